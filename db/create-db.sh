@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Creates a new ordemservico database: db/create-db.sh PATH [--empty]
+#   PATH     a file path (embedded) or host:/path (Firebird server)
+#   --empty  tables and generators only, without the first rows
+# Refuses to touch a file that already exists.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -lt 1 ]; then
+  echo "usage: $0 PATH [--empty]" >&2
+  exit 2
+fi
+path=$1
+mode=${2:-}
+isql=$(command -v isql-fb || command -v isql || true)
+if [ -z "$isql" ]; then
+  echo "create-db: isql-fb not found (run scripts/install-deps.sh)" >&2
+  exit 1
+fi
+case "$path" in
+  *:/*|*:[A-Za-z]:*) remote=1 ;;
+  *) remote=0 ;;
+esac
+if [ "$remote" = 0 ]; then
+  if [ -e "$path" ]; then
+    echo "create-db: $path already exists; nothing done" >&2
+    exit 1
+  fi
+  mkdir -p "$(dirname "$path")"
+fi
+quoted=${path//\'/\'\'}
+password=${ISC_PASSWORD:-velbrasko}
+{
+  echo "SET SQL DIALECT 3;"
+  echo "CREATE DATABASE '$quoted' USER 'SYSDBA' PASSWORD '$password' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;"
+  cat "$here/schema.sql"
+  if [ "$mode" != "--empty" ]; then
+    cat "$here/first-rows.sql"
+  fi
+} | "$isql" -q -ch UTF8 -bail
+echo "create-db: created $path"

@@ -1,0 +1,957 @@
+#include "database.h"
+
+#include <ibase.h>
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------- Decimal
+
+static qint64 pow10i(int n)
+{
+    qint64 r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+qint64 Decimal::rescaled(int targetScale) const
+{
+    if (targetScale == scale)
+        return unscaled;
+    if (targetScale > scale)
+        return unscaled * pow10i(targetScale - scale);
+    const qint64 div = pow10i(scale - targetScale);
+    qint64 q = unscaled / div;
+    const qint64 r = unscaled % div;
+    if (2 * std::llabs(r) >= div)
+        q += unscaled < 0 ? -1 : 1;
+    return q;
+}
+
+double Decimal::toDouble() const
+{
+    return double(unscaled) / double(pow10i(scale));
+}
+
+QString Decimal::toString() const
+{
+    if (scale <= 0)
+        return QString::number(unscaled * pow10i(-scale));
+    const qint64 p = pow10i(scale);
+    const qint64 a = std::llabs(unscaled);
+    QString s = QString::number(a / p) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(a % p, scale, 10, QLatin1Char('0'));
+    return unscaled < 0 ? QLatin1Char('-') + s : s;
+}
+
+// ---------------------------------------------------------------- errors
+
+DbError::DbError(const QString& message, long gdsCode, int sqlCode)
+    : std::runtime_error(message.toStdString()), message_(message), gdsCode_(gdsCode), sqlCode_(sqlCode)
+{
+}
+
+bool DbError::isKeyViolation() const
+{
+    return gdsCode_ == isc_unique_key_violation || gdsCode_ == isc_no_dup
+        || message_.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive)
+        || message_.contains(QLatin1String("attempt to store duplicate value"), Qt::CaseInsensitive);
+}
+
+bool DbError::isTruncation() const
+{
+    return gdsCode_ == isc_string_truncation
+        || message_.contains(QLatin1String("string right truncation"), Qt::CaseInsensitive);
+}
+
+bool DbError::isConnectionLost() const
+{
+    return gdsCode_ == isc_network_error || gdsCode_ == isc_net_read_err || gdsCode_ == isc_net_write_err
+        || gdsCode_ == isc_lost_db_connection || gdsCode_ == isc_shutdown || gdsCode_ == isc_att_shutdown
+        || gdsCode_ == isc_bad_db_handle;
+}
+
+namespace {
+
+[[noreturn]] void throwStatus(const ISC_STATUS* status, const QString& context = QString())
+{
+    QStringList lines;
+    char buf[1024];
+    const ISC_STATUS* p = status;
+    while (fb_interpret(buf, sizeof buf, &p) > 0)
+        lines << QString::fromUtf8(buf);
+    const long gds = status[0] == 1 ? status[1] : 0;
+    // The most specific code: a constraint violation comes after the
+    // generic "violation of PRIMARY or UNIQUE KEY" line.
+    long specific = gds;
+    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
+        if (s[0] == isc_arg_gds && (s[1] == isc_unique_key_violation || s[1] == isc_no_dup
+                                    || s[1] == isc_string_truncation)) {
+            specific = s[1];
+            break;
+        }
+        if (s[0] == isc_arg_cstring)
+            s += 3;
+        else
+            s += 2;
+    }
+    const int sqlcode = int(isc_sqlcode(status));
+    QString msg = lines.join(QLatin1Char('\n'));
+    if (!context.isEmpty())
+        msg = context + QLatin1Char('\n') + msg;
+    throw DbError(msg, specific, sqlcode);
+}
+
+inline bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
+
+void check(const ISC_STATUS* status, const QString& context = QString())
+{
+    if (failed(status))
+        throwStatus(status, context);
+}
+
+// ISC date: days since 17 Nov 1858.
+const QDate kIscEpoch(1858, 11, 17);
+
+QDate fromIscDate(ISC_DATE d) { return kIscEpoch.addDays(d); }
+ISC_DATE toIscDate(const QDate& d) { return ISC_DATE(kIscEpoch.daysTo(d)); }
+QTime fromIscTime(ISC_TIME t) { return QTime(0, 0).addMSecs(int(t / 10)); }
+ISC_TIME toIscTime(const QTime& t) { return ISC_TIME(QTime(0, 0).msecsTo(t)) * 10; }
+
+struct Sqlda {
+    XSQLDA* da = nullptr;
+    std::vector<QByteArray> buffers;
+    std::vector<short> nulls;
+
+    explicit Sqlda(int n = 1) { alloc(n); }
+    ~Sqlda() { std::free(da); }
+    Sqlda(const Sqlda&) = delete;
+    Sqlda& operator=(const Sqlda&) = delete;
+
+    void alloc(int n)
+    {
+        std::free(da);
+        if (n < 1)
+            n = 1;
+        da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)));
+        da->version = SQLDA_VERSION1;
+        da->sqln = short(n);
+    }
+    // Points every variable at a buffer of its own size.
+    void bindBuffers()
+    {
+        const int n = da->sqld;
+        buffers.assign(size_t(n), QByteArray());
+        nulls.assign(size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            XSQLVAR& v = da->sqlvar[i];
+            int len = v.sqllen;
+            if ((v.sqltype & ~1) == SQL_VARYING)
+                len += 2;
+            buffers[size_t(i)] = QByteArray(len + 8, '\0');
+            v.sqldata = buffers[size_t(i)].data();
+            v.sqlind = &nulls[size_t(i)];
+        }
+    }
+};
+
+// Replaces :NAME parameters outside quotes and comments by '?'.
+QByteArray translateParams(const QString& sql, QStringList& order)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int start = i;
+            ++i;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            out += sql.mid(start, i - start + 1);
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            const int stop = end < 0 ? n : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int stop = end < 0 ? n : end + 2;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            order << sql.mid(i + 1, j - i - 1).toUpper();
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+int bytesPerChar(const XSQLVAR& v)
+{
+    const int charset = v.sqlsubtype & 0xFF;
+    switch (charset) {
+    case 4: return 4;  // UTF8
+    case 3: return 3;  // UNICODE_FSS
+    default: return 1;
+    }
+}
+
+FieldKind kindOf(const XSQLVAR& v)
+{
+    switch (v.sqltype & ~1) {
+    case SQL_TEXT:
+    case SQL_VARYING: return (v.sqlsubtype & 0xFF) == 1 ? FieldKind::Blob : FieldKind::String;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return v.sqlscale < 0 ? FieldKind::Currency : FieldKind::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return FieldKind::Float;
+    case SQL_TYPE_DATE: return FieldKind::Date;
+    case SQL_TYPE_TIME: return FieldKind::Time;
+    case SQL_TIMESTAMP: return FieldKind::DateTime;
+    case SQL_BLOB: return v.sqlsubtype == 1 ? FieldKind::Memo : FieldKind::Blob;
+    case SQL_BOOLEAN: return FieldKind::Boolean;
+    default: return FieldKind::String;
+    }
+}
+
+QVariant readBlob(isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id, bool text)
+{
+    ISC_STATUS_ARRAY st;
+    isc_blob_handle blob = 0;
+    if (isc_open_blob2(st, db, tr, &blob, &id, 0, nullptr))
+        throwStatus(st);
+    QByteArray data;
+    char seg[16384];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS rc = isc_get_segment(st, &blob, &got, sizeof seg, seg);
+        if (rc == 0 || st[1] == isc_segment) {
+            data.append(seg, got);
+            continue;
+        }
+        if (st[1] == isc_segstr_eof)
+            break;
+        ISC_STATUS_ARRAY st2;
+        isc_close_blob(st2, &blob);
+        throwStatus(st);
+    }
+    isc_close_blob(st, &blob);
+    if (text)
+        return QString::fromUtf8(data);
+    return data;
+}
+
+ISC_QUAD writeBlob(isc_db_handle* db, isc_tr_handle* tr, const QByteArray& data)
+{
+    ISC_STATUS_ARRAY st;
+    isc_blob_handle blob = 0;
+    ISC_QUAD id{};
+    if (isc_create_blob2(st, db, tr, &blob, &id, 0, nullptr))
+        throwStatus(st);
+    const int chunk = 32768;
+    for (int pos = 0; pos < data.size(); pos += chunk) {
+        const int len = std::min(chunk, int(data.size()) - pos);
+        if (isc_put_segment(st, &blob, (unsigned short)len, data.constData() + pos)) {
+            ISC_STATUS_ARRAY st2;
+            isc_cancel_blob(st2, &blob);
+            throwStatus(st);
+        }
+    }
+    if (isc_close_blob(st, &blob))
+        throwStatus(st);
+    return id;
+}
+
+QVariant readValue(const XSQLVAR& v, isc_db_handle* db, isc_tr_handle* tr)
+{
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        return QVariant();
+    const char* d = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_TEXT: {
+        if ((v.sqlsubtype & 0xFF) == 1)
+            return QByteArray(d, v.sqllen);
+        QString s = QString::fromUtf8(d, v.sqllen);
+        // CHAR(n) arrives padded to its byte length; keep n characters.
+        const int chars = v.sqllen / bytesPerChar(v);
+        if (s.size() > chars)
+            s.truncate(chars);
+        return s;
+    }
+    case SQL_VARYING: {
+        short len;
+        std::memcpy(&len, d, 2);
+        if ((v.sqlsubtype & 0xFF) == 1)
+            return QByteArray(d + 2, len);
+        return QString::fromUtf8(d + 2, len);
+    }
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, d, 2);
+        if (v.sqlscale < 0)
+            return QVariant::fromValue(Decimal{x, -v.sqlscale});
+        return qint64(x);
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, d, 4);
+        if (v.sqlscale < 0)
+            return QVariant::fromValue(Decimal{x, -v.sqlscale});
+        return qint64(x);
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, d, 8);
+        if (v.sqlscale < 0)
+            return QVariant::fromValue(Decimal{x, -v.sqlscale});
+        return qint64(x);
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, d, 4);
+        return double(x);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, d, 8);
+        return x;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE x;
+        std::memcpy(&x, d, 4);
+        return fromIscDate(x);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME x;
+        std::memcpy(&x, d, 4);
+        return fromIscTime(x);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP x;
+        std::memcpy(&x, d, 8);
+        return QDateTime(fromIscDate(x.timestamp_date), fromIscTime(x.timestamp_time));
+    }
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, d, 8);
+        return readBlob(db, tr, id, v.sqlsubtype == 1);
+    }
+    case SQL_BOOLEAN:
+        return bool(*d);
+    default:
+        return QVariant();
+    }
+}
+
+// Converts a bound value to an exact decimal with `scale` decimals.
+bool toScaled(const QVariant& value, int scale, qint64& out)
+{
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        out = value.value<Decimal>().rescaled(scale);
+        return true;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        out = value.toLongLong() * pow10i(scale);
+        return true;
+    case QMetaType::Bool:
+        out = value.toBool() ? pow10i(scale) : 0;
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double x = value.toDouble() * double(pow10i(scale));
+        out = qint64(std::llround(x));
+        return std::isfinite(x);
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const QString s = value.toString().trimmed();
+        // exact parse of "123.45"
+        const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:[.,](\\d*))?$"));
+        const auto m = re.match(s);
+        if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+            return false;
+        QString frac = m.captured(3);
+        qint64 ip = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong(&ok);
+        Decimal dec{ip * pow10i(int(frac.size())) + (frac.isEmpty() ? 0 : frac.toLongLong()), int(frac.size())};
+        if (m.captured(1) == QLatin1String("-"))
+            dec.unscaled = -dec.unscaled;
+        out = dec.rescaled(scale);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void writeValue(XSQLVAR& v, const QVariant& value, QByteArray& buf, short& nullInd, isc_db_handle* db,
+                isc_tr_handle* tr, const QString& paramName)
+{
+    nullInd = 0;
+    v.sqlind = &nullInd;
+    if (!value.isValid() || value.isNull()) {
+        nullInd = -1;
+        v.sqltype |= 1;
+        buf = QByteArray(std::max<int>(v.sqllen, 8) + 2, '\0');
+        v.sqldata = buf.data();
+        return;
+    }
+    v.sqltype |= 1; // nullable: indicator is honoured
+    const auto bad = [&]() {
+        throw DbError(QStringLiteral("Valor inválido para o parâmetro %1: %2").arg(paramName, value.toString()));
+    };
+    const int type = v.sqltype & ~1;
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        QByteArray bytes;
+        if (value.metaType().id() == QMetaType::QByteArray)
+            bytes = value.toByteArray();
+        else if (value.metaType() == QMetaType::fromType<Decimal>())
+            bytes = value.value<Decimal>().toString().toUtf8();
+        else if (value.metaType().id() == QMetaType::QDate)
+            bytes = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        else
+            bytes = value.toString().toUtf8();
+        // Send as VARYING of the actual length; the server checks the size.
+        v.sqltype = SQL_VARYING | 1;
+        v.sqllen = short(std::min<qsizetype>(bytes.size(), 32765));
+        if (bytes.size() > 32765)
+            throw DbError(QStringLiteral("Texto longo demais para o parâmetro %1").arg(paramName),
+                          isc_string_truncation);
+        buf = QByteArray(v.sqllen + 2, '\0');
+        const short len = v.sqllen;
+        std::memcpy(buf.data(), &len, 2);
+        std::memcpy(buf.data() + 2, bytes.constData(), size_t(len));
+        v.sqlsubtype = 4; // UTF8
+        break;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        qint64 x = 0;
+        const int scale = -v.sqlscale;
+        if (scale > 0 || value.metaType() == QMetaType::fromType<Decimal>()
+            || value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::QString) {
+            if (!toScaled(value, scale, x))
+                bad();
+        } else {
+            bool ok = false;
+            x = value.toLongLong(&ok);
+            if (!ok)
+                bad();
+        }
+        v.sqltype = SQL_INT64 | 1;
+        v.sqllen = 8;
+        buf = QByteArray(8, '\0');
+        std::memcpy(buf.data(), &x, 8);
+        break;
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            x = value.value<Decimal>().toDouble();
+        else {
+            bool ok = false;
+            x = value.toDouble(&ok);
+            if (!ok)
+                bad();
+        }
+        v.sqltype = SQL_DOUBLE | 1;
+        v.sqllen = 8;
+        buf = QByteArray(8, '\0');
+        std::memcpy(buf.data(), &x, 8);
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        if (!d.isValid())
+            bad();
+        const ISC_DATE x = toIscDate(d);
+        buf = QByteArray(4, '\0');
+        std::memcpy(buf.data(), &x, 4);
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        QTime t = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        if (!t.isValid())
+            bad();
+        const ISC_TIME x = toIscTime(t);
+        buf = QByteArray(4, '\0');
+        std::memcpy(buf.data(), &x, 4);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        QDateTime dt = value.metaType().id() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                                                                : value.toDateTime();
+        if (!dt.isValid())
+            bad();
+        ISC_TIMESTAMP x{toIscDate(dt.date()), toIscTime(dt.time())};
+        buf = QByteArray(8, '\0');
+        std::memcpy(buf.data(), &x, 8);
+        break;
+    }
+    case SQL_BLOB: {
+        const QByteArray data = value.metaType().id() == QMetaType::QByteArray ? value.toByteArray()
+                                                                               : value.toString().toUtf8();
+        const ISC_QUAD id = writeBlob(db, tr, data);
+        buf = QByteArray(8, '\0');
+        std::memcpy(buf.data(), &id, 8);
+        break;
+    }
+    case SQL_BOOLEAN: {
+        buf = QByteArray(1, value.toBool() ? 1 : 0);
+        break;
+    }
+    default: {
+        // Unknown type (e.g. an untyped parameter): send as text.
+        const QByteArray bytes = value.toString().toUtf8();
+        v.sqltype = SQL_VARYING | 1;
+        v.sqllen = short(bytes.size());
+        buf = QByteArray(v.sqllen + 2, '\0');
+        const short len = v.sqllen;
+        std::memcpy(buf.data(), &len, 2);
+        std::memcpy(buf.data() + 2, bytes.constData(), size_t(len));
+        break;
+    }
+    }
+    v.sqldata = buf.data();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+QStringList connectionParameters(const QString& database)
+{
+    return {
+        QStringLiteral("DriverName=Interbase"),
+        QStringLiteral("Database=") + database,
+        QStringLiteral("RoleName=RoleName"),
+        QStringLiteral("User_Name=SYSDBA"),
+        QStringLiteral("Password=velbrasko "),
+        QStringLiteral("ServerCharSet="),
+        QStringLiteral("SQLDialect=3"),
+        QStringLiteral("ErrorResourceFile="),
+        QStringLiteral("LocaleCode=0000"),
+        QStringLiteral("BlobSize=-1"),
+        QStringLiteral("CommitRetain=False"),
+        QStringLiteral("WaitOnLocks=True"),
+        QStringLiteral("Interbase TransIsolation=ReadCommited"),
+        QStringLiteral("Trim Char=False"),
+    };
+}
+
+bool sqlIdentifierAllowed(const QString& identifier, const QStringList& allowed)
+{
+    for (const QString& a : allowed)
+        if (a.compare(identifier, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+QString Connection::param(const QString& name) const
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& p : params_)
+        if (p.startsWith(prefix, Qt::CaseInsensitive))
+            return p.mid(prefix.size());
+    return QString();
+}
+
+void* Connection::nativeHandle()
+{
+    return &db_;
+}
+
+bool Connection::isOpen() const
+{
+    return db_ != 0;
+}
+
+void Connection::open(const QString& database)
+{
+    close();
+    params_ = connectionParameters(database);
+    open();
+}
+
+void Connection::open()
+{
+    close();
+    const QByteArray path = database().toUtf8();
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("Caminho do banco de dados não informado"));
+    // User and password come from the parameter list; the environment's
+    // ISC_USER/ISC_PASSWORD take precedence for server installations.
+    QByteArray user = param(QStringLiteral("User_Name")).toUtf8();
+    QByteArray password = param(QStringLiteral("Password")).toUtf8();
+    if (!qEnvironmentVariableIsEmpty("ISC_USER"))
+        user = qgetenv("ISC_USER");
+    if (!qEnvironmentVariableIsEmpty("ISC_PASSWORD"))
+        password = qgetenv("ISC_PASSWORD");
+    QByteArray role = param(QStringLiteral("RoleName")).toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    const auto add = [&dpb](char tag, const QByteArray& v) {
+        dpb.append(tag);
+        dpb.append(char(v.size()));
+        dpb.append(v);
+    };
+    add(isc_dpb_user_name, user);
+    add(isc_dpb_password, password);
+    add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    const int dialect = param(QStringLiteral("SQLDialect")).toInt() > 0 ? param(QStringLiteral("SQLDialect")).toInt() : 3;
+    dpb.append(char(isc_dpb_sql_dialect));
+    dpb.append(char(1));
+    dpb.append(char(dialect));
+    if (!role.isEmpty() && role != "RoleName")
+        add(isc_dpb_sql_role_name, role);
+    ISC_STATUS_ARRAY st;
+    isc_db_handle h = 0;
+    if (isc_attach_database(st, short(path.size()), path.constData(), &h, short(dpb.size()), dpb.constData()))
+        throwStatus(st);
+    db_ = h;
+    keyCache_.clear();
+}
+
+void Connection::close()
+{
+    if (db_) {
+        ISC_STATUS_ARRAY st;
+        isc_db_handle h = db_;
+        isc_detach_database(st, &h);
+        db_ = 0;
+    }
+}
+
+QStringList Connection::primaryKey(const QString& table)
+{
+    const QString key = table.toUpper();
+    auto it = keyCache_.constFind(key);
+    if (it != keyCache_.constEnd())
+        return *it;
+    Query q(*this,
+            QStringLiteral("SELECT TRIM(S.RDB$FIELD_NAME) AS FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
+                           "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                           "WHERE C.RDB$RELATION_NAME = :TABELA AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                           "ORDER BY S.RDB$FIELD_POSITION"));
+    q.bind(QStringLiteral("TABELA"), key);
+    q.exec();
+    QStringList cols;
+    for (int i = 0; i < q.rowCount(); ++i)
+        cols << q.row(i).at(0).toString().trimmed();
+    keyCache_.insert(key, cols);
+    return cols;
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection& conn) : conn_(conn)
+{
+    if (!conn.isOpen())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_wait, isc_tpb_lock_timeout, 4, 30, 0, 0, 0};
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle h = 0;
+    auto* db = static_cast<isc_db_handle*>(conn.nativeHandle());
+    if (isc_start_transaction(st, &h, 1, db, short(sizeof tpb), tpb))
+        throwStatus(st);
+    tr_ = h;
+}
+
+Transaction::~Transaction()
+{
+    if (tr_) {
+        ISC_STATUS_ARRAY st;
+        isc_tr_handle h = tr_;
+        isc_rollback_transaction(st, &h);
+        tr_ = 0;
+    }
+}
+
+void* Transaction::nativeHandle()
+{
+    return &tr_;
+}
+
+void Transaction::commit()
+{
+    if (!tr_)
+        throw DbError(QStringLiteral("Transação não está ativa"));
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle h = tr_;
+    if (isc_commit_transaction(st, &h))
+        throwStatus(st);
+    tr_ = 0;
+    auto callbacks = std::move(onCommit_);
+    onCommit_.clear();
+    for (auto& fn : callbacks)
+        fn();
+}
+
+void Transaction::rollback()
+{
+    onCommit_.clear();
+    if (!tr_)
+        return;
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle h = tr_;
+    isc_rollback_transaction(st, &h);
+    tr_ = 0;
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection& conn, Transaction* tr) : conn_(conn), tr_(tr) {}
+
+Query::Query(Connection& conn, const QString& sql, Transaction* tr) : conn_(conn), tr_(tr)
+{
+    setSql(sql);
+}
+
+Query::~Query() = default;
+
+void Query::setSql(const QString& sql)
+{
+    sql_ = sql;
+    order_.clear();
+    translated_ = translateParams(sql, order_);
+    rows_.clear();
+    columns_.clear();
+}
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    for (const QString& n : order_)
+        if (!names.contains(n))
+            names << n;
+    return names;
+}
+
+Query& Query::bind(const QString& name, const QVariant& value)
+{
+    bindings_.insert(name.toUpper(), value);
+    return *this;
+}
+
+int Query::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Query::value(const QString& name, int i) const
+{
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(name));
+    if (i < 0 || i >= int(rows_.size()))
+        return QVariant();
+    return rows_[size_t(i)].at(c);
+}
+
+void Query::exec()
+{
+    if (!conn_.isOpen())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    rows_.clear();
+    columns_.clear();
+    rowsAffected_ = 0;
+
+    std::unique_ptr<Transaction> own;
+    Transaction* tr = tr_;
+    if (!tr) {
+        own = std::make_unique<Transaction>(conn_);
+        tr = own.get();
+    }
+    auto* db = static_cast<isc_db_handle*>(conn_.nativeHandle());
+    auto* trh = static_cast<isc_tr_handle*>(tr->nativeHandle());
+
+    ISC_STATUS_ARRAY st;
+    isc_stmt_handle stmt = 0;
+    if (isc_dsql_allocate_statement(st, db, &stmt))
+        throwStatus(st);
+    struct StmtGuard {
+        isc_stmt_handle* s;
+        ~StmtGuard()
+        {
+            ISC_STATUS_ARRAY st2;
+            if (*s)
+                isc_dsql_free_statement(st2, s, DSQL_drop);
+        }
+    } guard{&stmt};
+
+    Sqlda out(20);
+    if (isc_dsql_prepare(st, trh, &stmt, 0, translated_.constData(), 3, out.da))
+        throwStatus(st, sql_);
+    if (out.da->sqld > out.da->sqln) {
+        out.alloc(out.da->sqld);
+        if (isc_dsql_describe(st, &stmt, 1, out.da))
+            throwStatus(st);
+    }
+
+    // statement type
+    char typeItem[] = {isc_info_sql_stmt_type};
+    char typeBuf[16];
+    if (isc_dsql_sql_info(st, &stmt, sizeof typeItem, typeItem, sizeof typeBuf, typeBuf))
+        throwStatus(st);
+    int stmtType = 0;
+    if (typeBuf[0] == isc_info_sql_stmt_type) {
+        const short len = short(isc_vax_integer(typeBuf + 1, 2));
+        stmtType = int(isc_vax_integer(typeBuf + 3, len));
+    }
+
+    // parameters
+    Sqlda in(std::max<int>(1, int(order_.size())));
+    if (isc_dsql_describe_bind(st, &stmt, 1, in.da))
+        throwStatus(st);
+    if (in.da->sqld > in.da->sqln) {
+        in.alloc(in.da->sqld);
+        if (isc_dsql_describe_bind(st, &stmt, 1, in.da))
+            throwStatus(st);
+    }
+    const int nIn = in.da->sqld;
+    if (nIn != order_.size())
+        throw DbError(QStringLiteral("Número de parâmetros não confere: %1").arg(sql_));
+    std::vector<QByteArray> inBufs(size_t(std::max(1, nIn)));
+    std::vector<short> inNulls(size_t(std::max(1, nIn)));
+    for (int i = 0; i < nIn; ++i) {
+        const QString& name = order_[i];
+        if (!bindings_.contains(name))
+            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(name));
+        writeValue(in.da->sqlvar[i], bindings_.value(name), inBufs[size_t(i)], inNulls[size_t(i)], db, trh, name);
+    }
+
+    // columns
+    const int nOut = out.da->sqld;
+    for (int i = 0; i < nOut; ++i) {
+        const XSQLVAR& v = out.da->sqlvar[i];
+        ColumnInfo c;
+        c.name = QString::fromUtf8(v.aliasname, v.aliasname_length);
+        c.baseName = QString::fromUtf8(v.sqlname, v.sqlname_length);
+        c.table = QString::fromUtf8(v.relname, v.relname_length);
+        c.kind = kindOf(v);
+        c.scale = v.sqlscale < 0 ? -v.sqlscale : 0;
+        c.required = (v.sqltype & 1) == 0;
+        if ((v.sqltype & ~1) == SQL_TEXT || (v.sqltype & ~1) == SQL_VARYING)
+            c.size = v.sqllen / bytesPerChar(v);
+        columns_ << c;
+    }
+    out.bindBuffers();
+
+    const bool isSelect = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
+    if (isSelect) {
+        if (isc_dsql_execute(st, trh, &stmt, 3, nIn ? in.da : nullptr))
+            throwStatus(st, sql_);
+        for (;;) {
+            const ISC_STATUS rc = isc_dsql_fetch(st, &stmt, 3, out.da);
+            if (rc == 100)
+                break;
+            if (rc)
+                throwStatus(st, sql_);
+            QVariantList row;
+            row.reserve(nOut);
+            for (int i = 0; i < nOut; ++i)
+                row << readValue(out.da->sqlvar[i], db, trh);
+            rows_.push_back(std::move(row));
+        }
+        rowsAffected_ = int(rows_.size());
+    } else {
+        if (isc_dsql_execute2(st, trh, &stmt, 3, nIn ? in.da : nullptr, nOut ? out.da : nullptr))
+            throwStatus(st, sql_);
+        if (nOut) {
+            QVariantList row;
+            for (int i = 0; i < nOut; ++i)
+                row << readValue(out.da->sqlvar[i], db, trh);
+            rows_.push_back(std::move(row));
+        }
+        char item[] = {isc_info_sql_records};
+        char buf[64];
+        if (!isc_dsql_sql_info(st, &stmt, sizeof item, item, sizeof buf, buf) && buf[0] == isc_info_sql_records) {
+            const char* p = buf + 3;
+            int total = 0;
+            while (*p != isc_info_end) {
+                const char tag = *p++;
+                const short len = short(isc_vax_integer(p, 2));
+                p += 2;
+                const int count = int(isc_vax_integer(p, len));
+                p += len;
+                if (tag == isc_info_req_insert_count || tag == isc_info_req_update_count
+                    || tag == isc_info_req_delete_count)
+                    total += count;
+            }
+            rowsAffected_ = total;
+        }
+    }
+    if (own)
+        own->commit();
+}
+
+QVariant queryValue(Connection& conn, const QString& sql, const QVariantMap& params, Transaction* tr)
+{
+    Query q(conn, sql, tr);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    if (q.isEmpty() || q.columns().isEmpty())
+        return QVariant();
+    return q.row(0).at(0);
+}
+
+int execSql(Connection& conn, const QString& sql, const QVariantMap& params, Transaction* tr)
+{
+    Query q(conn, sql, tr);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    return q.rowsAffected();
+}

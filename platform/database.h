@@ -1,0 +1,176 @@
+#pragma once
+// The SQL connection over the Firebird client library, its transactions and
+// parametrised statements.  No value is ever pasted into SQL text: values go
+// through named parameters (":NAME"); identifiers that must vary are checked
+// against fixed lists by the callers (see sqlIdentifierAllowed()).
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "recordsource.h"
+
+// An exact decimal value: unscaled * 10^-scale (NUMERIC/DECIMAL columns).
+struct Decimal {
+    qint64 unscaled = 0;
+    int scale = 0;
+
+    static Decimal fromCents(qint64 cents) { return Decimal{cents, 2}; }
+    // The value with `targetScale` decimals, halves away from zero.
+    qint64 rescaled(int targetScale) const;
+    qint64 cents() const { return rescaled(2); }
+    double toDouble() const;
+    QString toString() const; // plain "1234.56"
+    bool operator==(const Decimal& o) const { return rescaled(18) == o.rescaled(18); }
+};
+Q_DECLARE_METATYPE(Decimal)
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, long gdsCode = 0, int sqlCode = 0);
+    QString message() const { return message_; }
+    long gdsCode() const { return gdsCode_; }
+    int sqlCode() const { return sqlCode_; }
+    // A primary-key or unique-constraint violation.
+    bool isKeyViolation() const;
+    // A value longer than its column.
+    bool isTruncation() const;
+    // The connection is gone (server down, network lost).
+    bool isConnectionLost() const;
+
+private:
+    QString message_;
+    long gdsCode_;
+    int sqlCode_;
+};
+
+// The fourteen connection parameters, in their fixed order.
+QStringList connectionParameters(const QString& database);
+
+// True when `identifier` is one of `allowed` (case-insensitive); used for
+// the few identifiers that vary at run time (generator names, sort columns).
+bool sqlIdentifierAllowed(const QString& identifier, const QStringList& allowed);
+
+class Transaction;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Parameter list ("Name=Value" strings), rebuilt by the callers.
+    void setParams(const QStringList& params) { params_ = params; }
+    const QStringList& params() const { return params_; }
+    QString param(const QString& name) const;
+
+    // Attaches with the parameter list; throws DbError.
+    void open();
+    // Closes, rebuilds the parameter list for `database` and opens.
+    void open(const QString& database);
+    void close();
+    bool isOpen() const;
+    QString database() const { return param(QStringLiteral("Database")); }
+
+    // Handle for the implementation.
+    void* nativeHandle();
+
+    // Primary-key columns of a table (upper case), cached.
+    QStringList primaryKey(const QString& table);
+
+private:
+    QStringList params_;
+    unsigned int db_ = 0;
+    QHash<QString, QStringList> keyCache_;
+};
+
+// A read-committed, waiting transaction.  Rolled back when destroyed active.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return tr_ != 0; }
+    Connection& connection() { return conn_; }
+    void* nativeHandle();
+    // Run after a successful commit (datasets merge their applied changes).
+    void onCommit(std::function<void()> fn) { onCommit_.push_back(std::move(fn)); }
+
+private:
+    Connection& conn_;
+    unsigned int tr_ = 0;
+    std::vector<std::function<void()>> onCommit_;
+};
+
+struct ColumnInfo {
+    QString name;      // alias or column name as the server gives it (upper case)
+    QString baseName;  // column of the base table ("" for expressions)
+    QString table;     // base table ("" for expressions)
+    FieldKind kind = FieldKind::String;
+    int size = 0;      // characters of a text column
+    int scale = 0;     // decimals of an exact numeric column
+    bool required = false; // NOT NULL
+};
+
+// One statement with named parameters.  A select materialises its rows.
+class Query {
+public:
+    // Without a transaction each exec() runs in a transaction of its own,
+    // committed when the statement succeeded.
+    explicit Query(Connection& conn, Transaction* tr = nullptr);
+    Query(Connection& conn, const QString& sql, Transaction* tr = nullptr);
+    ~Query();
+
+    void setSql(const QString& sql);
+    const QString& sql() const { return sql_; }
+    // Parameter names in order of appearance (upper case, repeated names once).
+    QStringList paramNames() const;
+    // Value of parameter `name` (case-insensitive); an invalid QVariant is NULL.
+    Query& bind(const QString& name, const QVariant& value);
+    void clearBindings() { bindings_.clear(); }
+
+    // Executes; throws DbError.  Rows of a select (or RETURNING) are kept.
+    void exec();
+
+    int rowsAffected() const { return rowsAffected_; }
+    const QList<ColumnInfo>& columns() const { return columns_; }
+    int columnIndex(const QString& name) const;
+    int rowCount() const { return int(rows_.size()); }
+    const QVariantList& row(int i) const { return rows_[size_t(i)]; }
+    std::vector<QVariantList>& rows() { return rows_; }
+    // Value of column `name` in row `i` (first row by default).
+    QVariant value(const QString& name, int i = 0) const;
+    bool isEmpty() const { return rows_.empty(); }
+
+private:
+    Connection& conn_;
+    Transaction* tr_;
+    QString sql_;
+    QByteArray translated_;
+    QStringList order_; // parameter names by position
+    QHash<QString, QVariant> bindings_;
+    QList<ColumnInfo> columns_;
+    std::vector<QVariantList> rows_;
+    int rowsAffected_ = 0;
+};
+
+// Convenience: one value of a one-row select.
+QVariant queryValue(Connection& conn, const QString& sql, const QVariantMap& params = {}, Transaction* tr = nullptr);
+// Convenience: runs a statement and returns the rows it touched.
+int execSql(Connection& conn, const QString& sql, const QVariantMap& params = {}, Transaction* tr = nullptr);

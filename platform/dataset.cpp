@@ -1,0 +1,877 @@
+#include "dataset.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+bool isNullVariant(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString dateText(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+QString Field::name() const { return ds_->fieldName(index_); }
+FieldKind Field::kind() const { return ds_->fieldKind(index_); }
+int Field::size() const { return ds_->fieldSize(index_); }
+int Field::scale() const { return ds_->columns_.value(index_).scale; }
+bool Field::required() const { return ds_->columns_.value(index_).required; }
+bool Field::isNull() const { return ds_->fieldIsNull(index_); }
+QVariant Field::value() const { return ds_->rawValue(index_); }
+
+QString Field::asString() const
+{
+    const QVariant v = ds_->rawValue(index_);
+    if (isNullVariant(v))
+        return QString();
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: return dateText(v.toDate());
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return dateText(v.toDateTime().date()) + QLatin1Char(' ') + v.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant v = ds_->rawValue(index_);
+    if (isNullVariant(v))
+        return 0;
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().rescaled(0);
+    bool ok = false;
+    const qint64 r = v.toString().trimmed().toLongLong(&ok);
+    if (!ok && v.metaType().id() != QMetaType::QString)
+        return v.toLongLong();
+    if (!ok)
+        throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(v.toString()));
+    return r;
+}
+
+qint64 Field::asCents() const
+{
+    return asDecimal().rescaled(2);
+}
+
+Decimal Field::asDecimal() const
+{
+    const QVariant v = ds_->rawValue(index_);
+    if (isNullVariant(v))
+        return Decimal{0, 2};
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    if (v.metaType().id() == QMetaType::Double)
+        return Decimal{qint64(std::llround(v.toDouble() * 100.0)), 2};
+    return Decimal{v.toLongLong(), 0};
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = ds_->rawValue(index_);
+    if (isNullVariant(v))
+        return 0.0;
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toDouble();
+    return v.toDouble();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = ds_->rawValue(index_);
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
+QTime Field::asTime() const
+{
+    const QVariant v = ds_->rawValue(index_);
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    return v.toTime();
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = ds_->rawValue(index_);
+    if (v.metaType().id() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+void Field::setValue(const QVariant& v) { ds_->setValue(index_, v); }
+void Field::setString(const QString& s) { ds_->setValue(index_, s.isEmpty() ? QVariant() : QVariant(s)); }
+void Field::setInteger(qint64 v) { ds_->setValue(index_, v); }
+void Field::setCents(qint64 cents) { ds_->setValue(index_, QVariant::fromValue(Decimal::fromCents(cents))); }
+void Field::setDecimal(const Decimal& d) { ds_->setValue(index_, QVariant::fromValue(d)); }
+void Field::setDate(const QDate& d) { ds_->setValue(index_, d.isValid() ? QVariant(d) : QVariant()); }
+void Field::setTime(const QTime& t) { ds_->setValue(index_, t.isValid() ? QVariant(t) : QVariant()); }
+void Field::setBytes(const QByteArray& b) { ds_->setValue(index_, b.isNull() ? QVariant() : QVariant(b)); }
+void Field::clear() { ds_->setValue(index_, QVariant()); }
+
+// ---------------------------------------------------------------- DataSet
+
+DataSet::DataSet(Connection& conn, QObject* parent) : QObject(parent), conn_(conn) {}
+
+DataSet::DataSet(Connection& conn, const QString& commandText, QObject* parent)
+    : QObject(parent), conn_(conn), sql_(commandText)
+{
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setCommandText(const QString& sql)
+{
+    sql_ = sql;
+}
+
+void DataSet::setParam(const QString& name, const QVariant& value)
+{
+    params_.insert(name.toUpper(), value);
+}
+
+QString DataSet::tableName() const
+{
+    if (!table_.isEmpty())
+        return table_;
+    static const QRegularExpression re(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql_);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+void DataSet::setKeyFields(const QStringList& fields)
+{
+    keys_.clear();
+    for (const QString& f : fields)
+        keys_ << f.toUpper();
+}
+
+QStringList DataSet::keyFields() const
+{
+    if (!keys_.isEmpty())
+        return keys_;
+    return const_cast<Connection&>(conn_).primaryKey(tableName());
+}
+
+void DataSet::fetch()
+{
+    Query q(conn_, sql_);
+    const QStringList names = q.paramNames();
+    for (const QString& n : names) {
+        if (!params_.contains(n))
+            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(n));
+        q.bind(n, params_.value(n));
+    }
+    q.exec();
+    columns_ = q.columns();
+    rows_.clear();
+    deleted_.clear();
+    rows_.reserve(q.rows().size());
+    for (QVariantList& r : q.rows()) {
+        Row row;
+        row.values = std::move(r);
+        row.original = row.values;
+        rows_.push_back(std::move(row));
+    }
+}
+
+void DataSet::open()
+{
+    close();
+    fetch();
+    state_ = Browse;
+    cur_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    emit stateChanged();
+    emit dataChanged();
+    emit afterScroll();
+}
+
+void DataSet::close()
+{
+    if (state_ == Inactive)
+        return;
+    rows_.clear();
+    deleted_.clear();
+    saved_.reset();
+    state_ = Inactive;
+    cur_ = 0;
+    eof_ = bof_ = true;
+    emit stateChanged();
+    emit dataChanged();
+}
+
+void DataSet::refresh()
+{
+    QStringList keys;
+    QVariantList keyValues;
+    if (isOpen() && !rows_.empty()) {
+        try {
+            keys = keyFields();
+        } catch (const DbError&) {
+            keys.clear();
+        }
+        for (const QString& k : keys) {
+            const int i = fieldIndex(k);
+            if (i < 0) {
+                keys.clear();
+                break;
+            }
+            keyValues << rows_[size_t(cur_)].values.at(i);
+        }
+    }
+    const int oldCur = cur_;
+    open();
+    if (!keys.isEmpty() && locate(keys, keyValues))
+        return;
+    if (!rows_.empty())
+        moveTo(std::min(oldCur, int(rows_.size()) - 1) + 1);
+}
+
+void DataSet::requireOpen() const
+{
+    if (state_ == Inactive)
+        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados fechado"));
+}
+
+void DataSet::requireRecord() const
+{
+    requireOpen();
+    if (rows_.empty())
+        throw DbError(QStringLiteral("Operação não permitida em um conjunto de dados vazio"));
+}
+
+void DataSet::doScroll()
+{
+    emit afterScroll();
+}
+
+void DataSet::first()
+{
+    requireOpen();
+    if (state_ == Insert || state_ == Edit)
+        post();
+    cur_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    doScroll();
+}
+
+void DataSet::next()
+{
+    requireOpen();
+    if (state_ == Insert || state_ == Edit)
+        post();
+    bof_ = false;
+    if (cur_ + 1 < int(rows_.size())) {
+        ++cur_;
+        eof_ = false;
+        doScroll();
+    } else {
+        eof_ = true;
+    }
+}
+
+void DataSet::prior()
+{
+    requireOpen();
+    if (state_ == Insert || state_ == Edit)
+        post();
+    eof_ = false;
+    if (cur_ > 0) {
+        --cur_;
+        bof_ = false;
+        doScroll();
+    } else {
+        bof_ = true;
+    }
+}
+
+void DataSet::last()
+{
+    requireOpen();
+    if (state_ == Insert || state_ == Edit)
+        post();
+    cur_ = rows_.empty() ? 0 : int(rows_.size()) - 1;
+    eof_ = true;
+    bof_ = rows_.empty();
+    if (!rows_.empty())
+        eof_ = true;
+    doScroll();
+}
+
+void DataSet::moveTo(int recNo)
+{
+    requireOpen();
+    if (rows_.empty())
+        return;
+    if (state_ == Insert || state_ == Edit)
+        post();
+    cur_ = std::clamp(recNo - 1, 0, int(rows_.size()) - 1);
+    bof_ = eof_ = false;
+    doScroll();
+}
+
+QString DataSet::fieldName(int i) const
+{
+    return columns_.value(i).name;
+}
+
+int DataSet::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+FieldKind DataSet::fieldKind(int i) const
+{
+    return columns_.value(i).kind;
+}
+
+int DataSet::fieldSize(int i) const
+{
+    return columns_.value(i).size;
+}
+
+QVariant DataSet::rawValue(int i) const
+{
+    if (state_ == Inactive || rows_.empty() || i < 0 || i >= columns_.size())
+        return QVariant();
+    return rows_[size_t(cur_)].values.at(i);
+}
+
+QVariant DataSet::rawValueAt(int row, int col) const
+{
+    if (row < 0 || row >= int(rows_.size()) || col < 0 || col >= columns_.size())
+        return QVariant();
+    return rows_[size_t(row)].values.at(col);
+}
+
+QVariant DataSet::value(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(name));
+    return rawValue(i);
+}
+
+bool DataSet::fieldIsNull(int i) const
+{
+    return isNullVariant(rawValue(i));
+}
+
+QVariant DataSet::fieldValue(int i) const
+{
+    const QVariant v = rawValue(i);
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toDouble();
+    return v;
+}
+
+Field DataSet::field(const QString& name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(name));
+    return Field(this, i);
+}
+
+QVariant DataSet::normalise(int i, const QVariant& v) const
+{
+    if (isNullVariant(v))
+        return QVariant();
+    const ColumnInfo& c = columns_[i];
+    const auto bad = [&]() -> QVariant {
+        throw DbError(QStringLiteral("'%1' não é um valor válido para o campo %2").arg(v.toString(), c.name));
+    };
+    switch (c.kind) {
+    case FieldKind::String:
+    case FieldKind::Memo:
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toString();
+        return v.toString();
+    case FieldKind::Integer: {
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().rescaled(0);
+        if (v.metaType().id() == QMetaType::QString) {
+            bool ok = false;
+            const qint64 x = v.toString().trimmed().toLongLong(&ok);
+            return ok ? QVariant(x) : bad();
+        }
+        if (v.metaType().id() == QMetaType::Double)
+            return qint64(std::llround(v.toDouble()));
+        bool ok = false;
+        const qint64 x = v.toLongLong(&ok);
+        return ok ? QVariant(x) : bad();
+    }
+    case FieldKind::Currency: {
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return QVariant::fromValue(Decimal{v.value<Decimal>().rescaled(c.scale), c.scale});
+        if (v.metaType().id() == QMetaType::Double) {
+            const double x = v.toDouble() * std::pow(10.0, c.scale);
+            return QVariant::fromValue(Decimal{qint64(std::llround(x)), c.scale});
+        }
+        if (v.metaType().id() == QMetaType::QString) {
+            static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,](\\d*))?\\s*$"));
+            const auto m = re.match(v.toString());
+            if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+                return bad();
+            const QString frac = m.captured(3);
+            qint64 un = m.captured(2).toLongLong();
+            for (int k = 0; k < frac.size(); ++k)
+                un = un * 10 + frac[k].digitValue();
+            Decimal d{m.captured(1) == QLatin1String("-") ? -un : un, int(frac.size())};
+            return QVariant::fromValue(Decimal{d.rescaled(c.scale), c.scale});
+        }
+        bool ok = false;
+        const qint64 x = v.toLongLong(&ok);
+        if (!ok)
+            return bad();
+        return QVariant::fromValue(Decimal{Decimal{x, 0}.rescaled(c.scale), c.scale});
+    }
+    case FieldKind::Float: {
+        if (v.metaType() == QMetaType::fromType<Decimal>())
+            return v.value<Decimal>().toDouble();
+        bool ok = false;
+        const double x = v.toDouble(&ok);
+        return ok ? QVariant(x) : bad();
+    }
+    case FieldKind::Date: {
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        if (v.metaType().id() == QMetaType::QString) {
+            const QDate d = QDate::fromString(v.toString(), QStringLiteral("dd/MM/yyyy"));
+            return d.isValid() ? QVariant(d) : bad();
+        }
+        const QDate d = v.toDate();
+        return d.isValid() ? QVariant(d) : bad();
+    }
+    case FieldKind::Time: {
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return v.toDateTime().time();
+        const QTime t = v.metaType().id() == QMetaType::QString
+            ? QTime::fromString(v.toString(), QStringLiteral("HH:mm:ss"))
+            : v.toTime();
+        return t.isValid() ? QVariant(t) : bad();
+    }
+    case FieldKind::DateTime: {
+        if (v.metaType().id() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? QVariant(dt) : bad();
+    }
+    case FieldKind::Boolean:
+        return v.toBool();
+    case FieldKind::Blob:
+        if (v.metaType().id() == QMetaType::QString)
+            return v.toString().toUtf8();
+        return v.toByteArray();
+    }
+    return v;
+}
+
+void DataSet::setValue(int i, const QVariant& v)
+{
+    requireOpen();
+    if (i < 0 || i >= columns_.size())
+        throw DbError(QStringLiteral("Campo inexistente"));
+    if (state_ != Insert && state_ != Edit)
+        throw DbError(QStringLiteral("O conjunto de dados não está em modo de edição ou inclusão"));
+    rows_[size_t(cur_)].values[i] = normalise(i, v);
+    emit fieldChanged(i);
+}
+
+bool DataSet::locate(const QString& field, const QVariant& value, LocateOptions opt)
+{
+    return locate(QStringList{field}, QVariantList{value}, opt);
+}
+
+bool DataSet::locate(const QStringList& fields, const QVariantList& values, LocateOptions opt)
+{
+    requireOpen();
+    if (state_ == Insert || state_ == Edit)
+        post();
+    QList<int> idx;
+    QVariantList want;
+    for (int k = 0; k < fields.size(); ++k) {
+        const int i = fieldIndex(fields[k]);
+        if (i < 0)
+            throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(fields[k]));
+        idx << i;
+        QVariant w;
+        try {
+            w = normalise(i, values.value(k));
+        } catch (const DbError&) {
+            if (columns_[i].kind == FieldKind::String || columns_[i].kind == FieldKind::Memo)
+                w = values.value(k).toString();
+            else
+                return false; // a value of the wrong kind matches nothing
+        }
+        want << w;
+    }
+    const Qt::CaseSensitivity cs = opt.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int r = 0; r < int(rows_.size()); ++r) {
+        bool match = true;
+        for (int k = 0; k < idx.size() && match; ++k) {
+            const QVariant& have = rows_[size_t(r)].values.at(idx[k]);
+            const QVariant& w = want[k];
+            if (isNullVariant(w) || isNullVariant(have)) {
+                match = isNullVariant(w) && isNullVariant(have);
+                if (!match && isNullVariant(have) && w.metaType().id() == QMetaType::QString && w.toString().isEmpty())
+                    match = true;
+                continue;
+            }
+            const FieldKind kind = columns_[idx[k]].kind;
+            if (kind == FieldKind::String || kind == FieldKind::Memo) {
+                const QString h = have.toString();
+                const QString s = w.toString();
+                match = opt.partialKey ? h.startsWith(s, cs) : h.compare(s, cs) == 0;
+            } else if (kind == FieldKind::Currency) {
+                match = have.value<Decimal>() == w.value<Decimal>();
+            } else {
+                match = have == w;
+            }
+        }
+        if (match) {
+            cur_ = r;
+            bof_ = eof_ = false;
+            doScroll();
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::insert()
+{
+    requireOpen();
+    if (readOnly_)
+        throw DbError(QStringLiteral("O conjunto de dados é somente leitura"));
+    if (state_ == Insert || state_ == Edit)
+        post();
+    Row row;
+    row.values = QVariantList(columns_.size());
+    row.original = row.values;
+    row.status = Inserted;
+    prevCur_ = cur_;
+    const int at = rows_.empty() ? 0 : cur_;
+    rows_.insert(rows_.begin() + at, std::move(row));
+    cur_ = at;
+    insertedAt_ = at;
+    saved_.reset();
+    state_ = Insert;
+    bof_ = eof_ = false;
+    emit stateChanged();
+    emit dataChanged();
+    if (onNewRecord)
+        onNewRecord();
+    doScroll();
+}
+
+void DataSet::append()
+{
+    requireOpen();
+    if (readOnly_)
+        throw DbError(QStringLiteral("O conjunto de dados é somente leitura"));
+    if (state_ == Insert || state_ == Edit)
+        post();
+    Row row;
+    row.values = QVariantList(columns_.size());
+    row.original = row.values;
+    row.status = Inserted;
+    prevCur_ = cur_;
+    rows_.push_back(std::move(row));
+    cur_ = int(rows_.size()) - 1;
+    insertedAt_ = cur_;
+    saved_.reset();
+    state_ = Insert;
+    bof_ = eof_ = false;
+    emit stateChanged();
+    emit dataChanged();
+    if (onNewRecord)
+        onNewRecord();
+    doScroll();
+}
+
+void DataSet::edit()
+{
+    requireRecord();
+    if (readOnly_)
+        throw DbError(QStringLiteral("O conjunto de dados é somente leitura"));
+    if (state_ == Edit || state_ == Insert)
+        return;
+    saved_ = rows_[size_t(cur_)];
+    state_ = Edit;
+    emit stateChanged();
+}
+
+void DataSet::post()
+{
+    if (state_ != Insert && state_ != Edit)
+        return;
+    if (beforePost)
+        beforePost();
+    Row& row = rows_[size_t(cur_)];
+    for (int i = 0; i < columns_.size(); ++i) {
+        const ColumnInfo& c = columns_[i];
+        if (c.required && isNullVariant(row.values.at(i)) && !c.table.isEmpty()
+            && c.table.compare(tableName(), Qt::CaseInsensitive) == 0)
+            throw DbError(QStringLiteral("O campo '%1' precisa ter um valor").arg(c.name));
+    }
+    if (state_ == Edit && row.status == Unmodified && row.values != row.original)
+        row.status = Modified;
+    saved_.reset();
+    insertedAt_ = -1;
+    state_ = Browse;
+    emit stateChanged();
+    emit dataChanged();
+}
+
+void DataSet::cancel()
+{
+    if (state_ == Insert) {
+        rows_.erase(rows_.begin() + cur_);
+        if (rows_.empty()) {
+            cur_ = 0;
+            eof_ = bof_ = true;
+        } else {
+            cur_ = std::clamp(prevCur_, 0, int(rows_.size()) - 1);
+        }
+        insertedAt_ = -1;
+        state_ = Browse;
+        emit stateChanged();
+        emit dataChanged();
+        doScroll();
+        return;
+    }
+    if (state_ == Edit) {
+        if (saved_)
+            rows_[size_t(cur_)] = *saved_;
+        saved_.reset();
+        state_ = Browse;
+        emit stateChanged();
+        emit dataChanged();
+        doScroll();
+    }
+}
+
+bool DataSet::remove()
+{
+    requireOpen();
+    if (state_ == Insert) {
+        cancel();
+        return true;
+    }
+    requireRecord();
+    if (readOnly_)
+        throw DbError(QStringLiteral("O conjunto de dados é somente leitura"));
+    if (state_ == Edit)
+        cancel();
+    if (beforeDelete && !beforeDelete())
+        return false;
+    Row row = std::move(rows_[size_t(cur_)]);
+    rows_.erase(rows_.begin() + cur_);
+    if (row.status != Inserted) {
+        row.values = row.original;
+        deleted_.push_back(std::move(row));
+    }
+    if (rows_.empty()) {
+        cur_ = 0;
+        eof_ = bof_ = true;
+    } else if (cur_ >= int(rows_.size())) {
+        cur_ = int(rows_.size()) - 1;
+    }
+    emit dataChanged();
+    doScroll();
+    return true;
+}
+
+bool DataSet::hasPendingChanges() const
+{
+    if (!deleted_.empty())
+        return true;
+    for (const Row& r : rows_)
+        if (r.status != Unmodified)
+            return true;
+    return state_ == Insert || state_ == Edit;
+}
+
+void DataSet::cancelUpdates()
+{
+    if (state_ == Insert || state_ == Edit)
+        cancel();
+    std::vector<Row> kept;
+    for (Row& r : rows_) {
+        if (r.status == Inserted)
+            continue;
+        r.values = r.original;
+        r.status = Unmodified;
+        kept.push_back(std::move(r));
+    }
+    for (Row& r : deleted_) {
+        r.status = Unmodified;
+        kept.push_back(std::move(r));
+    }
+    rows_ = std::move(kept);
+    deleted_.clear();
+    cur_ = rows_.empty() ? 0 : std::min(cur_, int(rows_.size()) - 1);
+    eof_ = bof_ = rows_.empty();
+    emit dataChanged();
+    doScroll();
+}
+
+void DataSet::applyUpdates()
+{
+    Transaction tr(conn_);
+    applyUpdates(tr);
+    tr.commit();
+}
+
+void DataSet::applyUpdates(Transaction& tr)
+{
+    requireOpen();
+    if (state_ == Insert || state_ == Edit)
+        post();
+    std::vector<std::function<void()>> merges;
+    writeChanges(tr, merges);
+    tr.onCommit([this, merges = std::move(merges)]() {
+        for (const auto& m : merges)
+            m();
+        emit dataChanged();
+    });
+}
+
+void DataSet::writeChanges(Transaction& tr, std::vector<std::function<void()>>& merges)
+{
+    const QString table = tableName();
+    bool anything = !deleted_.empty();
+    for (const Row& r : rows_)
+        anything = anything || r.status != Unmodified;
+    if (!anything)
+        return;
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("Tabela de atualização não definida"));
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw DbError(QStringLiteral("A tabela %1 não tem chave para atualização").arg(table));
+
+    // Columns that belong to the table being written.
+    QList<int> own;
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].table.compare(table, Qt::CaseInsensitive) == 0 && !columns_[i].baseName.isEmpty())
+            own << i;
+    QList<int> keyIdx;
+    for (const QString& k : keys) {
+        int found = -1;
+        for (int i : own)
+            if (columns_[i].baseName.compare(k, Qt::CaseInsensitive) == 0)
+                found = i;
+        if (found < 0)
+            throw DbError(QStringLiteral("O campo chave %1 não está no conjunto de dados").arg(k));
+        keyIdx << found;
+    }
+    const QString changedElsewhere =
+        QStringLiteral("Registro não encontrado ou alterado por outro usuário (tabela %1)").arg(table);
+
+    // Deletions first, so that a key freed here can be taken again below.
+    for (size_t d = 0; d < deleted_.size(); ++d) {
+        const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ");
+        Query real(conn_, &tr);
+        QStringList conds;
+        for (int k = 0; k < keyIdx.size(); ++k)
+            conds << columns_[keyIdx[k]].baseName + QStringLiteral(" = :K_%1").arg(k);
+        real.setSql(sql + conds.join(QStringLiteral(" AND ")));
+        for (int k = 0; k < keyIdx.size(); ++k)
+            real.bind(QStringLiteral("K_%1").arg(k), deleted_[d].original.at(keyIdx[k]));
+        real.exec();
+        if (real.rowsAffected() != 1)
+            throw DbError(changedElsewhere);
+    }
+    merges.push_back([this]() { deleted_.clear(); });
+
+    for (int r = 0; r < int(rows_.size()); ++r) {
+        Row& row = rows_[size_t(r)];
+        if (row.status == Modified) {
+            QStringList sets;
+            Query q(conn_, &tr);
+            QVariantMap binds;
+            int n = 0;
+            for (int i : own) {
+                if (row.values.at(i) == row.original.at(i)
+                    && isNullVariant(row.values.at(i)) == isNullVariant(row.original.at(i)))
+                    continue;
+                const QString p = QStringLiteral("V_%1").arg(n++);
+                sets << columns_[i].baseName + QStringLiteral(" = :") + p;
+                binds.insert(p, row.values.at(i));
+            }
+            if (sets.isEmpty())
+                continue;
+            QStringList conds;
+            for (int k = 0; k < keyIdx.size(); ++k)
+                conds << columns_[keyIdx[k]].baseName + QStringLiteral(" = :K_%1").arg(k);
+            q.setSql(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                     + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")));
+            for (auto it = binds.begin(); it != binds.end(); ++it)
+                q.bind(it.key(), it.value());
+            for (int k = 0; k < keyIdx.size(); ++k)
+                q.bind(QStringLiteral("K_%1").arg(k), row.original.at(keyIdx[k]));
+            q.exec();
+            if (q.rowsAffected() != 1)
+                throw DbError(changedElsewhere);
+            merges.push_back([this, r]() {
+                if (r < int(rows_.size()) && rows_[size_t(r)].status == Modified) {
+                    rows_[size_t(r)].original = rows_[size_t(r)].values;
+                    rows_[size_t(r)].status = Unmodified;
+                }
+            });
+        } else if (row.status == Inserted) {
+            QStringList cols, vals;
+            QVariantMap binds;
+            int n = 0;
+            for (int i : own) {
+                if (isNullVariant(row.values.at(i)))
+                    continue;
+                const QString p = QStringLiteral("V_%1").arg(n++);
+                cols << columns_[i].baseName;
+                vals << QStringLiteral(":") + p;
+                binds.insert(p, row.values.at(i));
+            }
+            QStringList ret;
+            for (int i : keyIdx)
+                ret << columns_[i].baseName;
+            Query q(conn_, &tr);
+            q.setSql(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+                     + QStringLiteral(") VALUES (") + vals.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ")
+                     + ret.join(QStringLiteral(", ")));
+            for (auto it = binds.begin(); it != binds.end(); ++it)
+                q.bind(it.key(), it.value());
+            q.exec();
+            QVariantList returned = q.isEmpty() ? QVariantList() : q.row(0);
+            merges.push_back([this, r, returned, keyIdx]() {
+                if (r >= int(rows_.size()) || rows_[size_t(r)].status != Inserted)
+                    return;
+                Row& row2 = rows_[size_t(r)];
+                for (int k = 0; k < keyIdx.size() && k < returned.size(); ++k)
+                    row2.values[keyIdx[k]] = returned.at(k);
+                row2.original = row2.values;
+                row2.status = Unmodified;
+            });
+        }
+    }
+}

@@ -1,0 +1,187 @@
+#pragma once
+// An in-memory dataset over a select, in the manner of a client dataset fed
+// by a provider: rows are fetched on open, edited and posted in memory, and
+// written back by applyUpdates() with keyed, parametrised statements in one
+// transaction.  A failure of applyUpdates() is reported to the caller and the
+// pending changes are kept.
+
+#include "database.h"
+#include "recordsource.h"
+
+#include <QObject>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class DataSet;
+
+// Accessor of one field of the current record.
+class Field {
+public:
+    Field(DataSet* ds, int index) : ds_(ds), index_(index) {}
+    bool isValid() const { return index_ >= 0; }
+    QString name() const;
+    FieldKind kind() const;
+    int size() const;
+    int scale() const;
+    bool required() const;
+
+    bool isNull() const;
+    QVariant value() const;
+    QString asString() const;      // text as stored; numbers plain, dates dd/mm/yyyy
+    qint64 asInteger() const;      // 0 when null
+    qint64 asCents() const;        // exact numeric in cents (0 when null)
+    Decimal asDecimal() const;
+    double asFloat() const;
+    QDate asDate() const;
+    QTime asTime() const;
+    QByteArray asBytes() const;
+
+    void setValue(const QVariant& v);
+    void setString(const QString& s);
+    void setInteger(qint64 v);
+    void setCents(qint64 cents);
+    void setDecimal(const Decimal& d);
+    void setDate(const QDate& d);   // an invalid date clears
+    void setTime(const QTime& t);   // an invalid time clears
+    void setBytes(const QByteArray& b);
+    void clear();
+
+private:
+    DataSet* ds_;
+    int index_;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false; // a text value matches fields that begin with it
+};
+
+class DataSet : public QObject, public RecordSource {
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Insert, Edit };
+    enum RowStatus { Unmodified, Modified, Inserted };
+
+    explicit DataSet(Connection& conn, QObject* parent = nullptr);
+    DataSet(Connection& conn, const QString& commandText, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    Connection& connection() { return conn_; }
+
+    void setCommandText(const QString& sql);
+    const QString& commandText() const { return sql_; }
+    void setParam(const QString& name, const QVariant& value);
+    void clearParams() { params_.clear(); }
+    // Table written by applyUpdates(); by default the one after FROM.
+    void setTableName(const QString& table) { table_ = table.toUpper(); }
+    QString tableName() const;
+    // Key columns of the updates; by default the table's primary key.
+    void setKeyFields(const QStringList& fields);
+    QStringList keyFields() const;
+    void setReadOnly(bool on) { readOnly_ = on; }
+
+    void open();           // throws DbError
+    void close();
+    void refresh();        // reopen, staying on the same key when possible
+    bool isOpen() const { return state_ != Inactive; }
+    State state() const { return state_; }
+
+    // ---- RecordSource
+    bool isActive() const override { return state_ != Inactive; }
+    void first() override;
+    void next() override;
+    void prior() override;
+    void last() override;
+    bool eof() const override { return eof_; }
+    bool bof() const override { return bof_; }
+    int recordCount() const override { return int(rows_.size()); }
+    int recNo() const override { return rows_.empty() ? 0 : cur_ + 1; }
+    int fieldCount() const override { return int(columns_.size()); }
+    QString fieldName(int i) const override;
+    int fieldIndex(const QString& name) const override;
+    FieldKind fieldKind(int i) const override;
+    int fieldSize(int i) const override;
+    bool fieldIsNull(int i) const override;
+    QVariant fieldValue(int i) const override; // Currency as double
+
+    bool isEmpty() const { return rows_.empty(); }
+    void moveTo(int recNo); // 1-based
+    const QList<ColumnInfo>& columns() const { return columns_; }
+
+    Field field(const QString& name); // throws DbError when absent
+    Field fieldByIndex(int i) { return Field(this, i); }
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    QVariant rawValue(int i) const;
+    QVariant rawValueAt(int row, int col) const; // for grids
+    QVariant value(const QString& name) const;   // raw value, Decimal for numerics
+
+    // Moves to the first record matching all `values`; false leaves the cursor.
+    bool locate(const QStringList& fields, const QVariantList& values, LocateOptions opt = {});
+    bool locate(const QString& field, const QVariant& value, LocateOptions opt = {});
+
+    // ---- editing
+    void insert();  // new record before the current one
+    void append();  // new record at the end
+    void edit();
+    void post();    // throws DbError for a missing required value
+    void cancel();
+    // Deletes the current record; returns false when a before-delete hook
+    // refused it (the silent abort).
+    bool remove();
+
+    bool hasPendingChanges() const;
+    // Writes the pending changes in one transaction of its own.  Throws
+    // DbError; on failure every pending change is kept.
+    void applyUpdates();
+    // Writes the pending changes inside `tr`; they are merged when `tr`
+    // commits and kept when it rolls back.
+    void applyUpdates(Transaction& tr);
+    void cancelUpdates();
+
+    // Hooks.
+    std::function<bool()> beforeDelete;       // false: abort silently
+    std::function<void()> onNewRecord;        // after insert/append
+    std::function<void()> beforePost;         // may throw to refuse
+
+    void setValue(int i, const QVariant& v);
+
+signals:
+    void afterScroll();
+    void stateChanged();
+    void dataChanged();   // rows replaced (open, refresh, close)
+    void fieldChanged(int index);
+
+private:
+    struct Row {
+        QVariantList values;
+        QVariantList original;
+        RowStatus status = Unmodified;
+    };
+
+    void fetch();
+    void doScroll();
+    void requireOpen() const;
+    void requireRecord() const;
+    void writeChanges(Transaction& tr, std::vector<std::function<void()>>& merges);
+    QVariant normalise(int i, const QVariant& v) const;
+
+    Connection& conn_;
+    QString sql_;
+    QVariantMap params_;
+    QString table_;
+    QStringList keys_;
+    bool readOnly_ = false;
+    QList<ColumnInfo> columns_;
+    std::vector<Row> rows_;
+    std::vector<Row> deleted_;
+    int cur_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+    State state_ = Inactive;
+    std::optional<Row> saved_; // the row as it was before edit/insert
+    int insertedAt_ = -1;
+    int prevCur_ = 0;
+
+    friend class Field;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// Number and date formatting with the classic picture masks the program's
+// screens and printouts use ("###,##0.00", "R$ ###,##0.#0", "0000000",
+// "dd/mm/yyyy hh:nn:ss", "c", "t" ...), with Brazilian separators.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace delphi {
+
+struct FormatSettings {
+    QChar decimalSeparator = QLatin1Char(',');
+    QChar thousandSeparator = QLatin1Char('.');
+    QChar dateSeparator = QLatin1Char('/');
+    QChar timeSeparator = QLatin1Char(':');
+    QString shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    QString longDateFormat = QStringLiteral("dddd, d' de 'mmmm' de 'yyyy");
+    QString shortTimeFormat = QStringLiteral("hh:nn");
+    QString longTimeFormat = QStringLiteral("hh:nn:ss");
+    QString timeAMString = QStringLiteral("AM");
+    QString timePMString = QStringLiteral("PM");
+    QStringList shortMonthNames; // jan .. dez
+    QStringList longMonthNames;  // janeiro .. dezembro
+    QStringList shortDayNames;   // dom .. sáb (Sunday first)
+    QStringList longDayNames;    // domingo .. sábado
+};
+
+// The Brazilian settings used everywhere in the program.
+const FormatSettings& ptBR();
+
+// FormatFloat: masks with up to three sections "positive;negative;zero",
+// digit places '0' and '#', '.' decimal point, ',' thousands, "E+"/"E-"
+// exponents, quoted literals; halves round away from zero.
+QString FormatFloat(const QString& mask, double value, const FormatSettings& fs = ptBR());
+// The same for an exact decimal number unscaled * 10^-scale (money in cents
+// is FormatDecimal(mask, cents, 2)); never goes through binary floating point.
+QString FormatDecimal(const QString& mask, qint64 unscaled, int scale, const FormatSettings& fs = ptBR());
+
+// FloatToStr: general format, 15 significant digits.
+QString FloatToStr(double value, const FormatSettings& fs = ptBR());
+
+// FormatDateTime: "c", "t", "tt", "ddddd", "d/dd/ddd/dddd", "m/mm/mmm/mmmm",
+// "yy/yyyy", "h/hh", "n/nn", "s/ss", "z/zzz", "am/pm", "/", ":", quoted text.
+QString FormatDateTime(const QString& mask, const QDateTime& value, const FormatSettings& fs = ptBR());
+QString FormatDate(const QString& mask, const QDate& value, const FormatSettings& fs = ptBR());
+QString FormatTime(const QString& mask, const QTime& value, const FormatSettings& fs = ptBR());
+
+// Money on forms: "###,##0.00" of an amount in cents.
+QString FormatMoney(qint64 cents);
+
+// Reads a typed decimal number ("1.234,56", "1234,5", "-3", "0,125") into an
+// exact value with `scale` decimals; more decimals than `scale` round half
+// away from zero.  Nothing, or anything that is not a number, gives nullopt.
+std::optional<qint64> ParseDecimal(const QString& text, int scale = 2, const FormatSettings& fs = ptBR());
+
+// dd/mm/yyyy <-> QDate; an unparsable or impossible date gives an invalid QDate.
+QString DateToStr(const QDate& d);
+QDate StrToDate(const QString& text);
+
+} // namespace delphi

@@ -1,0 +1,134 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <deque>
+
+namespace dlg {
+namespace {
+struct Script {
+    bool on = false;
+    std::deque<int> answers;
+    std::deque<std::function<void(QDialog*)>> modals;
+    QList<ShownMessage> shown;
+    int last = 0;
+};
+Script& script()
+{
+    static Script s;
+    return s;
+}
+
+int defaultAnswer(int flags)
+{
+    if ((flags & 0x0F) == MB_YESNO)
+        return IDNO;
+    if ((flags & 0x0F) == MB_OKCANCEL)
+        return IDCANCEL;
+    return IDOK;
+}
+
+int realMessageBox(const QString& text, const QString& caption, int flags, QWidget* parent)
+{
+    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QAbstractButton* yes = nullptr;
+    QAbstractButton* no = nullptr;
+    QAbstractButton* ok = nullptr;
+    QAbstractButton* cancel = nullptr;
+    switch (flags & 0x0F) {
+    case MB_YESNO:
+        yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+        box.setDefaultButton(static_cast<QPushButton*>(yes));
+        box.setEscapeButton(no);
+        break;
+    case MB_OKCANCEL:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+        break;
+    default:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setEscapeButton(ok);
+        break;
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == yes) return IDYES;
+    if (clicked && clicked == no) return IDNO;
+    if (clicked && clicked == cancel) return IDCANCEL;
+    if (clicked && clicked == ok) return IDOK;
+    return defaultAnswer(flags);
+}
+} // namespace
+
+int messageBox(const QString& text, const QString& caption, int flags, QWidget* parent)
+{
+    Script& s = script();
+    int answer;
+    if (s.on) {
+        if (!s.answers.empty()) {
+            answer = s.answers.front();
+            s.answers.pop_front();
+        } else {
+            answer = defaultAnswer(flags);
+        }
+    } else {
+        answer = realMessageBox(text, caption, flags, parent);
+    }
+    s.shown.append(ShownMessage{text, caption, flags, answer});
+    s.last = answer;
+    return answer;
+}
+
+int lastAnswer() { return script().last; }
+
+int execModal(QDialog* form)
+{
+    Script& s = script();
+    if (!s.on)
+        return form->exec();
+    if (s.modals.empty()) {
+        form->show();
+        form->reject();
+        return form->result();
+    }
+    auto action = std::move(s.modals.front());
+    s.modals.pop_front();
+    form->setResult(QDialog::Rejected);
+    form->show(); // runs the form's show-time logic, as a real modal loop would
+    action(form);
+    if (form->isVisible())
+        form->hide();
+    return form->result();
+}
+
+void setScripted(bool on) { script().on = on; }
+bool scripted() { return script().on; }
+void queueAnswer(int answer) { script().answers.push_back(answer); }
+void queueModal(std::function<void(QDialog*)> action) { script().modals.push_back(std::move(action)); }
+const QList<ShownMessage>& shownMessages() { return script().shown; }
+ShownMessage lastMessage() { return script().shown.isEmpty() ? ShownMessage{} : script().shown.last(); }
+int pendingAnswers() { return int(script().answers.size()); }
+int pendingModals() { return int(script().modals.size()); }
+void resetScript()
+{
+    Script& s = script();
+    s.answers.clear();
+    s.modals.clear();
+    s.shown.clear();
+    s.last = 0;
+}
+
+} // namespace dlg

@@ -1,0 +1,59 @@
+#pragma once
+// Message boxes and modal forms, in one place so that tests can script them.
+//
+// Flags follow the classic message-box values the program's texts were
+// written for: 16 stop icon + OK, 48 exclamation + OK, 64 information + OK,
+// 32 question, 4 Yes/No, 1 OK/Cancel.  Answers: 1 OK, 2 Cancel, 6 Yes, 7 No.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+class QDialog;
+
+namespace dlg {
+
+enum Flags : int {
+    MB_OK = 0,
+    MB_OKCANCEL = 1,
+    MB_YESNO = 4,
+    MB_ICONSTOP = 16,
+    MB_ICONQUESTION = 32,
+    MB_ICONWARNING = 48,
+    MB_ICONINFORMATION = 64,
+};
+enum Answer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+struct ShownMessage {
+    QString text;
+    QString caption;
+    int flags = 0;
+    int answer = 0;
+};
+
+// Shows a message box and returns the answer.  The answer is also kept as
+// the last answer (lastAnswer()), which the program's forms read as
+// `Resposta`.
+int messageBox(const QString& text, const QString& caption, int flags, QWidget* parent = nullptr);
+int lastAnswer();
+
+// Shows a form modally and returns its result (QDialog::Accepted/Rejected).
+int execModal(QDialog* form);
+
+// ---- scripting, for tests ----
+// Once scripting is on, no real box or modal loop is entered: message boxes
+// take the next queued answer (OK, or No for a question, when the queue is
+// empty) and modal forms are handed to the next queued action, which drives
+// the form while it is "open"; a form without an action is rejected.
+void setScripted(bool on);
+bool scripted();
+void queueAnswer(int answer);
+void queueModal(std::function<void(QDialog*)> action);
+const QList<ShownMessage>& shownMessages();
+ShownMessage lastMessage();
+int pendingAnswers();
+int pendingModals();
+void resetScript();
+
+} // namespace dlg

@@ -1,0 +1,171 @@
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString sectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2).trimmed();
+    return QString();
+}
+bool isSection(const QString& line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+}
+QString keyOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+        return QString();
+    const int eq = t.indexOf(QLatin1Char('='));
+    return eq <= 0 ? QString() : t.left(eq).trimmed();
+}
+} // namespace
+
+IniFile::IniFile(const QString& path) : path_(path)
+{
+    load();
+}
+
+bool IniFile::exists() const
+{
+    return QFileInfo::exists(path_);
+}
+
+void IniFile::load()
+{
+    lines_.clear();
+    QFile f(path_);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly))
+        throw IniError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path_, f.errorString()));
+    QString content = QString::fromUtf8(f.readAll());
+    content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines_ = content.split(QLatin1Char('\n'));
+    while (!lines_.isEmpty() && lines_.last().isEmpty())
+        lines_.removeLast();
+}
+
+QString IniFile::text() const
+{
+    QString out;
+    for (const QString& l : lines_)
+        out += l + QLatin1String("\r\n");
+    return out;
+}
+
+void IniFile::save() const
+{
+    const QFileInfo info(path_);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw IniError(QStringLiteral("Não foi possível criar a pasta %1").arg(info.absolutePath()));
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, f.errorString()));
+    const QByteArray bytes = text().toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, f.errorString()));
+}
+
+int IniFile::sectionLine(const QString& section) const
+{
+    for (int i = 0; i < lines_.size(); ++i)
+        if (isSection(lines_[i]) && sectionName(lines_[i]).compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int IniFile::keyLine(const QString& section, const QString& key) const
+{
+    const int s = sectionLine(section);
+    if (s < 0)
+        return -1;
+    for (int i = s + 1; i < lines_.size() && !isSection(lines_[i]); ++i)
+        if (keyOf(lines_[i]).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool IniFile::hasKey(const QString& section, const QString& key) const
+{
+    return keyLine(section, key) >= 0;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const int i = keyLine(section, key);
+    if (i < 0)
+        return defaultValue;
+    const QString& l = lines_[i];
+    return l.mid(l.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList out;
+    const int s = sectionLine(section);
+    if (s < 0)
+        return out;
+    for (int i = s + 1; i < lines_.size() && !isSection(lines_[i]); ++i) {
+        const QString k = keyOf(lines_[i]);
+        if (!k.isEmpty())
+            out << k;
+    }
+    return out;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        throw IniError(QStringLiteral("Valor inválido para a chave %1").arg(key));
+    const QStringList before = lines_;
+    const QString line = key + QLatin1Char('=') + value;
+    const int k = keyLine(section, key);
+    if (k >= 0) {
+        lines_[k] = line;
+    } else {
+        int s = sectionLine(section);
+        if (s < 0) {
+            if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
+                lines_ << QString();
+            lines_ << QLatin1Char('[') + section + QLatin1Char(']');
+            s = int(lines_.size()) - 1;
+        }
+        int end = s + 1;
+        int lastKey = s;
+        while (end < lines_.size() && !isSection(lines_[end])) {
+            if (!keyOf(lines_[end]).isEmpty())
+                lastKey = end;
+            ++end;
+        }
+        lines_.insert(lastKey + 1, line);
+    }
+    try {
+        save();
+    } catch (...) {
+        lines_ = before;
+        throw;
+    }
+}
+
+void IniFile::deleteKey(const QString& section, const QString& key)
+{
+    const int k = keyLine(section, key);
+    if (k < 0)
+        return;
+    const QStringList before = lines_;
+    lines_.removeAt(k);
+    try {
+        save();
+    } catch (...) {
+        lines_ = before;
+        throw;
+    }
+}

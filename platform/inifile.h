@@ -1,0 +1,45 @@
+#pragma once
+// A small INI file: sections in brackets, "KEY=value" lines.  Section and
+// key names are matched case-insensitively and written as given; the order of
+// lines, and any line that is not a key, are kept.  Every change is written
+// at once, through a temporary file renamed over the old one; a failure to
+// write throws IniError and leaves the old file as it was.
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class IniError : public std::runtime_error {
+public:
+    explicit IniError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+
+    const QString& path() const { return path_; }
+    bool exists() const;
+
+    QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+    bool hasKey(const QString& section, const QString& key) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void deleteKey(const QString& section, const QString& key);
+    QStringList keys(const QString& section) const;
+
+    // The file's text as it would be written.
+    QString text() const;
+
+private:
+    void load();
+    void save() const;
+    int sectionLine(const QString& section) const;
+    int keyLine(const QString& section, const QString& key) const;
+
+    QString path_;
+    QStringList lines_;
+};

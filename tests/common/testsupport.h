@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testsupport {
+
+// A scratch folder removed when the object dies.
+class ScratchDir {
+public:
+    ScratchDir();
+    QString path() const { return dir_->path(); }
+    QString file(const QString& name) const { return dir_->filePath(name); }
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+// Copies the template database (schema plus first rows) into `dir` and
+// returns the new file's path.  Each test gets its own file.
+QString freshDatabase(const ScratchDir& dir, const QString& name = QStringLiteral("test.fdb"));
+
+// Path of a file of the source tree, e.g. sourcePath("db/schema.sql").
+QString sourcePath(const QString& relative);
+
+} // namespace testsupport

@@ -1,0 +1,172 @@
+#include "database.h"
+#include "dataset.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+struct Db : ::testing::Test {
+    ScratchDir dir;
+    Connection conn;
+    void SetUp() override { conn.open(testsupport::freshDatabase(dir)); }
+};
+} // namespace
+
+TEST(ConnectionParams, FourteenInFixedOrder)
+{
+    const QStringList p = connectionParameters(QStringLiteral("/x/DADOS.FDB"));
+    const QStringList expected = {
+        "DriverName=Interbase", "Database=/x/DADOS.FDB", "RoleName=RoleName", "User_Name=SYSDBA",
+        "Password=velbrasko ", "ServerCharSet=", "SQLDialect=3", "ErrorResourceFile=", "LocaleCode=0000",
+        "BlobSize=-1", "CommitRetain=False", "WaitOnLocks=True", "Interbase TransIsolation=ReadCommited",
+        "Trim Char=False"};
+    EXPECT_EQ(p, expected);
+}
+
+TEST_F(Db, ParametersNeverPastedIntoSql)
+{
+    execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, :N)",
+            {{"C", 1}, {"N", QStringLiteral("O'B';DROP TABLE X--")}});
+    EXPECT_EQ(queryValue(conn, "SELECT NOMTECNICO FROM TECNICO WHERE CODTECNICO = :C", {{"C", 1}}).toString(),
+              QStringLiteral("O'B';DROP TABLE X--"));
+    // a ':' inside a literal is not a parameter
+    EXPECT_EQ(queryValue(conn, "SELECT ':X' FROM RDB$DATABASE").toString(), QStringLiteral(":X"));
+}
+
+TEST_F(Db, MoneyIsExactCents)
+{
+    execSql(conn, "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, VALOR) VALUES (:D, :H, 1, 1, :V)",
+            {{"D", QDate(2026, 1, 2)}, {"H", QTime(10, 0)}, {"V", QVariant::fromValue(Decimal::fromCents(1234567890123))}});
+    const QVariant v = queryValue(conn, "SELECT VALOR FROM MOV_CAIXA");
+    ASSERT_EQ(v.metaType(), QMetaType::fromType<Decimal>());
+    EXPECT_EQ(v.value<Decimal>().cents(), 1234567890123);
+    EXPECT_EQ(queryValue(conn, "SELECT DATA_MOV FROM MOV_CAIXA").toDate(), QDate(2026, 1, 2));
+    EXPECT_EQ(queryValue(conn, "SELECT HORA FROM MOV_CAIXA").toTime(), QTime(10, 0));
+}
+
+TEST_F(Db, DataSetEditsAndApplies)
+{
+    DataSet ds(conn, "select * from TECNICO order by CODTECNICO");
+    ds.open();
+    EXPECT_TRUE(ds.isEmpty());
+    ds.append();
+    ds.field("CODTECNICO").setInteger(7);
+    ds.field("NOMTECNICO").setString("JOAO");
+    ds.post();
+    ds.append();
+    ds.field("codtecnico").setInteger(12);
+    ds.field("NOMTECNICO").setString("MARIA");
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_FALSE(ds.hasPendingChanges());
+
+    DataSet again(conn, "select * from TECNICO order by CODTECNICO");
+    again.open();
+    ASSERT_EQ(again.recordCount(), 2);
+    // exact locate: 1 must not find 12
+    EXPECT_FALSE(again.locate("CODTECNICO", 1));
+    ASSERT_TRUE(again.locate("CODTECNICO", 12));
+    again.edit();
+    again.field("NOMTECNICO").setString("MARIA JOSE");
+    again.post();
+    again.first();
+    again.beforeDelete = [] { return false; };
+    EXPECT_FALSE(again.remove());
+    again.beforeDelete = nullptr;
+    EXPECT_TRUE(again.remove());
+    again.applyUpdates();
+    EXPECT_EQ(queryValue(conn, "SELECT COUNT(*) FROM TECNICO").toLongLong(), 1);
+    EXPECT_EQ(queryValue(conn, "SELECT NOMTECNICO FROM TECNICO").toString(), QStringLiteral("MARIA JOSE"));
+}
+
+TEST_F(Db, FailedApplyReportsAndKeepsChanges)
+{
+    execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (1, 'A')");
+    DataSet ds(conn, "select * from TECNICO");
+    ds.open();
+    ds.append();
+    ds.field("CODTECNICO").setInteger(2);
+    ds.field("NOMTECNICO").setString("B");
+    ds.post();
+    ds.append();
+    ds.field("CODTECNICO").setInteger(1); // duplicate key
+    ds.field("NOMTECNICO").setString("C");
+    ds.post();
+    try {
+        ds.applyUpdates();
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isKeyViolation()) << e.message().toStdString();
+    }
+    EXPECT_TRUE(ds.hasPendingChanges());
+    // nothing of the failed batch reached the database
+    EXPECT_EQ(queryValue(conn, "SELECT COUNT(*) FROM TECNICO").toLongLong(), 1);
+    // mend the offending row and apply again
+    ASSERT_TRUE(ds.locate("NOMTECNICO", "C"));
+    ds.edit();
+    ds.field("CODTECNICO").setInteger(3);
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(queryValue(conn, "SELECT COUNT(*) FROM TECNICO").toLongLong(), 3);
+}
+
+TEST_F(Db, TooLongTextIsRefusedNotCut)
+{
+    DataSet ds(conn, "select * from TECNICO");
+    ds.open();
+    ds.append();
+    ds.field("CODTECNICO").setInteger(1);
+    ds.field("NOMTECNICO").setString(QString(21, 'X'));
+    ds.post();
+    try {
+        ds.applyUpdates();
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isTruncation()) << e.message().toStdString();
+    }
+}
+
+TEST_F(Db, TriggerKeysComeBackAfterInsert)
+{
+    DataSet ds(conn, "select * from HISTORICO");
+    ds.open();
+    for (int i = 0; i < 2; ++i) {
+        ds.append();
+        ds.field("COD_HIST").setInteger(1);
+        ds.field("ORDEM").setInteger(10 + i);
+        ds.field("HISTORICO_ORD").setString(QString(4000, QChar(0xE7))); // ç, 2 bytes each
+        ds.post();
+    }
+    ds.applyUpdates();
+    ds.first();
+    const qint64 a = ds.field("COD_HIST").asInteger();
+    ds.next();
+    const qint64 b = ds.field("COD_HIST").asInteger();
+    EXPECT_NE(a, b);
+    ds.edit();
+    ds.field("STATUS").setString("OK");
+    ds.post();
+    ds.applyUpdates(); // updates by the real key
+    EXPECT_EQ(queryValue(conn, "SELECT STATUS FROM HISTORICO WHERE ORDEM = 11").toString(), QStringLiteral("OK"));
+}
+
+TEST_F(Db, BlobsRoundTrip)
+{
+    QByteArray jpeg(100000, '\0');
+    for (int i = 0; i < jpeg.size(); ++i)
+        jpeg[i] = char(i * 31);
+    execSql(conn, "INSERT INTO ORDEM_DOC (ORDEM, NRDOC, DOC) VALUES (1, 1, :B)", {{"B", jpeg}});
+    EXPECT_EQ(queryValue(conn, "SELECT DOC FROM ORDEM_DOC").toByteArray(), jpeg);
+}
+
+TEST_F(Db, TransactionRollsBackEverything)
+{
+    {
+        Transaction tr(conn);
+        execSql(conn, "INSERT INTO TECNICO (CODTECNICO) VALUES (1)", {}, &tr);
+        // not committed
+    }
+    EXPECT_EQ(queryValue(conn, "SELECT COUNT(*) FROM TECNICO").toLongLong(), 0);
+}
