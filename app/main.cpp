@@ -12,9 +12,7 @@
 #include <QProcess>
 #include <cstdio>
 
-#ifdef OS_HAVE_APP_FORMS
 #include "formsapp.h"
-#endif
 #ifdef OS_HAVE_REGISTRIES
 #include "formscadastros.h"
 #endif
@@ -48,9 +46,7 @@ int garanteBanco(const QString& script)
 
 void registraForms()
 {
-#ifdef OS_HAVE_APP_FORMS
     RegistraFormsApp();
-#endif
 #ifdef OS_HAVE_REGISTRIES
     RegistraFormsCadastros();
 #endif
