@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace {
 
@@ -57,7 +58,22 @@ protected:
     }
 };
 
+class Maiusculas : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
 } // namespace
+
+void MaiusculasAoDigitar(QLineEdit* edit)
+{
+    edit->setValidator(new Maiusculas(edit));
+}
 
 void InstalaDigitacao(QLineEdit* edit, std::function<Digitacao()> tipo)
 {

@@ -20,5 +20,8 @@ inline void InstalaDigitacao(QLineEdit* edit, Digitacao tipo)
     InstalaDigitacao(edit, [tipo] { return tipo; });
 }
 
+// Typing in `edit` comes out in upper case.
+void MaiusculasAoDigitar(QLineEdit* edit);
+
 // Enter (or the keypad's Enter) in `w` moves the focus to the next control.
 void EnterProximoCampo(QWidget* w);

@@ -1,9 +1,10 @@
 #include "formsapp.h"
 
 #include "formregistry.h"
+#include "login.h"
+#include "principal.h"
 
 void RegistraFormsApp()
 {
-    // Each form of the shell adds its line here as it is built, e.g.
-    // RegistraForm("TFrmConfig", [](QWidget* owner) { return new TFrmConfig(owner); });
+    TFrmPrincipal::setLogin(ExecutaFormLogin);
 }
