@@ -353,6 +353,7 @@ bool FormCadastro::BtnSalvarClick()
     antes.recNo = cds_->recNo();
     for (int i = 0; i < cds_->fieldCount(); ++i)
         antes.valores << cds_->rawValue(i);
+    const std::optional<qint64> propostaAntes = chaveProposta_;
 
     try {
         Transaction tr(Conexao());
@@ -376,7 +377,8 @@ bool FormCadastro::BtnSalvarClick()
             GravaLog(Operacao, palavras_.tabelaLog, edChave_->text(), &tr);
         tr.commit();
     } catch (const DbError& e) {
-        voltaEdicao(antes);
+        if (voltaEdicao(antes))
+            chaveProposta_ = propostaAntes; // the row holds the key it had before
         Mensagem(e.isKeyViolation() ? palavras_.duplicado : e.message(), kTituloSalvar, 16, this);
         return false;
     }
@@ -387,10 +389,10 @@ bool FormCadastro::BtnSalvarClick()
     return true;
 }
 
-void FormCadastro::voltaEdicao(const Instantaneo& antes)
+bool FormCadastro::voltaEdicao(const Instantaneo& antes)
 {
     if (cds_->state() == DataSet::Insert || cds_->state() == DataSet::Edit)
-        return; // refused before the post: nothing left the form
+        return false; // refused before the post: the row is still being edited
     // The posted row was not written: put the table back as it was and the
     // row back into insert or edit with what the user typed.
     cds_->cancelUpdates();
@@ -403,6 +405,7 @@ void FormCadastro::voltaEdicao(const Instantaneo& antes)
     for (int i = 0; i < cds_->fieldCount() && i < antes.valores.size(); ++i)
         if (cds_->rawValue(i) != antes.valores[i])
             cds_->setValue(i, antes.valores[i]);
+    return true;
 }
 
 void FormCadastro::BtnCancelarClick()

@@ -176,7 +176,7 @@ private:
         QVariantList valores;
     };
     QPushButton* criaBotao(const QString& nome, const QString& caption, std::function<void()> acao);
-    void voltaEdicao(const Instantaneo& antes);
+    bool voltaEdicao(const Instantaneo& antes);
     void aplicaModo(ModoCadastro m);
     void focaCampo(QWidget* w);
     void mostraErro(const DbError& e, const QString& titulo);
