@@ -134,3 +134,24 @@ TEST_F(CadastroTeste, PagtoRequiredFieldsInOrder)
     EXPECT_EQ(QApplication::focusWidget(), edit(&f, "edDescricao"));
     EXPECT_EQ(conta("SELECT COUNT(*) FROM FORMA_PAGTO"), 5);
 }
+
+TEST_F(CadastroTeste, PagtoRefusedSaveKeepsItsProposedCode)
+{
+    execSql(Conexao(), "CREATE EXCEPTION E_RECUSA 'sem conexao com o servidor'");
+    execSql(Conexao(), "CREATE TRIGGER PAGTO_RECUSA FOR FORMA_PAGTO BEFORE INSERT AS BEGIN EXCEPTION E_RECUSA; END");
+    TFrmFormaPagto f(nullptr);
+    clica(&f, "BtnIncluir");
+    escreve(&f, "edDescricao", "BOLETO");
+    EXPECT_FALSE(f.BtnSalvarClick());
+    EXPECT_TRUE(dlg::lastMessage().text.contains("sem conexao com o servidor"));
+    EXPECT_EQ(texto(&f, "edCodigo"), "006");
+    EXPECT_EQ(texto(&f, "edDescricao"), "BOLETO");
+    EXPECT_TRUE(log().isEmpty());
+
+    execSql(Conexao(), "DROP TRIGGER PAGTO_RECUSA");
+    execSql(Conexao(), "INSERT INTO FORMA_PAGTO (CODIGO, DESCRICAO) VALUES (6, 'VALE')"); // another terminal
+    EXPECT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(texto(&f, "edCodigo"), "007");
+    EXPECT_EQ(queryValue(Conexao(), "SELECT DESCRICAO FROM FORMA_PAGTO WHERE CODIGO = 7").toString(), "BOLETO");
+    EXPECT_EQ(log(), QStringList{"INC Pagto 007"});
+}
