@@ -1,5 +1,6 @@
 #include "formsapp.h"
 
+#include "config.h"
 #include "formregistry.h"
 #include "login.h"
 #include "principal.h"
@@ -7,4 +8,5 @@
 void RegistraFormsApp()
 {
     TFrmPrincipal::setLogin(ExecutaFormLogin);
+    RegistraForm(QStringLiteral("TFrmConfig"), [](QWidget* owner) { return new TFrmConfig(owner); });
 }
