@@ -1,5 +1,6 @@
 #include "formsapp.h"
 
+#include "conacesso.h"
 #include "config.h"
 #include "formregistry.h"
 #include "login.h"
@@ -9,4 +10,5 @@ void RegistraFormsApp()
 {
     TFrmPrincipal::setLogin(ExecutaFormLogin);
     RegistraForm(QStringLiteral("TFrmConfig"), [](QWidget* owner) { return new TFrmConfig(owner); });
+    RegistraForm(QStringLiteral("TFrmConAcesso"), [](QWidget* owner) { return new TFrmConAcesso(owner); });
 }
