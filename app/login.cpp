@@ -436,9 +436,15 @@ void TFrmLogin::closeEvent(QCloseEvent* e)
 
 void TFrmLogin::keyPressEvent(QKeyEvent* e)
 {
-    // Esc does not close the login; Enter is handled by each field
-    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // Enter is handled by each field; Esc asks to close as the window's own
+    // close would (the login has no border icons)
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        close();
         return;
     }
     QDialog::keyPressEvent(e);
