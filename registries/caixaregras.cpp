@@ -180,9 +180,8 @@ ResultadoTotais CaixaRegras::fecha(const QDate& diaMovimento) const
     return res;
 }
 
-void CaixaRegras::gravaMovimento(const MovimentoCaixa& m, const QString& operacao) const
+void CaixaRegras::insereMovimento(const MovimentoCaixa& m, Transaction& tr)
 {
-    Transaction tr(Conexao());
     Query q(Conexao(),
             QStringLiteral("INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, "
                            "HISTORICO, FORMA) VALUES (:DATA_MOV, :HORA, :CAIXA, :TERMINAL, :USUARIO, :TIPO, "
@@ -198,6 +197,12 @@ void CaixaRegras::gravaMovimento(const MovimentoCaixa& m, const QString& operaca
     q.bind(QStringLiteral("HISTORICO"), m.historico);
     q.bind(QStringLiteral("FORMA"), m.forma.isEmpty() ? QVariant() : QVariant(m.forma));
     q.exec();
+}
+
+void CaixaRegras::gravaMovimento(const MovimentoCaixa& m, const QString& operacao) const
+{
+    Transaction tr(Conexao());
+    insereMovimento(m, tr);
     GravaLog(operacao, QStringLiteral("Movimento"), valorComoTexto(m.valor), &tr);
     tr.commit();
 }

@@ -110,6 +110,9 @@ public:
     // HORA_FINAL := now, STATUS := "F"; one transaction.  Throws DbError.
     ResultadoTotais fecha(const QDate& diaMovimento) const;
 
+    // Inserts one MOV_CAIXA row inside the caller's transaction (an order
+    // closing writes its receipt this way, together with the order).
+    static void insereMovimento(const MovimentoCaixa& m, Transaction& tr);
     // Writes a movement and its audit row ("Movimento", the value as text)
     // in one transaction.  Throws DbError (a key violation when a movement
     // with the same key exists); nothing is written then.
