@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -32,6 +34,17 @@ MemoryRecordSource makeRows(int n)
                        QString::fromUtf8(cities[i % 5])});
     src.first();
     return src;
+}
+
+// Pages of a PDF as pdfinfo counts them (-1 without pdfinfo).
+int pdfPageCount(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    if (!p.waitForFinished(60000))
+        return -1;
+    auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 void buildReport(TBandReport& rep, MemoryRecordSource& src)
@@ -136,7 +149,12 @@ int main(int argc, char** argv)
         writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
         doc.print(&writer);
         docSecs = t.nsecsElapsed() / 1e9;
-        docPages = doc.pageCount();
+    }
+    docPages = pdfPageCount(docFile);
+    {
+        const int counted = pdfPageCount(pdfFile);
+        if (counted >= 0 && counted != pdfPages)
+            std::printf("warning: the report PDF has %d pages, %d were laid out\n", counted, pdfPages);
     }
 
     std::printf("rows: %d\n", rows);
