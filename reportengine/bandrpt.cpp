@@ -620,6 +620,7 @@ TBRControllerBand::TBRControllerBand(TCustomBandReport* report, TBRBandType type
     : TBRCustomBand(report, type), master_(report)
 {
     controller_ = new TBRController(report, this);
+    controller_->setParent(this);
     controller_->SetOwner(this);
     controller_->Detail = this;
 }

@@ -22,11 +22,11 @@ Qt::PenStyle toPenStyle(quint8 v)
 }
 } // namespace
 
-// ---------------------------------------------------------------- font spec
+// ---------------------------------------------------------------- font info
 
-TBRFontSpec TBRFontSpec::fromFont(const QFont& f, const QColor& color)
+TBRFontInfo TBRFontInfo::fromFont(const QFont& f, const QColor& color)
 {
-    TBRFontSpec s;
+    TBRFontInfo s;
     s.family = f.family();
     s.pointSize = f.pointSizeF() > 0 ? f.pointSizeF() : 10;
     s.bold = f.bold();
@@ -37,7 +37,7 @@ TBRFontSpec TBRFontSpec::fromFont(const QFont& f, const QColor& color)
     return s;
 }
 
-QFont TBRFontSpec::toFont(double canvasDpi, double deviceDpi) const
+QFont TBRFontInfo::toFont(double canvasDpi, double deviceDpi) const
 {
     QFont f(family);
     f.setPointSizeF(pointSize * canvasDpi / (deviceDpi > 0 ? deviceDpi : canvasDpi));
@@ -94,7 +94,7 @@ void TBRPainterCanvas::setBrush(const QColor& color, bool solid)
     applyBrush();
 }
 
-void TBRPainterCanvas::setFont(const TBRFontSpec& font)
+void TBRPainterCanvas::setFont(const TBRFontInfo& font)
 {
     font_ = font;
     qfont_ = font.toFont(dpi_, p_->device() ? p_->device()->logicalDpiY() : dpi_);
@@ -240,7 +240,7 @@ void TBRRecordingCanvas::setBrush(const QColor& color, bool solid)
     u32(color.rgba());
 }
 
-void TBRRecordingCanvas::setFont(const TBRFontSpec& font)
+void TBRRecordingCanvas::setFont(const TBRFontInfo& font)
 {
     if (fontSent_ && font == font_)
         return;
@@ -478,7 +478,7 @@ bool walk(const QByteArray& bytes, TBRCanvas* canvas, OnText onText)
             break;
         }
         case OpFont: {
-            TBRFontSpec f;
+            TBRFontInfo f;
             f.family = r.str();
             f.pointSize = r.f64();
             quint8 flags = r.u8();

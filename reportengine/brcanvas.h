@@ -38,7 +38,7 @@ class QPainter;
 class QPaintDevice;
 class QFontMetrics;
 
-struct TBRFontSpec {
+struct TBRFontInfo {
     QString family = QStringLiteral("Arial");
     double pointSize = 10;
     bool bold = false;
@@ -47,11 +47,11 @@ struct TBRFontSpec {
     bool strikeOut = false;
     QColor color = Qt::black;
 
-    static TBRFontSpec fromFont(const QFont& f, const QColor& color);
+    static TBRFontInfo fromFont(const QFont& f, const QColor& color);
     // A QFont that renders this font at `canvasDpi` coordinates on a device of
     // `deviceDpi` logical resolution.
     QFont toFont(double canvasDpi, double deviceDpi) const;
-    bool operator==(const TBRFontSpec&) const = default;
+    bool operator==(const TBRFontInfo&) const = default;
 };
 
 enum class TBRTextAlign : quint8 { Left = 0, Right = 1, Center = 2 };
@@ -65,8 +65,8 @@ public:
 
     virtual void setPen(const QColor& color, int width, Qt::PenStyle style) = 0;
     virtual void setBrush(const QColor& color, bool solid) = 0;
-    virtual void setFont(const TBRFontSpec& font) = 0;
-    virtual const TBRFontSpec& font() const = 0;
+    virtual void setFont(const TBRFontInfo& font) = 0;
+    virtual const TBRFontInfo& font() const = 0;
 
     // Rectangles are given as left, top, right, bottom with the right and
     // bottom edges excluded.
@@ -97,8 +97,8 @@ public:
     int dpi() const override { return dpi_; }
     void setPen(const QColor& color, int width, Qt::PenStyle style) override;
     void setBrush(const QColor& color, bool solid) override;
-    void setFont(const TBRFontSpec& font) override;
-    const TBRFontSpec& font() const override { return font_; }
+    void setFont(const TBRFontInfo& font) override;
+    const TBRFontInfo& font() const override { return font_; }
     void fillRect(int l, int t, int r, int b) override;
     void rectangle(int l, int t, int r, int b) override;
     void ellipse(int l, int t, int r, int b) override;
@@ -119,7 +119,7 @@ private:
     QPainter* p_;
     QSize size_;
     int dpi_;
-    TBRFontSpec font_;
+    TBRFontInfo font_;
     QFont qfont_;
     std::unique_ptr<QFontMetrics> fm_;
     QColor penColor_ = Qt::black;
@@ -166,8 +166,8 @@ public:
     int dpi() const override { return dpi_; }
     void setPen(const QColor& color, int width, Qt::PenStyle style) override;
     void setBrush(const QColor& color, bool solid) override;
-    void setFont(const TBRFontSpec& font) override;
-    const TBRFontSpec& font() const override { return font_; }
+    void setFont(const TBRFontInfo& font) override;
+    const TBRFontInfo& font() const override { return font_; }
     void fillRect(int l, int t, int r, int b) override;
     void rectangle(int l, int t, int r, int b) override;
     void ellipse(int l, int t, int r, int b) override;
@@ -195,7 +195,7 @@ private:
     QByteArray bytes_;
     QSize size_;
     int dpi_;
-    TBRFontSpec font_;
+    TBRFontInfo font_;
     bool fontSent_ = false;
     std::unique_ptr<QFontMetrics> fm_;
 };

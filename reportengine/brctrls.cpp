@@ -204,8 +204,8 @@ void TBRCustomLabel::Print(double OfsX, double OfsY)
     if (!r || !c)
         return;
     TBRCustomBand* band = ParentBand();
-    const TBRFontSpec fontSpec = TBRFontSpec::fromFont(Font(), FontColor());
-    c->setFont(fontSpec);
+    const TBRFontInfo fontInfo = TBRFontInfo::fromFont(Font(), FontColor());
+    c->setFont(fontInfo);
     double lineHeight = c->textHeight(QStringLiteral("W")) / printer_->YScale;
 
     const QString savedText = printText_;
@@ -213,7 +213,7 @@ void TBRCustomLabel::Print(double OfsX, double OfsY)
     if (!printText_.isEmpty() && OnPrint) {
         QString value = printText_;
         OnPrint(this, value);
-        c->setFont(TBRFontSpec::fromFont(Font(), FontColor()));
+        c->setFont(TBRFontInfo::fromFont(Font(), FontColor()));
         lineHeight = c->textHeight(QStringLiteral("W")) / printer_->YScale;
         if (value != printText_) {
             printText_ = value;
@@ -228,9 +228,6 @@ void TBRCustomLabel::Print(double OfsX, double OfsY)
     const double H = Size().Native(TBRPrintableSize::HeightIndex);
     double X = x0, Y = y0;
 
-    if (r->ExportFilter && !transparent_ && color_ != Qt::white) {
-        // The background goes to the filter as a shape with the shape controls.
-    }
     if (r->PrintToDevice && !transparent_) {
         c->setBrush(color_, true);
         c->fillRect(printer_->XPos(X), printer_->YPos(Y), printer_->XPos(X + W), printer_->YPos(Y + H));

@@ -29,7 +29,7 @@ void drawSample(TBRCanvas& c)
     c.roundRect(20, 170, 200, 230, 20, 20);
     c.setPen(Qt::red, 1, Qt::DashLine);
     c.line(0, 290, 399, 240);
-    TBRFontSpec f;
+    TBRFontInfo f;
     f.family = QStringLiteral("Liberation Sans");
     f.pointSize = 12;
     f.bold = true;

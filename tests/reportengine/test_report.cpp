@@ -227,6 +227,51 @@ TEST(Report, ARunThatThrowsLeavesTheReportReadyForTheNextRun)
     EXPECT_EQ(g.rep.ReportPrinter()->PageCount(), 5);
 }
 
+TEST(Report, LandscapePagesBreakAtTheShortSide)
+{
+    PinScreen pin;
+    MemoryRecordSource src = rows(40);
+    TBandReport rep;
+    rep.SetUnits(TBRUnit::MM);
+    rep.SetDataSet(&src);
+    rep.Page().SetOrientation(TPrinterOrientation::poLandscape);
+    rep.Page().SetPaperSize(TBRPaperSize::A4);
+    TBRBand* detail = rep.Bands().SetHasDetail(true);
+    detail->Size().SetHeight(10);
+    field(detail, &src, QStringLiteral("CODIGO"), 0);
+    rep.Preview();
+    TBRPrinter* pr = rep.ReportPrinter();
+    // 210 - 20 mm of margins: 19 records a page.
+    ASSERT_EQ(pr->PageCount(), 3);
+    EXPECT_EQ(pr->GetPage(1)->size(), QSize(1123, 794));
+    EXPECT_EQ(codesIn(pr->GetPage(1)->texts().join(' ')).size(), 19);
+    EXPECT_EQ(codesIn(pr->GetPage(3)->texts().join(' ')).size(), 2);
+}
+
+TEST(Report, APrinterThatCannotStartIsReported)
+{
+    MemoryRecordSource src = rows(3);
+    TBandReport rep;
+    rep.SetDataSet(&src);
+    field(rep.Bands().SetHasDetail(true), &src, QStringLiteral("CODIGO"), 0);
+    rep.PrinterSettings.OutputFileName = QStringLiteral("/nonexistent-folder/x.pdf");
+    EXPECT_THROW(rep.Print(), EBRError);
+    EXPECT_TRUE(rep.Idle());
+}
+
+TEST(Report, PrintDoesNothingWithoutAPrinter)
+{
+    if (!TBRPrinter::printerNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    TBandReport rep;
+    rep.PrintIfEmpty = true;
+    rep.Bands().SetHasDetail(true);
+    bool ran = false;
+    rep.BeforePrint = [&](TCustomBandReport*, bool&) { ran = true; };
+    rep.Print();
+    EXPECT_FALSE(ran);
+}
+
 TEST(Report, BeforePrintFalsePrintsNothing)
 {
     MemoryRecordSource src = rows(3);
