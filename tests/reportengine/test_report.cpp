@@ -9,6 +9,9 @@
 #include "recordsource.h"
 #include "testsupport.h"
 
+#include <QDialog>
+#include <dialogs.h>
+
 #include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -553,4 +556,26 @@ TEST(Report, ExportRunFeedsTheFilter)
                                          QStringLiteral("endpage"), QStringLiteral("finish")}));
     EXPECT_TRUE(rep.PrintToDevice);
     EXPECT_EQ(rep.ExportFilter, nullptr);
+}
+
+TEST(Report, PrintSetupTakesTheDialogChoiceBack)
+{
+    MemoryRecordSource src = rows(120);
+    TBandReport rep;
+    rep.SetDataSet(&src);
+    field(rep.Bands().SetHasDetail(true), &src, QStringLiteral("CODIGO"), 0);
+    rep.Preview();
+    const int pages = rep.ReportPrinter()->PageCount();
+    ASSERT_GT(pages, 1);
+    dlg::setScripted(true);
+    dlg::queueModal([](QDialog* d) { d->accept(); });
+    rep.PrintSetupCallback();
+    EXPECT_EQ(rep.Tag, 0);
+    // Once the pages exist the dialog offers them all as a page range.
+    EXPECT_EQ(rep.PrinterSettings.FirstPage, 1);
+    EXPECT_EQ(rep.PrinterSettings.LastPage, pages);
+    rep.PrintSetupCallback(); // no answer: cancelled
+    EXPECT_EQ(rep.Tag, 1);
+    dlg::resetScript();
+    dlg::setScripted(false);
 }
