@@ -621,10 +621,28 @@ void DataSet::edit()
     emit stateChanged();
 }
 
+void DataSet::addUpdateRecordHook(QObject* owner, std::function<void()> hook)
+{
+    updateHooks_.emplace_back(owner, std::move(hook));
+    connect(owner, &QObject::destroyed, this, [this](QObject* gone) {
+        std::erase_if(updateHooks_, [gone](const auto& h) { return h.first == gone; });
+    });
+}
+
+void DataSet::updateRecord()
+{
+    if (state_ != Insert && state_ != Edit)
+        return;
+    const auto hooks = updateHooks_;
+    for (const auto& h : hooks)
+        h.second();
+}
+
 void DataSet::post()
 {
     if (state_ != Insert && state_ != Edit)
         return;
+    updateRecord();
     if (beforePost)
         beforePost();
     Row& row = rows_[size_t(cur_)];

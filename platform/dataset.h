@@ -143,6 +143,10 @@ public:
     std::function<bool()> beforeDelete;       // false: abort silently
     std::function<void()> onNewRecord;        // after insert/append
     std::function<void()> beforePost;         // may throw to refuse
+    // Controls bound to the dataset write their text into the record before
+    // it is posted (see DataBinder).
+    void addUpdateRecordHook(QObject* owner, std::function<void()> hook);
+    void updateRecord();
 
     void setValue(int i, const QVariant& v);
 
@@ -182,6 +186,7 @@ private:
     std::optional<Row> saved_; // the row as it was before edit/insert
     int insertedAt_ = -1;
     int prevCur_ = 0;
+    std::vector<std::pair<QObject*, std::function<void()>>> updateHooks_;
 
     friend class Field;
 };

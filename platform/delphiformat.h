@@ -55,8 +55,15 @@ QString FormatMoney(qint64 cents);
 // away from zero.  Nothing, or anything that is not a number, gives nullopt.
 std::optional<qint64> ParseDecimal(const QString& text, int scale = 2, const FormatSettings& fs = ptBR());
 
+// StrToFloat: "[+|-]digits[,digits][E[+|-]digits]" with the decimal separator
+// of `fs` and no thousands separators; anything else gives nullopt.
+std::optional<double> StrToFloat(const QString& text, const FormatSettings& fs = ptBR());
+
 // dd/mm/yyyy <-> QDate; an unparsable or impossible date gives an invalid QDate.
 QString DateToStr(const QDate& d);
 QDate StrToDate(const QString& text);
+// Long time "hh:nn:ss"; date and time as FormatDateTime "c".
+QString TimeToStr(const QTime& t);
+QString DateTimeToStr(const QDateTime& dt);
 
 } // namespace delphi

@@ -1,0 +1,32 @@
+#include "aplicacao.h"
+
+#include "database.h"
+#include "dialogs.h"
+#include "inifile.h"
+
+Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Ordem de Serviço"));
+    setApplicationDisplayName(QStringLiteral("Ordem de Serviço"));
+}
+
+void Aplicacao::MostraExcecao(const QString& mensagem)
+{
+    dlg::messageBox(mensagem, QStringLiteral("Ordem de Serviço"), dlg::MB_ICONSTOP);
+}
+
+bool Aplicacao::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DbError& e) {
+        MostraExcecao(e.message());
+    } catch (const IniError& e) {
+        MostraExcecao(e.message());
+    } catch (const std::exception& e) {
+        MostraExcecao(QString::fromUtf8(e.what()));
+    } catch (...) {
+        MostraExcecao(QStringLiteral("Erro desconhecido"));
+    }
+    return false;
+}

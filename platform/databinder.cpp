@@ -1,0 +1,215 @@
+#include "databinder.h"
+
+#include "datagrid.h"
+#include "delphiformat.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+DataBinder::DataBinder(DataSet* ds, QObject* parent) : QObject(parent), ds_(ds)
+{
+    connect(ds, &DataSet::afterScroll, this, &DataBinder::refresh);
+    connect(ds, &DataSet::dataChanged, this, &DataBinder::refresh);
+    connect(ds, &DataSet::stateChanged, this, &DataBinder::refresh);
+    connect(ds, &DataSet::fieldChanged, this, [this](int i) {
+        // a value set by code shows at once in its controls
+        if (showing_)
+            return;
+        const QString name = ds_->fieldName(i);
+        for (const Link& l : std::as_const(links_))
+            if (l.widget && l.field.compare(name, Qt::CaseInsensitive) == 0)
+                show(l);
+    });
+    ds->addUpdateRecordHook(this, [this] { writeBack(); });
+}
+
+void DataBinder::add(QWidget* w, Kind k, const QString& field, const BindOptions& opt)
+{
+    links_.append(Link{w, k, field, opt});
+    show(links_.last());
+}
+
+void DataBinder::bind(QLineEdit* edit, const QString& field, const BindOptions& opt)
+{
+    if (opt.upperCase) {
+        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) {
+            const QString up = t.toUpper();
+            if (up != t) {
+                const int pos = edit->cursorPosition();
+                edit->setText(up);
+                edit->setCursorPosition(pos);
+            }
+        });
+    }
+    add(edit, Kind::Edit, field, opt);
+}
+
+void DataBinder::bind(QComboBox* combo, const QString& field, const BindOptions& opt)
+{
+    add(combo, Kind::Combo, field, opt);
+}
+
+void DataBinder::bind(QPlainTextEdit* memo, const QString& field, const BindOptions& opt)
+{
+    add(memo, Kind::Memo, field, opt);
+}
+
+void DataBinder::bind(QCheckBox* box, const QString& field, const BindOptions& opt)
+{
+    add(box, Kind::Check, field, opt);
+}
+
+void DataBinder::bind(QLabel* label, const QString& field, const BindOptions& opt)
+{
+    add(label, Kind::Label, field, opt);
+}
+
+QString DataBinder::fieldOf(QWidget* w) const
+{
+    for (const Link& l : links_)
+        if (l.widget == w)
+            return l.field;
+    return QString();
+}
+
+void DataBinder::refresh()
+{
+    for (const Link& l : std::as_const(links_))
+        if (l.widget)
+            show(l);
+}
+
+void DataBinder::show(const Link& l)
+{
+    showing_ = true;
+    const int i = ds_->isOpen() ? ds_->fieldIndex(l.field) : -1;
+    const QVariant v = i >= 0 ? ds_->rawValue(i) : QVariant();
+    const FieldKind kind = i >= 0 ? ds_->fieldKind(i) : FieldKind::String;
+    const QString text = textoCampo(v, kind, l.opt.mask);
+    switch (l.kind) {
+    case Kind::Edit: {
+        auto* e = static_cast<QLineEdit*>(l.widget.data());
+        if (e->text() != text)
+            e->setText(text);
+        break;
+    }
+    case Kind::Combo: {
+        auto* c = static_cast<QComboBox*>(l.widget.data());
+        const int idx = c->findText(text);
+        if (c->isEditable())
+            c->setEditText(text);
+        else
+            c->setCurrentIndex(idx);
+        break;
+    }
+    case Kind::Memo: {
+        auto* m = static_cast<QPlainTextEdit*>(l.widget.data());
+        if (m->toPlainText() != text)
+            m->setPlainText(text);
+        break;
+    }
+    case Kind::Check:
+        static_cast<QCheckBox*>(l.widget.data())->setChecked(text == l.opt.checked);
+        break;
+    case Kind::Label:
+        static_cast<QLabel*>(l.widget.data())->setText(text);
+        break;
+    }
+    showing_ = false;
+}
+
+void DataBinder::writeBack()
+{
+    if (ds_->state() != DataSet::Insert && ds_->state() != DataSet::Edit)
+        return;
+    for (const Link& l : std::as_const(links_))
+        if (l.widget && l.kind != Kind::Label)
+            write(l);
+}
+
+void DataBinder::write(const Link& l)
+{
+    const int i = ds_->fieldIndex(l.field);
+    if (i < 0)
+        return;
+    QString text;
+    switch (l.kind) {
+    case Kind::Edit: text = static_cast<QLineEdit*>(l.widget.data())->text(); break;
+    case Kind::Combo: text = static_cast<QComboBox*>(l.widget.data())->currentText(); break;
+    case Kind::Memo: text = static_cast<QPlainTextEdit*>(l.widget.data())->toPlainText(); break;
+    case Kind::Check:
+        text = static_cast<QCheckBox*>(l.widget.data())->isChecked() ? l.opt.checked : l.opt.unchecked;
+        break;
+    case Kind::Label: return;
+    }
+    const FieldKind kind = ds_->fieldKind(i);
+    const QString current = textoCampo(ds_->rawValue(i), kind, l.opt.mask);
+    if (text == current)
+        return; // unchanged: keep the exact stored value
+    showing_ = true;
+    struct Reset { bool& b; ~Reset() { b = false; } } reset{showing_};
+    const QString trimmed = text.trimmed();
+    const auto invalid = [&]() {
+        throw DbError(QStringLiteral("'%1' não é um valor válido para o campo %2").arg(text, l.field));
+    };
+    switch (kind) {
+    case FieldKind::String:
+    case FieldKind::Memo:
+        ds_->setValue(i, text.isEmpty() ? QVariant() : QVariant(text));
+        break;
+    case FieldKind::Integer: {
+        if (trimmed.isEmpty()) {
+            ds_->setValue(i, QVariant());
+            break;
+        }
+        const auto d = delphi::ParseDecimal(trimmed, 0);
+        if (!d)
+            invalid();
+        ds_->setValue(i, *d);
+        break;
+    }
+    case FieldKind::Currency:
+    case FieldKind::Float: {
+        if (trimmed.isEmpty()) {
+            ds_->setValue(i, QVariant());
+            break;
+        }
+        const int scale = ds_->columns().at(i).scale > 0 ? ds_->columns().at(i).scale : 6;
+        const auto d = delphi::ParseDecimal(trimmed, scale);
+        if (!d)
+            invalid();
+        ds_->setValue(i, QVariant::fromValue(Decimal{*d, scale}));
+        break;
+    }
+    case FieldKind::Date: {
+        if (trimmed.isEmpty() || trimmed == QLatin1String("/  /") || trimmed == QLatin1String("//")) {
+            ds_->setValue(i, QVariant());
+            break;
+        }
+        const QDate d = delphi::StrToDate(trimmed);
+        if (!d.isValid())
+            invalid();
+        ds_->setValue(i, d);
+        break;
+    }
+    case FieldKind::Time: {
+        if (trimmed.isEmpty()) {
+            ds_->setValue(i, QVariant());
+            break;
+        }
+        QTime t = QTime::fromString(trimmed, QStringLiteral("HH:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(trimmed, QStringLiteral("HH:mm"));
+        if (!t.isValid())
+            invalid();
+        ds_->setValue(i, t);
+        break;
+    }
+    default:
+        ds_->setValue(i, text);
+        break;
+    }
+}

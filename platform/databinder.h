@@ -1,0 +1,62 @@
+#pragma once
+// Data-aware controls: plain Qt widgets bound to fields of a DataSet.  A bound
+// control shows the current record's value; while the dataset is in insert or
+// edit, what the user types is written into the record before it is posted
+// (or at once with writeBack()).  A value that cannot be read back (a wrong
+// date, a number with letters) makes the post fail with a message naming the
+// field.
+
+#include "dataset.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+class QLineEdit;
+class QComboBox;
+class QPlainTextEdit;
+class QCheckBox;
+class QLabel;
+
+struct BindOptions {
+    QString mask;           // display mask of numbers/dates ("##0.00", "00000000" ...)
+    bool upperCase = false; // typing converted to upper case
+    QString checked = QStringLiteral("X");   // check box values
+    QString unchecked = QStringLiteral("N");
+};
+
+class DataBinder : public QObject {
+    Q_OBJECT
+public:
+    explicit DataBinder(DataSet* ds, QObject* parent = nullptr);
+
+    void bind(QLineEdit* edit, const QString& field, const BindOptions& opt = {});
+    void bind(QComboBox* combo, const QString& field, const BindOptions& opt = {});
+    void bind(QPlainTextEdit* memo, const QString& field, const BindOptions& opt = {});
+    void bind(QCheckBox* box, const QString& field, const BindOptions& opt = {});
+    void bind(QLabel* label, const QString& field, const BindOptions& opt = {});
+
+    // Shows the current record in every control.
+    void refresh();
+    // Writes every control into the record (dataset in insert or edit).
+    void writeBack();
+    // Field a control is bound to ("" when none).
+    QString fieldOf(QWidget* w) const;
+    DataSet* dataSet() const { return ds_; }
+
+private:
+    enum class Kind { Edit, Combo, Memo, Check, Label };
+    struct Link {
+        QPointer<QWidget> widget;
+        Kind kind;
+        QString field;
+        BindOptions opt;
+    };
+    void show(const Link& l);
+    void write(const Link& l);
+    void add(QWidget* w, Kind k, const QString& field, const BindOptions& opt);
+
+    DataSet* ds_;
+    QList<Link> links_;
+    bool showing_ = false;
+};

@@ -1,0 +1,180 @@
+#include "datagrid.h"
+
+#include "delphiformat.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.metaType() == QMetaType::fromType<Decimal>()) {
+        const Decimal d = v.value<Decimal>();
+        if (mask.isEmpty())
+            return delphi::FormatDecimal(QStringLiteral("0.") + QString(d.scale, QLatin1Char('0')), d.unscaled, d.scale);
+        return delphi::FormatDecimal(mask, d.unscaled, d.scale);
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return delphi::FormatDate(mask.isEmpty() ? QStringLiteral("dd/mm/yyyy") : mask, v.toDate());
+    case QMetaType::QTime:
+        return delphi::FormatTime(mask.isEmpty() ? QStringLiteral("hh:nn:ss") : mask, v.toTime());
+    case QMetaType::QDateTime:
+        return delphi::FormatDateTime(mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : mask, v.toDateTime());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return mask.isEmpty() ? QString::number(v.toLongLong()) : delphi::FormatDecimal(mask, v.toLongLong(), 0);
+    case QMetaType::Double:
+        return mask.isEmpty() ? delphi::FloatToStr(v.toDouble()) : delphi::FormatFloat(mask, v.toDouble());
+    case QMetaType::QByteArray:
+        return kind == FieldKind::Blob ? QStringLiteral("(BLOB)") : QString::fromUtf8(v.toByteArray());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(parent), ds_(ds)
+{
+    connect(ds, &DataSet::dataChanged, this, &DataSetModel::reload);
+    connect(ds, &DataSet::fieldChanged, this, [this](int) {
+        if (ds_->recNo() > 0)
+            emit dataChanged(index(ds_->recNo() - 1, 0), index(ds_->recNo() - 1, columnCount() - 1));
+    });
+}
+
+void DataSetModel::setColumns(const QList<GridColumn>& columns)
+{
+    beginResetModel();
+    columns_ = columns;
+    endResetModel();
+}
+
+void DataSetModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !ds_->isOpen() ? 0 : ds_->recordCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (style_) {
+        const QVariant s = style_(index.row(), role);
+        if (s.isValid())
+            return s;
+    }
+    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
+        return {};
+    const GridColumn& c = columns_[index.column()];
+    const int f = c.field.isEmpty() ? -1 : ds_->fieldIndex(c.field);
+    if (f < 0)
+        return {};
+    const FieldKind kind = ds_->fieldKind(f);
+    if (role == Qt::TextAlignmentRole) {
+        if (kind == FieldKind::Integer || kind == FieldKind::Currency || kind == FieldKind::Float)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return textoCampo(ds_->rawValueAt(index.row(), f), kind, c.mask);
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (o == Qt::Horizontal)
+        return section < columns_.size() ? columns_[section].title : QString();
+    return {};
+}
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+        emit titleClicked(fieldAt(col), col);
+    });
+}
+
+void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
+{
+    model_ = new DataSetModel(ds, this);
+    model_->setColumns(columns);
+    setModel(model_);
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].width > 0)
+            setColumnWidth(i, columns[i].width);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (syncing_ || !cur.isValid())
+            return;
+        DataSet* d = dataSet();
+        if (d && d->isOpen() && d->recNo() != cur.row() + 1 && d->state() == DataSet::Browse) {
+            syncing_ = true;
+            d->moveTo(cur.row() + 1);
+            syncing_ = false;
+        }
+    });
+    connect(ds, &DataSet::afterScroll, this, &DataGrid::syncFromDataSet);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::syncFromDataSet);
+    syncFromDataSet();
+}
+
+void DataGrid::syncFromDataSet()
+{
+    DataSet* d = dataSet();
+    if (syncing_ || !d || !d->isOpen() || d->recNo() == 0)
+        return;
+    syncing_ = true;
+    const QModelIndex idx = model_->index(d->recNo() - 1, std::max(0, currentIndex().column()));
+    if (idx.isValid()) {
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    }
+    syncing_ = false;
+}
+
+QString DataGrid::fieldAt(int col) const
+{
+    if (!model_ || col < 0 || col >= model_->gridColumns().size())
+        return QString();
+    return model_->gridColumns()[col].field;
+}
+
+void DataGrid::clickTitle(int col)
+{
+    emit horizontalHeader()->sectionClicked(col);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        emit enterPressed();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    emit rowActivated();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A grid over a DataSet: the table model (columns with titles and display
+// masks) and a table view whose current row follows the dataset's cursor and
+// moves it when the user picks a row.
+
+#include "dataset.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+struct GridColumn {
+    QString field;   // dataset field; "" or a field the dataset lacks shows nothing
+    QString title;
+    QString mask;    // FormatFloat/FormatDateTime mask, "" for the default
+    int width = 0;   // pixels, 0 for the default
+};
+
+// Text of a value as the grids and edits show it: numbers with `mask`
+// (plain when empty), dates dd/mm/yyyy, times hh:nn:ss.
+QString textoCampo(const QVariant& value, FieldKind kind, const QString& mask = QString());
+
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(DataSet* ds, QObject* parent = nullptr);
+
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& gridColumns() const { return columns_; }
+    DataSet* dataSet() const { return ds_; }
+
+    // Extra per-row styling (text colour, bold font, background): the
+    // callback gets the row (0-based) and a role; an invalid QVariant keeps
+    // the default.
+    void setRowStyle(std::function<QVariant(int row, int role)> fn) { style_ = std::move(fn); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    void reload();
+
+private:
+    DataSet* ds_;
+    QList<GridColumn> columns_;
+    std::function<QVariant(int, int)> style_;
+};
+
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    void setDataSet(DataSet* ds, const QList<GridColumn>& columns);
+    DataSetModel* gridModel() const { return model_; }
+    DataSet* dataSet() const { return model_ ? model_->dataSet() : nullptr; }
+    // Field shown in column `col` ("" when none).
+    QString fieldAt(int col) const;
+    // Simulates a click on a column title (tests).
+    void clickTitle(int col);
+
+signals:
+    void titleClicked(const QString& field, int column);
+    void enterPressed();
+    void rowActivated(); // double click
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void syncFromDataSet();
+    DataSetModel* model_ = nullptr;
+    bool syncing_ = false;
+};

@@ -1,0 +1,96 @@
+#include "bancoini.h"
+#include "rotinas.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+QString conteudo(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+void grava(const QString& path, const QString& texto)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(texto.toUtf8());
+}
+} // namespace
+
+TEST(BancoIni, FirstStartWritesDefaultsInOrder)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("cfg/Banco.ini");
+    qputenv("XDG_DATA_HOME", dir.file("data").toUtf8());
+    BancoIni ini(path);
+    ini.Inicializa();
+    const QString d = dir.file("data") + "/ordemservico";
+    EXPECT_EQ(conteudo(path), "[TARNELO]\r\nCAMINHO=" + d + "/DADOS/DADOS.FDB\r\nEMP=S\r\nSENHA=velbrasko\r\nTERMINAL=01\r\nDOC=" + d
+                                  + "/Docs\r\n");
+    EXPECT_EQ(Caminho, d + "/DADOS/DADOS.FDB");
+    EXPECT_EQ(Terminal, "01");
+    EXPECT_EQ(MultiEmpresa, "S");
+    EXPECT_EQ(CaminhoDoc, d + "/Docs");
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(BancoIni, EmptyPathRewritesDefaultsKeepingCompanies)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("Banco.ini");
+    grava(path, "[tarnelo]\ncaminho=\nterminal=07\nEMPRESA001=LOJA A\nCAMINHO001=/a.fdb\n");
+    BancoIni ini(path);
+    ini.Inicializa();
+    EXPECT_EQ(Terminal, "01");
+    EXPECT_FALSE(Caminho.isEmpty());
+    BancoIni again(path);
+    EXPECT_EQ(again.LeEmpresa("1", "", "", "E"), "LOJA A");
+    EXPECT_EQ(again.LeEmpresa("1", "", "", "C"), "/a.fdb");
+}
+
+TEST(BancoIni, CompaniesAndSuffixes)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("Banco.ini");
+    BancoIni ini(path);
+    ini.GravaIni("/x.fdb", "N", "velbrasko", "02", "/docs");
+    ini.GravaEmpresa("1", "LOJA A", "/a.fdb");
+    ini.GravaEmpresa("2", "LOJA B", "/b.fdb");
+    ini.GravaEmpresa("4", "LOJA D", "/d.fdb"); // after a gap: not listed
+    ini.GravaEmpresa("7", "SETE", "/7.fdb");
+    ini.GravaEmpresa("1234", "GRANDE", "/g.fdb");
+
+    BancoIni leitura(path);
+    EXPECT_EQ(leitura.LeEmpresa("7", "", "", "E"), "SETE");
+    EXPECT_EQ(leitura.LeEmpresa("1234", "", "", "C"), "/g.fdb");
+    EXPECT_EQ(leitura.LeEmpresa("9", "", "", "E"), "");
+    const QString texto = conteudo(path);
+    EXPECT_TRUE(texto.contains("EMPRESA007=SETE\r\nCAMINHO007=/7.fdb"));
+    EXPECT_TRUE(texto.contains("EMPRESA1234=GRANDE"));
+    // saving a company turns the company choice on
+    EXPECT_EQ(leitura.LeEmpresa("", "", "", "X"), "");
+    leitura.LeIni("", "", "", "", "");
+    EXPECT_EQ(MultiEmpresa, "S");
+
+    const QList<EmpresaIni> lista = leitura.ListaEmpresas();
+    ASSERT_EQ(lista.size(), 2);
+    EXPECT_EQ(lista[1].nome, "LOJA B");
+
+    leitura.GravaEmpresaEmp("2", "N");
+    BancoIni depois(path);
+    EXPECT_EQ(depois.ListaEmpresas().size(), 1);
+    depois.LeIni("", "", "", "", "");
+    EXPECT_EQ(MultiEmpresa, "N");
+}
+
+TEST(BancoIni, WriteFailureIsReported)
+{
+    testsupport::ScratchDir dir;
+    // the file's folder would have to be inside a plain file: cannot be written
+    grava(dir.file("arquivo"), "x");
+    BancoIni ini(dir.file("arquivo/Banco.ini"));
+    EXPECT_THROW(ini.GravaIni("/x", "S", "s", "01", "/d"), IniError);
+}
