@@ -47,6 +47,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
     b->setObjectName(QLatin1String(name));
     b->setToolTip(tip.isEmpty() ? text : tip);
     b->setAutoDefault(false);
+    // As wide as the caption needs: the bar must fit a small screen.
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 18);
     return b;
 }
 } // namespace
@@ -88,6 +90,7 @@ TDFMPrevi::TDFMPrevi(TTextPrint* owner, QWidget* parent) : QDialog(parent), tp_(
     Scroller->setWidgetResizable(false);
 
     auto* bar = new QHBoxLayout;
+    bar->setSpacing(3);
     for (QWidget* w : {static_cast<QWidget*>(CEM), static_cast<QWidget*>(LARGURA), static_cast<QWidget*>(FULL),
                        static_cast<QWidget*>(ZoomVisor), static_cast<QWidget*>(PRIMEIRA),
                        static_cast<QWidget*>(ANTERIOR), static_cast<QWidget*>(PROXIMA),

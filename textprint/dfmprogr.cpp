@@ -85,6 +85,16 @@ TDFMProgr::TDFMProgr(QWidget* parent) : QDialog(parent)
     setMinimumWidth(360);
 }
 
+void TDFMProgr::setCores(const QColor& form, const QColor& fonte)
+{
+    QPalette pal = palette();
+    if (form.isValid())
+        pal.setColor(QPalette::Window, form);
+    if (fonte.isValid())
+        pal.setColor(QPalette::WindowText, fonte);
+    setPalette(pal);
+}
+
 void TDFMProgr::setModo(const QString& caption)
 {
     setWindowTitle(caption);
@@ -124,9 +134,10 @@ void TDFMProgr::reject() { askCancel(); }
 namespace textprint {
 
 ProgressSession::ProgressSession(const QString& caption, const QString& label, int maximum, bool* cancelFlag,
-                                 QWidget* parent)
-    : form_(new TDFMProgr(parent))
+                                 const QColor& form, const QColor& fonte)
+    : form_(new TDFMProgr)
 {
+    form_->setCores(form, fonte);
     form_->setAttribute(Qt::WA_DeleteOnClose, false);
     form_->setModo(caption);
     form_->NOMEREL->setText(label);

@@ -23,6 +23,8 @@ public:
     void setModo(const QString& caption);
     // The flag the cancel button sets (after confirmation).
     void setCancelFlag(bool* flag) { cancelFlag_ = flag; }
+    // Background and text colours.
+    void setCores(const QColor& form, const QColor& fonte);
     int frame() const { return frame_; }
 
     QProgressBar* Progresso = nullptr;
@@ -52,7 +54,7 @@ namespace textprint {
 class ProgressSession {
 public:
     ProgressSession(const QString& caption, const QString& label, int maximum, bool* cancelFlag,
-                    QWidget* parent = nullptr);
+                    const QColor& form = QColor(), const QColor& fonte = QColor());
     ~ProgressSession();
     // One more unit of work done.
     void step();

@@ -102,7 +102,7 @@ bool TTextPrint::printRun(const QString& arquivo)
     bool& cancel = cancelFlag();
     cancel = false;
     ProgressSession progress(arquivo.isEmpty() ? QStringLiteral("Imprimindo") : QStringLiteral("Gravando"),
-                             TitulodoRelatorio, buffer.countInRange(first, last), &cancel);
+                             TitulodoRelatorio, buffer.countInRange(first, last), &cancel, CorForm, CorFonte);
 
     // Composer hooks: the port test between lines and writes, the progress
     // gauge and the cancel flag per record.
@@ -268,7 +268,7 @@ bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
 
     bool& cancel = cancelFlag();
     cancel = false;
-    ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel);
+    ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel, CorForm, CorFonte);
     bool ok = true;
     for (int i = 0; i < buffer.count(); ++i) {
         const QByteArray line = codepage::toAnsi(buffer.at(i)) + "\r\n";
@@ -308,7 +308,7 @@ bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
     const int linesPerPage = qMax(1, TamanhoQteLinhas);
     bool& cancel = cancelFlag();
     cancel = false;
-    ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel);
+    ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel, CorForm, CorFonte);
 
     QByteArray out;
     QByteArray pending;
@@ -423,7 +423,7 @@ bool TTextPrint::LeArquivoTPF(const QString& arquivo)
     cancel = false;
     QStringList records;
     {
-        ProgressSession progress(QStringLiteral("Lendo"), name, stored, &cancel);
+        ProgressSession progress(QStringLiteral("Lendo"), name, stored, &cancel, CorForm, CorFonte);
         Record r;
         for (int i = 9; i < lines.size(); ++i) {
             const QString& l = lines.at(i);

@@ -169,6 +169,10 @@ TEST_F(CupsQueue, QueueIsListedWithItsPort)
     EXPECT_TRUE(rawprint::printerNames().contains(kQueue));
     EXPECT_EQ(rawprint::printerPort(kQueue), "tpfile:" + server().output);
     EXPECT_EQ(rawprint::printerPort("NO-SUCH-QUEUE"), QString());
+    // A job without a port takes the current printer's.
+    tp.PortaComunicacao.clear();
+    ASSERT_TRUE(tp.Abrir());
+    EXPECT_EQ(tp.PortaComunicacao, "tpfile:" + server().output);
 }
 
 struct SpoolCase {

@@ -183,8 +183,9 @@ TEST_F(Forms, DirectAccessToAPage)
             EXPECT_EQ(f->pagina(), c.page) << c.typed;
         });
         EXPECT_EQ(dlg::shownMessages().size(), c.invalid ? 1 : 0) << c.typed;
-        if (c.invalid)
+        if (c.invalid) {
             EXPECT_EQ(dlg::lastMessage().text, "Página inválida...");
+        }
     }
 }
 
