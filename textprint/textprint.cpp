@@ -6,6 +6,7 @@
 #include "dfmprogr.h"
 #include "dfmsetup.h"
 #include "dialogs.h"
+#include "jobstate.h"
 #include "output.h"
 #include "rawprint.h"
 

@@ -7,6 +7,7 @@
 #include "dfmprevi.h"
 #include "dfmprogr.h"
 #include "dialogs.h"
+#include "jobstate.h"
 #include "output.h"
 #include "rawprint.h"
 
@@ -33,17 +34,6 @@ QString sixDigits(int v) { return QStringLiteral("%1").arg(v, 6, 10, QLatin1Char
 
 } // namespace
 
-// The job's shared state lives in textprint.cpp; these reach it through the
-// component's static accessors and the few setters below.
-namespace textprint {
-RecordBuffer& mutableBuffer();
-int& currentPage();
-int& firstPrintPage();
-int& lastPrintPage();
-int& printCopies();
-bool& cancelFlag();
-bool& previewShowing();
-} // namespace textprint
 
 PageLook TTextPrint::pageLook() const
 {
@@ -174,7 +164,12 @@ bool TTextPrint::printRun(const QString& arquivo)
     return ok && !cancelled;
 }
 
-void TTextPrint::Imprimir(const QString& arquivo) { printRun(arquivo); }
+void TTextPrint::Imprimir(const QString& arquivo)
+{
+    // Outside a job there is nothing to print.
+    if (JobAberto())
+        printRun(arquivo);
+}
 
 void TTextPrint::MostraPreview()
 {
