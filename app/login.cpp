@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 
 int Tentativas = 0;
@@ -178,6 +179,7 @@ void TFrmLogin::showEvent(QShowEvent* e)
 
 void TFrmLogin::FormShow()
 {
+    centraliza();
     if (MultiEmpresa != QLatin1String("N")) {
         EdUsuario->setEnabled(false);
         EdSenha->setEnabled(false);
@@ -214,6 +216,14 @@ void TFrmLogin::layoutEmpresaUnica()
     LbSenha->move(LbSenha->x(), 128);
     EdSenha->move(EdSenha->x(), 144);
     SbBarra->setGeometry(0, 226 - 22, 283, 22);
+    findChild<QWidget*>(QStringLiteral("BmsXPTopBar1"))->setGeometry(0, 0, 283, 50);
+    centraliza();
+}
+
+void TFrmLogin::centraliza()
+{
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 void TFrmLogin::foca(QWidget* w)
@@ -426,9 +436,15 @@ void TFrmLogin::closeEvent(QCloseEvent* e)
 
 void TFrmLogin::keyPressEvent(QKeyEvent* e)
 {
-    // Esc does not close the login; Enter is handled by each field
-    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // Enter is handled by each field; Esc asks to close as the window's own
+    // close would (the login has no border icons)
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        close();
         return;
     }
     QDialog::keyPressEvent(e);

@@ -52,6 +52,7 @@ private:
     void montaTela();
     void FormShow();
     void layoutEmpresaUnica();
+    void centraliza();
     void escolheEmpresa();
     void voltaEmpresa();
     void verificaUsuario(bool porEnter);

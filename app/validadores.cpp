@@ -108,6 +108,7 @@ QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual)
     case Digitacao::CNPJ: return procura(cnpj);
     case Digitacao::CEP: return procura(cep);
     case Digitacao::Data: return procura(data);
+    case Digitacao::Nenhuma: break;
     }
     return {};
 }

@@ -23,6 +23,6 @@ QString FormataCEP(const QString& cep);
 // Typing aids: the separator to append to `textoAtual` before the next typed
 // character is inserted ("" when none).  Telephones "(" ")" "-" at lengths 0,
 // 3, 8; CPF "." "." "-" at 3, 7, 11; CNPJ "." "." "/" "-" at 2, 6, 10, 15;
-// CEP "." "-" at 2, 6; dates "/" at 2 and 5.
-enum class Digitacao { Telefone, CPF, CNPJ, CEP, Data };
+// CEP "." "-" at 2, 6; dates "/" at 2 and 5; Nenhuma never.
+enum class Digitacao { Telefone, CPF, CNPJ, CEP, Data, Nenhuma };
 QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual);

@@ -5,15 +5,19 @@
 #include "formregistry.h"
 #include "fpagto.h"
 #include "pesqcli.h"
+#include "pesqmovcaixa.h"
 #include "pesqtecnico.h"
+#include "regmovcaixa.h"
 #include "tecnico.h"
 
 void RegistraFormsCadastros()
 {
-    RegistraForm(QStringLiteral("TFrmCliente"), [](QWidget* o) { return new TFrmCliente(o); });
-    RegistraForm(QStringLiteral("TFrmPesquisa"), [](QWidget* o) { return new TFrmPesquisa(o); });
-    RegistraForm(QStringLiteral("TFrmTecnico"), [](QWidget* o) { return new TFrmTecnico(o); });
-    RegistraForm(QStringLiteral("TFrmPesqTecnico"), [](QWidget* o) { return new TFrmPesqTecnico(o); });
-    RegistraForm(QStringLiteral("TFrmCadCaixa"), [](QWidget* o) { return new TFrmCadCaixa(o); });
-    RegistraForm(QStringLiteral("TFrmFormaPagto"), [](QWidget* o) { return new TFrmFormaPagto(o); });
+    RegistraForm("TFrmRegMovCaixa", [](QWidget* owner) { return new TFrmRegMovCaixa(owner); });
+    RegistraForm("TFrmPesqMovCaixa", [](QWidget* owner) { return new TFrmPesqMovCaixa(owner); });
+    RegistraForm("TFrmCliente", [](QWidget* owner) { return new TFrmCliente(owner); });
+    RegistraForm("TFrmPesquisa", [](QWidget* owner) { return new TFrmPesquisa(owner); });
+    RegistraForm("TFrmTecnico", [](QWidget* owner) { return new TFrmTecnico(owner); });
+    RegistraForm("TFrmPesqTecnico", [](QWidget* owner) { return new TFrmPesqTecnico(owner); });
+    RegistraForm("TFrmCadCaixa", [](QWidget* owner) { return new TFrmCadCaixa(owner); });
+    RegistraForm("TFrmFormaPagto", [](QWidget* owner) { return new TFrmFormaPagto(owner); });
 }

@@ -1,4 +1,5 @@
 #pragma once
-// Registers the registry forms (clients and their search, technicians and
-// their search, cash registers, payment forms) with the main window.
+// Registers the forms of the registries and the cash book with the main
+// window (see formregistry.h).
+
 void RegistraFormsCadastros();

@@ -252,6 +252,20 @@ TEST_F(Login, ClosingAtStartUpAsks)
     EXPECT_EQ(TipoLogin, "");
 }
 
+TEST_F(Login, EscLeavesASwitch)
+{
+    TipoLogin = QStringLiteral("GERENTE");
+    dlg::queueModal([](QDialog* d) {
+        executa(d, {ue("ANA")});
+        QTest::keyClick(d->findChild<QLineEdit*>("EdSenha"), Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+    });
+    ExecutaFormLogin(nullptr, 1);
+    EXPECT_EQ(TipoLogin, "");
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    EXPECT_FALSE(Aplicacao::Encerrado());
+}
+
 TEST_F(Login, SeedsTheFirstManagerInAnEmptyTable)
 {
     execSql(Conexao(), "DELETE FROM USUARIO");
