@@ -30,7 +30,7 @@ TFrmAparelho::TFrmAparelho(QWidget* owner)
                            maiusculas);
     // typing stops at what an order can hold; a longer description stored
     // before is shown whole and refused on saving, never cut silently
-    DigitacaoConforme(edDescricao, {}, [] { return kTamanhoAparelhoOrdem; });
+    LimitaDigitacao(edDescricao, [] { return kTamanhoAparelhoOrdem; });
     defineChave(edCodigo);
     criaGrade(QStringLiteral("DgAparelho"),
               {{QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("000000"), 70},

@@ -96,16 +96,14 @@ void TFrmCliente::montaTela()
         InstalaDigitacao(tel, Digitacao::Telefone);
     InstalaDigitacao(EdCEP, Digitacao::CEP);
     InstalaDigitacao(EdNascimento, Digitacao::Data);
-    DigitacaoConforme(
-        EdCPF,
-        [this]() -> std::optional<Digitacao> {
-            if (CbPessoa->currentText() == QLatin1String("FISICA"))
-                return Digitacao::CPF;
-            if (CbPessoa->currentText() == QLatin1String("JURIDICA"))
-                return Digitacao::CNPJ;
-            return std::nullopt;
-        },
-        [this] { return limiteCpf(); });
+    LimitaDigitacao(EdCPF, [this] { return limiteCpf(); });
+    InstalaDigitacao(EdCPF, [this] {
+        if (CbPessoa->currentText() == QLatin1String("FISICA"))
+            return Digitacao::CPF;
+        if (CbPessoa->currentText() == QLatin1String("JURIDICA"))
+            return Digitacao::CNPJ;
+        return Digitacao::Nenhuma;
+    });
 
     for (QLineEdit* ed : {EdCPF, EdCEP, EdInscricao})
         ed->installEventFilter(this);

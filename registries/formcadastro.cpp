@@ -21,16 +21,13 @@ EstadoControles estadoControles(ModoCadastro modo)
     return EstadoControles{nav, nav, nav, nav, nav, !nav, !nav, nav};
 }
 
-// ---------------------------------------------------------------- typing aid
+// ---------------------------------------------------------------- typing limit
 
 namespace {
 
-class FiltroConforme : public QObject {
+class FiltroLimite : public QObject {
 public:
-    FiltroConforme(QLineEdit* edit, std::function<std::optional<Digitacao>()> tipo, std::function<int()> limite)
-        : QObject(edit), edit_(edit), tipo_(std::move(tipo)), limite_(std::move(limite))
-    {
-    }
+    FiltroLimite(QLineEdit* edit, std::function<int()> limite) : QObject(edit), edit_(edit), limite_(std::move(limite)) {}
 
     int limite() const { return limite_ ? limite_() : 0; }
 
@@ -43,31 +40,19 @@ protected:
         if (t.isEmpty() || !t[0].isPrint())
             return false;
         const int max = limite();
-        if (max > 0 && edit_->text().size() >= max && !edit_->hasSelectedText())
-            return true;
-        if (const auto tipo = tipo_ ? tipo_() : std::nullopt) {
-            const QString sep = SeparadorDigitacao(*tipo, edit_->text());
-            if (!sep.isEmpty()) {
-                edit_->setText(edit_->text() + sep);
-                edit_->setCursorPosition(int(edit_->text().size()));
-                if (max > 0 && edit_->text().size() >= max)
-                    return true;
-            }
-        }
-        return false;
+        return max > 0 && edit_->text().size() >= max && !edit_->hasSelectedText();
     }
 
 private:
     QLineEdit* edit_;
-    std::function<std::optional<Digitacao>()> tipo_;
     std::function<int()> limite_;
 };
 
 } // namespace
 
-void DigitacaoConforme(QLineEdit* edit, std::function<std::optional<Digitacao>()> tipo, std::function<int()> limite)
+void LimitaDigitacao(QLineEdit* edit, std::function<int()> limite)
 {
-    auto* filtro = new FiltroConforme(edit, std::move(tipo), std::move(limite));
+    auto* filtro = new FiltroLimite(edit, std::move(limite));
     edit->installEventFilter(filtro);
     // a pasted text is cut at the limit as well
     QObject::connect(edit, &QLineEdit::textEdited, filtro, [edit, filtro](const QString& texto) {

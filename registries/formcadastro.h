@@ -75,12 +75,10 @@ EstadoControles estadoControles(ModoCadastro modo);
 // Caption of the save checks' messages (with the blank at the end).
 inline const QString kTituloSalvar = QStringLiteral("Atenção ! ! ! ");
 
-// Typing aid that may be off: `tipo` gives the separators to insert before
-// each typed character, or nothing.  The edit never takes more than `limite`
-// characters from the user when `limite` gives a positive number (unlike
-// QLineEdit::setMaxLength, a text set by the program is never cut).
-void DigitacaoConforme(QLineEdit* edit, std::function<std::optional<Digitacao>()> tipo,
-                       std::function<int()> limite = {});
+// The user types or pastes at most limite() characters into `edit` (0: no
+// limit).  Unlike QLineEdit::setMaxLength, a text the program sets (a stored
+// value being shown) is never cut.
+void LimitaDigitacao(QLineEdit* edit, std::function<int()> limite);
 
 class FormCadastro : public QDialog {
     Q_OBJECT

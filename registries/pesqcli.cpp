@@ -3,7 +3,6 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "digitacao.h"
-#include "formcadastro.h"
 #include "rotinas.h"
 
 #include <QButtonGroup>
@@ -141,14 +140,14 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
     EdtPesq->setObjectName(QStringLiteral("EdtPesq"));
     Label1->setBuddy(EdtPesq);
     MaiusculasAoDigitar(EdtPesq);
-    DigitacaoConforme(EdtPesq, [this]() -> std::optional<Digitacao> {
+    InstalaDigitacao(EdtPesq, [this] {
         if (RGPesqCli->itemIndex() != PesqCpfCnpj)
-            return std::nullopt;
+            return Digitacao::Nenhuma;
         if (Label1->text() == QLatin1String("CPF"))
             return Digitacao::CPF;
         if (Label1->text() == QLatin1String("CNPJ"))
             return Digitacao::CNPJ;
-        return std::nullopt;
+        return Digitacao::Nenhuma;
     });
 
     cds_ = new DataSet(Conexao(), QStringLiteral("select * from CLIENTE order by Cliente DESC"), this);
