@@ -1,0 +1,11 @@
+#include "formsordens.h"
+
+#include "formregistry.h"
+#include "ordem.h"
+#include "pesqordem.h"
+
+void RegistraFormsOrdens()
+{
+    RegistraForm(QStringLiteral("TFrmOrdem"), [](QWidget* owner) { return new TFrmOrdem(owner); });
+    RegistraForm(QStringLiteral("TFrmPesqOrdem"), [](QWidget* owner) { return new TFrmPesqOrdem(owner); });
+}
