@@ -842,6 +842,12 @@ void TFrmOrdem::LimpaCampos()
     ::LimpaCampos(this);
 }
 
+void TFrmOrdem::defineOperacao(const QString& op)
+{
+    operacao_ = op;
+    Operacao = op;
+}
+
 void TFrmOrdem::painelStatus(int painel, const QString& texto)
 {
     (painel == 0 ? painel0_ : painel1_)->setText(texto);

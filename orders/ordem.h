@@ -112,6 +112,8 @@ private:
     void LimpaCampos();
     void painelStatus(int painel, const QString& texto);
     void entraAlteracaoRetorno();
+    // The operation under way, kept by the form and published in Operacao.
+    void defineOperacao(const QString& op);
 
     // the order's concluded flag and its solution date
     void concluidoMudou(QComboBox* combo);
@@ -123,6 +125,7 @@ private:
     int tag_ = 0;
     int tipo_ = 1;
     bool novaOrdem_ = false; // the order on screen is being included
+    QString operacao_;
     QString operacaoHist_;
 
     DataSet* cdsOrdem_ = nullptr;

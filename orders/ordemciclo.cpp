@@ -67,7 +67,7 @@ void TFrmOrdem::BtnIncluirClick()
         // The number is taken from the generator now, so that no other
         // workstation is offered it while this order is typed.
         const int numero = ReservaNumeroOrdem(Conexao());
-        Operacao = QStringLiteral("INC");
+        defineOperacao(QStringLiteral("INC"));
         LimpaCampos();
         carregaAnexo(numero);
         cdsOrdem_->append();
@@ -121,7 +121,7 @@ void TFrmOrdem::BtnAlterarClick()
             abreOrdem(UltimaOrdem(Conexao()));
             return;
         }
-        Operacao = QStringLiteral("ALT");
+        defineOperacao(QStringLiteral("ALT"));
         if (tipo_ == 3 && !cdsOrdemDet_->isEmpty())
             c<QLineEdit>(QStringLiteral("edCodPro"))->setText(cdsOrdemDet_->field(QStringLiteral("CODPRODUTO")).asString());
         if (cdsOrdemAnexo_->isEmpty()) {
@@ -134,7 +134,7 @@ void TFrmOrdem::BtnAlterarClick()
         const auto desiste = [this] {
             cdsOrdem_->cancel();
             cdsOrdemAnexo_->cancel();
-            Operacao.clear();
+            defineOperacao(QString());
         };
         if (cdsOrdem_->field(QStringLiteral("CONCLUIDO")).asString() == QLatin1String("SIM")) {
             if (tipo_ != 4) {
@@ -164,7 +164,7 @@ void TFrmOrdem::BtnAlterarClick()
                 desiste();
                 throw;
             }
-            Operacao = QStringLiteral("RET");
+            defineOperacao(QStringLiteral("RET"));
             cdsOrdem_->field(QStringLiteral("CONCLUIDO")).setString(QStringLiteral("NAO"));
         }
         tag_ = 2;
@@ -247,7 +247,7 @@ void TFrmOrdem::BtnSalvarClick()
                     {{QStringLiteral("PDATA"), hoje()}, {QStringLiteral("PORD"), numero},
                      {QStringLiteral("PCLI"), cliente.asInteger()}},
                     &tr);
-        GravaLog(Operacao, QStringLiteral("Ordem"), mostrado, &tr);
+        GravaLog(operacao_, QStringLiteral("Ordem"), mostrado, &tr);
         tr.commit();
     } catch (const DbError& e) {
         // nothing was written: the form stays as it was, ready to try again
@@ -266,7 +266,7 @@ void TFrmOrdem::BtnSalvarClick()
     plAcessorio_->hide();
     tag_ = 0;
     novaOrdem_ = false;
-    Operacao.clear();
+    defineOperacao(QString());
     executa([this, numero] { abreOrdem(numero); });
 }
 
@@ -293,7 +293,7 @@ void TFrmOrdem::BtnCancelarClick()
         cdsOrdemDet_->cancelUpdates();
     tag_ = 0;
     novaOrdem_ = false;
-    Operacao.clear();
+    defineOperacao(QString());
     executa([this, numero, nova] {
         if (nova)
             apagaOrfaos(numero);
@@ -341,7 +341,7 @@ void TFrmOrdem::BtnExcluirClick()
         }
         if (!cdsOrdem_->remove())
             return; // the confirmation was refused
-        Operacao = QStringLiteral("EXC");
+        defineOperacao(QStringLiteral("EXC"));
         try {
             // the order, its check-list and the audit row go together
             Transaction tr(Conexao());
@@ -350,14 +350,14 @@ void TFrmOrdem::BtnExcluirClick()
                 cdsOrdemAnexo_->remove();
                 cdsOrdemAnexo_->applyUpdates(tr);
             }
-            GravaLog(Operacao, QStringLiteral("Ordem"), StrZero(numero, 8), &tr);
+            GravaLog(operacao_, QStringLiteral("Ordem"), StrZero(numero, 8), &tr);
             tr.commit();
         } catch (const DbError&) {
-            Operacao.clear();
+            defineOperacao(QString());
             abreOrdem(numero);
             throw;
         }
-        Operacao.clear();
+        defineOperacao(QString());
         int vizinha = OrdemSeguinte(Conexao(), numero);
         if (vizinha == 0)
             vizinha = OrdemAnterior(Conexao(), numero);
@@ -385,9 +385,9 @@ void TFrmOrdem::BtnPesquisaClick()
             return;
         abreOrdem(numero);
         if (!c<QLineEdit>(QStringLiteral("EdNomCli"))->text().isEmpty()) {
-            Operacao = QStringLiteral("PESQ");
-            GravaLog(Operacao, QStringLiteral("Ordem"), c<QLineEdit>(QStringLiteral("EdOrdem"))->text());
-            Operacao.clear();
+            defineOperacao(QStringLiteral("PESQ"));
+            GravaLog(operacao_, QStringLiteral("Ordem"), c<QLineEdit>(QStringLiteral("EdOrdem"))->text());
+            defineOperacao(QString());
         }
     });
 }
@@ -427,7 +427,7 @@ void TFrmOrdem::SbUltimoClick()
 void TFrmOrdem::btnAcessorioClick()
 {
     plAcessorio_->hide();
-    if (tipo_ == 2 && !Operacao.isEmpty()) {
+    if (tipo_ == 2 && !operacao_.isEmpty()) {
         plAcessorio_->move(120, 20);
         plAcessorio_->show();
         plAcessorio_->raise();

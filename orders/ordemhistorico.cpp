@@ -100,7 +100,7 @@ bool TFrmOrdem::MemRetornoKeyPress(int key)
     if (!gravou)
         return true; // the reason stays on screen to try again
     plRetorno_->hide();
-    Operacao = QStringLiteral("RET");
+    defineOperacao(QStringLiteral("RET"));
     cdsOrdem_->field(QStringLiteral("CONCLUIDO")).setString(QStringLiteral("NAO"));
     entraAlteracaoRetorno();
     return true;

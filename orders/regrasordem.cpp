@@ -27,7 +27,16 @@ QString CortaTexto(const QString& texto, int tamanho)
 
 int ReservaNumeroOrdem(Connection& conn)
 {
-    return TDBXAutoInc::GeraCodigo(QStringLiteral("ORDEM_CONT"), conn);
+    const int numero = TDBXAutoInc::GeraCodigo(QStringLiteral("ORDEM_CONT"), conn);
+    // A generator left behind the orders already in the table (orders
+    // brought in from elsewhere) is moved past the highest one, by the same
+    // atomic advance, so that the number is still this workstation's alone.
+    const QVariant maior = queryValue(conn, QStringLiteral("SELECT FIRST 1 ORDEM FROM ORDEM ORDER BY ORDEM DESC"));
+    if (!maior.isValid() || maior.isNull() || maior.toLongLong() < numero)
+        return numero;
+    const QVariant v = queryValue(conn, QStringLiteral("SELECT CAST(GEN_ID(ORDEM_CONT, CAST(:SALTO AS BIGINT)) AS INTEGER) FROM RDB$DATABASE"),
+                                  {{QStringLiteral("SALTO"), maior.toLongLong() - numero + 1}});
+    return v.toInt();
 }
 
 namespace {

@@ -29,6 +29,7 @@ QString CortaTexto(const QString& texto, int tamanho);
 
 // Reserves the next order number by advancing generator ORDEM_CONT: no two
 // workstations ever receive the same number; an abandoned number is a gap.
+// The number is always above every order already stored.
 int ReservaNumeroOrdem(Connection& conn);
 
 // Order numbers for browsing, read by key (0 when there is none).
