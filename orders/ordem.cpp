@@ -145,6 +145,7 @@ TFrmOrdem::TFrmOrdem(QWidget* owner) : QDialog(owner)
 TFrmOrdem::~TFrmOrdem()
 {
     qApp->removeEventFilter(this);
+    delete pgOrdem_; // the controls go before the datasets they show
 }
 
 // ---------------------------------------------------------------- screen

@@ -45,6 +45,7 @@ TFrmPesqOrdem::TFrmPesqOrdem(QWidget* owner) : QDialog(owner)
     auto* linha = new QHBoxLayout;
     pesquisa_ = new QLabel(QStringLiteral("Pesquisa"), this);
     pesquisa_->setObjectName(QStringLiteral("Pesquisa"));
+    pesquisa_->setMinimumWidth(90);
     edPesquisa_ = new QLineEdit(this);
     edPesquisa_->setObjectName(QStringLiteral("EdPesquisa"));
     linha->addWidget(pesquisa_);
@@ -104,7 +105,10 @@ TFrmPesqOrdem::TFrmPesqOrdem(QWidget* owner) : QDialog(owner)
     abre(consulta_.inicial());
 }
 
-TFrmPesqOrdem::~TFrmPesqOrdem() = default;
+TFrmPesqOrdem::~TFrmPesqOrdem()
+{
+    delete dgOrdem_; // the grid goes before the dataset it shows
+}
 
 void TFrmPesqOrdem::abre(const ComandoSql& c)
 {
