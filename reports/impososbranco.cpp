@@ -185,11 +185,15 @@ TFrmOSbranco::TFrmOSbranco(QWidget* owner) : QDialog(owner)
     TextPrint1 = new TTextPrint(this);
     TextPrint1->setObjectName(QStringLiteral("TextPrint1"));
     ConfiguraTextPrintOSBranco(*TextPrint1);
+}
 
-    if (owner == nullptr) {
-        if (const QScreen* tela = QGuiApplication::primaryScreen())
-            move(tela->availableGeometry().center() - rect().center());
-    }
+void TFrmOSbranco::showEvent(QShowEvent* event)
+{
+    // Centred on the desktop, whoever owns it.
+    const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (tela)
+        move(tela->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 bool TFrmOSbranco::eventFilter(QObject* watched, QEvent* event)
