@@ -10,6 +10,30 @@ Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationDisplayName(QStringLiteral("Ordem de Serviço"));
 }
 
+namespace {
+bool& encerrado()
+{
+    static bool e = false;
+    return e;
+}
+} // namespace
+
+void Aplicacao::Encerra()
+{
+    encerrado() = true;
+    QCoreApplication::quit();
+}
+
+bool Aplicacao::Encerrado()
+{
+    return encerrado();
+}
+
+void Aplicacao::LimpaEncerramento()
+{
+    encerrado() = false;
+}
+
 void Aplicacao::MostraExcecao(const QString& mensagem)
 {
     dlg::messageBox(mensagem, QStringLiteral("Ordem de Serviço"), dlg::MB_ICONSTOP);

@@ -11,4 +11,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
     // Shows an exception the way the event loop does.
     static void MostraExcecao(const QString& mensagem);
+
+    // Ends the program.  A running event loop is left at once; before the
+    // loop runs (the login at start-up) the mark makes main() return instead
+    // of entering it, and the main window closes itself.
+    static void Encerra();
+    static bool Encerrado();
+    static void LimpaEncerramento(); // tests
 };

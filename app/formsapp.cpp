@@ -1,9 +1,14 @@
 #include "formsapp.h"
 
+#include "conacesso.h"
+#include "config.h"
 #include "formregistry.h"
+#include "login.h"
+#include "principal.h"
 
 void RegistraFormsApp()
 {
-    // Each form of the shell adds its line here as it is built, e.g.
-    // RegistraForm("TFrmConfig", [](QWidget* owner) { return new TFrmConfig(owner); });
+    TFrmPrincipal::setLogin(ExecutaFormLogin);
+    RegistraForm(QStringLiteral("TFrmConfig"), [](QWidget* owner) { return new TFrmConfig(owner); });
+    RegistraForm(QStringLiteral("TFrmConAcesso"), [](QWidget* owner) { return new TFrmConAcesso(owner); });
 }

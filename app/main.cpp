@@ -88,6 +88,8 @@ int main(int argc, char** argv)
     }
     splash->hide();
     delete splash;
-    principal.showMaximized();
+    principal.showMaximized(); // runs the login
+    if (Aplicacao::Encerrado())
+        return 0; // ended from the login, before the event loop
     return app.exec();
 }

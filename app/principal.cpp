@@ -1,5 +1,6 @@
 #include "principal.h"
 
+#include "aplicacao.h"
 #include "bancoini.h"
 #include "database.h"
 #include "dataset.h"
@@ -272,6 +273,13 @@ void TFrmPrincipal::ExecutaLogin(int tag)
         // No login form: the first-run manager works directly.
         TipoLogin = QStringLiteral("GERENTE");
         Retorno = QStringLiteral("TESTE");
+    }
+    if (Aplicacao::Encerrado()) {
+        // the login ended the program; this may run before the event loop
+        // (main() then does not enter it) or inside it
+        saindo_ = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
     }
     AplicaLogin();
 }

@@ -1,3 +1,3 @@
 #pragma once
-// Registers the forms of the service orders with the form registry.
+// Registers the forms of the service orders with the main window.
 void RegistraFormsOrdens();

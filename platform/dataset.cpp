@@ -558,7 +558,7 @@ bool DataSet::locate(const QStringList& fields, const QVariantList& values, Loca
     return false;
 }
 
-void DataSet::insert()
+void DataSet::newRecord(bool atEnd)
 {
     requireOpen();
     if (readOnly_)
@@ -570,7 +570,7 @@ void DataSet::insert()
     row.original = row.values;
     row.status = Inserted;
     prevCur_ = cur_;
-    const int at = rows_.empty() ? 0 : cur_;
+    const int at = atEnd || rows_.empty() ? int(rows_.size()) : cur_;
     rows_.insert(rows_.begin() + at, std::move(row));
     cur_ = at;
     insertedAt_ = at;
@@ -584,29 +584,14 @@ void DataSet::insert()
     doScroll();
 }
 
+void DataSet::insert()
+{
+    newRecord(false);
+}
+
 void DataSet::append()
 {
-    requireOpen();
-    if (readOnly_)
-        throw DbError(QStringLiteral("O conjunto de dados é somente leitura"));
-    if (state_ == Insert || state_ == Edit)
-        post();
-    Row row;
-    row.values = QVariantList(columns_.size());
-    row.original = row.values;
-    row.status = Inserted;
-    prevCur_ = cur_;
-    rows_.push_back(std::move(row));
-    cur_ = int(rows_.size()) - 1;
-    insertedAt_ = cur_;
-    saved_.reset();
-    state_ = Insert;
-    bof_ = eof_ = false;
-    emit stateChanged();
-    emit dataChanged();
-    if (onNewRecord)
-        onNewRecord();
-    doScroll();
+    newRecord(true);
 }
 
 void DataSet::edit()

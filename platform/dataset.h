@@ -164,6 +164,7 @@ private:
     };
 
     void fetch();
+    void newRecord(bool atEnd);
     void doScroll();
     void requireOpen() const;
     void requireRecord() const;

@@ -25,7 +25,7 @@ int defaultAnswer(int flags)
 {
     if ((flags & 0x0F) == MB_YESNO)
         return IDNO;
-    if ((flags & 0x0F) == MB_OKCANCEL)
+    if ((flags & 0x0F) == MB_OKCANCEL || (flags & 0x0F) == MB_RETRYCANCEL)
         return IDCANCEL;
     return IDOK;
 }
@@ -46,6 +46,7 @@ int realMessageBox(const QString& text, const QString& caption, int flags, QWidg
     QAbstractButton* no = nullptr;
     QAbstractButton* ok = nullptr;
     QAbstractButton* cancel = nullptr;
+    QAbstractButton* retry = nullptr;
     switch (flags & 0x0F) {
     case MB_YESNO:
         yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
@@ -56,6 +57,12 @@ int realMessageBox(const QString& text, const QString& caption, int flags, QWidg
     case MB_OKCANCEL:
         ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+        break;
+    case MB_RETRYCANCEL:
+        retry = box.addButton(QStringLiteral("&Repetir"), QMessageBox::AcceptRole);
+        cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        box.setDefaultButton(static_cast<QPushButton*>(retry));
         box.setEscapeButton(cancel);
         break;
     default:
@@ -69,6 +76,7 @@ int realMessageBox(const QString& text, const QString& caption, int flags, QWidg
     if (clicked && clicked == no) return IDNO;
     if (clicked && clicked == cancel) return IDCANCEL;
     if (clicked && clicked == ok) return IDOK;
+    if (clicked && clicked == retry) return IDRETRY;
     return defaultAnswer(flags);
 }
 } // namespace

@@ -3,7 +3,8 @@
 //
 // Flags follow the classic message-box values the program's texts were
 // written for: 16 stop icon + OK, 48 exclamation + OK, 64 information + OK,
-// 32 question, 4 Yes/No, 1 OK/Cancel.  Answers: 1 OK, 2 Cancel, 6 Yes, 7 No.
+// 32 question, 4 Yes/No, 1 OK/Cancel, 5 Retry/Cancel.  Answers: 1 OK,
+// 2 Cancel, 4 Retry, 6 Yes, 7 No.
 
 #include <QList>
 #include <QString>
@@ -18,12 +19,13 @@ enum Flags : int {
     MB_OK = 0,
     MB_OKCANCEL = 1,
     MB_YESNO = 4,
+    MB_RETRYCANCEL = 5,
     MB_ICONSTOP = 16,
     MB_ICONQUESTION = 32,
     MB_ICONWARNING = 48,
     MB_ICONINFORMATION = 64,
 };
-enum Answer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum Answer : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 struct ShownMessage {
     QString text;

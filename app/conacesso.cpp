@@ -1,0 +1,215 @@
+#include "conacesso.h"
+
+#include "datagrid.h"
+#include "dataset.h"
+#include "gravalog.h"
+#include "rotinas.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString& colunaPesquisa()
+{
+    static QString c;
+    return c;
+}
+
+const QString kSelecaoPeriodo =
+    QStringLiteral("Select * from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA");
+
+// Column names as the search condition writes them.
+struct Condicao {
+    const char* campo;
+    const char* coluna;
+};
+const Condicao kCondicoes[] = {
+    {"OPCAO", "Opcao"}, {"TABELA", "Tabela"}, {"COD_CAD_TABELA", "Cod_Cad_tabela"},
+    {"TERMINAL", "Terminal"}, {"USUARIO", "Usuario"},
+};
+
+} // namespace
+
+QString ColunaPesquisaLog()
+{
+    return colunaPesquisa();
+}
+
+void DefineColunaPesquisaLog(const QString& coluna)
+{
+    colunaPesquisa() = coluna;
+}
+
+QString SqlPesquisaLog(const QString& coluna)
+{
+    for (const Condicao& c : kCondicoes) {
+        if (coluna.compare(QLatin1String(c.campo), Qt::CaseInsensitive) != 0)
+            continue;
+        return QStringLiteral("Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, "
+                              "LOG_USUARIO.Cod_Cad_tabela, LOG_USUARIO.Terminal, LOG_USUARIO.Data, "
+                              "LOG_USUARIO.Hora, LOG_USUARIO.Usuario ")
+            + QStringLiteral("from LOG_USUARIO Where UPPER(LOG_USUARIO.%1) LIKE UPPER(:PCON) and ")
+                  .arg(QLatin1String(c.coluna))
+            + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ")
+            + QLatin1String(c.campo);
+    }
+    return {};
+}
+
+TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FrmConAcesso"));
+    setWindowTitle(QStringLiteral("Consulta Acessos"));
+    setFixedSize(728, 452);
+
+    spdsLOG = new DataSet(Conexao(), QStringLiteral("Select * from LOG_USUARIO"), this);
+    spdsLOG->setObjectName(QStringLiteral("spdsLOG"));
+    spdsLOG->setReadOnly(true);
+
+    dgConsulta = new DataGrid(this);
+    dgConsulta->setObjectName(QStringLiteral("dgConsulta"));
+    dgConsulta->setDataSet(spdsLOG, {
+                                        {QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("000000000"), 80},
+                                        {QStringLiteral("OPCAO"), QStringLiteral("Operação"), {}, 80},
+                                        {QStringLiteral("TABELA"), QStringLiteral("Cadastro"), {}, 100},
+                                        {QStringLiteral("COD_CAD_TABELA"), QStringLiteral("Código Cadastro"), {}, 110},
+                                        {QStringLiteral("TERMINAL"), QStringLiteral("Terminal"), {}, 60},
+                                        {QStringLiteral("DATA"), QStringLiteral("Data"), {}, 80},
+                                        {QStringLiteral("HORA"), QStringLiteral("Hora"), {}, 70},
+                                        {QStringLiteral("USUARIO"), QStringLiteral("Usuário"), {}, 120},
+                                    });
+    // zebra rows: cream on odd records, menu colour on even ones; the
+    // selected row in money green, all in black
+    dgConsulta->gridModel()->setRowStyle([](int row, int role) -> QVariant {
+        if (role == Qt::BackgroundRole)
+            return (row + 1) % 2 == 1 ? CorBGR(0xF0FBFF) : QColor(0xF0, 0xF0, 0xF0);
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::black);
+        return {};
+    });
+    QPalette pal = dgConsulta->palette();
+    pal.setColor(QPalette::Highlight, CorBGR(0xC0DCC0));
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    dgConsulta->setPalette(pal);
+    connect(dgConsulta, &DataGrid::titleClicked, this, [this](const QString& campo, int) { tituloClicado(campo); });
+
+    auto* periodo = new QGroupBox(QStringLiteral("Período"), this);
+    periodo->setObjectName(QStringLiteral("GbPeriodo"));
+    DtaIni = new QDateEdit(periodo);
+    DtaIni->setObjectName(QStringLiteral("DtaIni"));
+    DtaFim = new QDateEdit(periodo);
+    DtaFim->setObjectName(QStringLiteral("DtaFim"));
+    for (QDateEdit* d : {DtaIni, DtaFim}) {
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->setCalendarPopup(true);
+    }
+    btPesquisa = new QToolButton(periodo);
+    btPesquisa->setObjectName(QStringLiteral("btPesquisa"));
+    btPesquisa->setAutoRaise(true);
+    btPesquisa->setText(QStringLiteral("Pesquisar"));
+    btPesquisa->setToolTip(QStringLiteral("Pesquisar o período"));
+    connect(btPesquisa, &QToolButton::clicked, this, &TFrmConAcesso::btPesquisaClick);
+    auto* lp = new QHBoxLayout(periodo);
+    lp->addWidget(DtaIni);
+    lp->addWidget(new QLabel(QStringLiteral("a"), periodo));
+    lp->addWidget(DtaFim);
+    lp->addWidget(btPesquisa);
+
+    Pesquisa = new QLabel(QStringLiteral("&Pesquisa"), this);
+    Pesquisa->setObjectName(QStringLiteral("Pesquisa"));
+    EdPesquisa = new QLineEdit(this);
+    EdPesquisa->setObjectName(QStringLiteral("EdPesquisa"));
+    Pesquisa->setBuddy(EdPesquisa);
+    connect(EdPesquisa, &QLineEdit::textChanged, this, &TFrmConAcesso::EdPesquisaChange);
+
+    auto* pesquisa = new QVBoxLayout;
+    pesquisa->addWidget(Pesquisa);
+    pesquisa->addWidget(EdPesquisa);
+    auto* baixo = new QHBoxLayout;
+    baixo->addWidget(periodo);
+    baixo->addLayout(pesquisa, 1);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addWidget(dgConsulta, 1);
+    raiz->addLayout(baixo);
+
+    if (!ColunaPesquisaLog().isEmpty())
+        Pesquisa->setText(ColunaPesquisaLog());
+}
+
+TFrmConAcesso::~TFrmConAcesso() = default;
+
+void TFrmConAcesso::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (spdsLOG->isOpen())
+        return;
+    if (parentWidget() == nullptr || !parentWidget()->isVisible()) {
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    spdsLOG->open();
+    const QDate hoje = AgoraSistema().date();
+    DtaIni->setDate(QDate(hoje.year(), hoje.month(), 1));
+    DtaFim->setDate(hoje);
+}
+
+void TFrmConAcesso::abrePeriodo()
+{
+    spdsLOG->close();
+    spdsLOG->setCommandText(kSelecaoPeriodo);
+    spdsLOG->clearParams();
+    spdsLOG->setParam(QStringLiteral("DtaIni"), DtaIni->date());
+    spdsLOG->setParam(QStringLiteral("DtaFim"), DtaFim->date());
+    spdsLOG->open();
+}
+
+void TFrmConAcesso::btPesquisaClick()
+{
+    if (DtaFim->date() < DtaIni->date()) {
+        Mensagem(QStringLiteral("Data Inicial > Data Final ! ! ! !"), QStringLiteral("Atenção"), 48, this);
+        DtaIni->setFocus();
+        return;
+    }
+    abrePeriodo();
+}
+
+void TFrmConAcesso::tituloClicado(const QString& campo)
+{
+    // only a column of this grid can become the search (and sort) column
+    if (campo.isEmpty() || spdsLOG->fieldIndex(campo) < 0)
+        return;
+    DefineColunaPesquisaLog(campo);
+    abrePeriodo();
+    Pesquisa->setText(campo);
+}
+
+void TFrmConAcesso::EdPesquisaChange(const QString& texto)
+{
+    if (texto.isEmpty())
+        return;
+    // nothing to search by until a searchable column title is clicked
+    const QString sql = SqlPesquisaLog(ColunaPesquisaLog());
+    if (sql.isEmpty())
+        return;
+    spdsLOG->close();
+    spdsLOG->setCommandText(sql);
+    spdsLOG->clearParams();
+    spdsLOG->setParam(QStringLiteral("PCON"), texto + QLatin1Char('%'));
+    spdsLOG->setParam(QStringLiteral("DtaI"), DtaIni->date());
+    spdsLOG->setParam(QStringLiteral("DtaF"), DtaFim->date());
+    spdsLOG->open();
+}
+
+void TFrmConAcesso::closeEvent(QCloseEvent* e)
+{
+    spdsLOG->close();
+    QDialog::closeEvent(e);
+}

@@ -1,0 +1,114 @@
+#include "validadores.h"
+
+#include <array>
+
+namespace {
+
+bool ehDigito(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The digits of `texto` when it has exactly the shape `forma` ('9' a digit,
+// any other character itself) or is `forma`'s digits alone; else empty.
+QString digitosNaForma(const QString& texto, const QString& forma)
+{
+    const QString t = texto.trimmed();
+    const int nDigitos = int(forma.count(QLatin1Char('9')));
+    if (t.size() == nDigitos) {
+        for (QChar c : t)
+            if (!ehDigito(c))
+                return {};
+        return t;
+    }
+    if (t.size() != forma.size())
+        return {};
+    QString out;
+    for (int i = 0; i < forma.size(); ++i) {
+        if (forma[i] == QLatin1Char('9')) {
+            if (!ehDigito(t[i]))
+                return {};
+            out += t[i];
+        } else if (t[i] != forma[i]) {
+            return {};
+        }
+    }
+    return out;
+}
+
+// Modulus 11 of the tax authority: 11 - (sum mod 11), 10 and 11 becoming 0.
+int digitoModulo11(const QString& digitos, const int* pesos, int n)
+{
+    int soma = 0;
+    for (int i = 0; i < n; ++i)
+        soma += (digitos[i].unicode() - '0') * pesos[i];
+    const int d = 11 - soma % 11;
+    return d >= 10 ? 0 : d;
+}
+
+} // namespace
+
+QString SoDigitos(const QString& texto)
+{
+    QString out;
+    for (QChar c : texto)
+        if (ehDigito(c))
+            out += c;
+    return out;
+}
+
+bool ValidaCPF(const QString& cpf)
+{
+    const QString d = digitosNaForma(cpf, QStringLiteral("999.999.999-99"));
+    if (d.isEmpty())
+        return false;
+    static const int p1[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int p2[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
+    return digitoModulo11(d, p1, 9) == d[9].unicode() - '0' && digitoModulo11(d, p2, 10) == d[10].unicode() - '0';
+}
+
+bool ValidaCNPJ(const QString& cnpj)
+{
+    const QString d = digitosNaForma(cnpj, QStringLiteral("99.999.999/9999-99"));
+    if (d.isEmpty())
+        return false;
+    static const int p1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int p2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    return digitoModulo11(d, p1, 12) == d[12].unicode() - '0' && digitoModulo11(d, p2, 13) == d[13].unicode() - '0';
+}
+
+QString FormataCEP(const QString& cep)
+{
+    const QString d = SoDigitos(cep);
+    if (d.size() != 8)
+        return {};
+    return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.mid(5, 3);
+}
+
+QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual)
+{
+    struct Ponto {
+        int tamanho;
+        const char* separador;
+    };
+    static const std::array<Ponto, 3> telefone{{{0, "("}, {3, ")"}, {8, "-"}}};
+    static const std::array<Ponto, 3> cpf{{{3, "."}, {7, "."}, {11, "-"}}};
+    static const std::array<Ponto, 4> cnpj{{{2, "."}, {6, "."}, {10, "/"}, {15, "-"}}};
+    static const std::array<Ponto, 2> cep{{{2, "."}, {6, "-"}}};
+    static const std::array<Ponto, 2> data{{{2, "/"}, {5, "/"}}};
+    auto procura = [&textoAtual](const auto& pontos) -> QString {
+        for (const Ponto& p : pontos)
+            if (textoAtual.size() == p.tamanho)
+                return QString::fromLatin1(p.separador);
+        return {};
+    };
+    switch (tipo) {
+    case Digitacao::Telefone: return procura(telefone);
+    case Digitacao::CPF: return procura(cpf);
+    case Digitacao::CNPJ: return procura(cnpj);
+    case Digitacao::CEP: return procura(cep);
+    case Digitacao::Data: return procura(data);
+    case Digitacao::Nenhuma: break;
+    }
+    return {};
+}

@@ -1,0 +1,146 @@
+#include "codepage.h"
+
+#include <QHash>
+#include <QMutex>
+#include <array>
+#include <iconv.h>
+#include <memory>
+
+namespace codepage {
+namespace {
+
+// Byte <-> UTF-16 tables of one single-byte page.
+struct Table {
+    std::array<char16_t, 256> toUnicode {};
+    std::array<unsigned char, 65536> fromUnicode {}; // 0 = not in the page (except U+0000)
+};
+
+std::unique_ptr<Table> buildTable(const QByteArray& page)
+{
+    iconv_t cd = iconv_open("UTF-16LE", page.constData());
+    if (cd == iconv_t(-1))
+        return nullptr;
+    auto t = std::make_unique<Table>();
+    for (int b = 0; b < 256; ++b) {
+        char in = char(b);
+        char out[8];
+        char* pin = &in;
+        char* pout = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t r = iconv(cd, &pin, &inLeft, &pout, &outLeft);
+        char16_t u;
+        if (r == size_t(-1) || sizeof out - outLeft != 2) {
+            // Bytes the page leaves undefined map to the C1 control of the
+            // same value, as the Windows conversion does.
+            u = char16_t(b);
+        } else {
+            u = char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
+        }
+        t->toUnicode[b] = u;
+    }
+    iconv_close(cd);
+    // Fill the reverse table from the top so that the lowest byte wins for
+    // characters a page holds twice.
+    for (int b = 255; b >= 0; --b)
+        t->fromUnicode[t->toUnicode[b]] = uchar(b);
+    return t;
+}
+
+struct Registry {
+    QMutex mutex;
+    QHash<QByteArray, std::shared_ptr<Table>> tables;
+    QByteArray oem;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+std::shared_ptr<Table> table(const QByteArray& page)
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    auto it = r.tables.find(page);
+    if (it != r.tables.end())
+        return it.value();
+    std::shared_ptr<Table> t = buildTable(page);
+    r.tables.insert(page, t); // a null entry remembers an unknown page
+    return t;
+}
+
+QByteArray encodeWith(const Table* t, const QString& text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* o = out.data();
+    const QChar* p = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = p[i].unicode();
+        unsigned char b = t ? t->fromUnicode[u] : (u < 0x80 ? uchar(u) : 0);
+        if (b == 0 && u != 0)
+            b = '?';
+        o[i] = char(b);
+    }
+    return out;
+}
+
+QString decodeWith(const Table* t, const QByteArray& bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        o[i] = t ? QChar(t->toUnicode[b]) : QChar(b < 0x80 ? char16_t(b) : char16_t('?'));
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray oemCodePage()
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    if (r.oem.isEmpty()) {
+        r.oem = qgetenv("OS_OEM_CODEPAGE");
+        if (r.oem.isEmpty())
+            r.oem = "CP850";
+    }
+    return r.oem;
+}
+
+bool setOemCodePage(const QByteArray& name)
+{
+    if (!isKnown(name))
+        return false;
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.oem = name;
+    return true;
+}
+
+QByteArray windowsCodePage() { return QByteArrayLiteral("CP1252"); }
+
+bool isKnown(const QByteArray& page) { return !page.isEmpty() && table(page) != nullptr; }
+
+QByteArray encode(const QByteArray& page, const QString& text)
+{
+    const auto t = table(page);
+    return encodeWith(t.get(), text);
+}
+
+QString decode(const QByteArray& page, const QByteArray& bytes)
+{
+    const auto t = table(page);
+    return decodeWith(t.get(), bytes);
+}
+
+QByteArray toOem(const QString& text) { return encode(oemCodePage(), text); }
+QString fromOem(const QByteArray& bytes) { return decode(oemCodePage(), bytes); }
+QByteArray toAnsi(const QString& text) { return encode(windowsCodePage(), text); }
+QString fromAnsi(const QByteArray& bytes) { return decode(windowsCodePage(), bytes); }
+
+} // namespace codepage

@@ -1,0 +1,32 @@
+#pragma once
+// Single-byte code pages of the printers and files the program exchanges
+// text with: the Windows page (CP1252) used by saved files, and the OEM page
+// that text-mode printers expect (CP850 on a Brazilian system, changeable).
+// Conversion tables are built once per page through iconv.  A character the
+// page cannot hold becomes '?'.
+
+#include <QByteArray>
+#include <QString>
+
+namespace codepage {
+
+// Name of the OEM page as iconv knows it; "CP850" unless changed, or unless
+// the environment variable OS_OEM_CODEPAGE names another one at start-up.
+QByteArray oemCodePage();
+// Changes the OEM page; returns false (and keeps the old one) when iconv
+// does not know the name.
+bool setOemCodePage(const QByteArray& name);
+
+QByteArray windowsCodePage(); // "CP1252"
+
+QByteArray toOem(const QString& text);
+QString fromOem(const QByteArray& bytes);
+QByteArray toAnsi(const QString& text);
+QString fromAnsi(const QByteArray& bytes);
+
+// Any single-byte page iconv knows ("CP437", "ISO-8859-1" ...).
+QByteArray encode(const QByteArray& page, const QString& text);
+QString decode(const QByteArray& page, const QByteArray& bytes);
+bool isKnown(const QByteArray& page);
+
+} // namespace codepage

@@ -1,0 +1,20 @@
+#pragma once
+// State registration (inscrição estadual) checks by the published
+// check-digit rules of each of the 27 Brazilian states.
+//
+// The registration may come with or without its separators ("." "/" "-"
+// and blanks are ignored).  "ISENTO" (any case) is accepted for every state.
+
+#include <QString>
+
+enum ResultadoInscricao : int {
+    IE_VALIDA = 0,               // valid registration for the state
+    IE_INVALIDA = 1,             // wrong shape, length, prefix or check digit
+    IE_PARAMETROS_INVALIDOS = 2, // empty registration or unknown state
+};
+
+// 0 valid, 1 invalid for `uf`, 2 bad parameters (see ResultadoInscricao).
+int ConsisteInscricaoEstadual(const QString& ie, const QString& uf);
+
+// The 27 state codes, sorted.
+const QStringList& UnidadesFederativas();

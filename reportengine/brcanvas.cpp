@@ -1,0 +1,621 @@
+#include "brcanvas.h"
+
+#include "brglobals.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+constexpr quint16 kVersion = 1;
+constexpr int kHeaderSize = 16;
+
+enum Op : quint8 {
+    OpPen = 1, OpBrush, OpFont, OpFill, OpRect, OpEllipse, OpRound, OpLine, OpText, OpImage, OpClip, OpNoClip
+};
+
+Qt::PenStyle toPenStyle(quint8 v)
+{
+    return v <= quint8(Qt::DashDotDotLine) ? Qt::PenStyle(v) : Qt::SolidLine;
+}
+} // namespace
+
+// ---------------------------------------------------------------- font info
+
+TBRFontInfo TBRFontInfo::fromFont(const QFont& f, const QColor& color)
+{
+    TBRFontInfo s;
+    s.family = f.family();
+    s.pointSize = f.pointSizeF() > 0 ? f.pointSizeF() : 10;
+    s.bold = f.bold();
+    s.italic = f.italic();
+    s.underline = f.underline();
+    s.strikeOut = f.strikeOut();
+    s.color = color;
+    return s;
+}
+
+QFont TBRFontInfo::toFont(double canvasDpi, double deviceDpi) const
+{
+    QFont f(family);
+    f.setPointSizeF(pointSize * canvasDpi / (deviceDpi > 0 ? deviceDpi : canvasDpi));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    return f;
+}
+
+// ---------------------------------------------------------------- painter canvas
+
+TBRPainterCanvas::TBRPainterCanvas(QPainter* painter, QSize pageSize, int canvasDpi)
+    : p_(painter), size_(pageSize), dpi_(canvasDpi)
+{
+    setFont(font_);
+    applyPen();
+    applyBrush();
+}
+
+TBRPainterCanvas::~TBRPainterCanvas() = default;
+
+void TBRPainterCanvas::applyPen()
+{
+    if (penStyle_ == Qt::NoPen) {
+        p_->setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(penColor_);
+    pen.setWidth(qMax(1, penWidth_));
+    pen.setStyle(penStyle_);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(Qt::SquareCap);
+    p_->setPen(pen);
+}
+
+void TBRPainterCanvas::applyBrush()
+{
+    p_->setBrush(brushSolid_ ? QBrush(brushColor_) : QBrush(Qt::NoBrush));
+}
+
+void TBRPainterCanvas::setPen(const QColor& color, int width, Qt::PenStyle style)
+{
+    penColor_ = color;
+    penWidth_ = width;
+    penStyle_ = style;
+    applyPen();
+}
+
+void TBRPainterCanvas::setBrush(const QColor& color, bool solid)
+{
+    brushColor_ = color;
+    brushSolid_ = solid;
+    applyBrush();
+}
+
+void TBRPainterCanvas::setFont(const TBRFontInfo& font)
+{
+    font_ = font;
+    qfont_ = font.toFont(dpi_, p_->device() ? p_->device()->logicalDpiY() : dpi_);
+    p_->setFont(qfont_);
+    fm_.reset();
+}
+
+const QFontMetrics& TBRPainterCanvas::metrics()
+{
+    if (!fm_)
+        fm_ = std::make_unique<QFontMetrics>(qfont_, p_->device());
+    return *fm_;
+}
+
+void TBRPainterCanvas::fillRect(int l, int t, int r, int b)
+{
+    if (brushSolid_ && r > l && b > t)
+        p_->fillRect(QRect(l, t, r - l, b - t), brushColor_);
+}
+
+void TBRPainterCanvas::rectangle(int l, int t, int r, int b)
+{
+    if (r <= l || b <= t)
+        return;
+    p_->drawRect(QRect(l, t, r - l - 1, b - t - 1));
+}
+
+void TBRPainterCanvas::ellipse(int l, int t, int r, int b)
+{
+    if (r <= l || b <= t)
+        return;
+    p_->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+}
+
+void TBRPainterCanvas::roundRect(int l, int t, int r, int b, int rx, int ry)
+{
+    if (r <= l || b <= t)
+        return;
+    p_->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), rx / 2.0, ry / 2.0);
+}
+
+void TBRPainterCanvas::line(int x1, int y1, int x2, int y2)
+{
+    p_->drawLine(x1, y1, x2, y2);
+}
+
+void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& text)
+{
+    const QFontMetrics& fm = metrics();
+    int w = fm.horizontalAdvance(text);
+    if (align == TBRTextAlign::Right)
+        x -= w;
+    else if (align == TBRTextAlign::Center)
+        x -= w / 2;
+    p_->setPen(QPen(font_.color));
+    p_->drawText(QPoint(x, y + fm.ascent()), text);
+    applyPen();
+}
+
+void TBRPainterCanvas::drawImage(int l, int t, int r, int b, const QImage& image)
+{
+    if (r > l && b > t && !image.isNull())
+        p_->drawImage(QRect(l, t, r - l, b - t), image);
+}
+
+void TBRPainterCanvas::setClip(int l, int t, int r, int b)
+{
+    p_->setClipRect(QRect(l, t, qMax(0, r - l), qMax(0, b - t)));
+}
+
+void TBRPainterCanvas::clearClip() { p_->setClipping(false); }
+
+int TBRPainterCanvas::textWidth(const QString& text) { return metrics().horizontalAdvance(text); }
+
+int TBRPainterCanvas::textHeight(const QString&) { return metrics().height(); }
+
+// ---------------------------------------------------------------- recorder
+
+TBRRecordingCanvas::TBRRecordingCanvas(QSize pageSize, int dpi) : size_(pageSize), dpi_(dpi)
+{
+    bytes_.reserve(4096);
+    bytes_.append("BRPG", 4);
+    u8(kVersion & 0xff);
+    u8(kVersion >> 8);
+    u8(quint8(dpi & 0xff));
+    u8(quint8(dpi >> 8));
+    u32(quint32(qMax(0, pageSize.width())));
+    u32(quint32(qMax(0, pageSize.height())));
+}
+
+TBRRecordingCanvas::~TBRRecordingCanvas() = default;
+
+void TBRRecordingCanvas::u8(quint8 v) { bytes_.append(char(v)); }
+
+void TBRRecordingCanvas::u32(quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    bytes_.append(b, 4);
+}
+
+void TBRRecordingCanvas::i32(qint32 v) { u32(quint32(v)); }
+
+void TBRRecordingCanvas::f64(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    char b[8];
+    qToLittleEndian(bits, b);
+    bytes_.append(b, 8);
+}
+
+void TBRRecordingCanvas::str(const QString& s)
+{
+    u32(quint32(s.size()));
+    for (QChar c : s) {
+        char b[2];
+        qToLittleEndian(c.unicode(), b);
+        bytes_.append(b, 2);
+    }
+}
+
+void TBRRecordingCanvas::rect(int l, int t, int r, int b)
+{
+    i32(l);
+    i32(t);
+    i32(r - l);
+    i32(b - t);
+}
+
+void TBRRecordingCanvas::setPen(const QColor& color, int width, Qt::PenStyle style)
+{
+    u8(OpPen);
+    u8(quint8(style));
+    i32(width);
+    u32(color.rgba());
+}
+
+void TBRRecordingCanvas::setBrush(const QColor& color, bool solid)
+{
+    u8(OpBrush);
+    u8(solid ? 1 : 0);
+    u32(color.rgba());
+}
+
+void TBRRecordingCanvas::setFont(const TBRFontInfo& font)
+{
+    if (fontSent_ && font == font_)
+        return;
+    font_ = font;
+    fontSent_ = true;
+    fm_.reset();
+    u8(OpFont);
+    str(font.family);
+    f64(font.pointSize);
+    u8(quint8((font.bold ? 1 : 0) | (font.italic ? 2 : 0) | (font.underline ? 4 : 0) | (font.strikeOut ? 8 : 0)));
+    u32(font.color.rgba());
+}
+
+void TBRRecordingCanvas::fillRect(int l, int t, int r, int b)
+{
+    u8(OpFill);
+    rect(l, t, r, b);
+}
+
+void TBRRecordingCanvas::rectangle(int l, int t, int r, int b)
+{
+    u8(OpRect);
+    rect(l, t, r, b);
+}
+
+void TBRRecordingCanvas::ellipse(int l, int t, int r, int b)
+{
+    u8(OpEllipse);
+    rect(l, t, r, b);
+}
+
+void TBRRecordingCanvas::roundRect(int l, int t, int r, int b, int rx, int ry)
+{
+    u8(OpRound);
+    rect(l, t, r, b);
+    i32(rx);
+    i32(ry);
+}
+
+void TBRRecordingCanvas::line(int x1, int y1, int x2, int y2)
+{
+    u8(OpLine);
+    i32(x1);
+    i32(y1);
+    i32(x2);
+    i32(y2);
+}
+
+void TBRRecordingCanvas::textOut(int x, int y, TBRTextAlign align, const QString& text)
+{
+    if (!fontSent_)
+        setFont(font_);
+    u8(OpText);
+    i32(x);
+    i32(y);
+    u8(quint8(align));
+    str(text);
+}
+
+void TBRRecordingCanvas::drawImage(int l, int t, int r, int b, const QImage& image)
+{
+    QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    u8(OpImage);
+    rect(l, t, r, b);
+    i32(img.width());
+    i32(img.height());
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            u32(line[x]);
+    }
+}
+
+void TBRRecordingCanvas::setClip(int l, int t, int r, int b)
+{
+    u8(OpClip);
+    rect(l, t, r, b);
+}
+
+void TBRRecordingCanvas::clearClip() { u8(OpNoClip); }
+
+const QFontMetrics& TBRRecordingCanvas::metrics()
+{
+    if (!fm_)
+        fm_ = std::make_unique<QFontMetrics>(font_.toFont(dpi_, measuringDevice()->logicalDpiY()),
+                                             measuringDevice());
+    return *fm_;
+}
+
+int TBRRecordingCanvas::textWidth(const QString& text) { return metrics().horizontalAdvance(text); }
+
+int TBRRecordingCanvas::textHeight(const QString&) { return metrics().height(); }
+
+// ---------------------------------------------------------------- recorded page
+
+namespace {
+// Reads the command stream; every read checks the bounds.
+class Reader {
+public:
+    explicit Reader(const QByteArray& b) : d_(b.constData()), n_(b.size()) {}
+    bool ok() const { return ok_; }
+    bool atEnd() const { return pos_ >= n_; }
+    void seek(int p) { pos_ = p; }
+    quint8 u8()
+    {
+        if (!need(1))
+            return 0;
+        return quint8(d_[pos_++]);
+    }
+    quint16 u16()
+    {
+        if (!need(2))
+            return 0;
+        quint16 v = qFromLittleEndian<quint16>(d_ + pos_);
+        pos_ += 2;
+        return v;
+    }
+    quint32 u32()
+    {
+        if (!need(4))
+            return 0;
+        quint32 v = qFromLittleEndian<quint32>(d_ + pos_);
+        pos_ += 4;
+        return v;
+    }
+    qint32 i32() { return qint32(u32()); }
+    double f64()
+    {
+        if (!need(8))
+            return 0;
+        quint64 bits = qFromLittleEndian<quint64>(d_ + pos_);
+        pos_ += 8;
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    QString str()
+    {
+        quint32 n = u32();
+        if (!ok_ || qint64(n) * 2 > qint64(n_ - pos_)) {
+            ok_ = false;
+            return {};
+        }
+        QString s(int(n), Qt::Uninitialized);
+        for (quint32 i = 0; i < n; ++i)
+            s[int(i)] = QChar(u16());
+        return s;
+    }
+    QRect rect(int* l, int* t, int* r, int* b)
+    {
+        *l = i32();
+        *t = i32();
+        *r = *l + i32();
+        *b = *t + i32();
+        return {};
+    }
+    QImage image()
+    {
+        qint32 w = i32(), h = i32();
+        if (!ok_ || w < 0 || h < 0 || qint64(w) * h * 4 > qint64(n_ - pos_)) {
+            ok_ = false;
+            return {};
+        }
+        QImage img(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = u32();
+        }
+        return img;
+    }
+
+private:
+    bool need(int k)
+    {
+        if (!ok_ || pos_ + k > n_) {
+            ok_ = false;
+            return false;
+        }
+        return true;
+    }
+    const char* d_;
+    int n_;
+    int pos_ = 0;
+    bool ok_ = true;
+};
+
+struct Header {
+    int dpi = 0;
+    QSize size;
+};
+
+bool readHeader(const QByteArray& b, Header* h)
+{
+    if (b.size() < kHeaderSize || !b.startsWith("BRPG"))
+        return false;
+    Reader r(b);
+    r.seek(4);
+    if (r.u16() != kVersion)
+        return false;
+    h->dpi = r.u16();
+    int w = int(r.u32());
+    int hh = int(r.u32());
+    h->size = QSize(w, hh);
+    return true;
+}
+
+// Walks the commands, handing each to `canvas` (may be null) and each text
+// to `onText`.  False when the bytes are damaged.
+template <typename OnText>
+bool walk(const QByteArray& bytes, TBRCanvas* canvas, OnText onText)
+{
+    Header h;
+    if (!readHeader(bytes, &h))
+        return false;
+    Reader r(bytes);
+    r.seek(kHeaderSize);
+    int l, t, rr, b;
+    while (!r.atEnd()) {
+        quint8 op = r.u8();
+        switch (op) {
+        case OpPen: {
+            quint8 style = r.u8();
+            int w = r.i32();
+            QColor c = QColor::fromRgba(r.u32());
+            if (r.ok() && canvas)
+                canvas->setPen(c, w, toPenStyle(style));
+            break;
+        }
+        case OpBrush: {
+            bool solid = r.u8() != 0;
+            QColor c = QColor::fromRgba(r.u32());
+            if (r.ok() && canvas)
+                canvas->setBrush(c, solid);
+            break;
+        }
+        case OpFont: {
+            TBRFontInfo f;
+            f.family = r.str();
+            f.pointSize = r.f64();
+            quint8 flags = r.u8();
+            f.bold = flags & 1;
+            f.italic = flags & 2;
+            f.underline = flags & 4;
+            f.strikeOut = flags & 8;
+            f.color = QColor::fromRgba(r.u32());
+            if (r.ok() && canvas)
+                canvas->setFont(f);
+            break;
+        }
+        case OpFill:
+        case OpRect:
+        case OpEllipse:
+        case OpClip:
+            r.rect(&l, &t, &rr, &b);
+            if (r.ok() && canvas) {
+                if (op == OpFill)
+                    canvas->fillRect(l, t, rr, b);
+                else if (op == OpRect)
+                    canvas->rectangle(l, t, rr, b);
+                else if (op == OpEllipse)
+                    canvas->ellipse(l, t, rr, b);
+                else
+                    canvas->setClip(l, t, rr, b);
+            }
+            break;
+        case OpRound: {
+            r.rect(&l, &t, &rr, &b);
+            int rx = r.i32(), ry = r.i32();
+            if (r.ok() && canvas)
+                canvas->roundRect(l, t, rr, b, rx, ry);
+            break;
+        }
+        case OpLine: {
+            int x1 = r.i32(), y1 = r.i32(), x2 = r.i32(), y2 = r.i32();
+            if (r.ok() && canvas)
+                canvas->line(x1, y1, x2, y2);
+            break;
+        }
+        case OpText: {
+            int x = r.i32(), y = r.i32();
+            quint8 a = r.u8();
+            QString s = r.str();
+            if (!r.ok())
+                break;
+            if (canvas)
+                canvas->textOut(x, y, a <= 2 ? TBRTextAlign(a) : TBRTextAlign::Left, s);
+            if (!onText(s))
+                return true;
+            break;
+        }
+        case OpImage: {
+            r.rect(&l, &t, &rr, &b);
+            QImage img = r.image();
+            if (r.ok() && canvas)
+                canvas->drawImage(l, t, rr, b, img);
+            break;
+        }
+        case OpNoClip:
+            if (canvas)
+                canvas->clearClip();
+            break;
+        default:
+            return false;
+        }
+        if (!r.ok())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TBRRecordedPage::isValid() const
+{
+    Header h;
+    return readHeader(bytes_, &h);
+}
+
+QSize TBRRecordedPage::size() const
+{
+    Header h;
+    return readHeader(bytes_, &h) ? h.size : QSize();
+}
+
+int TBRRecordedPage::dpi() const
+{
+    Header h;
+    return readHeader(bytes_, &h) ? h.dpi : 0;
+}
+
+bool TBRRecordedPage::replay(QPainter* painter, double sx, double sy) const
+{
+    Header h;
+    if (!painter || !readHeader(bytes_, &h))
+        return false;
+    painter->save();
+    painter->scale(sx, sy);
+    bool ok;
+    {
+        TBRPainterCanvas canvas(painter, h.size, h.dpi);
+        ok = walk(bytes_, &canvas, [](const QString&) { return true; });
+    }
+    painter->restore();
+    return ok;
+}
+
+bool TBRRecordedPage::replay(QPainter* painter, const QRectF& target) const
+{
+    Header h;
+    if (!painter || !readHeader(bytes_, &h) || h.size.isEmpty())
+        return false;
+    painter->save();
+    painter->translate(target.topLeft());
+    bool ok = replay(painter, target.width() / h.size.width(), target.height() / h.size.height());
+    painter->restore();
+    return ok;
+}
+
+QStringList TBRRecordedPage::texts() const
+{
+    QStringList out;
+    walk(bytes_, nullptr, [&](const QString& s) {
+        out << s;
+        return true;
+    });
+    return out;
+}
+
+bool TBRRecordedPage::containsText(const QString& text, bool matchCase) const
+{
+    const QString needle = matchCase ? text : text.toUpper();
+    bool found = false;
+    walk(bytes_, nullptr, [&](const QString& s) {
+        found = (matchCase ? s : s.toUpper()).contains(needle);
+        return !found;
+    });
+    return found;
+}

@@ -1,0 +1,596 @@
+#include "brprinter.h"
+
+#include "bandrpt.h"
+#include "brexport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QWidget>
+#include <cmath>
+#include <dialogs.h>
+
+namespace {
+QPrinter* applicationPrinter()
+{
+    static std::unique_ptr<QPrinter> p;
+    if (!p)
+        p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return p.get();
+}
+
+TBRPreviewInterfaceFactory& previewFactory()
+{
+    static TBRPreviewInterfaceFactory f;
+    return f;
+}
+
+// Bin codes are the printer paper-source numbers plus one, cassette aside.
+int sourceToBinCode(QPrinter::PaperSource s)
+{
+    if (s == QPrinter::Cassette)
+        return 14;
+    if (s >= QPrinter::OnlyOne && s <= QPrinter::LargeCapacity)
+        return int(s) + 1;
+    return 1;
+}
+
+bool binCodeToSource(int code, QPrinter::PaperSource* s)
+{
+    if (code == 14) {
+        *s = QPrinter::Cassette;
+        return true;
+    }
+    if (code >= 1 && code <= 11) {
+        *s = QPrinter::PaperSource(code - 1);
+        return true;
+    }
+    return false;
+}
+
+QPageSize pageSizeFor(const TPrinterSettings& s)
+{
+    int code = s.UseCustomPaperCode ? s.CustomPaperCode : paperCode(s.PaperSize);
+    const TBRPaperInfo& info = paperInfo(s.PaperSize);
+    QSizeF custom = s.PaperSize == TBRPaperSize::Custom || s.UseCustomPaperCode || info.width <= 0
+                        ? QSizeF(s.PaperWidth / 10.0, s.PaperLength / 10.0)
+                        : QSizeF(info.width, info.length);
+    if (code != 256) {
+        QPageSize::PageSizeId id = QPageSize::id(code);
+        if (id != QPageSize::Custom) {
+            QSizeF known = QPageSize::size(id, QPageSize::Millimeter);
+            if (std::abs(known.width() - custom.width()) < 1.0 && std::abs(known.height() - custom.height()) < 1.0)
+                return QPageSize(id);
+        }
+    }
+    return QPageSize(custom, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+} // namespace
+
+void setPreviewInterfaceFactory(TBRPreviewInterfaceFactory factory) { previewFactory() = std::move(factory); }
+
+// ---------------------------------------------------------------- settings
+
+TPrinterSettings::TPrinterSettings()
+{
+    for (bool& b : Supported)
+        b = true;
+}
+
+void TPrinterSettings::ReadFromPrinter()
+{
+    if (!Printer)
+        return;
+    QPrinter& p = *Printer;
+    Device = p.printerName();
+    Port = p.outputFileName();
+    bool skip = false;
+    if (OnGetSettings)
+        OnGetSettings(*this, skip, p);
+    if (skip)
+        return;
+    XResolution = YResolution = p.resolution();
+    Copies = qMax(1, p.copyCount());
+    int bin = sourceToBinCode(p.paperSource());
+    OutputBin = TBRBin::First;
+    for (int i = 0; i <= int(TBRBin::Last); ++i)
+        if (binCode(TBRBin(i)) == bin) {
+            OutputBin = TBRBin(i);
+            break;
+        }
+    switch (p.duplex()) {
+    case QPrinter::DuplexNone: Duplex = false; ExtendedDuplex = 1; break;
+    case QPrinter::DuplexLongSide: Duplex = true; ExtendedDuplex = 2; break;
+    case QPrinter::DuplexShortSide: Duplex = true; ExtendedDuplex = 3; break;
+    case QPrinter::DuplexAuto: Duplex = true; ExtendedDuplex = 2; break;
+    }
+    QPageLayout layout = p.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    QMarginsF minimum = layout.minimumMargins();
+    TopOffset = brRound(minimum.top() * 10);
+    LeftOffset = brRound(minimum.left() * 10);
+    int code = layout.pageSize().windowsId();
+    PaperSize = TBRPaperSize::Default;
+    for (int i = 0; i < kPaperSizeCount; ++i)
+        if (paperCode(TBRPaperSize(i)) == code) {
+            PaperSize = TBRPaperSize(i);
+            break;
+        }
+    QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+    PaperWidth = brRound(mm.width() * 10);
+    PaperLength = brRound(mm.height() * 10);
+    QPrinterInfo info(p);
+    if (info.isNull() || info.supportedPageSizes().isEmpty()) {
+        for (bool& b : Supported)
+            b = true;
+    } else {
+        for (bool& b : Supported)
+            b = false;
+        for (const QPageSize& ps : info.supportedPageSizes())
+            for (int i = 1; i < kPaperSizeCount - 1; ++i)
+                if (paperCode(TBRPaperSize(i)) == ps.windowsId())
+                    Supported[i] = true;
+        Supported[int(TBRPaperSize::Custom)] = true;
+    }
+    Supported[int(TBRPaperSize::Default)] = true;
+    PrintQuality = p.resolution();
+    Collate = p.collateCopies() ? 1 : 0;
+    ColorOption = p.colorMode() == QPrinter::Color ? 2 : 1;
+}
+
+void TPrinterSettings::WriteToPrinter()
+{
+    if (!Printer)
+        return;
+    QPrinter& p = *Printer;
+    bool skip = false;
+    if (OnApplySettings)
+        OnApplySettings(*this, skip, p);
+    if (skip)
+        return;
+    if (!OutputFileName.isEmpty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(OutputFileName);
+    }
+    if (PrintQuality > 0 && p.resolution() != PrintQuality)
+        p.setResolution(PrintQuality);
+    if (PaperSize != TBRPaperSize::Default)
+        p.setPageSize(pageSizeFor(*this));
+    p.setPageOrientation(Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+    p.setCopyCount(qMax(1, Copies));
+    int duplex = ExtendedDuplex != 0 ? ExtendedDuplex : (Duplex ? 3 : 1);
+    p.setDuplex(duplex == 2 ? QPrinter::DuplexLongSide
+                            : duplex == 3 ? QPrinter::DuplexShortSide : QPrinter::DuplexNone);
+    QPrinter::PaperSource src;
+    if (binCodeToSource(UseCustomBinCode ? CustomBinCode : binCode(OutputBin), &src))
+        p.setPaperSource(src);
+    if (Collate != 0)
+        p.setCollateCopies(Collate == 1);
+    if (ColorOption == 1)
+        p.setColorMode(QPrinter::GrayScale);
+    else if (ColorOption == 2)
+        p.setColorMode(QPrinter::Color);
+    // Drawing starts at the printable area, whose offset from the paper
+    // corner is TopOffset/LeftOffset.
+    p.setFullPage(false);
+    QPageLayout layout = p.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    p.setPageMargins(layout.minimumMargins(), QPageLayout::Millimeter);
+    TopOffset = brRound(layout.minimumMargins().top() * 10);
+    LeftOffset = brRound(layout.minimumMargins().left() * 10);
+    XResolution = YResolution = p.resolution();
+}
+
+// ---------------------------------------------------------------- page list
+
+void TBRPageList::AddPage(const TBRRecordedPage& page) { pages_.push_back(page.bytes()); }
+
+std::optional<TBRRecordedPage> TBRPageList::GetPage(int n) const
+{
+    if (n < 1 || n > int(pages_.size()))
+        return std::nullopt;
+    return TBRRecordedPage(pages_[size_t(n - 1)]);
+}
+
+void TBRPageList::Clear() { pages_.clear(); }
+
+// ---------------------------------------------------------------- printer
+
+TBRPrinter::TBRPrinter(TCustomBandReport* owner, QObject* parent) : QObject(parent), owner_(owner)
+{
+    if (owner) {
+        settings_.UseStandardPrinter = owner->PrinterSettings.UseStandardPrinter;
+        settings_.MemoryLimit = owner->PrinterSettings.MemoryLimit;
+        settings_.OutputFileName = owner->PrinterSettings.OutputFileName;
+    }
+    attachPrinter();
+}
+
+TBRPrinter::~TBRPrinter()
+{
+    if (status_ != StatusReady)
+        ResetStore();
+    if (painter_.isActive())
+        endPrinterJob(true);
+}
+
+QStringList TBRPrinter::printerNames() { return QPrinterInfo::availablePrinterNames(); }
+
+bool TBRPrinter::PrinterInstalled() const
+{
+    return !settings_.OutputFileName.isEmpty() || !printerNames().isEmpty();
+}
+
+void TBRPrinter::attachPrinter()
+{
+    if (settings_.UseStandardPrinter) {
+        printer_ = applicationPrinter();
+    } else {
+        if (!ownPrinter_)
+            ownPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_ = ownPrinter_.get();
+    }
+    settings_.Printer = printer_;
+    if (!printerNames().isEmpty())
+        settings_.ReadFromPrinter();
+}
+
+void TBRPrinter::SetPrinterIndex(int index)
+{
+    QStringList names = printerNames();
+    if (names.isEmpty() || settings_.UseStandardPrinter)
+        return;
+    printerIndex_ = index;
+    QString name = index >= 0 && index < names.size() ? names[index] : QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty())
+        return;
+    printer_->setPrinterName(name);
+    settings_.ReadFromPrinter();
+}
+
+void TBRPrinter::SetPaperSize(TBRPaperSize size)
+{
+    if (size == TBRPaperSize::Default || settings_.Supported[int(size)])
+        settings_.PaperSize = size;
+}
+
+void TBRPrinter::SetOrientation(TPrinterOrientation o) { settings_.Orientation = o; }
+
+int TBRPrinter::PaperWidth() const
+{
+    const TBRPaperInfo& info = paperInfo(settings_.PaperSize);
+    bool listed = settings_.PaperSize != TBRPaperSize::Default && settings_.PaperSize != TBRPaperSize::Custom;
+    int w = listed ? brRound(info.width * 10) : settings_.PaperWidth;
+    int l = listed ? brRound(info.length * 10) : settings_.PaperLength;
+    return settings_.Orientation == TPrinterOrientation::poLandscape ? l : w;
+}
+
+int TBRPrinter::PaperLength() const
+{
+    const TBRPaperInfo& info = paperInfo(settings_.PaperSize);
+    bool listed = settings_.PaperSize != TBRPaperSize::Default && settings_.PaperSize != TBRPaperSize::Custom;
+    int w = listed ? brRound(info.width * 10) : settings_.PaperWidth;
+    int l = listed ? brRound(info.length * 10) : settings_.PaperLength;
+    return settings_.Orientation == TPrinterOrientation::poLandscape ? w : l;
+}
+
+void TBRPrinter::screenScales()
+{
+    YScale = screenPixelsPerInch() / 254.0;
+    XScale = YScale;
+}
+
+void TBRPrinter::printerScales()
+{
+    XScale = printer_->logicalDpiX() / 254.0;
+    YScale = printer_->logicalDpiY() / 254.0;
+}
+
+void TBRPrinter::SetProgress(int percent)
+{
+    if (percent == progress_)
+        return;
+    progress_ = percent;
+    emit progressChanged(percent);
+}
+
+void TBRPrinter::bumpPagesReady()
+{
+    ++pagesReady_;
+    emit pagesReadyChanged(pagesReady_);
+}
+
+void TBRPrinter::BeginDoc()
+{
+    if (status_ != StatusReady)
+        throw EBRError(QStringLiteral("BRPrinter not ready"));
+    canvas_.reset();
+    recorder_ = nullptr;
+    pagesReady_ = 0;
+    cancelled_ = false;
+    printerPageOpen_ = false;
+    printerNeedsNewPage_ = false;
+    if (Destination == PrinterDestination) {
+        settings_.WriteToPrinter();
+        topOffset_ = settings_.TopOffset;
+        leftOffset_ = settings_.LeftOffset;
+    } else {
+        topOffset_ = leftOffset_ = 0;
+    }
+    pageCount_ = 0;
+    pageNumber_ = 0;
+    status_ = StatusBusy;
+    if (Destination == PageStoreDestination) {
+        pages_.Clear();
+        screenScales();
+    } else {
+        printerScales();
+    }
+}
+
+bool TBRPrinter::pageInRange() const
+{
+    return (FirstPage <= 0 || pageCount_ >= FirstPage) && (LastPage <= 0 || pageCount_ <= LastPage);
+}
+
+void TBRPrinter::NewPage()
+{
+    if (status_ != StatusBusy)
+        throw EBRError(QStringLiteral("Illegal call to NewPage"));
+    if (pageNumber_ > 0)
+        closePage();
+    ++pageCount_;
+    ++pageNumber_;
+    openPage();
+}
+
+void TBRPrinter::openPage()
+{
+    if (Destination == PageStoreDestination || !pageInRange()) {
+        screenScales();
+        auto rec = std::make_unique<TBRRecordingCanvas>(QSize(XSize(PaperWidth()), YSize(PaperLength())),
+                                                        screenPixelsPerInch());
+        recorder_ = rec.get();
+        canvas_ = std::move(rec);
+        return;
+    }
+    if (!painter_.isActive()) {
+        printer_->setDocName(Title);
+        if (!painter_.begin(printer_))
+            throw EBRError(QStringLiteral("The printer could not start the document"));
+    } else if (printerNeedsNewPage_) {
+        printer_->newPage();
+    }
+    printerNeedsNewPage_ = false;
+    printerPageOpen_ = true;
+    printerScales();
+    recorder_ = nullptr;
+    canvas_ = std::make_unique<TBRPainterCanvas>(&painter_, QSize(printer_->width(), printer_->height()),
+                                                 printer_->logicalDpiY());
+}
+
+void TBRPrinter::closePage()
+{
+    if (recorder_) {
+        if (Destination == PageStoreDestination)
+            pages_.AddPage(recorder_->page());
+        recorder_ = nullptr;
+        canvas_.reset();
+        if (Destination == PrinterDestination)
+            printerScales();
+    } else if (printerPageOpen_) {
+        canvas_.reset();
+        printerPageOpen_ = false;
+        printerNeedsNewPage_ = true;
+    }
+    bumpPagesReady();
+}
+
+void TBRPrinter::endPrinterJob(bool aborted)
+{
+    if (!painter_.isActive())
+        return;
+    if (aborted) {
+        printer_->abort();
+        painter_.end();
+        // A file job that cannot be cancelled is removed instead.
+        if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
+            QFile::remove(printer_->outputFileName());
+    } else {
+        painter_.end();
+    }
+}
+
+void TBRPrinter::EndDoc()
+{
+    if (status_ != StatusBusy)
+        return;
+    if (pageNumber_ > 0 && (recorder_ || printerPageOpen_))
+        closePage();
+    if (Destination == PrinterDestination)
+        endPrinterJob(false);
+    status_ = StatusFinished;
+    QCoreApplication::processEvents();
+    if (Destination == PageStoreDestination)
+        pages_.Finish();
+    else if (AfterPrint)
+        AfterPrint();
+}
+
+void TBRPrinter::Abort()
+{
+    if (Destination == PageStoreDestination) {
+        if (recorder_)
+            closePage();
+    } else {
+        recorder_ = nullptr;
+        canvas_.reset();
+        printerPageOpen_ = false;
+        endPrinterJob(true);
+    }
+    status_ = StatusFinished;
+}
+
+void TBRPrinter::Cancel() { cancelled_ = true; }
+
+void TBRPrinter::ResetStore()
+{
+    if (status_ == StatusBusy)
+        Cancel();
+    canvas_.reset();
+    recorder_ = nullptr;
+    pages_.Clear();
+    pageCount_ = 0;
+    loadedFromFile_ = false;
+    status_ = StatusReady;
+}
+
+std::optional<TBRRecordedPage> TBRPrinter::GetPage(int n) const
+{
+    if (status_ == StatusReady || n < 1 || n > pageCount_)
+        return std::nullopt;
+    return pages_.GetPage(n);
+}
+
+void TBRPrinter::PrintPages()
+{
+    if (RerunWindow && !loadedFromFile_ && !settings_.PrintMetaFile && status_ == StatusFinished) {
+        emit rerunRequested();
+        return;
+    }
+    if (status_ != StatusFinished || !PrinterInstalled())
+        return;
+    if (painter_.isActive())
+        endPrinterJob(true);
+    printer_->setDocName(Title);
+    settings_.WriteToPrinter();
+    int first = 1, last = pages_.PageCount();
+    if (FirstPage > 0)
+        first = qMax(first, FirstPage);
+    if (LastPage > 0)
+        last = qMin(last, LastPage);
+    if (first > last)
+        return;
+    cancelled_ = false;
+    QPainter painter;
+    if (!painter.begin(printer_))
+        throw EBRError(QStringLiteral("The printer could not start the document"));
+    bool aborted = false;
+    for (int p = first; p <= last; ++p) {
+        QCoreApplication::processEvents();
+        if (cancelled_) {
+            aborted = true;
+            break;
+        }
+        SetProgress(brRound(double(p - first + 1) / (last - first + 1) * 100));
+        if (p >= 1 && p <= pageCount_)
+            pageNumber_ = p;
+        if (auto page = pages_.GetPage(p))
+            page->replay(&painter, QRectF(0, 0, printer_->width(), printer_->height()));
+        if (p < last)
+            printer_->newPage();
+        if (cancelled_) {
+            aborted = true;
+            break;
+        }
+    }
+    if (aborted) {
+        // Stop at once: nothing more reaches the printer once it aborted.
+        printer_->abort();
+        painter.end();
+        if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
+            QFile::remove(printer_->outputFileName());
+    }
+    if (AfterPrint)
+        AfterPrint();
+    if (painter.isActive())
+        painter.end();
+}
+
+void TBRPrinter::Preview()
+{
+    if (OnPreview) {
+        OnPreview();
+        return;
+    }
+    if (!previewFactory())
+        return;
+    if (auto iface = previewFactory()())
+        previewForm_ = iface->Show(this);
+}
+
+void TBRPrinter::RunExport(TBRExportFilter* filter)
+{
+    if (OnRunExport)
+        OnRunExport(filter);
+}
+
+void TBRPrinter::PrintSetup()
+{
+    if (OnPrintSetup)
+        OnPrintSetup();
+}
+
+void TBRPrinter::SetInPreview(bool on)
+{
+    bool was = inPreview_;
+    inPreview_ = on;
+    if (was && !on) {
+        if (status_ == StatusBusy)
+            Cancel();
+        if (OnPreviewDone)
+            OnPreviewDone();
+    }
+}
+
+void TBRPrinter::PreviewClosed()
+{
+    SetInPreview(false);
+    emit previewClosed(this);
+}
+
+// ---------------------------------------------------------------- print dialog
+
+bool TBRPrintDialog::Execute()
+{
+    if (!printer_)
+        return false;
+    printer_->setCopyCount(qMax(1, Copies));
+    printer_->setFromTo(0, 0);
+    QPrintDialog dialog(printer_);
+    dialog.setMinMax(qMax(1, MinPage), qMax(qMax(1, MinPage), MaxPage));
+    if (PrintRange == prPageNums && FromPage > 0)
+        printer_->setFromTo(FromPage, qMax(FromPage, ToPage));
+    dialog.setPrintRange(PrintRange == prPageNums ? QAbstractPrintDialog::PageRange
+                         : PrintRange == prSelection ? QAbstractPrintDialog::Selection
+                                                     : QAbstractPrintDialog::AllPages);
+    if (dlg::execModal(&dialog) != QDialog::Accepted)
+        return false;
+    PrintToFile = !printer_->outputFileName().isEmpty();
+    switch (dialog.printRange()) {
+    case QAbstractPrintDialog::PageRange: PrintRange = prPageNums; break;
+    case QAbstractPrintDialog::Selection: PrintRange = prSelection; break;
+    default: PrintRange = prAllPages; break;
+    }
+    FromPage = printer_->fromPage();
+    ToPage = printer_->toPage();
+    Copies = qMax(1, printer_->copyCount());
+    PrintQuality = printer_->resolution();
+    ColorOption = printer_->colorMode() == QPrinter::Color ? 2 : 1;
+    OutputBin = sourceToBinCode(printer_->paperSource());
+    PaperSize = printer_->pageLayout().pageSize().windowsId();
+    QSizeF mm = printer_->pageLayout().pageSize().size(QPageSize::Millimeter);
+    Paperwidth = mm.width() * 10;
+    Paperlength = mm.height() * 10;
+    Orientation = printer_->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    DuplexCode = printer_->duplex() == QPrinter::DuplexLongSide ? 2
+                 : printer_->duplex() == QPrinter::DuplexShortSide ? 3 : 1;
+    Duplex = DuplexCode != 1;
+    Collate = printer_->collateCopies() ? 1 : 0;
+    return true;
+}

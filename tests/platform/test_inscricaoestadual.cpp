@@ -1,0 +1,76 @@
+#include "inscricaoestadual.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+// A valid number with its last digit changed fails the check digit.
+QString trocaUltimo(const QString& s)
+{
+    QString t = s;
+    const int d = t.back().digitValue();
+    t.back() = QChar('0' + (d + 1) % 10);
+    return t;
+}
+} // namespace
+
+TEST(InscricaoEstadual, ValidAndWrongCheckDigitPerState)
+{
+    struct Caso { const char* uf; const char* valida; };
+    const Caso casos[] = {
+        {"AC", "01.004.823/001-12"}, {"AL", "240000048"},      {"AM", "04.145.871-0"},
+        {"AP", "030123459"},         {"BA", "123456-63"},      {"BA", "612345-57"},
+        {"BA", "1234567-48"},        {"BA", "1623456-51"},     {"BA", "1000003-06"},
+        {"CE", "06000001-5"},        {"DF", "07300001001-09"}, {"ES", "082120218"},
+        {"GO", "10.987.654-7"},      {"MA", "120000385"},      {"MG", "062.307.904/0081"},
+        {"MS", "283121378"},         {"MT", "0013000001-9"},   {"PA", "15-999999-5"},
+        {"PB", "06000001-5"},        {"PE", "0321418-40"},     {"PE", "18.1.001.0000004-9"},
+        {"PI", "193011565"},         {"PR", "123.45678-50"},   {"RJ", "99.999.99-3"},
+        {"RN", "20.040.040-1"},      {"RN", "20.0.040.040-0"}, {"RO", "101.62521-3"},
+        {"RO", "0000000062521-3"},   {"RR", "24006628-1"},     {"RS", "224/3658792"},
+        {"SC", "251.040.852"},       {"SE", "27123456-3"},     {"SP", "110.042.490.114"},
+        {"TO", "29.01.022783-6"},    {"TO", "290227836"},
+    };
+    QStringList cobertos;
+    for (const Caso& c : casos) {
+        const QString ie = QString::fromUtf8(c.valida);
+        EXPECT_EQ(ConsisteInscricaoEstadual(ie, c.uf), IE_VALIDA) << c.uf << " " << c.valida;
+        EXPECT_EQ(ConsisteInscricaoEstadual(trocaUltimo(ie), c.uf), IE_INVALIDA) << c.uf << " " << c.valida;
+        cobertos << c.uf;
+    }
+    cobertos.removeDuplicates();
+    cobertos.sort();
+    EXPECT_EQ(cobertos, UnidadesFederativas());
+    EXPECT_EQ(UnidadesFederativas().size(), 27);
+}
+
+TEST(InscricaoEstadual, ShapeAndPrefixRules)
+{
+    struct Caso { const char* uf; const char* ie; int esperado; };
+    const Caso casos[] = {
+        {"SP", "110042490114", IE_VALIDA},     // without separators
+        {"sp", " 110.042.490.114 ", IE_VALIDA}, // state in lower case, blanks around
+        {"SP", "P-01100424.3/002", IE_VALIDA}, // rural producer: one check digit, the ninth
+        {"SP", "P-01100424.4/002", IE_INVALIDA},
+        {"SP", "p011004243002", IE_VALIDA},
+        {"SP", "P-01100424.3/02", IE_INVALIDA}, // twelve digits after P
+        {"SP", "11004249011", IE_INVALIDA},    // one digit short
+        {"SP", "1100424901145", IE_INVALIDA},  // one digit too many
+        {"SP", "110.042.49A.114", IE_INVALIDA}, // a letter
+        {"BA", "12345678901", IE_INVALIDA},
+        {"AC", "0200482300112", IE_INVALIDA},  // must start with 01
+        {"AL", "250000048", IE_INVALIDA},      // must start with 24
+        {"GO", "129876547", IE_INVALIDA},      // 12 is no Goiás prefix
+        {"MT", "130000019", IE_VALIDA},        // shorter numbers are left-filled
+        {"TO", "29040227836", IE_INVALIDA},    // 04 is no Tocantins type
+        {"RR", "25006628-1", IE_INVALIDA},
+        {"ES", "ISENTO", IE_VALIDA},
+        {"MG", "isento", IE_VALIDA},
+        {"XX", "110042490114", IE_PARAMETROS_INVALIDOS},
+        {"", "110042490114", IE_PARAMETROS_INVALIDOS},
+        {"SP", "", IE_PARAMETROS_INVALIDOS},
+        {"SP", "./-", IE_PARAMETROS_INVALIDOS},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(ConsisteInscricaoEstadual(QString::fromUtf8(c.ie), c.uf), c.esperado) << c.uf << " " << c.ie;
+}

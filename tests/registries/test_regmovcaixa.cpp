@@ -1,0 +1,289 @@
+#include "caixateste.h"
+#include "dataset.h"
+#include "formscadastros.h"
+#include "pesqmovcaixa.h"
+#include "regmovcaixa.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+struct FormCaixa : CaixaTeste {
+    template <typename T = QPushButton>
+    static T* w(QWidget* f, const char* nome)
+    {
+        T* x = f->findChild<T*>(QString::fromLatin1(nome));
+        EXPECT_NE(x, nullptr) << nome;
+        return x;
+    }
+    static bool ativo(QWidget* f, const char* nome) { return w<QWidget>(f, nome)->isEnabled(); }
+    static QStringList textos()
+    {
+        QStringList out;
+        for (const dlg::ShownMessage& m : dlg::shownMessages())
+            out << m.text;
+        return out;
+    }
+    // Enters one movement through the form's buttons.
+    static void digita(QWidget* f, const QString& valor, const QString& historico, bool pagamento = false,
+                       const QString& forma = QString())
+    {
+        w(f, "BtnIncluir")->click();
+        w<QLineEdit>(f, "edValor")->setText(valor);
+        w<QLineEdit>(f, "edHistorico")->setText(historico);
+        w<QRadioButton>(f, pagamento ? "rbPagamento" : "rbRecebimento")->setChecked(true);
+        auto* cb = w<QComboBox>(f, "cbForma");
+        cb->setCurrentIndex(cb->findText(forma));
+        w(f, "BtnSalvar")->click();
+    }
+};
+
+} // namespace
+
+TEST_F(FormCaixa, FirstShowClosesAndOpensTheRegister)
+{
+    agora(10, 8);
+    TFrmRegMovCaixa f;
+    EXPECT_EQ(f.windowTitle(), "Registra Movimento Caixa");
+    EXPECT_EQ(w(&f, "BtnFecharCxa")->text(), "Fechar Caixa");
+    EXPECT_FALSE(ativo(&f, "edValor")); // fields only while entering
+    dlg::queueAnswer(dlg::IDYES);
+    dlg::queueAnswer(dlg::IDYES);
+    f.show();
+    ASSERT_EQ(dlg::shownMessages().size(), 2);
+    EXPECT_EQ(dlg::shownMessages()[0].text, "Caixa Ainda Não Foi Fechado, Deseja Fechar Caixa ? ");
+    EXPECT_EQ(dlg::shownMessages()[0].caption, "Fechar de Caixa");
+    EXPECT_EQ(dlg::shownMessages()[0].flags, 36);
+    EXPECT_EQ(dlg::shownMessages()[1].text, "Deseja Abrir Caixa ? ");
+    EXPECT_EQ(dlg::shownMessages()[1].caption, "Abertura de Caixa");
+    EXPECT_EQ(Resposta, 6);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT DATA_INICIAL FROM CAIXA WHERE TERMINAL = 1").toDate(), dia(10));
+    EXPECT_EQ(queryValue(Conexao(), "SELECT STATUS FROM CAIXA WHERE TERMINAL = 1").toString(), "A");
+    EXPECT_TRUE(ativo(&f, "BtnIncluir"));
+    EXPECT_TRUE(ativo(&f, "BtnExcluir"));
+    EXPECT_TRUE(ativo(&f, "BtnPesquisa"));
+}
+
+TEST_F(FormCaixa, AnswersNoLeaveNothingToEnter)
+{
+    // left open: No to the closing
+    agora(10, 8);
+    registro(dia(9), {});
+    {
+        TFrmRegMovCaixa f;
+        f.show();
+        EXPECT_EQ(textos(), QStringList{"Caixa Ainda Não Foi Fechado, Deseja Fechar Caixa ? "});
+        EXPECT_FALSE(ativo(&f, "BtnIncluir"));
+        EXPECT_FALSE(ativo(&f, "BtnExcluir"));
+        EXPECT_FALSE(queryValue(Conexao(), "SELECT DATA_FINAL FROM CAIXA").isValid());
+    }
+    // closed on an earlier day: No to the opening
+    dlg::resetScript();
+    registro(dia(9), dia(9));
+    TFrmRegMovCaixa f;
+    f.show();
+    EXPECT_EQ(textos(), QStringList{"Deseja Abrir Caixa ? "});
+    EXPECT_FALSE(ativo(&f, "BtnIncluir"));
+    EXPECT_EQ(queryValue(Conexao(), "SELECT DATA_INICIAL FROM CAIXA").toDate(), dia(9));
+}
+
+TEST_F(FormCaixa, EnteringMovements)
+{
+    agora(10, 9);
+    registro(dia(10), {});
+    TFrmRegMovCaixa f;
+    f.show();
+    EXPECT_TRUE(dlg::shownMessages().isEmpty()); // open today: nothing asked
+
+    // the checks, in order; the movement stays on screen
+    digita(&f, "", "");
+    EXPECT_EQ(dlg::lastMessage().text, "Campo Valor está vazio");
+    EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! ! ");
+    EXPECT_EQ(dlg::lastMessage().flags, 16);
+    EXPECT_TRUE(ativo(&f, "BtnSalvar"));
+    w<QLineEdit>(&f, "edValor")->setText("1.234,56");
+    w(&f, "BtnSalvar")->click();
+    EXPECT_EQ(dlg::lastMessage().text, "Campo Histórico está vazio");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 0);
+
+    w<QLineEdit>(&f, "edHistorico")->setText("CONTA DE LUZ");
+    w<QRadioButton>(&f, "rbPagamento")->setChecked(true);
+    w<QComboBox>(&f, "cbForma")->setCurrentText("PIX");
+    w<QDateEdit>(&f, "dtDataMov")->setDate(dia(8)); // any day may be chosen
+    w(&f, "BtnSalvar")->click();
+    Query q(Conexao(), "SELECT * FROM MOV_CAIXA");
+    q.exec();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.value("DATA_MOV").toDate(), dia(8));
+    EXPECT_EQ(q.value("HORA").toTime(), QTime(9, 0));
+    EXPECT_EQ(q.value("CAIXA").toInt(), 1);
+    EXPECT_EQ(q.value("TERMINAL").toInt(), 1);
+    EXPECT_EQ(q.value("USUARIO").toString(), "ANA");
+    EXPECT_EQ(q.value("TIPO").toString(), "P");
+    EXPECT_EQ(q.value("VALOR").value<Decimal>().cents(), 123456);
+    EXPECT_EQ(q.value("HISTORICO").toString(), "CONTA DE LUZ");
+    EXPECT_EQ(q.value("FORMA").toString(), "PIX");
+    EXPECT_EQ(queryValue(Conexao(), "SELECT OPCAO || '/' || TABELA || '/' || COD_CAD_TABELA FROM LOG_USUARIO").toString(),
+              "INC/Movimento/1234,56");
+    EXPECT_FALSE(ativo(&f, "BtnSalvar"));
+    EXPECT_FALSE(ativo(&f, "edValor"));
+    EXPECT_EQ(w<QLineEdit>(&f, "edValor")->text(), "1234,56"); // shown as saved, reads back the same
+
+    // same second again: the key is taken; nothing written, still editing
+    w(&f, "BtnIncluir")->click();
+    EXPECT_EQ(w<QDateEdit>(&f, "dtDataMov")->date(), dia(10)); // today proposed
+    w<QDateEdit>(&f, "dtDataMov")->setDate(dia(8));
+    w<QLineEdit>(&f, "edValor")->setText("10");
+    w<QLineEdit>(&f, "edHistorico")->setText("TROCO");
+    w<QRadioButton>(&f, "rbRecebimento")->setChecked(true);
+    w(&f, "BtnSalvar")->click();
+    EXPECT_EQ(dlg::lastMessage().text, "Movimento já cadastrado");
+    EXPECT_TRUE(ativo(&f, "BtnSalvar"));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOG_USUARIO"), 1);
+
+    // a second later it goes in, without a payment form
+    agora(10, 9, 1);
+    w<QComboBox>(&f, "cbForma")->setCurrentIndex(-1);
+    w(&f, "BtnSalvar")->click();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA WHERE FORMA IS NULL AND TIPO = 'R'"), 1);
+
+    // cancelling an entry shows the movement on display again
+    w(&f, "BtnIncluir")->click();
+    EXPECT_TRUE(w<QLineEdit>(&f, "edValor")->text().isEmpty());
+    w(&f, "BtnCancelar")->click();
+    EXPECT_EQ(w<QLineEdit>(&f, "edHistorico")->text(), "TROCO");
+    EXPECT_TRUE(ativo(&f, "BtnIncluir"));
+    EXPECT_EQ(f.movimentos()->recordCount(), 2);
+}
+
+TEST_F(FormCaixa, UserNeverDeletesOrSearches)
+{
+    TipoUsuario = "USUARIO";
+    agora(10, 9);
+    registro(dia(10), {});
+    TFrmRegMovCaixa f;
+    f.show();
+    auto negado = [&] { return !ativo(&f, "BtnExcluir") && !ativo(&f, "BtnPesquisa"); };
+    EXPECT_TRUE(negado());
+    EXPECT_TRUE(ativo(&f, "BtnIncluir"));
+    digita(&f, "5", "CAFE");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 1);
+    EXPECT_TRUE(negado());
+    w(&f, "BtnIncluir")->click();
+    w(&f, "BtnCancelar")->click();
+    EXPECT_TRUE(negado());
+}
+
+TEST_F(FormCaixa, ManagerDeletes)
+{
+    agora(10, 9);
+    registro(dia(10), {});
+    movimento(dia(10), QTime(8, 0), "R", 1000, "PIX", 1, "PRIMEIRO");
+    movimento(dia(10), QTime(8, 30), "P", 2575, "DINHEIRO", 1, "SEGUNDO");
+    TFrmRegMovCaixa f;
+    f.show();
+    EXPECT_EQ(w<QLineEdit>(&f, "edHistorico")->text(), "SEGUNDO"); // the last movement
+    EXPECT_EQ(w<QComboBox>(&f, "cbForma")->currentText(), "DINHEIRO");
+    EXPECT_TRUE(w<QRadioButton>(&f, "rbPagamento")->isChecked());
+
+    w(&f, "BtnExcluir")->click(); // No
+    EXPECT_EQ(dlg::lastMessage().text, "Deseja excluir o Movimento (SEGUNDO) ?");
+    EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! !");
+    EXPECT_EQ(dlg::lastMessage().flags, 52);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 2);
+
+    dlg::queueAnswer(dlg::IDYES);
+    w(&f, "BtnExcluir")->click();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA WHERE HISTORICO = 'SEGUNDO'"), 0);
+    EXPECT_EQ(Operacao, "EXC");
+    EXPECT_EQ(queryValue(Conexao(), "SELECT COD_CAD_TABELA FROM LOG_USUARIO WHERE OPCAO = 'EXC'").toString(), "25,75");
+    EXPECT_EQ(w<QLineEdit>(&f, "edHistorico")->text(), "PRIMEIRO");
+
+    dlg::queueAnswer(dlg::IDYES);
+    w(&f, "BtnExcluir")->click();
+    w(&f, "BtnExcluir")->click();
+    EXPECT_EQ(dlg::lastMessage().text, "Não há dados a Excluir...");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 0);
+}
+
+TEST_F(FormCaixa, ClosingTheDay)
+{
+    agora(10, 9);
+    registro(dia(10), {});
+    movimento(dia(10), QTime(8, 0), "R", 1000, "PIX");
+    movimento(dia(10), QTime(8, 1), "R", 250, "DINHEIRO");
+    TFrmRegMovCaixa f;
+    f.show();
+    digita(&f, "0,75", "VENDA", false, "DINHEIRO");
+    w<QToolButton>(&f, "SbPrimeiro")->click(); // the movement on display does not choose the day
+    agora(10, 18);
+    w(&f, "BtnFecharCxa")->click();
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM TOT_MOVTO WHERE DATA_MOVTO = :D", {{"D", dia(10)}}), 2);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT VALOR_TOT FROM TOT_MOVTO WHERE FORMA = 1").value<Decimal>().cents(), 325);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT DATA_FINAL FROM CAIXA").toDate(), dia(10));
+    EXPECT_FALSE(ativo(&f, "BtnIncluir"));
+    EXPECT_FALSE(ativo(&f, "BtnExcluir"));
+
+    w(&f, "BtnFecharCxa")->click();
+    EXPECT_EQ(textos(), QStringList{"Caixa Já foi Fechado"});
+    EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! ! ");
+
+    // shown again the same day
+    dlg::resetScript();
+    TFrmRegMovCaixa g;
+    g.show();
+    EXPECT_EQ(textos(), QStringList{"Caixa Já foi Fechado"});
+    EXPECT_FALSE(ativo(&g, "BtnIncluir"));
+}
+
+TEST_F(FormCaixa, OpeningReportsATotalStoredMeanwhile)
+{
+    outroTerminalGravaPrimeiroTotal();
+    agora(10, 8);
+    registro(dia(9), dia(9));
+    movimento(dia(9), QTime(8, 0), "R", 1000, "CHEQUE");
+    movimento(dia(9), QTime(8, 1), "R", 2000, "PIX");
+    dlg::queueAnswer(dlg::IDYES);
+    TFrmRegMovCaixa f;
+    f.show();
+    EXPECT_EQ(textos(), (QStringList{"Deseja Abrir Caixa ? ", "Total Já Registrado"}));
+    EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! ! ");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM TOT_MOVTO"), 2);
+    EXPECT_TRUE(ativo(&f, "BtnIncluir")); // opened all the same
+}
+
+TEST_F(FormCaixa, NoTerminalOrNoRegister)
+{
+    const std::pair<const char*, const char*> casos[] = {{"", "Sem Terminal definido"},
+                                                         {"09", "Terminal não possui Caixa"}};
+    for (const auto& [terminal, texto] : casos) {
+        dlg::resetScript();
+        Terminal = terminal;
+        TFrmRegMovCaixa f;
+        f.show();
+        EXPECT_EQ(textos(), QStringList{texto});
+        for (const char* b : {"BtnIncluir", "BtnExcluir", "BtnPesquisa", "BtnFecharCxa", "SbPrimeiro", "SbUltimo"})
+            EXPECT_FALSE(ativo(&f, b)) << b;
+        EXPECT_TRUE(ativo(&f, "BtnSair"));
+    }
+}
+
+TEST_F(FormCaixa, SearchOpensByName)
+{
+    RegistraFormsCadastros();
+    agora(10, 9);
+    registro(dia(10), {});
+    TFrmRegMovCaixa f;
+    f.show();
+    bool aberto = false;
+    dlg::queueModal([&](QDialog* d) { aberto = qobject_cast<TFrmPesqMovCaixa*>(d) != nullptr; });
+    w(&f, "BtnPesquisa")->click();
+    EXPECT_TRUE(aberto);
+}

@@ -1,0 +1,244 @@
+// Saved prints: text-print files (.TPF), printer files (.PRN) and plain
+// text (.TXT).
+
+#include "codepage.h"
+#include "textprinttest.h"
+
+namespace {
+
+QByteArray crlf(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines)
+        out += codepage::toAnsi(l) + "\r\n";
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SavedPrints : public TextPrintTest {
+protected:
+    void placeJob()
+    {
+        tp.TitulodoRelatorio = QStringLiteral("Ordem nº 7");
+        tp.TamanhoQteLinhas = 10;
+        tp.TamanhoQteColunas = 40;
+        tp.FonteTamanhoPadrao = TSize::S12cpp;
+        tp.FonteEstiloPadrao = TEstilo::Snegrito | TEstilo::Ssublinhado;
+        ASSERT_TRUE(tp.Abrir());
+        tp.ImpF(1, 1, QStringLiteral("Ação"));
+        tp.Box(2, 1, 4, 6, true);
+        tp.NovaPagina();
+        tp.ImpF(3, 5, "fim", Fonte::Expandido);
+    }
+    const QString signature = QStringLiteral("<< TextPrint 3.0 - ordemservico >>");
+    const QString noEdit = QStringLiteral("<< ESTE  ARQUIVO NÃO DEVE SER EDITADO >>");
+};
+
+TEST_F(SavedPrints, TextPrintFileLayout)
+{
+    placeJob();
+    const QString file = dir.file("job.TPF");
+    ASSERT_TRUE(tp.GravaArquivoTPF(file));
+    const QStringList expected = {signature, noEdit, "000006", QStringLiteral("Ordem nº 7"), "000010", "000040",
+                                  "6", "F12", "NS"};
+    EXPECT_EQ(readFile(file), crlf(expected + records()));
+    EXPECT_EQ(records().size(), 6);
+}
+
+TEST_F(SavedPrints, SaveAndLoadGiveBackTheJob)
+{
+    placeJob();
+    const QStringList saved = records();
+    const QString file = dir.file("job.TPF");
+    ASSERT_TRUE(tp.GravaArquivoTPF(file));
+    ASSERT_TRUE(tp.Abortar());
+
+    TTextPrint other;
+    other.OnErro = [this](TTextPrint*, const QString& m) { errors << m; };
+    ASSERT_TRUE(other.Abrir());
+    other.ImpF(1, 1, "to be replaced");
+    ASSERT_TRUE(other.LeArquivoTPF(file));
+    EXPECT_EQ(records(), saved);
+    EXPECT_EQ(other.TitulodoRelatorio, QStringLiteral("Ordem nº 7"));
+    EXPECT_EQ(other.TamanhoQteLinhas, 10);
+    EXPECT_EQ(other.TamanhoQteColunas, 40);
+    EXPECT_EQ(other.TamanhoQteLPP, TLinha::Seis);
+    EXPECT_EQ(other.FonteTamanhoPadrao, TSize::S12cpp);
+    EXPECT_EQ(other.FonteEstiloPadrao, TEstilo::Snegrito | TEstilo::Ssublinhado);
+    EXPECT_EQ(TTextPrint::TabelaEscape().defaultPitch, 12); // the table follows the loaded settings
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    other.Abortar();
+}
+
+TEST_F(SavedPrints, EmptyStyleLineLoadsAsNoStyle)
+{
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "x");
+    const QString file = dir.file("plain.TPF");
+    ASSERT_TRUE(tp.GravaArquivoTPF(file));
+    EXPECT_TRUE(readFile(file).contains("\r\nF10\r\n\r\n0001"));
+    tp.FonteEstiloPadrao = TEstilo::Sitalico;
+    tp.TamanhoQteLPP = TLinha::Oito;
+    ASSERT_TRUE(tp.LeArquivoTPF(file));
+    EXPECT_EQ(tp.FonteEstiloPadrao, TStyle());
+    EXPECT_EQ(tp.TamanhoQteLPP, TLinha::Seis);
+}
+
+TEST_F(SavedPrints, BrokenFilesAreRejectedAndTheBufferKept)
+{
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "kept");
+    const QStringList head = {signature, noEdit, "000001", "T", "000066", "000080", "6", "F10", ""};
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"wrong signature", crlf({"<< TextPrint 2.0 >>", noEdit, "000000", "T", "000066", "000080", "6", "F10", ""})},
+        {"empty file", QByteArray()},
+        {"short header", crlf({signature, noEdit, "000001"})},
+        {"count not a number", crlf({signature, noEdit, "abc", "T", "000066", "000080", "6", "F10", "", "0001001001016Tx"})},
+        {"lines not a number", crlf({signature, noEdit, "000001", "T", "66x", "000080", "6", "F10", "", "0001001001016Tx"})},
+        {"zero columns", crlf({signature, noEdit, "000001", "T", "000066", "000000", "6", "F10", "", "0001001001016Tx"})},
+        {"short record", crlf(head + QStringList{"0001001001"})},
+        {"letters in the position", crlf(head + QStringList{"0001A01001016Tx"})},
+        {"unknown type", crlf(head + QStringList{"0001001001016Xx"})},
+        {"font code over 255", crlf(head + QStringList{"0001001001300Tx"})},
+        {"bad code list", crlf(head + QStringList{"0001001001016C27 999"})},
+        {"line zero", crlf(head + QStringList{"0001000001016Tx"})},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        const QString file = dir.file("broken.TPF");
+        writeFile(file, c.content);
+        EXPECT_FALSE(tp.LeArquivoTPF(file)) << c.name;
+        EXPECT_EQ(errors, QStringList{"Formato do arquivo é inválido..."}) << c.name;
+        EXPECT_EQ(records(), QStringList{"0001001001016Tkept"}) << c.name;
+        EXPECT_EQ(tp.TitulodoRelatorio, QString()) << c.name;
+    }
+}
+
+TEST_F(SavedPrints, CountMismatchIsReportedButLoaded)
+{
+    ASSERT_TRUE(tp.Abrir());
+    const QString file = dir.file("count.TPF");
+    writeFile(file, crlf({signature, noEdit, "000003", "T", "000066", "000080", "6", "F10", "", "0001001001016Tb",
+                          "0001001001016Ta", "", "0002001001016Tignored after the blank line"}));
+    ASSERT_TRUE(tp.LeArquivoTPF(file));
+    EXPECT_EQ(errors, QStringList{"TextPrint: Erro no controle, relatório pode causar erro"});
+    EXPECT_EQ(records(), (QStringList{"0001001001016Ta", "0001001001016Tb"})); // sorted on load
+}
+
+TEST_F(SavedPrints, MissingFileIsReported)
+{
+    ASSERT_TRUE(tp.Abrir());
+    const QString file = dir.file("none.TPF");
+    EXPECT_FALSE(tp.LeArquivoTPF(file));
+    EXPECT_EQ(errors, QStringList{"Erro na abertura do arquivo...\n\nArquivo: " + file});
+    errors.clear();
+    EXPECT_FALSE(tp.GravaArquivoTPF(dir.file("no/folder/x.TPF")));
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(SavedPrints, EventsMayChangeOrDropTheName)
+{
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "x");
+    QList<int> before;
+    tp.OnBeforeNewPage = [&](TTextPrint*, int p) { before << p; };
+    const QString renamed = dir.file("renamed.TPF");
+    tp.OnSave = [&](TTextPrint*, QString& name) { name = renamed; };
+    ASSERT_TRUE(tp.GravaArquivoTPF(dir.file("asked.TPF")));
+    EXPECT_TRUE(QFile::exists(renamed));
+    EXPECT_FALSE(QFile::exists(dir.file("asked.TPF")));
+    EXPECT_EQ(before, QList<int>{1}); // the open page was closed once
+    ASSERT_TRUE(tp.GravaArquivoTXT(dir.file("a.TXT")));
+    EXPECT_EQ(before, QList<int>{1});
+
+    tp.OnSave = [](TTextPrint*, QString& name) { name.clear(); };
+    EXPECT_FALSE(tp.GravaArquivoTXT(dir.file("dropped.TXT")));
+    EXPECT_FALSE(QFile::exists(dir.file("dropped.TXT")));
+    tp.OnLoad = [](TTextPrint*, QString& name) { name.clear(); };
+    EXPECT_FALSE(tp.LeArquivoTPF(renamed));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SavedPrints, PlainTextPadsEveryPage)
+{
+    tp.TamanhoQteLinhas = 5;
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 3, QStringLiteral("ção"));
+    tp.ImpF(1, 1, "abcdef");
+    tp.ImpF(3, 2, "x");
+    tp.LinhaH(4, 1, 4, 1, false);
+    tp.NovaPagina();
+    tp.ImpF(1, 1, "p2");
+    tp.NovaPagina(); // page 3 stays empty
+    tp.NovaPagina();
+    tp.ImpF(2, 4, "p4");
+    const QString file = dir.file("job.TXT");
+    ASSERT_TRUE(tp.GravaArquivoTXT(file));
+    QByteArray expected;
+    // page 1: "abcdef" then "ção" at column 3 cuts it to "ab"
+    expected += "ab" + B({0x87, 0xC6}) + "o\r\n";
+    expected += "\r\n";
+    expected += " x\r\n";
+    expected += B({0xDA, 0xC4, 0xC4, 0xBF}) + "\r\n";
+    expected += "\r\n";
+    // page 2
+    expected += "p2\r\n\r\n\r\n\r\n\r\n";
+    // page 3, skipped
+    expected += "\r\n\r\n\r\n\r\n\r\n";
+    // page 4
+    expected += "\r\n   p4\r\n";
+    EXPECT_EQ(readFile(file), expected);
+}
+
+TEST_F(SavedPrints, PlainTextSecondPageStartsAfterAFullPage)
+{
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(2, 1, "one");
+    tp.NovaPagina();
+    tp.ImpF(1, 1, "two");
+    const QString file = dir.file("two.TXT");
+    ASSERT_TRUE(tp.GravaArquivoTXT(file));
+    const QList<QByteArray> lines = readFile(file).split('\n');
+    ASSERT_GE(lines.size(), 67);
+    EXPECT_EQ(lines.at(1), "one\r");
+    EXPECT_EQ(lines.at(66), "two\r"); // line 67 of the file
+}
+
+TEST_F(SavedPrints, PrinterFileIsThePrintRunIntoAFile)
+{
+    tp.PaginaInicial = 2;
+    tp.NumerodeCopias = 3;
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "a");
+    const QString port = tp.PortaComunicacao;
+    const QString file = dir.file("job.PRN");
+    ASSERT_TRUE(tp.GravaArquivoPRN(file));
+    // all pages, one copy, whatever the job's range and copies
+    const QByteArray epsonHead = B({27, 50, 27, 67, 66, 27, 80, 18, 20, 27, 53, 27, 70, 27, 45, 48, 18, 27, 80});
+    EXPECT_EQ(readFile(file), epsonHead + "a" + B({12, 27, 64}));
+    EXPECT_EQ(tp.PortaComunicacao, port);
+    EXPECT_EQ(TTextPrint::PrimeiraPaginaImpressao(), 2);
+    EXPECT_EQ(TTextPrint::CopiasImpressao(), 3);
+    EXPECT_FALSE(QFile::exists(port));
+}
+
+TEST_F(SavedPrints, PrinterFileRefusedForTheGraphicModel)
+{
+    tp.Impressora = TModelo::Grafico;
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "a");
+    EXPECT_FALSE(tp.GravaArquivoPRN(dir.file("g.PRN")));
+    EXPECT_EQ(errors, QStringList{"Desculpe, mas o modo gráfico não esta disponível..."});
+    EXPECT_FALSE(QFile::exists(dir.file("g.PRN")));
+}
+
+} // namespace

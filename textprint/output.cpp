@@ -1,0 +1,224 @@
+#include "output.h"
+
+#include "rawprint.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <cmath>
+
+namespace textprint {
+namespace {
+
+QString& pdfTarget()
+{
+    static QString path;
+    return path;
+}
+
+class PortOutput : public ByteOutput {
+public:
+    PortOutput(QString port, QByteArray lineEnd, ErrorReporter report)
+        : port_(std::move(port)), lineEnd_(std::move(lineEnd)), report_(std::move(report))
+    {
+    }
+    bool open(const QByteArray& header) override
+    {
+        int e = file_.open(port_);
+        if (e == 0) {
+            file_.write(header);
+            e = file_.flush();
+        }
+        if (e != 0) {
+            file_.close();
+            fail(e);
+            return false;
+        }
+        return true;
+    }
+    void send(const QByteArray& bytes) override { file_.write(bytes); }
+    bool close(const QByteArray& trailer) override
+    {
+        file_.write(trailer);
+        const int e = file_.close();
+        if (e != 0) {
+            fail(e);
+            return false;
+        }
+        return true;
+    }
+    void abort() override { file_.close(); }
+    QByteArray lineEnd() const override { return lineEnd_; }
+
+private:
+    void fail(int code) { report_(QStringLiteral("Erro #03 - I/O %1 %2").arg(port_).arg(code)); }
+    QString port_;
+    QByteArray lineEnd_;
+    ErrorReporter report_;
+    rawprint::PortFile file_;
+};
+
+class SpoolOutput : public ByteOutput {
+public:
+    SpoolOutput(QString printer, QString title, ErrorReporter report)
+        : printer_(std::move(printer)), title_(std::move(title)), report_(std::move(report))
+    {
+    }
+    bool open(const QByteArray& header) override
+    {
+        if (!job_.start(printer_, title_) || !job_.write(header)) {
+            report_(QStringLiteral("Error ") + job_.errorText());
+            job_.cancel();
+            return false;
+        }
+        return true;
+    }
+    void send(const QByteArray& bytes) override
+    {
+        if (!failed_ && !job_.write(bytes))
+            failed_ = true;
+    }
+    bool close(const QByteArray& trailer) override
+    {
+        if (failed_ || !job_.write(trailer) || !job_.finish()) {
+            report_(QStringLiteral("Error ") + job_.errorText());
+            job_.cancel();
+            return false;
+        }
+        return true;
+    }
+    void abort() override { job_.cancel(); }
+    QByteArray lineEnd() const override { return QByteArrayLiteral("\n\r"); }
+
+private:
+    QString printer_;
+    QString title_;
+    ErrorReporter report_;
+    rawprint::SpoolJob job_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineEnd, ErrorReporter report)
+{
+    return std::make_unique<PortOutput>(port, std::move(lineEnd), std::move(report));
+}
+
+std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report)
+{
+    return std::make_unique<SpoolOutput>(printer, title, std::move(report));
+}
+
+void setGraphicOutputFile(const QString& pdfPath) { pdfTarget() = pdfPath; }
+QString graphicOutputFile() { return pdfTarget(); }
+
+struct GraphicOutput::Impl {
+    QString printerName;
+    QString title;
+    QPageLayout::Orientation orientation;
+    ErrorReporter report;
+    std::unique_ptr<QPrinter> printer;
+    QPainter painter;
+    bool pageDrawn = false;
+};
+
+GraphicOutput::GraphicOutput(const QString& printer, const QString& title, QPageLayout::Orientation orientation,
+                             ErrorReporter report)
+    : d(std::make_unique<Impl>())
+{
+    d->printerName = printer;
+    d->title = title;
+    d->orientation = orientation;
+    d->report = std::move(report);
+}
+
+GraphicOutput::~GraphicOutput()
+{
+    if (d->painter.isActive())
+        d->painter.end();
+}
+
+bool GraphicOutput::open()
+{
+    d->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!pdfTarget().isEmpty()) {
+        d->printer->setOutputFormat(QPrinter::PdfFormat);
+        d->printer->setOutputFileName(pdfTarget());
+    } else if (!d->printerName.isEmpty()) {
+        d->printer->setPrinterName(d->printerName);
+    }
+    d->printer->setFullPage(true);
+    d->printer->setPageOrientation(d->orientation);
+    d->printer->setDocName(d->title);
+    d->pageDrawn = false;
+    if (!d->painter.begin(d->printer.get())) {
+        d->report(QStringLiteral("Error Não foi possível iniciar a impressão em %1")
+                      .arg(d->printerName.isEmpty() ? pdfTarget() : d->printerName));
+        return false;
+    }
+    return true;
+}
+
+GraphicOutput::Placement GraphicOutput::placement(const PageLook& look) const
+{
+    QPrinter& pr = *d->printer;
+    const QRect paper = pr.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = pr.pageRect(QPrinter::DevicePixel).toRect();
+    const int resX = pr.logicalDpiX();
+    const int resY = pr.logicalDpiY();
+    const int offX = page.left() - paper.left();
+    const int offY = page.top() - paper.top();
+    Placement pl;
+    pl.marginX = int(std::nearbyint(resX * 50.0 / 254.0)) + offX;
+    pl.marginY = int(std::nearbyint(resY * 50.0 / 254.0)) + offY;
+    const int usableW = paper.width() - 2 * pl.marginX;
+    const int usableH = paper.height() - 2 * pl.marginY;
+    double w = std::trunc(double(resX) * look.colunas / look.defaultPitch);
+    double h = std::trunc(double(resY) * look.linhas / look.linhasPorPolegada);
+    double scale = 1.0;
+    if (w > usableW && usableW > 0)
+        scale = w / usableW;
+    if (h > usableH && usableH > 0 && h / usableH > scale)
+        scale = h / usableH;
+    if (scale > 1.0) {
+        w = std::nearbyint(w / scale);
+        h = std::nearbyint(h / scale);
+    }
+    pl.width = int(w);
+    pl.height = int(h);
+    return pl;
+}
+
+void GraphicOutput::drawPage(const RecordBuffer& buffer, int page, const PageLook& look)
+{
+    if (!d->painter.isActive())
+        return;
+    if (d->pageDrawn)
+        d->printer->newPage();
+    d->pageDrawn = true;
+    const Placement pl = placement(look);
+    const QSize natural = printedPageSize(look.colunas, look.linhas);
+    d->painter.save();
+    d->painter.translate(pl.marginX, pl.marginY);
+    d->painter.scale(double(pl.width) / natural.width(), double(pl.height) / natural.height());
+    PageLook pageLook = look;
+    pageLook.printer = true;
+    renderPage(d->painter, buffer, page, pageLook);
+    d->painter.restore();
+}
+
+void GraphicOutput::close()
+{
+    if (d->painter.isActive())
+        d->painter.end();
+}
+
+void GraphicOutput::abort()
+{
+    if (d->printer)
+        d->printer->abort();
+    if (d->painter.isActive())
+        d->painter.end();
+}
+
+} // namespace textprint

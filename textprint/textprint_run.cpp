@@ -1,0 +1,463 @@
+// The print run, the preview and the saved prints of TTextPrint.
+
+#include "textprint.h"
+
+#include "codepage.h"
+#include "composer.h"
+#include "dfmprevi.h"
+#include "dfmprogr.h"
+#include "dialogs.h"
+#include "jobstate.h"
+#include "output.h"
+#include "rawprint.h"
+
+#include <QFile>
+#include <QPushButton>
+
+using namespace textprint;
+
+namespace {
+
+const QString kSignature = QStringLiteral("<< TextPrint 3.0 - ordemservico >>");
+const QString kDoNotEdit = QStringLiteral("<< ESTE  ARQUIVO NÃO DEVE SER EDITADO >>");
+
+QString openError(const QString& file)
+{
+    return QStringLiteral("Erro na abertura do arquivo...\n\nArquivo: ") + file;
+}
+QString writeError(const QString& file)
+{
+    return QStringLiteral("Erro na gravaçao do arquivo...\n\nArquivo: ") + file;
+}
+
+QString sixDigits(int v) { return QStringLiteral("%1").arg(v, 6, 10, QLatin1Char('0')); }
+
+} // namespace
+
+
+PageLook TTextPrint::pageLook() const
+{
+    PageLook look;
+    look.colunas = TamanhoQteColunas;
+    look.linhas = TamanhoQteLinhas;
+    look.defaultPitch = TabelaEscape().defaultPitch;
+    look.defaultCode = TabelaEscape().defaultCode;
+    look.linhasPorPolegada = TamanhoQteLPP == TLinha::Oito ? 8 : 6;
+    return look;
+}
+
+bool TTextPrint::printRun(const QString& arquivo)
+{
+    if (arquivo.isEmpty()) {
+        bool continuar = true;
+        if (OnBeforePrint)
+            OnBeforePrint(this, continuar);
+        if (!continuar)
+            return false;
+    }
+    const bool grafico = Impressora == TModelo::Grafico;
+    if (grafico && !arquivo.isEmpty()) {
+        Erro(QStringLiteral("Desculpe, mas o modo gráfico não esta disponível..."));
+        return false;
+    }
+    clearAborted();
+    if (TestarPorta && !portTestLoop())
+        return false;
+
+    // The range of this run: never past the last buffered page.
+    const int first = firstPrintPage();
+    const int last = qMin(lastPrintPage(), UltimaPagina());
+    const auto report = [this](const QString& m) { Erro(m); };
+
+    const PageComposer composer(TabelaEscape(), Acentuacao, Impressora,
+                                UsaGerenciadorImpr ? QByteArrayLiteral("\n\r") : QByteArrayLiteral("\r\n"));
+    std::unique_ptr<ByteOutput> out;
+    std::unique_ptr<GraphicOutput> graphic;
+    if (grafico) {
+        graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report);
+        if (!graphic->open())
+            return false;
+    } else {
+        if (!arquivo.isEmpty())
+            out = makePortOutput(arquivo, composer.lineEnd(), report);
+        else if (UsaGerenciadorImpr)
+            out = makeSpoolOutput(rawprint::currentPrinter(), TitulodoRelatorio, report);
+        else
+            out = makePortOutput(PortaComunicacao, composer.lineEnd(), report);
+        if (!out->open(composer.jobHeader()))
+            return false;
+    }
+
+    const RecordBuffer& buffer = Registros();
+    bool& cancel = cancelFlag();
+    cancel = false;
+    ProgressSession progress(arquivo.isEmpty() ? QStringLiteral("Imprimindo") : QStringLiteral("Gravando"),
+                             TitulodoRelatorio, buffer.countInRange(first, last), &cancel, CorForm, CorFonte);
+
+    // Composer hooks: the port test between lines and writes, the progress
+    // gauge and the cancel flag per record.
+    const bool testPort = TestarPorta && rawprint::parallelPortNumber(PortaComunicacao.toUpper()) != 0
+        && PortaComunicacao.size() == 4;
+    struct Sink : ComposerSink {
+        TTextPrint* tp;
+        ByteOutput* out;
+        ProgressSession* progress;
+        bool testPort;
+        bool* cancel;
+        void send(const QByteArray& b) override { out->send(b); }
+        bool portReady() override { return !testPort || tp->portTestLoop(); }
+        bool cancelled() override
+        {
+            progress->step();
+            return *cancel;
+        }
+    } sink;
+    sink.tp = this;
+    sink.out = out.get();
+    sink.progress = &progress;
+    sink.testPort = testPort;
+    sink.cancel = &cancel;
+
+    bool aborted = false;
+    bool cancelled = false;
+    for (int copy = 1; copy <= printCopies() && !aborted && !cancelled; ++copy) {
+        for (int page = first; page <= last; ++page) {
+            currentPage() = page;
+            if (grafico) {
+                const auto [a, b] = buffer.pageRange(page);
+                PageLook look = pageLook();
+                graphic->drawPage(buffer, page, look);
+                for (int i = a; i < b; ++i)
+                    progress.step();
+            } else {
+                const auto r = composer.composePage(buffer, page, sink);
+                if (r == PageComposer::Result::Aborted) {
+                    aborted = true;
+                    break;
+                }
+                if (r == PageComposer::Result::Cancelled) {
+                    cancelled = true;
+                    break;
+                }
+            }
+            progress.pump(true);
+            if (cancel) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    if (cancelled && OnCancel)
+        OnCancel(this);
+
+    bool ok = !aborted;
+    if (grafico) {
+        if (aborted)
+            graphic->abort();
+        else
+            graphic->close();
+    } else if (aborted) {
+        out->abort();
+    } else {
+        ok = out->close(composer.jobTrailer());
+    }
+    return ok && !cancelled;
+}
+
+void TTextPrint::Imprimir(const QString& arquivo)
+{
+    // Outside a job there is nothing to print.
+    if (JobAberto())
+        printRun(arquivo);
+}
+
+void TTextPrint::MostraPreview()
+{
+    if (OnPreview)
+        OnPreview(this);
+    TDFMPrevi form(this);
+    form.setZoomInicial(OpcoesPreview.PreviewZoom);
+    form.setRemalina(OpcoesPreview.Remalina);
+    form.setCores(CorForm, CorFonte);
+    const struct {
+        QPushButton* button;
+        TStatBut state;
+    } buttons[] = {{form.SETUP, OpcoesPreview.BotaoSetup},
+                   {form.IMPRIMIR, OpcoesPreview.BotaoImprimir},
+                   {form.SALVAR, OpcoesPreview.BotaoGravar},
+                   {form.ABRIR, OpcoesPreview.BotaoLer}};
+    for (const auto& b : buttons) {
+        b.button->setEnabled(b.state != TStatBut::Inativo);
+        b.button->setVisible(b.state != TStatBut::Invisivel);
+    }
+    previewShowing() = true;
+    dlg::execModal(&form);
+    previewShowing() = false;
+}
+
+bool TTextPrint::GravaArquivoPRN(const QString& arquivo)
+{
+    if (Impressora == TModelo::Grafico) {
+        Erro(QStringLiteral("Desculpe, mas o modo gráfico não esta disponível..."));
+        return false;
+    }
+    closeOpenPage();
+    QString name = arquivo;
+    if (OnSave)
+        OnSave(this, name);
+    if (name.isEmpty())
+        return false;
+    const QString port = PortaComunicacao;
+    const int first = firstPrintPage(), last = lastPrintPage(), copies = printCopies();
+    PortaComunicacao = name;
+    firstPrintPage() = 1;
+    lastPrintPage() = 9999;
+    printCopies() = 1;
+    const bool ok = printRun(name);
+    PortaComunicacao = port;
+    firstPrintPage() = first;
+    lastPrintPage() = last;
+    printCopies() = copies;
+    return ok;
+}
+
+bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
+{
+    closeOpenPage();
+    QString name = arquivo;
+    if (OnSave)
+        OnSave(this, name);
+    if (name.isEmpty())
+        return false;
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Erro(openError(name));
+        return false;
+    }
+    const RecordBuffer& buffer = Registros();
+    QString style;
+    if (FonteEstiloPadrao & TEstilo::Snegrito)
+        style += QLatin1Char('N');
+    if (FonteEstiloPadrao & TEstilo::Sitalico)
+        style += QLatin1Char('I');
+    if (FonteEstiloPadrao & TEstilo::Ssublinhado)
+        style += QLatin1Char('S');
+    static const char* const sizes[] = {"F05", "F10", "F12", "F17", "F20"};
+    const QStringList head = {kSignature,
+                              kDoNotEdit,
+                              sixDigits(buffer.count()),
+                              TitulodoRelatorio,
+                              sixDigits(TamanhoQteLinhas),
+                              sixDigits(TamanhoQteColunas),
+                              TamanhoQteLPP == TLinha::Seis ? QStringLiteral("6") : QStringLiteral("8"),
+                              QLatin1String(sizes[int(FonteTamanhoPadrao)]),
+                              style};
+    QByteArray bytes;
+    for (const QString& l : head)
+        bytes += codepage::toAnsi(l) + "\r\n";
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        Erro(QStringLiteral("Erro na gravação do Registro de Controle..."));
+        f.close();
+        return false;
+    }
+
+    bool& cancel = cancelFlag();
+    cancel = false;
+    ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel, CorForm, CorFonte);
+    bool ok = true;
+    for (int i = 0; i < buffer.count(); ++i) {
+        const QByteArray line = codepage::toAnsi(buffer.at(i)) + "\r\n";
+        if (f.write(line) != line.size()) {
+            ok = false;
+            break;
+        }
+        progress.step();
+        if (cancel) {
+            if (OnCancel)
+                OnCancel(this);
+            break;
+        }
+    }
+    if (!f.flush())
+        ok = false;
+    f.close();
+    if (!ok)
+        Erro(writeError(name));
+    return ok;
+}
+
+bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
+{
+    closeOpenPage();
+    QString name = arquivo;
+    if (OnSave)
+        OnSave(this, name);
+    if (name.isEmpty())
+        return false;
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Erro(openError(name));
+        return false;
+    }
+    const RecordBuffer& buffer = Registros();
+    const int linesPerPage = qMax(1, TamanhoQteLinhas);
+    bool& cancel = cancelFlag();
+    cancel = false;
+    ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel, CorForm, CorFonte);
+
+    QByteArray out;
+    QByteArray pending;
+    int page = 1;
+    int line = 1;
+    auto writeLine = [&] {
+        out += pending;
+        out += "\r\n";
+        pending.clear();
+    };
+    auto emptyLines = [&](qint64 n) {
+        for (qint64 i = 0; i < n; ++i)
+            out += "\r\n";
+    };
+    bool ok = true;
+    Record r;
+    for (int i = 0; i < buffer.count(); ++i) {
+        progress.step();
+        if (cancel) {
+            if (OnCancel)
+                OnCancel(this);
+            break;
+        }
+        if (!parseRecord(buffer.at(i), &r))
+            continue;
+        QByteArray text;
+        if (r.type == QLatin1Char('B'))
+            text = convertBoxLetters(codepage::toAnsi(r.text));
+        else if (r.type == QLatin1Char('T'))
+            text = convertText(r.text, Acentuacao, Impressora);
+
+        if (r.page != page) {
+            // Finish the current page, then every page skipped over, so that
+            // each page takes exactly linesPerPage lines.
+            writeLine();
+            emptyLines(qMax(0, linesPerPage - line));
+            if (r.page > page)
+                emptyLines(qint64(r.page - page - 1) * linesPerPage);
+            page = r.page;
+            line = 1;
+        }
+        if (r.line != line) {
+            writeLine();
+            emptyLines(qMax(0, r.line - line - 1));
+            line = r.line;
+        }
+        const int col = r.column - 1;
+        if (pending.size() < col)
+            pending += QByteArray(col - pending.size(), ' ');
+        else
+            pending.truncate(qMax(0, col));
+        pending += text;
+
+        if (out.size() > (1 << 20)) {
+            ok = ok && f.write(out) == out.size();
+            out.clear();
+        }
+    }
+    if (!buffer.isEmpty())
+        writeLine();
+    ok = ok && f.write(out) == out.size() && f.flush();
+    f.close();
+    if (!ok)
+        Erro(writeError(name));
+    return ok;
+}
+
+bool TTextPrint::LeArquivoTPF(const QString& arquivo)
+{
+    QString name = arquivo;
+    if (OnLoad)
+        OnLoad(this, name);
+    if (name.isEmpty())
+        return false;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Erro(openError(name));
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    f.close();
+    QList<QByteArray> raw = all.split('\n');
+    QStringList lines;
+    lines.reserve(raw.size());
+    for (QByteArray& l : raw) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+        lines << codepage::fromAnsi(l);
+    }
+    const QString invalid = QStringLiteral("Formato do arquivo é inválido...");
+    if (lines.isEmpty() || lines.at(0) != kSignature) {
+        Erro(invalid);
+        return false;
+    }
+    // Everything is read and checked before anything changes: a broken file
+    // leaves the job as it was.
+    bool okCount = false, okLines = false, okCols = false;
+    if (lines.size() < 9) {
+        Erro(invalid);
+        return false;
+    }
+    const int stored = lines.at(2).toInt(&okCount);
+    const int linhas = lines.at(4).toInt(&okLines);
+    const int colunas = lines.at(5).toInt(&okCols);
+    if (!okCount || stored < 0 || !okLines || linhas < 1 || linhas > kMaxLineOrColumn || !okCols || colunas < 1
+        || colunas > kMaxLineOrColumn) {
+        Erro(invalid);
+        return false;
+    }
+
+    bool& cancel = cancelFlag();
+    cancel = false;
+    QStringList records;
+    {
+        ProgressSession progress(QStringLiteral("Lendo"), name, stored, &cancel, CorForm, CorFonte);
+        Record r;
+        for (int i = 9; i < lines.size(); ++i) {
+            const QString& l = lines.at(i);
+            if (l.isEmpty())
+                break;
+            if (!parseRecord(l, &r) || r.page < 1 || r.line < 1 || r.column < 1) {
+                Erro(invalid);
+                return false;
+            }
+            records << l;
+            progress.step();
+            if (cancel) {
+                if (OnCancel)
+                    OnCancel(this);
+                break;
+            }
+        }
+    }
+
+    TitulodoRelatorio = lines.at(3);
+    TamanhoQteLinhas = linhas;
+    TamanhoQteColunas = colunas;
+    TamanhoQteLPP = lines.at(6) == QLatin1String("6") ? TLinha::Seis : TLinha::Oito;
+    static const char* const sizes[] = {"F05", "F10", "F12", "F17", "F20"};
+    for (int i = 0; i < 5; ++i) {
+        if (lines.at(7) == QLatin1String(sizes[i]))
+            FonteTamanhoPadrao = TSize(i);
+    }
+    TStyle style;
+    if (lines.at(8).contains(QLatin1Char('N')))
+        style |= TEstilo::Snegrito;
+    if (lines.at(8).contains(QLatin1Char('I')))
+        style |= TEstilo::Sitalico;
+    if (lines.at(8).contains(QLatin1Char('S')))
+        style |= TEstilo::Ssublinhado;
+    FonteEstiloPadrao = style;
+    mutableBuffer().assign(records);
+    if (mutableBuffer().count() != stored)
+        Erro(QStringLiteral("TextPrint: Erro no controle, relatório pode causar erro"));
+    selecionaModelo();
+    return true;
+}
