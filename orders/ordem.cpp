@@ -6,6 +6,8 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "gravalog.h"
+#include "impressaoordem.h"
+#include "textprint.h"
 #include "regrasordem.h"
 #include "rotinas.h"
 
@@ -113,6 +115,10 @@ TFrmOrdem::TFrmOrdem(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FrmOrdem"));
     setWindowTitle(QStringLiteral("Ordem de Serviço"));
+
+    textPrint1_ = new TTextPrint(this);
+    textPrint1_->setObjectName(QStringLiteral("TextPrint1"));
+    ConfiguraTextPrintOrdem(*textPrint1_);
 
     Connection& conn = Conexao();
     cdsOrdem_ = new DataSet(conn, QStringLiteral("select * from ORDEM where ORDEM = :PORD"), this);
@@ -367,6 +373,7 @@ void TFrmOrdem::montaTela()
     clique("SbCliente", &TFrmOrdem::SbClienteClick);
     clique("btnAcessorio", &TFrmOrdem::btnAcessorioClick);
     clique("btnOk", &TFrmOrdem::btnOkClick);
+    clique("BtnImprimir", &TFrmOrdem::BtnImprimirClick);
     clique("btIncHist", &TFrmOrdem::btIncHistClick);
     clique("btAltHist", &TFrmOrdem::btIncHistClick);
     clique("btGraHist", &TFrmOrdem::btGraHistClick);
@@ -814,17 +821,17 @@ void TFrmOrdem::ModoEdicao()
         w_.value(QString::fromLatin1(nome))->setEnabled(false);
     for (const char* nome : {"BtnSalvar", "BtnCancelar"})
         w_.value(QString::fromLatin1(nome))->setEnabled(true);
-    // scanning documents and printing are not available yet
+    // scanning documents is not available yet
     w_.value(QStringLiteral("BtnScanner"))->setEnabled(false);
     w_.value(QStringLiteral("BtnScanner04"))->setEnabled(false);
 }
 
 void TFrmOrdem::ModoNavegacao()
 {
-    for (const char* nome : {"BtnIncluir", "BtnAlterar", "BtnExcluir", "BtnPesquisa", "BtnSair", "SbPrimeiro",
-                             "SbAnterior", "SbProximo", "SbUltimo"})
+    for (const char* nome : {"BtnIncluir", "BtnAlterar", "BtnExcluir", "BtnPesquisa", "BtnSair", "BtnImprimir",
+                             "SbPrimeiro", "SbAnterior", "SbProximo", "SbUltimo"})
         w_.value(QString::fromLatin1(nome))->setEnabled(true);
-    for (const char* nome : {"BtnSalvar", "BtnCancelar", "BtnScanner", "BtnScanner04", "BtnImprimir", "btnAnexar"})
+    for (const char* nome : {"BtnSalvar", "BtnCancelar", "BtnScanner", "BtnScanner04", "btnAnexar"})
         w_.value(QString::fromLatin1(nome))->setEnabled(false);
 }
 

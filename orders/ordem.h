@@ -29,6 +29,8 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 
+class TTextPrint;
+
 class TFrmOrdem : public QDialog {
     Q_OBJECT
 public:
@@ -53,6 +55,9 @@ public:
     void SbProximoClick();
     void SbUltimoClick();
     void btnAcessorioClick();
+    // Prints the order on screen in the configured layout.
+    void BtnImprimirClick();
+    TTextPrint* TextPrint1() const { return textPrint1_; }
     void btnOkClick();
 
     // ---- entry rules
@@ -126,6 +131,7 @@ private:
     int tipo_ = 1;
     bool novaOrdem_ = false; // the order on screen is being included
     QString operacao_;
+    TTextPrint* textPrint1_ = nullptr;
     QString operacaoHist_;
 
     DataSet* cdsOrdem_ = nullptr;

@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "formregistry.h"
 #include "gravalog.h"
+#include "impressaoordem.h"
 #include "regrasordem.h"
 #include "rotinas.h"
 
@@ -437,4 +438,24 @@ void TFrmOrdem::btnAcessorioClick()
 void TFrmOrdem::btnOkClick()
 {
     plAcessorio_->hide();
+}
+
+// ---------------------------------------------------------------- printing
+
+void TFrmOrdem::BtnImprimirClick()
+{
+    const QString texto = c<QLineEdit>(QStringLiteral("EdOrdem"))->text().trimmed();
+    const int numero = ordemAtual();
+    if (texto.isEmpty() || numero <= 0) {
+        Mensagem(QStringLiteral("Não há Ordem de Serviço para Imprimir !!!"), kAtencao, 48, this);
+        return;
+    }
+    defineOperacao(QStringLiteral("IMP"));
+    try {
+        GravaLog(operacao_, QStringLiteral("Ordem"), texto);
+        ImprimeOrdem(numero, *textPrint1_);
+    } catch (const DbError& e) {
+        Mensagem(e.message(), kAtencaoSalvar, 16, this);
+    }
+    defineOperacao(QString());
 }

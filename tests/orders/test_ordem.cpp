@@ -1,3 +1,5 @@
+#include "dfmprevi.h"
+#include "textprint.h"
 #include "controlesordem.h"
 #include "dataset.h"
 #include "formregistry.h"
@@ -87,7 +89,7 @@ TEST_F(Ordem, ModeMachineAcrossTheFourPanels)
         {4, "plOrdem04", "edproblema04", "edEntrada04"},
     };
     const char* paineis[] = {"plOrdem01", "plOrdem02", "plOrdem03", "plOrdem04"};
-    const char* navegacao[] = {"BtnIncluir", "BtnAlterar", "BtnExcluir", "BtnPesquisa", "BtnSair",
+    const char* navegacao[] = {"BtnIncluir", "BtnAlterar", "BtnExcluir", "BtnPesquisa", "BtnSair", "BtnImprimir",
                                "SbPrimeiro", "SbAnterior", "SbProximo", "SbUltimo"};
     ordem(1);
     for (const auto& c : casos) {
@@ -101,7 +103,7 @@ TEST_F(Ordem, ModeMachineAcrossTheFourPanels)
             EXPECT_EQ(f.Tag(), 0);
             for (const char* b : navegacao)
                 EXPECT_TRUE(ui<QWidget>(&f, b)->isEnabled()) << b;
-            for (const char* b : {"BtnSalvar", "BtnCancelar", "BtnImprimir", "SbCliente"})
+            for (const char* b : {"BtnSalvar", "BtnCancelar", "SbCliente"})
                 EXPECT_FALSE(ui<QWidget>(&f, b)->isEnabled()) << b;
             EXPECT_FALSE(ui<QWidget>(&f, c.campo)->isEnabled());
             EXPECT_EQ(f.textoPainel(0), "");
@@ -733,4 +735,30 @@ TEST_F(Ordem, ServicesPanelSavesWithoutAProblemField)
     EXPECT_EQ(f.Tag(), 0);
     EXPECT_EQ(valor("select OBSERVA02 from ORDEM where ORDEM = 101").toString(), "FORMATAR E INSTALAR");
     EXPECT_EQ(valor("select VALORTOT from ORDEM where ORDEM = 101").value<Decimal>().cents(), 8000);
+}
+
+TEST_F(Ordem, PrintButtonLogsAndPrintsTheOrderOnScreen)
+{
+    ordem(7);
+    sql("update CONFIGURACAO set FORMULARIO = 1, IMPPADRAO = 'HP'");
+    TFrmOrdem f;
+    f.show();
+    auto* imprimir = ui<QPushButton>(&f, "BtnImprimir");
+    ASSERT_TRUE(imprimir->isEnabled());
+    int paginas = -1;
+    dlg::queueModal([&](QDialog* d) {
+        // the job closes into its preview
+        auto* previa = qobject_cast<TDFMPrevi*>(d);
+        ASSERT_NE(previa, nullptr);
+        paginas = previa->paginas();
+    });
+    imprimir->click();
+    EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(f.TextPrint1()->Impressora, TModelo::HP);
+    EXPECT_EQ(valor("select COD_CAD_TABELA from LOG_USUARIO where OPCAO = 'IMP' and TABELA = 'Ordem'").toString(),
+              "00000007");
+    EXPECT_TRUE(Operacao.isEmpty());
+    // not while editing
+    ui<QPushButton>(&f, "BtnIncluir")->click();
+    EXPECT_FALSE(imprimir->isEnabled());
 }
