@@ -1,0 +1,53 @@
+#pragma once
+// The statements of the order search: the newest orders when it opens, the
+// search as typed by one of five columns, and the list sorted by a clicked
+// grid column.  Typed text only ever travels as a parameter; the sort column
+// can only be one of the grid's own columns.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+struct ComandoSql {
+    QString sql;
+    QVariantMap params;
+};
+
+class ConsultaOrdem {
+public:
+    // Lists never bring more rows than this (a shop has hundreds of
+    // thousands of orders).
+    static constexpr int LimiteLinhas = 1000;
+
+    // `tipo` is CONFIGURACAO.TIPO: vehicle shops (2) search the chassis
+    // (SERIE) where the others search the original code.
+    explicit ConsultaOrdem(int tipo = 1);
+
+    int tipo() const { return tipo_; }
+    // Fields of the grid columns, in order.
+    QStringList camposGrade() const;
+    QString ordenacao() const { return ordenacao_; }
+    QString quintaColuna() const { return quintaColuna_; }
+    QString rotuloEscolha2() const { return rotulo2_; }
+    QString rotuloEscolha4() const { return rotulo4_; }
+
+    // The newest orders first.
+    ComandoSql inicial() const;
+    // Orders whose column of choice `escolha` (0 number, 1 client name,
+    // 2 SSN/plate, 3 model, 4 original code/chassis) begins with `texto`,
+    // case-insensitive, in the current sort order.  Throws DbError for an
+    // unknown choice.
+    ComandoSql busca(int escolha, const QString& texto) const;
+    // Takes `campo` as the sort column when it is one of the grid's fields;
+    // false (and nothing changes) otherwise.
+    bool ordenaPor(const QString& campo);
+    // All orders in the current sort order (after a title click).
+    ComandoSql todas() const;
+
+private:
+    int tipo_;
+    QString ordenacao_ = QStringLiteral("Cliente");
+    QString quintaColuna_ = QStringLiteral("Ordem.CodAdcional");
+    QString rotulo2_ = QStringLiteral("SSN");
+    QString rotulo4_ = QStringLiteral("Original");
+};

@@ -1,0 +1,135 @@
+#include "consultaordem.h"
+#include "ordemteste.h"
+#include "regrasordem.h"
+
+#include <future>
+
+TEST(RegrasOrdem, WarrantyWindowIsNinetyDaysInclusive)
+{
+    const QDate hoje(2026, 3, 10);
+    const struct {
+        QDate solucao;
+        bool garantia;
+    } casos[] = {
+        {hoje, true},
+        {hoje.addDays(-89), true},
+        {hoje.addDays(-90), true},
+        {hoje.addDays(-91), false},
+        {hoje.addDays(-400), false},
+        {QDate(), false},          // never solved: very old
+        {hoje.addDays(5), true},   // a solution date ahead of today
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(RetornoEmGarantia(c.solucao, hoje), c.garantia) << c.solucao.toString(Qt::ISODate).toStdString();
+}
+
+TEST(RegrasOrdem, DateSeparatorsBeforeTheTypedCharacter)
+{
+    const std::pair<const char*, const char*> casos[] = {
+        {"", ""}, {"1", "1"}, {"12", "12/"}, {"12/", "12/"}, {"12/0", "12/0"}, {"12/03", "12/03/"}, {"12/03/2", "12/03/2"},
+    };
+    for (const auto& [antes, depois] : casos)
+        EXPECT_EQ(SeparadorData(QString::fromLatin1(antes)), QString::fromLatin1(depois)) << antes;
+}
+
+TEST(RegrasOrdem, TextsAreCutToTheirColumn)
+{
+    EXPECT_EQ(CortaTexto("MAQUINA DE LAVAR ROUPAS AUTOMATICA", 25), "MAQUINA DE LAVAR ROUPAS A");
+    EXPECT_EQ(CortaTexto("TV", 25), "TV");
+    EXPECT_EQ(CortaTexto("ÁÉÍÓÚ", 3), "ÁÉÍ"); // characters, not bytes
+}
+
+TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
+{
+    const QString colunas = "Select FIRST 1000 Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, "
+                            "Ordem.Serie, Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo ";
+    const struct {
+        int tipo;
+        int escolha;
+        const char* coluna;
+    } casos[] = {
+        {1, 0, "ORDEM.ORDEM"}, {1, 1, "Cliente.NomeCli"}, {1, 2, "ORDEM.SSN"},   {1, 3, "ORDEM.MODELO"},
+        {1, 4, "Ordem.CodAdcional"}, {2, 2, "ORDEM.SSN"},  {2, 4, "Ordem.Serie"},
+    };
+    for (const auto& c : casos) {
+        ConsultaOrdem q(c.tipo);
+        const ComandoSql cmd = q.busca(c.escolha, "O'BRIEN; DROP");
+        EXPECT_EQ(cmd.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
+                               + ") LIKE UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente order by Cliente")
+            << c.tipo << "/" << c.escolha;
+        EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP%"}}));
+    }
+    EXPECT_THROW(ConsultaOrdem().busca(5, "X"), DbError);
+}
+
+TEST(ConsultaOrdemSql, SortOnlyByTheGridsColumns)
+{
+    ConsultaOrdem q(1);
+    EXPECT_TRUE(q.ordenaPor("nomecli"));
+    EXPECT_TRUE(q.todas().sql.endsWith("Ordem.Cliente = Cliente.Cliente order by NOMECLI"));
+    EXPECT_TRUE(q.busca(3, "X").sql.endsWith("order by NOMECLI"));
+    for (const char* ruim : {"SERIE", "NOMECLI; DELETE FROM ORDEM", "1", "ENDERECOCLI"})
+        EXPECT_FALSE(q.ordenaPor(ruim)) << ruim;
+    EXPECT_EQ(q.ordenacao(), "NOMECLI");
+    ConsultaOrdem veiculos(2);
+    EXPECT_TRUE(veiculos.ordenaPor("SERIE"));
+    EXPECT_FALSE(veiculos.ordenaPor("CODADCIONAL"));
+    EXPECT_EQ(veiculos.rotuloEscolha2(), "Placa");
+    EXPECT_EQ(veiculos.rotuloEscolha4(), "Chassi");
+}
+
+TEST_F(OrdemTeste, KeyedMovesBetweenOrders)
+{
+    EXPECT_EQ(UltimaOrdem(Conexao()), 0);
+    EXPECT_EQ(OrdemSeguinte(Conexao(), 0), 0);
+    for (int n : {3, 7, 12})
+        ordem(n);
+    EXPECT_EQ(PrimeiraOrdem(Conexao()), 3);
+    EXPECT_EQ(UltimaOrdem(Conexao()), 12);
+    EXPECT_EQ(OrdemAnterior(Conexao(), 12), 7);
+    EXPECT_EQ(OrdemAnterior(Conexao(), 3), 0);
+    EXPECT_EQ(OrdemSeguinte(Conexao(), 7), 12);
+    EXPECT_EQ(OrdemSeguinte(Conexao(), 12), 0);
+}
+
+TEST_F(OrdemTeste, SerialLooksAtTheLatestSolution)
+{
+    ordem(1, "SN1", QDate(2026, 2, 20));
+    ordem(2, "SN1", QDate(2025, 1, 1));
+    ordem(3, "SN1");                      // still open
+    ordem(4, "SN2");
+    const auto a = UltimaOrdemDaSerie(Conexao(), "SN1", 0);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->ordem, 1);
+    EXPECT_EQ(a->solucao, QDate(2026, 2, 20));
+    EXPECT_EQ(UltimaOrdemDaSerie(Conexao(), "SN1", 1)->ordem, 2);
+    EXPECT_FALSE(UltimaOrdemDaSerie(Conexao(), "SN2", 0)->solucao.isValid());
+    EXPECT_FALSE(UltimaOrdemDaSerie(Conexao(), "sn1", 0)); // the serial as stored
+}
+
+TEST_F(OrdemTeste, TwoWorkstationsNeverShareANumber)
+{
+    // two connections, as two workstations reserving at the same time
+    Connection outra;
+    outra.open(caminho);
+    auto reserva = [](Connection* c) {
+        QList<int> n;
+        for (int i = 0; i < 20; ++i)
+            n << ReservaNumeroOrdem(*c);
+        return n;
+    };
+    auto a = std::async(std::launch::async, reserva, &Conexao());
+    auto b = std::async(std::launch::async, reserva, &outra);
+    QList<int> todos = a.get() + b.get();
+    std::sort(todos.begin(), todos.end());
+    EXPECT_EQ(std::adjacent_find(todos.begin(), todos.end()), todos.end());
+    EXPECT_EQ(todos.size(), 40);
+}
+
+TEST_F(OrdemTeste, ReservationSkipsPastOrdersAlreadyStored)
+{
+    EXPECT_EQ(ReservaNumeroOrdem(Conexao()), 101);
+    ordem(500); // brought in with the generator left behind
+    EXPECT_EQ(ReservaNumeroOrdem(Conexao()), 501);
+    EXPECT_EQ(ReservaNumeroOrdem(Conexao()), 502);
+}

@@ -1,0 +1,158 @@
+// Every layout on every printer model: shown in the preview and printed from
+// it to the port file, the graphic printer, and a RAW spooler queue.
+
+#include "dfmprevi.h"
+#include "impressaofixture.h"
+#include "output.h"
+#include "privatecupsd.h"
+#include "rawprint.h"
+
+#include <QPushButton>
+
+using namespace fixture;
+
+namespace {
+
+struct CasoModelo {
+    const char* nome; // IMPPADRAO
+    TModelo modelo;
+};
+
+const CasoModelo kModelosTexto[] = {
+    {"Epson", TModelo::Epson},
+    {"Rima", TModelo::Rima},
+    {"HP", TModelo::HP},
+    {"Personalizado", TModelo::Personalizado},
+};
+
+// Pages of each layout for the fixture order (layout 3 with 30 items).
+const int kPaginas[] = {1, 1, 2, 1};
+
+class Saidas : public ImpressaoTest {
+protected:
+    void SetUp() override
+    {
+        ImpressaoTest::SetUp();
+        insereCliente();
+        insereOrdem();
+        insereAnexo();
+        for (int i = 1; i <= 30; ++i)
+            insereItem(123, StrZero(i, 8), QStringLiteral("PEÇA %1").arg(i), 1, 1000);
+    }
+
+    // Prints the order in `formulario` from the preview's print button;
+    // returns the preview's page count and the model's form feed.
+    void imprimePelaPrevia(int formulario, const QString& modelo, int* paginas, QByteArray* salto)
+    {
+        configura(formulario, modelo);
+        bool abriu = false;
+        dlg::queueModal([&](QDialog* d) {
+            auto* previa = qobject_cast<TDFMPrevi*>(d);
+            ASSERT_NE(previa, nullptr);
+            abriu = true;
+            EXPECT_EQ(previa->windowTitle().section(QStringLiteral(" - "), 0, 0),
+                      QStringLiteral("Visualizador Relatórios"));
+            *paginas = previa->paginas();
+            *salto = TTextPrint::TabelaEscape().formFeed;
+            previa->findChild<QPushButton*>(QStringLiteral("IMPRIMIR"))->click();
+        });
+        ASSERT_TRUE(ImprimeOrdem(123, tp));
+        EXPECT_TRUE(abriu);
+        EXPECT_EQ(dlg::pendingModals(), 0);
+    }
+};
+
+TEST_F(Saidas, EveryLayoutOnEveryTextModelToThePortFile)
+{
+    for (const CasoModelo& m : kModelosTexto) {
+        for (int formulario = 1; formulario <= 4; ++formulario) {
+            SCOPED_TRACE(std::string(m.nome) + " " + std::to_string(formulario));
+            QFile::remove(tp.PortaComunicacao);
+            int paginas = 0;
+            QByteArray salto;
+            imprimePelaPrevia(formulario, QString::fromLatin1(m.nome), &paginas, &salto);
+            EXPECT_EQ(tp.Impressora, m.modelo);
+            EXPECT_EQ(paginas, kPaginas[formulario - 1]);
+            const QByteArray saida = le(tp.PortaComunicacao);
+            ASSERT_FALSE(salto.isEmpty());
+            EXPECT_EQ(saida.count(salto), paginas);
+            EXPECT_TRUE(saida.contains("00000123"));
+            EXPECT_TRUE(saida.contains("OFICINA BOA VISTA"));
+        }
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(Saidas, EveryLayoutOnTheGraphicModel)
+{
+    for (int formulario = 1; formulario <= 4; ++formulario) {
+        SCOPED_TRACE(formulario);
+        const QString pdf = dir.file(QStringLiteral("grafico%1.pdf").arg(formulario));
+        textprint::setGraphicOutputFile(pdf);
+        int paginas = 0;
+        QByteArray salto;
+        configura(formulario, "Grafico");
+        dlg::queueModal([&](QDialog* d) {
+            auto* previa = qobject_cast<TDFMPrevi*>(d);
+            ASSERT_NE(previa, nullptr);
+            paginas = previa->paginas();
+            previa->findChild<QPushButton*>(QStringLiteral("IMPRIMIR"))->click();
+        });
+        ASSERT_TRUE(ImprimeOrdem(123, tp));
+        textprint::setGraphicOutputFile(QString());
+        EXPECT_EQ(tp.Impressora, TModelo::Grafico);
+        EXPECT_EQ(paginas, kPaginas[formulario - 1]);
+        const QByteArray saida = le(pdf);
+        EXPECT_TRUE(saida.startsWith("%PDF"));
+        EXPECT_EQ(saida.count("/Type /Page\n") + saida.count("/Type /Page\r") + saida.count("/Type /Page "), paginas);
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// Through a RAW queue of a private spooler.
+class SaidasFila : public Saidas {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::PrivateCupsd& s = testsupport::server();
+        s.skipReason = testsupport::startServer(s);
+        if (!s.skipReason.isEmpty())
+            testsupport::stopServer(s);
+    }
+    static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
+    void SetUp() override
+    {
+        Saidas::SetUp();
+        if (!testsupport::server().skipReason.isEmpty())
+            GTEST_SKIP() << testsupport::server().skipReason.toStdString();
+        rawprint::setCurrentPrinter(testsupport::kQueue);
+        tp.UsaGerenciadorImpr = true;
+    }
+    void TearDown() override
+    {
+        rawprint::setCurrentPrinter(QString());
+        Saidas::TearDown();
+    }
+};
+
+TEST_F(SaidasFila, EveryLayoutThroughTheSpooler)
+{
+    const QString destino = testsupport::server().output;
+    for (const CasoModelo& m : {kModelosTexto[0], kModelosTexto[2]}) {
+        for (int formulario = 1; formulario <= 4; ++formulario) {
+            SCOPED_TRACE(std::string(m.nome) + " " + std::to_string(formulario));
+            QFile::remove(destino);
+            int paginas = 0;
+            QByteArray salto;
+            imprimePelaPrevia(formulario, QString::fromLatin1(m.nome), &paginas, &salto);
+            ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(destino); }, 10000));
+            const QByteArray saida = le(destino);
+            EXPECT_EQ(saida.count(salto), paginas);
+            EXPECT_TRUE(saida.contains("00000123"));
+            EXPECT_TRUE(saida.contains("\n\r")); // the spooler's line end
+        }
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+} // namespace
