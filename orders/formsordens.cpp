@@ -1,5 +1,6 @@
 #include "formsordens.h"
 
+#include "altexcsai.h"
 #include "aparelho.h"
 #include "formregistry.h"
 #include "ordem.h"
@@ -10,4 +11,5 @@ void RegistraFormsOrdens()
     RegistraForm(QStringLiteral("TFrmOrdem"), [](QWidget* owner) { return new TFrmOrdem(owner); });
     RegistraForm(QStringLiteral("TFrmPesqOrdem"), [](QWidget* owner) { return new TFrmPesqOrdem(owner); });
     RegistraForm(QStringLiteral("TFrmAparelho"), [](QWidget* owner) { return new TFrmAparelho(owner); });
+    RegistraForm(QStringLiteral("TFrmAltExcSai"), [](QWidget* owner) { return new TFrmAltExcSai(owner); });
 }

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
+#include "digitacao.h"
 #include "gravalog.h"
 #include "impressaoordem.h"
 #include "textprint.h"
@@ -135,6 +136,7 @@ TFrmOrdem::TFrmOrdem(QWidget* owner) : QDialog(owner)
     bindAnexo_ = new DataBinder(cdsOrdemAnexo_, this);
     bindHistorico_ = new DataBinder(cdsHistorico_, this);
     bindRetorno_ = new DataBinder(cdsRetorno_, this);
+    bindItens_ = new DataBinder(cdsOrdemDet_, this);
 
     cdsOrdem_->beforeDelete = [this] {
         return Mensagem(QStringLiteral("Deseja Realmente Excluir o Registro"), QStringLiteral("Confirme Exclusão"), 36,
@@ -378,6 +380,7 @@ void TFrmOrdem::montaTela()
     clique("btAltHist", &TFrmOrdem::btIncHistClick);
     clique("btGraHist", &TFrmOrdem::btGraHistClick);
     clique("btCanHist", &TFrmOrdem::btCanHistClick);
+    clique("btAnexar03", &TFrmOrdem::btAnexar03Click);
     connect(c<QPushButton>(QStringLiteral("BtnSair")), &QPushButton::clicked, this, &QDialog::close);
     for (const char* nome : {"CBConcluido", "cbConcluido04"}) {
         QComboBox* cb = c<QComboBox>(QString::fromLatin1(nome));
@@ -506,7 +509,7 @@ QWidget* TFrmOrdem::montaPainel03()
         ls->addWidget(novoEdit(servicos, QString::fromLatin1(nome)));
     l->addWidget(servicos);
 
-    // items of the order: the list shows them; entering them comes later
+    // items of the order: the list, and the entry of one item below it
     auto* dg = new DataGrid(p);
     dg->setObjectName(QStringLiteral("dgProduto"));
     dg->setDataSet(cdsOrdemDet_, {{QStringLiteral("CODPRODUTO"), QStringLiteral("Código"), {}, 80},
@@ -519,11 +522,39 @@ QWidget* TFrmOrdem::montaPainel03()
     l->addWidget(dg, 1);
     auto* itens = new QWidget(p);
     itens->setObjectName(QStringLiteral("plItens"));
-    auto* li = new QHBoxLayout(itens);
+    w_.insert(itens->objectName(), itens);
+    auto* li = new QGridLayout(itens);
     li->setContentsMargins(0, 0, 0, 0);
-    for (const char* nome : {"edCodPro", "edDescricao", "edQtd", "edValUni", "edValTotal"})
-        li->addWidget(novoEdit(itens, QString::fromLatin1(nome)), qstrcmp(nome, "edDescricao") == 0 ? 3 : 1);
-    li->addWidget(novoBotao(itens, QStringLiteral("btAnexar03"), QStringLiteral("Anexar")));
+    const std::pair<const char*, const char*> campos[] = {{"edCodPro", "Código"},
+                                                          {"edDescricao", "Descrição"},
+                                                          {"edQtd", "Qtd"},
+                                                          {"edValUni", "Unitário"},
+                                                          {"edValTotal", "Total"}};
+    int coluna = 0;
+    for (const auto& [nome, texto] : campos) {
+        const bool descricao = qstrcmp(nome, "edDescricao") == 0;
+        rotulado(li, 0, coluna, QString::fromUtf8(texto), novoEdit(itens, QString::fromLatin1(nome)));
+        li->setColumnStretch(coluna, descricao ? 3 : 1);
+        ++coluna;
+    }
+    li->addWidget(novoBotao(itens, QStringLiteral("btAnexar03"), QStringLiteral("Anexar")), 0, coluna, Qt::AlignBottom);
+    auto* edCodPro = c<QLineEdit>(QStringLiteral("edCodPro"));
+    edCodPro->setMaxLength(8);
+    MaiusculasAoDigitar(edCodPro);
+    auto* edQtd = c<QLineEdit>(QStringLiteral("edQtd"));
+    edQtd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), edQtd));
+    auto* edValUni = c<QLineEdit>(QStringLiteral("edValUni"));
+    edValUni->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]{0,18}")), edValUni));
+    c<QLineEdit>(QStringLiteral("edDescricao"))->setReadOnly(true);
+    c<QLineEdit>(QStringLiteral("edValTotal"))->setReadOnly(true);
+    bindItens_->bind(c<QLineEdit>(QStringLiteral("edDescricao")), QStringLiteral("DESCPRODUTO"));
+    bindItens_->bind(edQtd, QStringLiteral("QUANTIDADE"), BindOptions{QStringLiteral("#0")});
+    bindItens_->bind(edValUni, QStringLiteral("VALORUNI"), BindOptions{QStringLiteral("##0.00")});
+    bindItens_->bind(c<QLineEdit>(QStringLiteral("edValTotal")), QStringLiteral("VALORTOTAL"),
+                     BindOptions{QStringLiteral("##0.00")});
+    connect(cdsOrdemDet_, &DataSet::afterScroll, this, &TFrmOrdem::aposMudarItem);
+    connect(cdsOrdemDet_, &DataSet::dataChanged, this, &TFrmOrdem::aposMudarItem);
     itens->setEnabled(false);
     l->addWidget(itens);
     return p;
@@ -767,10 +798,8 @@ void TFrmOrdem::aposMudarOrdem()
     }
     c<QLineEdit>(QStringLiteral("edOrdemAx"))->setText(n ? StrZero(n, 8) : QString());
     copiaClienteAnexos();
-    if (tipo_ == 3) {
-        cdsOrdemDet_->setParam(QStringLiteral("pcod"), n);
-        cdsOrdemDet_->open();
-    }
+    if (tipo_ == 3)
+        abreItens(n);
     if (cdsHistorico_->state() == DataSet::Insert || cdsHistorico_->state() == DataSet::Edit)
         btCanHistClick();
     cdsHistorico_->setParam(QStringLiteral("POrd"), n);
@@ -821,6 +850,11 @@ void TFrmOrdem::ModoEdicao()
         w_.value(QString::fromLatin1(nome))->setEnabled(false);
     for (const char* nome : {"BtnSalvar", "BtnCancelar"})
         w_.value(QString::fromLatin1(nome))->setEnabled(true);
+    // the services panel's items are entered while an order is included or altered
+    if (tipo_ == 3) {
+        w_.value(QStringLiteral("plItens"))->setEnabled(true);
+        w_.value(QStringLiteral("btAnexar03"))->setEnabled(true);
+    }
     // scanning documents is not available yet
     w_.value(QStringLiteral("BtnScanner"))->setEnabled(false);
     w_.value(QStringLiteral("BtnScanner04"))->setEnabled(false);
@@ -831,7 +865,7 @@ void TFrmOrdem::ModoNavegacao()
     for (const char* nome : {"BtnIncluir", "BtnAlterar", "BtnExcluir", "BtnPesquisa", "BtnSair", "BtnImprimir",
                              "SbPrimeiro", "SbAnterior", "SbProximo", "SbUltimo"})
         w_.value(QString::fromLatin1(nome))->setEnabled(true);
-    for (const char* nome : {"BtnSalvar", "BtnCancelar", "BtnScanner", "BtnScanner04", "btnAnexar"})
+    for (const char* nome : {"BtnSalvar", "BtnCancelar", "BtnScanner", "BtnScanner04", "btnAnexar", "btAnexar03", "plItens"})
         w_.value(QString::fromLatin1(nome))->setEnabled(false);
 }
 

@@ -68,6 +68,14 @@ public:
     void SbClienteClick();
     void EdSolucaoExit(QLineEdit* edit);
 
+    // ---- items of the services panel (stored at once, with the order's total)
+    void edCodProKeyPress();
+    void edQtdKeyPress();
+    // Enter saves the item; Esc goes back to the quantity.
+    void edValUniKeyPress(int key);
+    // Attaches a picture file to the order at once.
+    void btAnexar03Click();
+
     // ---- history and warranty returns
     void EdSerieExit(QLineEdit* edit);
     // Esc or Enter in the return reason; true when the key was taken.
@@ -120,6 +128,14 @@ private:
     // The operation under way, kept by the form and published in Operacao.
     void defineOperacao(const QString& op);
 
+    // items
+    void aposMudarItem();
+    void cancelaItemPendente();
+    void novoItem();
+    void abreItens(int numero);
+    qint64 gravaItem(int numero);
+    void totalMudou(qint64 soma);
+
     // the order's concluded flag and its solution date
     void concluidoMudou(QComboBox* combo);
     void marcaSolucao(bool concluido);
@@ -143,6 +159,7 @@ private:
     DataBinder* bindAnexo_ = nullptr;
     DataBinder* bindHistorico_ = nullptr;
     DataBinder* bindRetorno_ = nullptr;
+    DataBinder* bindItens_ = nullptr;
 
     QTabWidget* pgOrdem_ = nullptr;
     QWidget* tsOrdem_ = nullptr;

@@ -10,11 +10,13 @@
 #include "formregistry.h"
 #include "gravalog.h"
 #include "impressaoordem.h"
+#include "itensordem.h"
 #include "regrasordem.h"
 #include "rotinas.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,8 +38,8 @@ QDate hoje()
     return AgoraSistema().date();
 }
 
-// Stores a scanned image waiting for the order as its next document.
-void gravaDocumentoPendente(Transaction& tr, int ordem, const QString& arquivo)
+// Stores a picture file as the order's next document; returns its number.
+int gravaDocumentoPendente(Transaction& tr, int ordem, const QString& arquivo)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -57,6 +59,7 @@ void gravaDocumentoPendente(Transaction& tr, int ordem, const QString& arquivo)
     q.bind(QStringLiteral("pUsuario"), Usuario);
     q.bind(QStringLiteral("pDoc"), bytes);
     q.exec();
+    return nrdoc;
 }
 } // namespace
 
@@ -80,10 +83,8 @@ void TFrmOrdem::BtnIncluirClick()
         tag_ = 1;
         novaOrdem_ = true;
         ModoEdicao();
-        if (tipo_ == 3) {
-            cdsOrdemDet_->setParam(QStringLiteral("pcod"), numero);
-            cdsOrdemDet_->open();
-        }
+        if (tipo_ == 3)
+            abreItens(numero);
         HabilitaCampos();
         cdsOrdem_->field(QStringLiteral("DATAENTRADA")).setDate(hoje());
         cdsOrdem_->field(QStringLiteral("CONCLUIDO")).setString(QStringLiteral("NAO"));
@@ -191,10 +192,8 @@ void TFrmOrdem::BtnSalvarClick()
     try {
         cdsOrdem_->updateRecord();
         cdsOrdemAnexo_->updateRecord();
-        const int numero = ordemAtual();
-        const QVariant tot = queryValue(Conexao(), QStringLiteral("Select sum(valortotal) as tot from ordemdet where codordem = :pord"),
-                                        {{QStringLiteral("pord"), numero}});
-        cdsOrdem_->field(QStringLiteral("VALORTOT")).setValue(tot);
+        // the total is the exact sum of the order's stored lines
+        cdsOrdem_->field(QStringLiteral("VALORTOT")).setCents(SomaItensOrdem(Conexao(), ordemAtual()));
     } catch (const DbError& e) {
         Mensagem(e.message(), kAtencaoSalvar, 16, this);
         return;
@@ -305,12 +304,15 @@ void TFrmOrdem::BtnCancelarClick()
 void TFrmOrdem::apagaOrfaos(int numero)
 {
     // Rows written under the number of an order that was never saved (a
-    // warranty return, a history note) go with it.
+    // warranty return, a history note, its items and attached pictures) go
+    // with it.
     Transaction tr(Conexao());
     const QVariantMap p{{QStringLiteral("PORD"), numero}};
     const QString semOrdem = QStringLiteral(" and not exists (select 1 from ORDEM where ORDEM.ORDEM = :PORD)");
     execSql(Conexao(), QStringLiteral("delete from RETORNO where ORDEM = :PORD") + semOrdem, p, &tr);
     execSql(Conexao(), QStringLiteral("delete from HISTORICO where ORDEM = :PORD") + semOrdem, p, &tr);
+    execSql(Conexao(), QStringLiteral("delete from ORDEMDET where CODORDEM = :PORD") + semOrdem, p, &tr);
+    execSql(Conexao(), QStringLiteral("delete from ORDEM_DOC where ORDEM = :PORD") + semOrdem, p, &tr);
     tr.commit();
 }
 
@@ -458,4 +460,31 @@ void TFrmOrdem::BtnImprimirClick()
         Mensagem(e.message(), kAtencaoSalvar, 16, this);
     }
     defineOperacao(QString());
+}
+
+// ---------------------------------------------------------------- attached pictures
+
+void TFrmOrdem::btAnexar03Click()
+{
+    if (tipo_ != 3 || operacao_.isEmpty())
+        return;
+    QFileDialog opAnexa(this, QStringLiteral("Anexar"), QString(),
+                        QStringLiteral("Arquivos de Imagem jpg, jpeg (*.jpg *.jpeg)"));
+    opAnexa.setObjectName(QStringLiteral("opAnexa"));
+    opAnexa.setOption(QFileDialog::DontUseNativeDialog);
+    opAnexa.setAcceptMode(QFileDialog::AcceptOpen);
+    opAnexa.setFileMode(QFileDialog::ExistingFile);
+    if (dlg::execModal(&opAnexa) != QDialog::Accepted || opAnexa.selectedFiles().isEmpty())
+        return;
+    ArqImagem = opAnexa.selectedFiles().constFirst();
+    const int numero = ordemAtual();
+    const QString mostrado = c<QLineEdit>(QStringLiteral("EdOrdem"))->text();
+    // stored at once, with its audit row, whatever becomes of the order's own save
+    executa([&] {
+        Transaction tr(Conexao());
+        const int nrdoc = gravaDocumentoPendente(tr, numero, ArqImagem);
+        GravaLog(QStringLiteral("INC"), QStringLiteral("Anexo"), mostrado + QString::number(nrdoc), &tr);
+        tr.commit();
+    });
+    ArqImagem.clear();
 }

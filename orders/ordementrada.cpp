@@ -239,6 +239,19 @@ bool TFrmOrdem::eventFilter(QObject* obj, QEvent* ev)
     if (w == memRetorno_)
         return MemRetornoKeyPress(key);
     const QString nome = w->objectName();
+    // item entry of the services panel
+    if (nome == QLatin1String("edCodPro") && ehEnter(key)) {
+        edCodProKeyPress();
+        return true;
+    }
+    if (nome == QLatin1String("edQtd") && ehEnter(key)) {
+        edQtdKeyPress();
+        return true;
+    }
+    if (nome == QLatin1String("edValUni") && (ehEnter(key) || key == Qt::Key_Escape)) {
+        edValUniKeyPress(key);
+        return true;
+    }
     if (nome == QLatin1String("EdCliente") && ehEnter(key)) {
         EdClienteKeyPress();
         return true;

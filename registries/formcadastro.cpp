@@ -227,6 +227,7 @@ void FormCadastro::aplicaModo(ModoCadastro m)
     BtnCancelar->setEnabled(e.cancelar);
     if (grade_)
         grade_->setEnabled(e.grade);
+    modoAplicado(m);
 }
 
 void FormCadastro::ModoEdicao() { aplicaModo(ModoCadastro::Edicao); }
@@ -365,6 +366,7 @@ bool FormCadastro::BtnSalvarClick()
         if (voltaEdicao(antes))
             chaveProposta_ = propostaAntes; // the row holds the key it had before
         Mensagem(e.isKeyViolation() ? palavras_.duplicado : e.message(), kTituloSalvar, 16, this);
+        gravacaoRecusada();
         return false;
     }
     chaveProposta_.reset();

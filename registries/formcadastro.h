@@ -103,9 +103,10 @@ public:
 
     void ModoEdicao();
     void ModoNavegacao();
-    void HabilitaCampos();
-    void DesabilitaCampos();
-    void LimpaCampos();
+    // All the form's data-entry controls, unless the registry names its own.
+    virtual void HabilitaCampos();
+    virtual void DesabilitaCampos();
+    virtual void LimpaCampos();
 
 protected:
     // `nome` is the form's object name; `caption` its title.
@@ -131,6 +132,8 @@ protected:
 
     DataBinder* binder() const { return binder_; }
     DataGrid* grade() const { return grade_; }
+    // The row of the data columns, for a registry's extra column (a photo ...).
+    QHBoxLayout* colunas() const { return colunas_; }
 
     // ---- what a registry adds
     // Fills the new row (the dataset is appended and the key already set).
@@ -147,6 +150,11 @@ protected:
     virtual void depoisDeAplicar(Transaction& tr) {}
     // After a successful save (committed).
     virtual void depoisDeSalvar() {}
+    // After the database refused a save (its message shown; the row is
+    // being entered or altered again).
+    virtual void gravacaoRecusada() {}
+    // After the buttons followed a change of mode.
+    virtual void modoAplicado(ModoCadastro modo) {}
     virtual Pergunta confirmacaoExclusao() = 0;
     virtual bool temPesquisa() const { return false; }
     // Opens the registry's search; the key chosen, or "".

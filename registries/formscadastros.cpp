@@ -6,7 +6,9 @@
 #include "fpagto.h"
 #include "pesqcli.h"
 #include "pesqmovcaixa.h"
+#include "pesqproduto.h"
 #include "pesqtecnico.h"
+#include "produto.h"
 #include "regmovcaixa.h"
 #include "tecnico.h"
 
@@ -20,4 +22,6 @@ void RegistraFormsCadastros()
     RegistraForm("TFrmPesqTecnico", [](QWidget* owner) { return new TFrmPesqTecnico(owner); });
     RegistraForm("TFrmCadCaixa", [](QWidget* owner) { return new TFrmCadCaixa(owner); });
     RegistraForm("TFrmFormaPagto", [](QWidget* owner) { return new TFrmFormaPagto(owner); });
+    RegistraForm("TFrmProduto", [](QWidget* owner) { return new TFrmProduto(owner); });
+    RegistraForm("TFrmPesqProduto", [](QWidget* owner) { return new TFrmPesqProduto(owner); });
 }

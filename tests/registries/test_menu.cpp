@@ -29,6 +29,7 @@ TEST_F(CadastroTeste, RegistryFormsOpenFromTheMainMenu)
         {"cnico1", "Cadastro Técnicos"},
         {"Caixa1", "Cadastro de Caixas"},
         {"FormasPagamento1", "Formas de Pagamento"},
+        {"Produto1", "Cadastro Produto"},
     };
     for (const auto& i : itens) {
         QAction* a = w.item(i.item);

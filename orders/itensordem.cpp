@@ -1,0 +1,46 @@
+#include "itensordem.h"
+
+#include "database.h"
+
+namespace {
+// Largest amount, in cents, of a NUMERIC(15,2) column.
+constexpr qint64 kMaiorValor = 999999999999999LL;
+} // namespace
+
+qint64 SomaItensOrdem(Connection& conn, int ordem, Transaction* tr)
+{
+    const QVariant v = queryValue(conn,
+                                  QStringLiteral("select coalesce(sum(VALORTOTAL), 0) as TOT from ORDEMDET "
+                                                 "where CODORDEM = :pord"),
+                                  {{QStringLiteral("pord"), ordem}}, tr);
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().cents();
+    return v.toLongLong() * 100;
+}
+
+qint64 AtualizaTotalOrdem(Connection& conn, int ordem, Transaction* tr)
+{
+    const qint64 soma = SomaItensOrdem(conn, ordem, tr);
+    execSql(conn, QStringLiteral("UPDATE ORDEM SET VALORTOT = :pTot where ORDEM = :pOrd"),
+            {{QStringLiteral("pTot"), QVariant::fromValue(Decimal::fromCents(soma))}, {QStringLiteral("pOrd"), ordem}},
+            tr);
+    return soma;
+}
+
+qint64 ExcluiItemOrdem(Connection& conn, int ordem, const QString& produto)
+{
+    Transaction tr(conn);
+    execSql(conn, QStringLiteral("delete from ORDEMDET where CODORDEM = :pOrd and CODPRODUTO = :pPro"),
+            {{QStringLiteral("pOrd"), ordem}, {QStringLiteral("pPro"), produto}}, &tr);
+    const qint64 soma = AtualizaTotalOrdem(conn, ordem, &tr);
+    tr.commit();
+    return soma;
+}
+
+std::optional<qint64> TotalItem(qint64 quantidade, qint64 unitario)
+{
+    const __int128 total = __int128(quantidade) * unitario;
+    if (total > kMaiorValor || total < -kMaiorValor)
+        return std::nullopt;
+    return qint64(total);
+}

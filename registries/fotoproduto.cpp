@@ -1,0 +1,132 @@
+#include "fotoproduto.h"
+
+#include "bancoini.h"
+#include "inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QStackedLayout>
+
+QString PastaImagens()
+{
+    const QString configurada =
+        IniFile(CaminhoBancoIni()).readString(QStringLiteral("TARNELO"), QStringLiteral("IMAGENS"), QString()).trimmed();
+    if (!configurada.isEmpty())
+        return QDir::cleanPath(configurada);
+    QString dados = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dados.isEmpty())
+        dados = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(dados + QStringLiteral("/ordemservico/Imagens"));
+}
+
+FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int tamanhoMaximo)
+{
+    FotoCopiada r;
+    const QFileInfo fonte(origem);
+    r.caminho = QDir(pasta).filePath(fonte.fileName());
+    if (tamanhoMaximo > 0 && r.caminho.size() > tamanhoMaximo) {
+        r.erro = QStringLiteral("O caminho da imagem tem mais de %1 caracteres:\n%2").arg(tamanhoMaximo).arg(r.caminho);
+        return r;
+    }
+    if (!QDir().mkpath(pasta)) {
+        r.erro = QStringLiteral("Não foi possível criar a pasta %1").arg(pasta);
+        return r;
+    }
+    if (QFileInfo::exists(r.caminho)) {
+        r.ok = true; // a picture of that name is already there: it is reused, not replaced
+        return r;
+    }
+    if (!QFile::copy(origem, r.caminho)) {
+        r.erro = QStringLiteral("Não foi possível copiar %1 para %2").arg(origem, pasta);
+        return r;
+    }
+    r.ok = true;
+    r.copiou = true;
+    return r;
+}
+
+// ---------------------------------------------------------------- panel
+
+PainelFoto::PainelFoto(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Panel1"));
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setMinimumSize(180, 160);
+    pilha_ = new QStackedLayout(this);
+    legenda_ = new QLabel(QStringLiteral("Imagem do Produto"), this);
+    legenda_->setObjectName(QStringLiteral("Panel1Caption"));
+    legenda_->setAlignment(Qt::AlignCenter);
+    imagem_ = new QLabel(this);
+    imagem_->setObjectName(QStringLiteral("Imagem"));
+    imagem_->setAlignment(Qt::AlignCenter);
+    imagem_->setMinimumSize(1, 1);
+    pilha_->addWidget(legenda_);
+    pilha_->addWidget(imagem_);
+    pilha_->setCurrentWidget(legenda_);
+}
+
+QString PainelFoto::caption() const
+{
+    return legenda_->text();
+}
+
+void PainelFoto::setCaption(const QString& texto)
+{
+    legenda_->setText(texto);
+}
+
+bool PainelFoto::temImagem() const
+{
+    return !original_.isNull();
+}
+
+bool PainelFoto::carrega(const QString& arquivo)
+{
+    QImageReader leitor(arquivo);
+    leitor.setDecideFormatFromContent(true);
+    const QImage img = leitor.read();
+    if (img.isNull()) {
+        limpa();
+        return false;
+    }
+    original_ = QPixmap::fromImage(img);
+    pilha_->setCurrentWidget(imagem_);
+    ajusta();
+    return true;
+}
+
+void PainelFoto::limpa()
+{
+    original_ = QPixmap();
+    imagem_->clear();
+    pilha_->setCurrentWidget(legenda_);
+}
+
+void PainelFoto::mostra(const QString& foto)
+{
+    if (foto.trimmed().isEmpty()) {
+        setCaption(QStringLiteral("Imagem do Produto"));
+        limpa();
+        return;
+    }
+    if (!carrega(foto))
+        setCaption(QStringLiteral("Foto não Localizada"));
+}
+
+void PainelFoto::ajusta()
+{
+    if (original_.isNull())
+        return;
+    imagem_->setPixmap(original_.scaled(imagem_->size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio,
+                                        Qt::SmoothTransformation));
+}
+
+void PainelFoto::resizeEvent(QResizeEvent* e)
+{
+    QFrame::resizeEvent(e);
+    ajusta();
+}

@@ -1,0 +1,83 @@
+#include "precoproduto.h"
+
+namespace {
+
+using Largo = __int128;
+
+// num / den rounded to the nearest integer, halves to the even neighbour.
+qint64 divideParaPar(Largo num, Largo den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    Largo q = num / den;
+    Largo r = num % den;
+    if (r < 0) {
+        r = -r;
+        const Largo dobro = 2 * r;
+        if (dobro > den || (dobro == den && q % 2 != 0))
+            --q;
+    } else {
+        const Largo dobro = 2 * r;
+        if (dobro > den || (dobro == den && q % 2 != 0))
+            ++q;
+    }
+    return qint64(q);
+}
+
+// num / den rounded to the nearest integer, halves away from zero.
+qint64 divideLongeDoZero(Largo num, Largo den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const bool negativo = num < 0;
+    const Largo a = negativo ? -num : num;
+    const Largo q = (2 * a + den) / (2 * den);
+    return qint64(negativo ? -q : q);
+}
+
+} // namespace
+
+RegrasPreco::RegrasPreco(const std::array<qint64, 4>& percentuais) : percentuais_(percentuais) {}
+
+qint64 RegrasPreco::PrecoDeCusto(qint64 custo, qint64 margem)
+{
+    // margem is in hundredths of a percent: c × m / 10000 cents on top of c
+    return custo + divideParaPar(Largo(custo) * margem, 10000);
+}
+
+qint64 RegrasPreco::MargemDePreco(qint64 preco, qint64 custo)
+{
+    // (p − c) / c × 100 percent, in hundredths of a percent
+    return divideLongeDoZero((Largo(preco) - custo) * 10000, custo);
+}
+
+void RegrasPreco::CalculaNiveis(PrecosProduto& p) const
+{
+    for (size_t n = 0; n < 4; ++n)
+        if (p.preco != 0 && percentuais_[n] != 0)
+            p.valor[n] = PrecoDeCusto(p.preco, percentuais_[n]);
+}
+
+void RegrasPreco::SaiCusto(PrecosProduto& p) const
+{
+    p.preco = PrecoDeCusto(p.custo, p.margem);
+    CalculaNiveis(p);
+}
+
+void RegrasPreco::SaiMargem(PrecosProduto& p) const
+{
+    if (p.custo != 0)
+        p.preco = PrecoDeCusto(p.custo, p.margem);
+    CalculaNiveis(p);
+}
+
+void RegrasPreco::SaiPreco(PrecosProduto& p) const
+{
+    if (p.custo != 0)
+        p.margem = MargemDePreco(p.preco, p.custo);
+    CalculaNiveis(p);
+}

@@ -1,0 +1,360 @@
+// The product form against a real database: pricing on leaving the price
+// edits, saves, refusals, the typed code and its change, deletions, the
+// close guard, the stock quantity, the search hand-over and the photo copy.
+
+#include "cadastroteste.h"
+#include "fotoproduto.h"
+#include "produto.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLabel>
+
+namespace {
+
+void sai(QWidget* w)
+{
+    QFocusEvent fe(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &fe);
+}
+
+// The next file dialog chooses `arquivo`.
+void escolheArquivo(const QString& arquivo)
+{
+    dlg::queueModal([arquivo](QDialog* d) {
+        auto* box = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(box, nullptr);
+        box->selectFile(arquivo);
+        d->done(QDialog::Accepted);
+    });
+}
+
+struct Produto : CadastroTeste {
+    void SetUp() override
+    {
+        CadastroTeste::SetUp();
+        qputenv("XDG_DATA_HOME", dir.file("dados").toUtf8());
+        qputenv("ORDEMSERVICO_INI", dir.file("sem-configuracao.ini").toUtf8());
+    }
+    void TearDown() override
+    {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("ORDEMSERVICO_INI");
+        CadastroTeste::TearDown();
+    }
+    static void produto(const QString& codigo, const QString& descricao, const QString& foto = {})
+    {
+        execSql(Conexao(), "INSERT INTO PRODUTO (CODIGO, COD_PROD, DESCRICAO, FOTO) VALUES (:C, 1, :D, :F)",
+                {{"C", codigo}, {"D", descricao}, {"F", foto.isEmpty() ? QVariant() : QVariant(foto)}});
+    }
+    static QVariant coluna(const QString& codigo, const QString& campo)
+    {
+        return queryValue(Conexao(), QStringLiteral("SELECT %1 FROM PRODUTO WHERE CODIGO = :C").arg(campo),
+                          {{"C", codigo}});
+    }
+    static qint64 cents(const QString& codigo, const QString& campo)
+    {
+        const QVariant v = coluna(codigo, campo);
+        return v.isNull() ? -1 : v.value<Decimal>().cents();
+    }
+    QString imagem(const char* cor, const QString& nome) const
+    {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(QColor(QString::fromLatin1(cor)));
+        const QString caminho = dir.file(nome);
+        QDir().mkpath(QFileInfo(caminho).path());
+        EXPECT_TRUE(img.save(caminho, "PNG"));
+        return caminho;
+    }
+};
+
+} // namespace
+
+TEST_F(Produto, PricesFromCostMarginAndTheConfiguredLevels)
+{
+    execSql(Conexao(), "UPDATE CONFIGURACAO SET PERCENTUAL01 = 10, PERCENTUAL02 = 0, PERCENTUAL04 = 5, "
+                       "DESCPERC03 = NULL");
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    EXPECT_EQ(QApplication::focusWidget(), botao(&f, "BtnIncluir"));
+    EXPECT_EQ(comp<QLabel>(&f, "Valor1")->text(), "PRAZO 30");
+    EXPECT_EQ(comp<QLabel>(&f, "Valor4")->text(), "ESPECIAL");
+    EXPECT_TRUE(edit(&f, "EdValor1")->isVisible());
+    EXPECT_FALSE(edit(&f, "EdValor3")->isVisible()); // no caption: no level
+
+    clica(&f, "BtnIncluir");
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdCodigo"));
+    escreve(&f, "EdCodigo", "P1");
+    escreve(&f, "EdDescricao", "CABO HDMI");
+    escreve(&f, "EdCusto", "100,00");
+    escreve(&f, "EdLucro", "35");
+    sai(edit(&f, "EdCusto"));
+    EXPECT_EQ(texto(&f, "EdVista"), "135,00");
+    EXPECT_EQ(texto(&f, "EdValor1"), "148,50");
+    EXPECT_EQ(texto(&f, "EdValor2"), ""); // percentage 0: left alone
+    EXPECT_EQ(texto(&f, "EdValor4"), "141,75");
+
+    escreve(&f, "EdVista", "150,00");
+    sai(edit(&f, "EdVista"));
+    EXPECT_EQ(texto(&f, "EdLucro"), "50,00");
+    EXPECT_EQ(texto(&f, "EdValor1"), "165,00");
+
+    escreve(&f, "EdLucro", "20");
+    sai(edit(&f, "EdLucro"));
+    EXPECT_EQ(texto(&f, "EdVista"), "120,00");
+
+    ASSERT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(f.modo(), ModoCadastro::Navegacao);
+    EXPECT_EQ(coluna("P1", "COD_PROD").toInt(), 1);
+    EXPECT_EQ(cents("P1", "PRECO"), 12000);
+    EXPECT_EQ(cents("P1", "MARGEMLUCRO"), 2000);
+    EXPECT_EQ(cents("P1", "VALOR1"), 13200);
+    EXPECT_EQ(cents("P1", "VALOR2"), -1);
+    EXPECT_EQ(cents("P1", "VALOR4"), 12600);
+    EXPECT_TRUE(log().isEmpty()); // products are not logged
+
+    // with no cost, leaving the margin or the price moves only the levels
+    clica(&f, "BtnAlterar");
+    escreve(&f, "EdCusto", "0,00");
+    escreve(&f, "EdLucro", "99");
+    sai(edit(&f, "EdLucro"));
+    escreve(&f, "EdVista", "200,00");
+    sai(edit(&f, "EdVista"));
+    EXPECT_EQ(texto(&f, "EdLucro"), "99");
+    EXPECT_EQ(texto(&f, "EdValor1"), "220,00");
+    clica(&f, "BtnCancelar");
+}
+
+TEST_F(Produto, SaveChecksAndTheRefusedDuplicate)
+{
+    produto("12", "PARAFUSO");
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnIncluir");
+    EXPECT_FALSE(f.BtnSalvarClick());
+    EXPECT_EQ(mensagens(), QStringList{"Código está em Branco"});
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdCodigo"));
+    escreve(&f, "EdCodigo", "12");
+    EXPECT_FALSE(f.BtnSalvarClick());
+    EXPECT_EQ(dlg::lastMessage().text, "Descrição está em Branco");
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdDescricao"));
+
+    // the database refuses the code: the row stays being entered as typed
+    escreve(&f, "EdDescricao", "ARRUELA");
+    dlg::resetScript();
+    EXPECT_FALSE(f.BtnSalvarClick());
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "Produto já Cadastrado");
+    EXPECT_EQ(dlg::lastMessage().caption, kTituloSalvar);
+    EXPECT_EQ(dlg::lastMessage().flags, 16);
+    EXPECT_EQ(f.modo(), ModoCadastro::Edicao);
+    EXPECT_EQ(f.dados()->state(), DataSet::Insert);
+    EXPECT_EQ(texto(&f, "EdDescricao"), "ARRUELA");
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdCodigo"));
+    EXPECT_EQ(coluna("12", "DESCRICAO").toString(), "PARAFUSO");
+
+    escreve(&f, "EdCodigo", "13");
+    EXPECT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(coluna("13", "DESCRICAO").toString(), "ARRUELA");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO"), 2);
+}
+
+TEST_F(Produto, ChangingTheTypedCode)
+{
+    produto("12", "PARAFUSO");
+    produto("120", "PORCA");
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    ASSERT_TRUE(f.dados()->locate(QStringLiteral("CODIGO"), QStringLiteral("12")));
+    clica(&f, "BtnAlterar");
+    EXPECT_EQ(f.Tag(), 1);
+    EXPECT_TRUE(edit(&f, "EdCodigo")->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdDescricao"));
+
+    // No: saved under the old code with the other changes
+    escreve(&f, "EdCodigo", "15");
+    escreve(&f, "EdDescricao", "PARAFUSO M6");
+    dlg::queueAnswer(dlg::IDNO);
+    EXPECT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(dlg::lastMessage().text, "Deseja Alterar Código do Produto 12 por 15 ?");
+    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(coluna("12", "DESCRICAO").toString(), "PARAFUSO M6");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO WHERE CODIGO = '15'"), 0);
+
+    // a code another product has is refused, and the product stays altered
+    clica(&f, "BtnAlterar");
+    escreve(&f, "EdCodigo", "120");
+    dlg::queueAnswer(dlg::IDYES);
+    EXPECT_FALSE(f.BtnSalvarClick());
+    EXPECT_EQ(dlg::lastMessage().text, "Produto já Cadastrado");
+    EXPECT_EQ(f.dados()->state(), DataSet::Edit);
+
+    // Yes: the product takes the new code
+    escreve(&f, "EdCodigo", "15");
+    dlg::queueAnswer(dlg::IDYES);
+    EXPECT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(coluna("15", "DESCRICAO").toString(), "PARAFUSO M6");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO WHERE CODIGO = '12'"), 0);
+    EXPECT_EQ(coluna("120", "DESCRICAO").toString(), "PORCA");
+}
+
+TEST_F(Produto, DeletionAndTheCloseGuard)
+{
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnExcluir");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "Não há Dados para Excluir ! ! ! !");
+    EXPECT_EQ(dlg::lastMessage().caption, "Mensagem de Erro");
+    EXPECT_EQ(dlg::lastMessage().flags, 16);
+
+    clica(&f, "BtnIncluir");
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(dlg::lastMessage().text.startsWith("Termine a Inclusão e Salve Antes de Fechar o Cadastro \n"));
+    EXPECT_TRUE(dlg::lastMessage().text.endsWith("Cancele a Operação ! ! !"));
+    EXPECT_EQ(dlg::lastMessage().caption, kTituloSalvar);
+    EXPECT_EQ(dlg::lastMessage().flags, 48);
+    escreve(&f, "EdCodigo", "7");
+    escreve(&f, "EdDescricao", "FONTE");
+    ASSERT_TRUE(f.BtnSalvarClick());
+
+    clica(&f, "BtnAlterar");
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(dlg::lastMessage().text.startsWith("Termine a Alteração e Salve Antes de Fechar o Cadastro "));
+    clica(&f, "BtnCancelar");
+
+    dlg::queueAnswer(dlg::IDNO);
+    clica(&f, "BtnExcluir");
+    EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
+    EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
+    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO"), 1);
+    dlg::queueAnswer(dlg::IDYES);
+    clica(&f, "BtnExcluir");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO"), 0);
+    EXPECT_TRUE(log().isEmpty());
+
+    EXPECT_TRUE(f.close());
+}
+
+TEST_F(Produto, StockQuantityIsTypedOnlyAfterItsButton)
+{
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    EXPECT_FALSE(botao(&f, "BtnQuantidade")->isEnabled());
+    clica(&f, "BtnIncluir");
+    escreve(&f, "EdCodigo", "9");
+    escreve(&f, "EdDescricao", "FUSIVEL");
+    EXPECT_TRUE(edit(&f, "EdQuantidade")->isReadOnly());
+    clica(&f, "BtnQuantidade");
+    EXPECT_FALSE(edit(&f, "EdQuantidade")->isReadOnly());
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdQuantidade"));
+    escreve(&f, "EdQuantidade", "12,5");
+    ASSERT_TRUE(f.BtnSalvarClick());
+    EXPECT_TRUE(edit(&f, "EdQuantidade")->isReadOnly());
+    EXPECT_EQ(coluna("9", "QUANTIDADE").value<Decimal>().rescaled(3), 12500);
+}
+
+TEST_F(Produto, SearchLocatesTheWholeCode)
+{
+    produto("120", "PORCA");
+    produto("12", "PARAFUSO");
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    const auto pesquisa = [&](const QString& escolha) {
+        dlg::queueModal([escolha](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "Pesquisa de Produtos");
+            Parametro = escolha;
+            d->accept();
+        });
+        clica(&f, "BtnPesquisa");
+    };
+    f.dados()->first();
+    EXPECT_EQ(texto(&f, "EdCodigo"), "120");
+    pesquisa("12");
+    EXPECT_EQ(texto(&f, "EdCodigo"), "12");
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    EXPECT_TRUE(Parametro.isEmpty());
+
+    pesquisa("1");
+    EXPECT_EQ(texto(&f, "EdCodigo"), "12");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "Produto não está cadastrado");
+    EXPECT_EQ(dlg::lastMessage().caption, "Mensagem de Erro");
+
+    pesquisa(QString()); // Sair: nothing located, nothing said
+    EXPECT_EQ(texto(&f, "EdCodigo"), "12");
+    EXPECT_EQ(dlg::shownMessages().size(), 1);
+}
+
+TEST_F(Produto, PhotoIsCopiedIntoThePicturesFolder)
+{
+    const QString pasta = dir.file("dados/ordemservico/Imagens");
+    EXPECT_EQ(PastaImagens(), QDir::cleanPath(pasta));
+    const QString azul = imagem("blue", "origem/foto.png");
+    const QString vermelha = imagem("red", "outra/foto.png");
+
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnIncluir");
+    escreve(&f, "EdCodigo", "1");
+    escreve(&f, "EdDescricao", "TELA");
+    escolheArquivo(azul);
+    clica(&f, "BtnImagem");
+    const QString copia = QDir(pasta).filePath("foto.png");
+    EXPECT_TRUE(QFile::exists(copia));
+    EXPECT_TRUE(f.foto()->temImagem());
+    ASSERT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(coluna("1", "FOTO").toString(), copia);
+
+    // a picture of the same name is not copied again: the one there is used
+    clica(&f, "BtnIncluir");
+    escreve(&f, "EdCodigo", "2");
+    escreve(&f, "EdDescricao", "TAMPA");
+    escolheArquivo(vermelha);
+    clica(&f, "BtnImagem");
+    ASSERT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(coluna("2", "FOTO").toString(), copia);
+    EXPECT_EQ(QImage(copia).pixelColor(0, 0), QColor(Qt::blue));
+
+    // a path the product cannot hold is refused before anything is copied
+    const QString longo = imagem("green", QStringLiteral("longo/") + QString(100, QLatin1Char('x')) + ".png");
+    clica(&f, "BtnAlterar");
+    dlg::resetScript();
+    escolheArquivo(longo);
+    clica(&f, "BtnImagem");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_TRUE(dlg::lastMessage().text.contains("120"));
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList{"foto.png"});
+    ASSERT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(coluna("2", "FOTO").toString(), copia);
+
+    // Apagar Imagem forgets the photo; the copy stays in the folder
+    clica(&f, "BtnAlterar");
+    clica(&f, "BtnApagar");
+    EXPECT_FALSE(f.foto()->temImagem());
+    ASSERT_TRUE(f.BtnSalvarClick());
+    EXPECT_TRUE(coluna("2", "FOTO").isNull());
+    EXPECT_TRUE(QFile::exists(copia));
+}
+
+TEST_F(Produto, PhotoShownWhileBrowsing)
+{
+    const QString foto = imagem("blue", "foto.png");
+    produto("1", "COM FOTO", foto);
+    produto("2", "FOTO PERDIDA", dir.file("sumiu.png"));
+    produto("3", "SEM FOTO");
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    f.dados()->first();
+    EXPECT_TRUE(f.foto()->temImagem());
+    clica(&f, "SbProximo");
+    EXPECT_FALSE(f.foto()->temImagem());
+    EXPECT_EQ(f.foto()->caption(), "Foto não Localizada");
+    clica(&f, "SbProximo");
+    EXPECT_FALSE(f.foto()->temImagem());
+    EXPECT_EQ(f.foto()->caption(), "Imagem do Produto");
+}
