@@ -96,6 +96,10 @@ TFrmAltExcSai::TFrmAltExcSai(QWidget* owner) : QDialog(owner)
 
 TFrmAltExcSai::~TFrmAltExcSai()
 {
+    if (!fechado_) {
+        fechado_ = true;
+        reescreveTotal(); // released without being closed
+    }
     delete DgProduto; // the grid goes before the dataset it shows
     DgProduto = nullptr;
 }

@@ -172,7 +172,9 @@ void TFrmOrdem::edQtdKeyPress()
             cdsOrdemDet_->edit();
         const std::optional<qint64> total =
             TotalItem(quantidade, cdsOrdemDet_->field(QStringLiteral("VALORUNI")).asCents());
-        cdsOrdemDet_->field(QStringLiteral("QUANTIDADE")).setCents(quantidade * 100);
+        Field qtd = cdsOrdemDet_->field(QStringLiteral("QUANTIDADE"));
+        if (qtd.isNull() || qtd.asCents() != quantidade * 100)
+            qtd.setCents(quantidade * 100);
         if (total)
             cdsOrdemDet_->field(QStringLiteral("VALORTOTAL")).setCents(*total);
     });

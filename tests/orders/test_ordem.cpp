@@ -727,7 +727,7 @@ TEST_F(Ordem, ServicesPanelSavesWithoutAProblemField)
     TFrmOrdem f;
     f.show();
     clica(&f, "BtnIncluir");
-    EXPECT_FALSE(ui<QWidget>(&f, "edCodPro")->isEnabled()); // items are entered elsewhere
+    EXPECT_TRUE(ui<QWidget>(&f, "edCodPro")->isEnabled());
     EXPECT_EQ(f.findChild<DataSet*>("CdsOrdemDet")->recordCount(), 1);
     cliente(&f, "5");
     ui<QLineEdit>(&f, "edObserva02")->setText("FORMATAR E INSTALAR");

@@ -1,0 +1,318 @@
+// Items of the services panel and the item removal dialog: lines are stored
+// at once and ORDEM.VALORTOT is the exact sum of the order's lines after
+// every change.
+
+#include "altexcsai.h"
+#include "dataset.h"
+#include "formregistry.h"
+#include "formsordens.h"
+#include "itensordem.h"
+#include "ordem.h"
+#include "ordemteste.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct Itens : OrdemTeste {
+    void SetUp() override
+    {
+        OrdemTeste::SetUp();
+        RegistraFormsOrdens();
+        RegistraForm("TFrmPesquisa", [](QWidget* o) { return new QDialog(o); });
+        RegistraForm("TFrmCliente", [](QWidget* o) { return new QDialog(o); });
+        tipo(3);
+        produto("12", "PARAFUSO", 250);
+        produto("120", "PORCA", 110);
+        produto("7", QString(50, QLatin1Char('D')), 0);
+    }
+    static void produto(const QString& codigo, const QString& descricao, qint64 preco)
+    {
+        sql("insert into PRODUTO (CODIGO, COD_PROD, DESCRICAO, PRECO) values (:C, 1, :D, :P)",
+            {{"C", codigo}, {"D", descricao}, {"P", QVariant::fromValue(Decimal::fromCents(preco))}});
+    }
+    static void linha(int ordem, const QString& produto, qint64 total)
+    {
+        sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, QUANTIDADE, VALORUNI, VALORTOTAL) "
+            "values (:O, :P, 'ITEM', 1, :T, :T)",
+            {{"O", ordem}, {"P", produto}, {"T", QVariant::fromValue(Decimal::fromCents(total))}});
+    }
+    static qint64 totalOrdem(int ordem)
+    {
+        const QVariant v = valor("select VALORTOT from ORDEM where ORDEM = :O", {{"O", ordem}});
+        return v.isNull() ? -1 : v.value<Decimal>().cents();
+    }
+    static qint64 somaLinhas(int ordem) { return SomaItensOrdem(Conexao(), ordem); }
+    static int linhas(int ordem)
+    {
+        return valor("select count(*) from ORDEMDET where CODORDEM = :O", {{"O", ordem}}).toInt();
+    }
+    static QLineEdit* ed(QWidget* f, const char* nome) { return ui<QLineEdit>(f, nome); }
+    static void enter(QWidget* f, const char* nome, const QString& texto)
+    {
+        QLineEdit* e = ed(f, nome);
+        e->setFocus();
+        e->setText(texto);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    static void enter(QWidget* f, const char* nome)
+    {
+        QLineEdit* e = ed(f, nome);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    static void mostra(QWidget* f)
+    {
+        f->show();
+        QApplication::setActiveWindow(f);
+        QApplication::processEvents();
+    }
+    static qint64 totalForm(TFrmOrdem& f)
+    {
+        return f.findChild<DataSet*>("CdsOrdem")->field("VALORTOT").asCents();
+    }
+};
+
+} // namespace
+
+TEST_F(Itens, ItemsOfANewOrderAndItsTotalAfterEachStep)
+{
+    TFrmOrdem f;
+    mostra(&f);
+    EXPECT_FALSE(ui<QWidget>(&f, "edCodPro")->isEnabled()); // only while an order is edited
+    ui<QPushButton>(&f, "BtnIncluir")->click();
+    ASSERT_EQ(f.Tag(), 1);
+    const int n = f.ordemAtual();
+    EXPECT_TRUE(ui<QWidget>(&f, "edCodPro")->isEnabled());
+    EXPECT_TRUE(ui<QWidget>(&f, "btAnexar03")->isEnabled());
+
+    // a product: its line is proposed at quantity 1 and its price
+    enter(&f, "edCodPro", "12");
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    EXPECT_EQ(ed(&f, "edDescricao")->text(), "PARAFUSO");
+    EXPECT_EQ(ed(&f, "edQtd")->text(), "1");
+    EXPECT_EQ(ed(&f, "edValUni")->text(), "2,50");
+    EXPECT_EQ(QApplication::focusWidget(), ed(&f, "edQtd"));
+    enter(&f, "edQtd", ""); // blank is one
+    EXPECT_EQ(ed(&f, "edQtd")->text(), "01");
+    EXPECT_EQ(QApplication::focusWidget(), ed(&f, "edValUni"));
+    enter(&f, "edQtd", "3");
+    EXPECT_EQ(ed(&f, "edValTotal")->text(), "7,50");
+    enter(&f, "edValUni");
+    EXPECT_EQ(linhas(n), 1);
+    EXPECT_EQ(somaLinhas(n), 750);
+    EXPECT_EQ(totalForm(f), 750);
+    EXPECT_EQ(f.textoPainel(1), "Valor Total R$ 7,50");
+    EXPECT_EQ(ed(&f, "edCodPro")->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), ed(&f, "edCodPro"));
+
+    // the whole code only: "1" is no product
+    enter(&f, "edCodPro", "1");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "Produto não Localizado");
+    EXPECT_EQ(dlg::lastMessage().caption, "Atenção");
+    EXPECT_EQ(dlg::lastMessage().flags, 48);
+    EXPECT_EQ(QApplication::focusWidget(), ed(&f, "edCodPro"));
+
+    // a typed unit price wins over the product's
+    enter(&f, "edCodPro", "120");
+    enter(&f, "edQtd", "2");
+    enter(&f, "edValUni", "1,25");
+    EXPECT_EQ(somaLinhas(n), 1000);
+    EXPECT_EQ(totalForm(f), 1000);
+
+    // a long description is cut to the line's column; a zero price is refused
+    enter(&f, "edCodPro", "7");
+    EXPECT_EQ(ed(&f, "edDescricao")->text(), QString(40, QLatin1Char('D')));
+    dlg::resetScript();
+    enter(&f, "edValUni");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "Há campos em branco !!!");
+    EXPECT_EQ(QApplication::focusWidget(), ed(&f, "edCodPro"));
+    EXPECT_EQ(linhas(n), 2);
+    enter(&f, "edValUni", "5");
+    EXPECT_EQ(somaLinhas(n), 1500);
+    EXPECT_EQ(valor("select DESCPRODUTO from ORDEMDET where CODORDEM = :O and CODPRODUTO = '7'", {{"O", n}}).toString(),
+              QString(40, QLatin1Char('D')));
+
+    // a product already on the order: No starts a fresh line
+    dlg::resetScript();
+    dlg::queueAnswer(dlg::IDNO);
+    enter(&f, "edCodPro", "12");
+    EXPECT_EQ(dlg::lastMessage().text, "Item já Cadastrado na Ordem de Serviço, Deseja Excluir Item?");
+    EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
+    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(ed(&f, "edCodPro")->text(), "");
+    EXPECT_EQ(ed(&f, "edQtd")->text(), "01");
+    EXPECT_EQ(linhas(n), 3);
+    // ... and Yes removes it
+    dlg::queueAnswer(dlg::IDYES);
+    enter(&f, "edCodPro", "12");
+    EXPECT_EQ(linhas(n), 2);
+    EXPECT_EQ(somaLinhas(n), 750);
+    EXPECT_EQ(totalForm(f), 750);
+    EXPECT_EQ(f.textoPainel(1), "Valor Total R$ 7,50");
+
+    // an empty code ends the items
+    enter(&f, "edCodPro", "");
+    EXPECT_EQ(QApplication::focusWidget(), ui<QWidget>(&f, "BtnSalvar"));
+
+    ed(&f, "EdCliente")->setText("5");
+    dlg::queueAnswer(dlg::IDNO);
+    QTest::keyClick(ed(&f, "EdCliente"), Qt::Key_Return);
+    ui<QPushButton>(&f, "BtnSalvar")->click();
+    ASSERT_EQ(f.Tag(), 0);
+    EXPECT_EQ(totalOrdem(n), 750);
+    EXPECT_EQ(linhas(n), 2);
+    EXPECT_FALSE(ui<QWidget>(&f, "edCodPro")->isEnabled());
+}
+
+TEST_F(Itens, StoredOrderKeepsItsTotalEqualToItsLines)
+{
+    ordem(50);
+    linha(50, "12", 750);
+    sql("update ORDEM set VALORTOT = 99999 where ORDEM = 50");
+    TFrmOrdem f;
+    mostra(&f);
+    ASSERT_EQ(f.ordemAtual(), 50);
+    ui<QPushButton>(&f, "BtnAlterar")->click();
+    ASSERT_EQ(f.Tag(), 2);
+    EXPECT_EQ(ed(&f, "edCodPro")->text(), "12");
+
+    enter(&f, "edCodPro", "120");
+    enter(&f, "edValUni");
+    EXPECT_EQ(totalOrdem(50), 860); // written at once, before the order's own save
+
+    // removing every line leaves the total at 0
+    dlg::queueAnswer(dlg::IDYES);
+    enter(&f, "edCodPro", "12");
+    dlg::queueAnswer(dlg::IDYES);
+    enter(&f, "edCodPro", "120");
+    EXPECT_EQ(linhas(50), 0);
+    EXPECT_EQ(totalOrdem(50), 0);
+    EXPECT_EQ(f.textoPainel(1), "Valor Total R$ 0,00");
+
+    // cancelling the order keeps what the lines did
+    ui<QPushButton>(&f, "BtnCancelar")->click();
+    EXPECT_EQ(totalOrdem(50), 0);
+    EXPECT_EQ(linhas(50), 0);
+}
+
+TEST_F(Itens, RefusedLineStaysToBeCorrected)
+{
+    ordem(50);
+    TFrmOrdem f;
+    mostra(&f);
+    ui<QPushButton>(&f, "BtnAlterar")->click();
+    enter(&f, "edCodPro", "12");
+    enter(&f, "edQtd", "2");
+    linha(50, "12", 100); // another workstation put the same product on the order
+    enter(&f, "edValUni");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "Produto já Cadastrado");
+    auto* det = f.findChild<DataSet*>("CdsOrdemDet");
+    EXPECT_EQ(det->state(), DataSet::Insert);
+    EXPECT_EQ(det->field("CODPRODUTO").asString(), "12");
+    EXPECT_EQ(det->field("QUANTIDADE").asCents(), 200);
+    EXPECT_EQ(somaLinhas(50), 100);
+    ui<QPushButton>(&f, "BtnCancelar")->click();
+}
+
+TEST_F(Itens, CancelledNewOrderTakesItsLinesAndPicturesAlong)
+{
+    QFile foto(dir.file("nota.jpg"));
+    ASSERT_TRUE(foto.open(QIODevice::WriteOnly));
+    foto.write("\xFF\xD8\xFF\xE0jpeg");
+    foto.close();
+    TFrmOrdem f;
+    mostra(&f);
+    ui<QPushButton>(&f, "BtnIncluir")->click();
+    const int n = f.ordemAtual();
+    enter(&f, "edCodPro", "12");
+    enter(&f, "edValUni");
+    dlg::queueModal([&](QDialog* d) {
+        auto* box = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(box, nullptr);
+        box->selectFile(foto.fileName());
+        d->done(QDialog::Accepted);
+    });
+    ui<QPushButton>(&f, "btAnexar03")->click();
+    EXPECT_EQ(valor("select count(*) from ORDEM_DOC where ORDEM = :O and NRDOC = 1", {{"O", n}}).toInt(), 1);
+    EXPECT_EQ(valor("select COD_CAD_TABELA from LOG_USUARIO where OPCAO = 'INC' and TABELA = 'Anexo'").toString(),
+              QString("%1").arg(n, 8, 10, QChar('0')) + "1");
+    EXPECT_TRUE(ArqImagem.isEmpty());
+    EXPECT_EQ(linhas(n), 1);
+
+    ui<QPushButton>(&f, "BtnCancelar")->click();
+    EXPECT_EQ(linhas(n), 0);
+    EXPECT_EQ(valor("select count(*) from ORDEM_DOC where ORDEM = :O", {{"O", n}}).toInt(), 0);
+}
+
+TEST_F(Itens, RemovalDialogRewritesTheTotal)
+{
+    ordem(60);
+    linha(60, "12", 750);
+    linha(60, "120", 250);
+    linha(60, kCodigoMaoDeObra, 5000);
+    sql("update ORDEM set VALORTOT = 123.45 where ORDEM = 60");
+    NumOrdem = 60;
+    bool aberto = false;
+    dlg::queueModal([&](QDialog* d) {
+        auto* f = qobject_cast<TFrmAltExcSai*>(d);
+        ASSERT_NE(f, nullptr);
+        aberto = true;
+        EXPECT_EQ(f->windowTitle(), "Exclusão de Produtos de Documento");
+        ASSERT_EQ(f->itens()->recordCount(), 3);
+
+        // No: nothing changes, not even the total
+        dlg::queueAnswer(dlg::IDNO);
+        ui<QPushButton>(f, "BtnExcluir")->click();
+        EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
+        EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
+        EXPECT_EQ(linhas(60), 3);
+        EXPECT_EQ(totalOrdem(60), 12345);
+
+        // Yes: the line goes and the total follows at once
+        f->itens()->locate("CODPRODUTO", kCodigoMaoDeObra);
+        dlg::queueAnswer(dlg::IDYES);
+        ui<QPushButton>(f, "BtnExcluir")->click();
+        EXPECT_EQ(linhas(60), 2);
+        EXPECT_EQ(totalOrdem(60), 1000);
+        for (int i = 0; i < 2; ++i) {
+            dlg::queueAnswer(dlg::IDYES);
+            ui<QPushButton>(f, "BtnExcluir")->click();
+        }
+        EXPECT_EQ(linhas(60), 0);
+        EXPECT_EQ(totalOrdem(60), 0);
+        ui<QPushButton>(f, "BtnExcluir")->click(); // nothing left: nothing asked
+        EXPECT_EQ(dlg::pendingAnswers(), 0);
+        ui<QPushButton>(f, "BtnSair")->click();
+    });
+    EXPECT_EQ(AbreForm("TFrmAltExcSai", nullptr), QDialog::Rejected);
+    EXPECT_TRUE(aberto);
+}
+
+TEST_F(Itens, ClosingTheRemovalDialogWritesTheSumOfTheLines)
+{
+    ordem(61);
+    linha(61, "12", 750);
+    linha(61, "120", 333);
+    sql("update ORDEM set VALORTOT = 0.01 where ORDEM = 61");
+    NumOrdem = 61;
+    {
+        TFrmAltExcSai f(nullptr);
+        mostra(&f);
+        EXPECT_FALSE(ui<QWidget>(&f, "EdVenda")->isEnabled());
+        EXPECT_EQ(totalOrdem(61), 1);
+        EXPECT_TRUE(f.close());
+    }
+    EXPECT_EQ(totalOrdem(61), 1083);
+    NumOrdem = 0;
+}

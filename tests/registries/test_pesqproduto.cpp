@@ -1,0 +1,160 @@
+// The product search: incremental look-ups by description or code, the
+// whole-code choice, the digit filter, the hand-over in Parametro, the photo
+// and the rows of new products.
+
+#include "cadastroteste.h"
+#include "datagrid.h"
+#include "fotoproduto.h"
+#include "pesqproduto.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+struct PesqProduto : CadastroTeste {
+    QString foto;
+    void SetUp() override
+    {
+        CadastroTeste::SetUp();
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        foto = dir.file("foto.png");
+        img.save(foto, "PNG");
+        // table order: 120 before 12, so that a prefix would find 120 first
+        for (const auto& [codigo, descricao, novo, f] :
+             {std::tuple{"120", "PORCA SEXTAVADA", "NAO", QString()}, std::tuple{"12", "PARAFUSO", "SIM", foto},
+              std::tuple{"130", "ARRUELA", "NAO", QString()}, std::tuple{"7", "CABO USB", "SIM", QString()}})
+            execSql(Conexao(),
+                    "INSERT INTO PRODUTO (CODIGO, COD_PROD, DESCRICAO, NOVO, PRECO, FOTO) VALUES (:C, 1, :D, :N, 10, :F)",
+                    {{"C", codigo}, {"D", descricao}, {"N", novo}, {"F", f.isEmpty() ? QVariant() : QVariant(f)}});
+    }
+    static QString atual(TFrmPesqProduto& f) { return f.dados()->field(QStringLiteral("CODIGO")).asString(); }
+    static void digita(TFrmPesqProduto& f, const char* texto)
+    {
+        QTest::keyClicks(edit(&f, "EdPesquisa"), QString::fromLatin1(texto));
+    }
+    static void enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    static int coluna(TFrmPesqProduto& f, const char* campo)
+    {
+        auto* g = comp<DataGrid>(&f, "DgProduto");
+        for (int i = 0; i < g->gridModel()->columnCount(); ++i)
+            if (g->fieldAt(i) == QLatin1String(campo))
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(PesqProduto, DescriptionIsLookedUpWhileTyping)
+{
+    TFrmPesqProduto f(nullptr);
+    mostra(&f);
+    EXPECT_EQ(f.colunaPesquisa(), "DESCRICAO");
+    EXPECT_EQ(comp<QLabel>(&f, "Label1")->text(), "Descrição");
+    digita(f, "par");
+    EXPECT_EQ(texto(&f, "EdPesquisa"), "PAR");
+    EXPECT_EQ(atual(f), "12");
+    EXPECT_TRUE(f.foto()->temImagem());
+    digita(f, "X"); // nothing begins with it: the cursor stays
+    EXPECT_EQ(atual(f), "12");
+    enter(edit(&f, "EdPesquisa"));
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(Parametro, "12");
+}
+
+TEST_F(PesqProduto, CodeColumnTakesDigitsAndChoosesTheWholeCode)
+{
+    TFrmPesqProduto f(nullptr);
+    mostra(&f);
+    auto* grade = comp<DataGrid>(&f, "DgProduto");
+    grade->clickTitle(coluna(f, "CODIGO"));
+    EXPECT_EQ(f.colunaPesquisa(), "CODIGO");
+    EXPECT_EQ(comp<QLabel>(&f, "Label1")->text(), "CODIGO");
+    EXPECT_EQ(f.dados()->commandText(), "select * from PRODUTO order by CODIGO");
+
+    digita(f, "a1");
+    EXPECT_EQ(texto(&f, "EdPesquisa"), "1"); // the letter was refused
+    digita(f, "3");
+    EXPECT_EQ(atual(f), "130");
+
+    // Enter takes the code whole: "13" is not "130"
+    enter(edit(&f, "EdPesquisa"));
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "Produto não está cadastrado");
+    EXPECT_EQ(dlg::lastMessage().caption, "Mensagem de Erro");
+    EXPECT_EQ(dlg::lastMessage().flags, 16);
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_TRUE(f.isVisible());
+
+    edit(&f, "EdPesquisa")->clear();
+    digita(f, "12");
+    enter(edit(&f, "EdPesquisa"));
+    EXPECT_EQ(Parametro, "12");
+}
+
+TEST_F(PesqProduto, ExactCodeChosenEvenWhenALongerOneComesFirst)
+{
+    TFrmPesqProduto f(nullptr);
+    mostra(&f);
+    comp<DataGrid>(&f, "DgProduto")->clickTitle(coluna(f, "CODIGO"));
+    f.dados()->setCommandText("select * from PRODUTO order by CODIGO desc"); // 7, 130, 120, 12
+    f.dados()->open();
+    digita(f, "12");
+    EXPECT_EQ(atual(f), "120"); // typing moves to the first code beginning with it
+    enter(edit(&f, "EdPesquisa"));
+    EXPECT_EQ(Parametro, "12");
+}
+
+TEST_F(PesqProduto, OtherColumnsAreNotSearched)
+{
+    TFrmPesqProduto f(nullptr);
+    mostra(&f);
+    f.dados()->first();
+    comp<DataGrid>(&f, "DgProduto")->clickTitle(coluna(f, "PRECO"));
+    EXPECT_EQ(f.colunaPesquisa(), "PRECO");
+    digita(f, "P");
+    EXPECT_EQ(f.dados()->recNo(), 1);
+    enter(edit(&f, "EdPesquisa"));
+    EXPECT_EQ(dlg::lastMessage().text, "Produto não está cadastrado");
+    EXPECT_TRUE(Parametro.isEmpty());
+}
+
+TEST_F(PesqProduto, GridEnterDoubleClickAndSair)
+{
+    {
+        TFrmPesqProduto f(nullptr);
+        mostra(&f);
+        f.dados()->locate(QStringLiteral("CODIGO"), QStringLiteral("7"));
+        auto* grade = comp<DataGrid>(&f, "DgProduto");
+        grade->setFocus();
+        enter(grade);
+        EXPECT_EQ(Parametro, "7");
+    }
+    {
+        Parametro = "99";
+        TipoImpressao = "Orçamento";
+        TFrmPesqProduto f(nullptr);
+        mostra(&f);
+        clica(&f, "BtnSair");
+        EXPECT_TRUE(Parametro.isEmpty());
+        EXPECT_TRUE(TipoImpressao.isEmpty());
+        EXPECT_FALSE(f.dados()->isOpen());
+    }
+}
+
+TEST_F(PesqProduto, NewProductsInBoldBlue)
+{
+    TFrmPesqProduto f(nullptr);
+    DataSetModel* m = comp<DataGrid>(&f, "DgProduto")->gridModel();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        f.dados()->moveTo(r + 1);
+        const bool novo = f.dados()->field(QStringLiteral("NOVO")).asString() == "SIM";
+        const QModelIndex i = m->index(r, 1);
+        EXPECT_EQ(m->data(i, Qt::ForegroundRole).value<QColor>(), novo ? QColor(Qt::blue) : QColor(Qt::black));
+        EXPECT_EQ(m->data(i, Qt::FontRole).value<QFont>().bold(), novo);
+    }
+}
