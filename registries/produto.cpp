@@ -148,7 +148,9 @@ void TFrmProduto::leConfiguracao()
 
 QList<QWidget*> TFrmProduto::camposEditaveis() const
 {
-    return {EdCodigo, EdDescricao, EdUnidade, EdCusto, EdVista, EdLucro, EdPromocao, EdMinimo, CbNovo};
+    // the stock and the four levels follow the others, staying read-only
+    return {EdCodigo,    EdDescricao, EdUnidade,  EdCusto,    EdVista,    EdLucro, EdPromocao,
+            EdMinimo,    CbNovo,      EdQuantidade, EdValor[0], EdValor[1], EdValor[2], EdValor[3]};
 }
 
 void TFrmProduto::HabilitaCampos()
