@@ -1,5 +1,6 @@
 #include "formsordens.h"
 
+#include "fechaos.h"
 #include "formregistry.h"
 #include "ordem.h"
 #include "pesqordem.h"
@@ -7,5 +8,6 @@
 void RegistraFormsOrdens()
 {
     RegistraForm(QStringLiteral("TFrmOrdem"), [](QWidget* owner) { return new TFrmOrdem(owner); });
+    RegistraForm(QStringLiteral("TFrmFechaOS"), [](QWidget* owner) { return new TFrmFechaOS(owner); });
     RegistraForm(QStringLiteral("TFrmPesqOrdem"), [](QWidget* owner) { return new TFrmPesqOrdem(owner); });
 }
