@@ -633,8 +633,7 @@ bool TFrmFechaOS::gravaLinha()
         entraEstado(Estado::Consulta);
         return false;
     }
-    if (item.maoDeObra())
-        recarrega();
+    recarrega();
     mostraValores();
     NovoItem();
     edProduto_->setFocus();
