@@ -1,5 +1,6 @@
 #include "formsordens.h"
 
+#include "aparelho.h"
 #include "fechaos.h"
 #include "formregistry.h"
 #include "ordem.h"
@@ -10,4 +11,5 @@ void RegistraFormsOrdens()
     RegistraForm(QStringLiteral("TFrmOrdem"), [](QWidget* owner) { return new TFrmOrdem(owner); });
     RegistraForm(QStringLiteral("TFrmFechaOS"), [](QWidget* owner) { return new TFrmFechaOS(owner); });
     RegistraForm(QStringLiteral("TFrmPesqOrdem"), [](QWidget* owner) { return new TFrmPesqOrdem(owner); });
+    RegistraForm(QStringLiteral("TFrmAparelho"), [](QWidget* owner) { return new TFrmAparelho(owner); });
 }

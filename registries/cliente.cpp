@@ -1,0 +1,268 @@
+#include "cliente.h"
+
+#include "aplicacao.h"
+#include "dialogs.h"
+#include "inscricaoestadual.h"
+#include "pesqcli.h"
+#include "rotinas.h"
+#include "validadores.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace {
+
+const int kTamanhoInscricao = 18; // CLIENTE.INSESTADUAL
+
+PalavrasCadastro palavrasCliente()
+{
+    PalavrasCadastro p;
+    p.tabelaLog = QStringLiteral("Cliente");
+    p.duplicado = QStringLiteral("Cliente já Cadastrado");
+    p.semDadosExcluir = QStringLiteral("Não há dados a Excluir !!!");
+    p.tituloSemDadosExcluir = QStringLiteral("Atenção !!! ");
+    p.flagsSemDadosExcluir = 48;
+    p.tagAlteracao = 1;
+    return p;
+}
+
+// A column of the configuration row (null when the table has no row).
+QString configuracao(const QString& coluna)
+{
+    Query q(Conexao(), QStringLiteral("select * from CONFIGURACAO"));
+    q.exec();
+    if (q.isEmpty())
+        return QString();
+    const QVariant v = q.value(coluna);
+    return v.isValid() ? v.toString() : QStringLiteral("");
+}
+
+} // namespace
+
+const QStringList& EstadosCliente()
+{
+    return UnidadesFederativas();
+}
+
+TFrmCliente::TFrmCliente(QWidget* owner)
+    : FormCadastro(owner, QStringLiteral("FrmCliente"), QStringLiteral("Cadastro de Clientes"), palavrasCliente())
+{
+    montaTela();
+    if (!Parametro.isEmpty())
+        localizaChave(Parametro);
+}
+
+void TFrmCliente::montaTela()
+{
+    defineDados(QStringLiteral("CdsCliente"), QStringLiteral("select * from CLIENTE ORDER BY CLIENTE"),
+                QStringLiteral("CLIENTE"));
+    defineOrigemChave(OrigemChave::Gerador, QStringLiteral("CLIENTE_CONT"));
+
+    BindOptions up;
+    up.upperCase = true;
+    BindOptions codigo = up;
+    codigo.mask = QStringLiteral("00000000");
+    const BindOptions livre;
+
+    EdCodCli = criaEdit(QStringLiteral("EdCodCli"), QStringLiteral("Código"), QStringLiteral("CLIENTE"), codigo);
+    EdCodCli->setReadOnly(true);
+    EdNomCli = criaEdit(QStringLiteral("EdNomCli"), QStringLiteral("Nome do Cliente"), QStringLiteral("NOMECLI"), up, 60);
+    EdEndereco = criaEdit(QStringLiteral("EdEndereco"), QStringLiteral("Endereço"), QStringLiteral("ENDERECOCLI"), up, 80);
+    EdBairro = criaEdit(QStringLiteral("EdBairro"), QStringLiteral("Bairro"), QStringLiteral("BAIRROCLI"), up, 20);
+    EdCidade = criaEdit(QStringLiteral("EdCidade"), QStringLiteral("Cidade"), QStringLiteral("CIDADECLI"), up, 20);
+    DBCBEstado = criaLista(QStringLiteral("DBCBEstado"), QStringLiteral("Estado"), QStringLiteral("ESTADO"),
+                           EstadosCliente());
+    EdCEP = criaEdit(QStringLiteral("EdCEP"), QStringLiteral("C.E.P."), QStringLiteral("CEPCLI"), livre, 10);
+    CbPessoa = criaLista(QStringLiteral("CbPessoa"), QStringLiteral("Tipo Pessoa"), QStringLiteral("PESSOA"),
+                         {QStringLiteral("FISICA"), QStringLiteral("JURIDICA")});
+    EdCPF = criaEdit(QStringLiteral("EdCPF"), QStringLiteral("CNPJ / CPF"), QStringLiteral("CNPJCPFCLI"));
+    EdInscricao = criaEdit(QStringLiteral("EdInscricao"), QStringLiteral("Inscrição Estadual"),
+                           QStringLiteral("INSESTADUAL"), up, kTamanhoInscricao);
+    EdTel1 = criaEdit(QStringLiteral("EdTel1"), QStringLiteral("Telefone"), QStringLiteral("TELEFONE01CLI"), livre, 13, 1);
+    EdTel2 = criaEdit(QStringLiteral("EdTel2"), QStringLiteral("Telefone / Fax"), QStringLiteral("TELEFONE02CLI"), livre, 13, 1);
+    EdTel3 = criaEdit(QStringLiteral("EdTel3"), QStringLiteral("Celular"), QStringLiteral("TELEFONE03CLI"), livre, 13, 1);
+    EdFantasia = criaEdit(QStringLiteral("EdFantasia"), QStringLiteral("Nome Fantasia"), QStringLiteral("NOMFANTASIA"), up, 40, 1);
+    EdContato = criaEdit(QStringLiteral("EdContato"), QStringLiteral("Nome Contato"), QStringLiteral("NOMCOMPRADOR"), up, 40, 1);
+    EdNascimento = criaEdit(QStringLiteral("EdNascimento"), QStringLiteral("Data de Nascimento"),
+                            QStringLiteral("DATANASCIMENTO"), livre, 10, 1);
+    EdUltima = criaEdit(QStringLiteral("EdUltima"), QStringLiteral("Último Serviço"), QStringLiteral("ULTIMACOMPRA"),
+                        livre, 0, 1);
+    EdUltima->setReadOnly(true);
+    defineChave(EdCodCli);
+
+    // typing aids
+    for (QLineEdit* tel : {EdTel1, EdTel2, EdTel3})
+        InstalaDigitacao(tel, Digitacao::Telefone);
+    InstalaDigitacao(EdCEP, Digitacao::CEP);
+    InstalaDigitacao(EdNascimento, Digitacao::Data);
+    LimitaDigitacao(EdCPF, [this] { return limiteCpf(); });
+    InstalaDigitacao(EdCPF, [this] {
+        if (CbPessoa->currentText() == QLatin1String("FISICA"))
+            return Digitacao::CPF;
+        if (CbPessoa->currentText() == QLatin1String("JURIDICA"))
+            return Digitacao::CNPJ;
+        return Digitacao::Nenhuma;
+    });
+
+    for (QLineEdit* ed : {EdCPF, EdCEP, EdInscricao})
+        ed->installEventFilter(this);
+
+    concluiMontagem();
+    resize(820, 420);
+}
+
+int TFrmCliente::limiteCpf() const
+{
+    // 14 for a CPF, 18 for a CNPJ (and for the column)
+    return CbPessoa->currentText() == QLatin1String("FISICA") ? 14 : 18;
+}
+
+bool TFrmCliente::eventFilter(QObject* obj, QEvent* ev)
+{
+    if (ev->type() == QEvent::FocusOut) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(ev)->reason();
+        // a message box or popup taking the focus is not leaving the edit
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && modo() == ModoCadastro::Edicao) {
+            if (obj == EdCPF)
+                EdCPFExit();
+            else if (obj == EdCEP)
+                EdCEPExit();
+            else if (obj == EdInscricao)
+                EdInscricaoExit();
+        }
+    }
+    return FormCadastro::eventFilter(obj, ev);
+}
+
+void TFrmCliente::entrouEdicao(bool inclusao)
+{
+    if (!inclusao)
+        return;
+    EdUltima->setEnabled(false);
+    const QString uf = configuracao(QStringLiteral("ESTADO"));
+    if (!uf.isNull())
+        cds_->field(QStringLiteral("ESTADO")).setString(uf);
+}
+
+QWidget* TFrmCliente::campoFoco(bool)
+{
+    return EdNomCli;
+}
+
+bool TFrmCliente::verificaCampos()
+{
+    const auto vazio = [](QLineEdit* e) { return e->text().trimmed().isEmpty(); };
+    if (vazio(EdCodCli))
+        return recusa(EdCodCli, QStringLiteral("Código não pode ficar em Branco"));
+    if (vazio(EdNomCli))
+        return recusa(EdNomCli, QStringLiteral("Campo Nome Obrigatório"));
+    if (vazio(EdEndereco))
+        return recusa(EdEndereco, QStringLiteral("Campo Endereço Obrigatório"));
+    if (vazio(EdCidade))
+        return recusa(EdCidade, QStringLiteral("Campo Cidade Obrigatório"));
+    if (CbPessoa->currentText().isEmpty())
+        return recusa(CbPessoa, QStringLiteral("Campo Tipo Pessoa Obrigatório"));
+    if (vazio(EdCPF))
+        return recusa(EdCPF, QStringLiteral("Campo CNPJ/CPF Obrigatório"));
+    if (vazio(EdTel1) && vazio(EdTel2) && vazio(EdTel3))
+        return recusa(EdTel1, QStringLiteral("É Necessário um Telefone de Contato"));
+    return true;
+}
+
+void TFrmCliente::depoisDeSalvar()
+{
+    if (!Parametro.isEmpty())
+        Parametro = EdCodCli->text();
+}
+
+Pergunta TFrmCliente::confirmacaoExclusao()
+{
+    return {QStringLiteral("Deseja Realmente Excluir o Registro"), QStringLiteral("Confirme Exclusão"), 36};
+}
+
+QString TFrmCliente::pesquisa()
+{
+    Retorno.clear();
+    CodCliente = 0; // a code left by an earlier search is not a choice
+    {
+        TFrmPesquisa busca(this);
+        dlg::execModal(&busca);
+    }
+    return CodCliente != 0 ? QString::number(CodCliente) : QString();
+}
+
+void TFrmCliente::EdCPFExit()
+{
+    const QString texto = EdCPF->text();
+    if (texto.isEmpty())
+        return;
+    if (configuracao(QStringLiteral("VALCPF")) == QLatin1String("NAO"))
+        return;
+    const QString atencao = QStringLiteral("Atenção");
+    const QString pessoa = CbPessoa->currentText();
+    if (pessoa.isEmpty()) {
+        Mensagem(QStringLiteral("Campo Tipo Pessoa está em Branco ! ! ! !"), atencao, 48, this);
+        CbPessoa->setFocus();
+        return;
+    }
+    if (pessoa == QLatin1String("FISICA") && !ValidaCPF(texto)) {
+        Mensagem(QStringLiteral("CPF Está Inválido ! ! ! !"), atencao, 48, this);
+        EdCPF->setFocus();
+    } else if (pessoa == QLatin1String("JURIDICA") && !ValidaCNPJ(texto)) {
+        Mensagem(QStringLiteral("CNPJ Está Inválido ! ! ! !"), atencao, 48, this);
+        EdCPF->setFocus();
+    }
+    Query q(Conexao(), QStringLiteral("Select Cliente, CnpjCpfCli From Cliente where CnpjCpfCli = :ValCpf"));
+    q.bind(QStringLiteral("ValCpf"), texto);
+    q.exec();
+    if (q.isEmpty())
+        return;
+    const bool outro = Tag() == 0 || q.value(QStringLiteral("CLIENTE")).toLongLong() != EdCodCli->text().toLongLong();
+    if (outro) {
+        Mensagem(QStringLiteral("CPF/CNPJ Já Cadastrado ! ! ! !"), atencao, 48, this);
+        EdCPF->setFocus();
+    }
+}
+
+void TFrmCliente::EdCEPExit()
+{
+    const QString texto = EdCEP->text();
+    if (texto.isEmpty())
+        return;
+    const QString cep = FormataCEP(texto);
+    if (cep.isEmpty()) {
+        Aplicacao::MostraExcecao(QStringLiteral("CEP Inválido ! ! !"));
+        return;
+    }
+    EdCEP->setText(cep);
+}
+
+void TFrmCliente::EdInscricaoExit()
+{
+    QString ie = EdInscricao->text();
+    if (ie.isEmpty())
+        return;
+    if (configuracao(QStringLiteral("VALINSEST")) == QLatin1String("NAO"))
+        return;
+    ie.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
+    if (ie == QLatin1String("ISENTO"))
+        return; // an exempt client keeps "ISENTO"
+    // the state chosen on the form, which a new client has not stored yet
+    const QString uf = DBCBEstado->currentText();
+    const int resultado = ConsisteInscricaoEstadual(ie, uf);
+    if (resultado == IE_VALIDA) {
+        const QString mascarada = MascaraIE(ie, uf);
+        if (mascarada.size() > kTamanhoInscricao) {
+            Mensagem(QStringLiteral("Inscrição Estadual com mais de %1 caracteres").arg(kTamanhoInscricao),
+                     QStringLiteral("Atenção"), 48, this);
+            EdInscricao->setFocus();
+            return;
+        }
+        EdInscricao->setText(mascarada);
+    } else if (resultado == IE_INVALIDA) {
+        Mensagem(QStringLiteral("Inscrição Inválida para ") + uf, QStringLiteral("Erro"), 16, this);
+    } else {
+        Mensagem(QStringLiteral("Parâmetros Inválidos"), QStringLiteral("Erro"), 16, this);
+    }
+}

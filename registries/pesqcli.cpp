@@ -1,0 +1,293 @@
+#include "pesqcli.h"
+
+#include "datagrid.h"
+#include "dataset.h"
+#include "digitacao.h"
+#include "rotinas.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCampos = QStringLiteral(
+    "Select Cliente.CLIENTE, Cliente.NOMECLI, Cliente.ENDERECOCLI, Cliente.TELEFONE01CLI, Cliente.CNPJCPFCLI "
+    "from CLIENTE where UPPER(");
+
+QString ordemValida(const QString& ordem)
+{
+    return sqlIdentifierAllowed(ordem, ColunasPesquisaCliente()) ? ordem.toUpper() : QStringLiteral("CLIENTE");
+}
+
+class EnterEscolhe : public QObject {
+public:
+    EnterEscolhe(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(ev)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                fn_();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+} // namespace
+
+const QStringList& ColunasPesquisaCliente()
+{
+    static const QStringList c = {QStringLiteral("CLIENTE"), QStringLiteral("NOMECLI"), QStringLiteral("ENDERECOCLI"),
+                                  QStringLiteral("TELEFONE01CLI"), QStringLiteral("CNPJCPFCLI")};
+    return c;
+}
+
+QString SqlPesquisaCliente(int tipo, const QString& ordem)
+{
+    QString coluna;
+    switch (tipo) {
+    case PesqCodigo: coluna = QStringLiteral("Cliente.CLIENTE) LIKE UPPER(:PCON) "); break;
+    case PesqNome: coluna = QStringLiteral("Cliente.NOMECLI) LIKE UPPER(:PCON) "); break;
+    case PesqCpfCnpj: coluna = QStringLiteral("Cliente.CNPJCPFCLI) LIKE UPPER(:PCON) "); break;
+    default: return {};
+    }
+    return kCampos + coluna + QStringLiteral("order by ") + ordemValida(ordem);
+}
+
+QString SqlListaClientes(const QString& ordem, const QString& descendente)
+{
+    QString sql = QStringLiteral("Select * from Cliente order by ") + ordemValida(ordem);
+    if (descendente == QLatin1String("DESC"))
+        sql += QStringLiteral(" DESC");
+    return sql;
+}
+
+// ---------------------------------------------------------------- GrupoRadio
+
+GrupoRadio::GrupoRadio(const QString& nome, const QString& titulo, const QStringList& itens, int colunas,
+                       QWidget* parent)
+    : QGroupBox(titulo, parent), grupo_(new QButtonGroup(this))
+{
+    setObjectName(nome);
+    auto* lay = new QGridLayout(this);
+    for (int i = 0; i < itens.size(); ++i) {
+        auto* r = new QRadioButton(itens[i], this);
+        r->setObjectName(nome + QString::number(i));
+        grupo_->addButton(r, i);
+        lay->addWidget(r, i / colunas, i % colunas);
+    }
+    connect(grupo_, &QButtonGroup::idClicked, this, &GrupoRadio::clicado);
+}
+
+int GrupoRadio::itemIndex() const
+{
+    return grupo_->checkedId();
+}
+
+void GrupoRadio::setItemIndex(int i)
+{
+    if (i < 0) {
+        if (QAbstractButton* b = grupo_->checkedButton()) {
+            grupo_->setExclusive(false);
+            b->setChecked(false);
+            grupo_->setExclusive(true);
+        }
+        return;
+    }
+    if (QAbstractButton* b = grupo_->button(i)) {
+        b->setChecked(true);
+        emit clicado(i);
+    }
+}
+
+void GrupoRadio::clica(int i)
+{
+    if (QAbstractButton* b = grupo_->button(i))
+        b->click();
+}
+
+// ---------------------------------------------------------------- TFrmPesquisa
+
+TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FrmPesquisa"));
+    setWindowTitle(QStringLiteral("Pesquisa"));
+    setModal(true);
+
+    RGPesqCli = new GrupoRadio(QStringLiteral("RGPesqCli"), QStringLiteral("Pesquisa Clientes Por :"),
+                               {QStringLiteral("  &1 - Código  "), QStringLiteral("  &2 - Nome"),
+                                QStringLiteral("  &3 - CPF / CNPJ"), QStringLiteral("  &4 - Geral")},
+                               4, this);
+    RgCpfCnpj = new GrupoRadio(QStringLiteral("RgCpfCnpj"), QStringLiteral("CPF / CNPJ"),
+                               {QStringLiteral("CPF"), QStringLiteral("CNPJ")}, 2, this);
+    RgCpfCnpj->hide();
+    Label1 = new QLabel(QStringLiteral("&Pesquisa"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    EdtPesq = new QLineEdit(this);
+    EdtPesq->setObjectName(QStringLiteral("EdtPesq"));
+    Label1->setBuddy(EdtPesq);
+    MaiusculasAoDigitar(EdtPesq);
+    InstalaDigitacao(EdtPesq, [this] {
+        if (RGPesqCli->itemIndex() != PesqCpfCnpj)
+            return Digitacao::Nenhuma;
+        if (Label1->text() == QLatin1String("CPF"))
+            return Digitacao::CPF;
+        if (Label1->text() == QLatin1String("CNPJ"))
+            return Digitacao::CNPJ;
+        return Digitacao::Nenhuma;
+    });
+
+    cds_ = new DataSet(Conexao(), QStringLiteral("select * from CLIENTE order by Cliente DESC"), this);
+    cds_->setObjectName(QStringLiteral("CdsPesqCli"));
+    cds_->setReadOnly(true);
+    DgPesCli = new DataGrid(this);
+    DgPesCli->setObjectName(QStringLiteral("DgPesCli"));
+    DgPesCli->setDataSet(cds_, {{QStringLiteral("CLIENTE"), QStringLiteral("Código"), QStringLiteral("00000000"), 70},
+                                {QStringLiteral("NOMECLI"), QStringLiteral("Nome"), {}, 230},
+                                {QStringLiteral("ENDERECOCLI"), QStringLiteral("Endereço"), {}, 230},
+                                {QStringLiteral("TELEFONE01CLI"), QStringLiteral("Telefone"), {}, 100},
+                                {QStringLiteral("CNPJCPFCLI"), QStringLiteral("CNPJ / CPF"), {}, 130}});
+    DgPesCli->setStyleSheet(QStringLiteral("QTableView { color: black; selection-background-color: #C0DCC0; "
+                                           "selection-color: black; }"));
+
+    auto* lay = new QVBoxLayout(this);
+    auto* topo = new QHBoxLayout;
+    topo->addWidget(RGPesqCli, 3);
+    topo->addWidget(RgCpfCnpj, 1);
+    lay->addLayout(topo);
+    auto* busca = new QHBoxLayout;
+    busca->addWidget(Label1);
+    busca->addWidget(EdtPesq, 1);
+    lay->addLayout(busca);
+    lay->addWidget(DgPesCli, 1);
+    resize(800, 480);
+
+    connect(RGPesqCli, &GrupoRadio::clicado, this, &TFrmPesquisa::RGPesqCliClick);
+    connect(RgCpfCnpj, &GrupoRadio::clicado, this, &TFrmPesquisa::RgCpfCnpjClick);
+    connect(EdtPesq, &QLineEdit::textChanged, this, &TFrmPesquisa::EdtPesqChange);
+    EdtPesq->installEventFilter(new EnterEscolhe(EdtPesq, [this] { escolhe(); }));
+    connect(DgPesCli, &DataGrid::enterPressed, this, &TFrmPesquisa::escolhe);
+    connect(DgPesCli, &DataGrid::rowActivated, this, &TFrmPesquisa::escolhe);
+    connect(DgPesCli, &DataGrid::titleClicked, this,
+            [this](const QString& campo, int) { DgPesCliTitleClick(campo); });
+
+    cds_->open();
+    if (!cds_->isEmpty())
+        cds_->last();
+}
+
+void TFrmPesquisa::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TFrmPesquisa::FormShow()
+{
+    desc_.clear();
+    ordem_ = QStringLiteral("CLIENTE");
+    EdtPesq->setFocus();
+    RGPesqCli->setItemIndex(PesqNome);
+    if (!Retorno.isEmpty()) {
+        EdtPesq->setText(Retorno);
+        cds_->locate(QStringLiteral("NOMECLI"), Retorno, LocateOptions{true, true});
+        Retorno.clear();
+    }
+}
+
+void TFrmPesquisa::reabre(const QString& sql)
+{
+    cds_->close();
+    cds_->clearParams();
+    cds_->setCommandText(sql);
+    cds_->open();
+}
+
+void TFrmPesquisa::RGPesqCliClick(int tipo)
+{
+    switch (tipo) {
+    case PesqCodigo:
+    case PesqNome:
+        EdtPesq->setEnabled(true);
+        EdtPesq->clear();
+        EdtPesq->setFocus();
+        Label1->setText(tipo == PesqCodigo ? QStringLiteral("Código Cliente") : QStringLiteral("Nome Cliente"));
+        EdtPesq->setMaxLength(tipo == PesqCodigo ? 6 : 40);
+        reabre(SqlListaClientes(ordem_));
+        break;
+    case PesqCpfCnpj:
+        EdtPesq->setEnabled(false);
+        EdtPesq->clear();
+        RgCpfCnpj->setItemIndex(-1);
+        RgCpfCnpj->show();
+        break;
+    case PesqGeral:
+        EdtPesq->setEnabled(false);
+        EdtPesq->clear();
+        RgCpfCnpj->hide();
+        reabre(QStringLiteral("Select * from Cliente"));
+        break;
+    default: break;
+    }
+}
+
+void TFrmPesquisa::RgCpfCnpjClick(int i)
+{
+    EdtPesq->setEnabled(true);
+    EdtPesq->setFocus();
+    Label1->setText(i == 0 ? QStringLiteral("CPF") : QStringLiteral("CNPJ"));
+    EdtPesq->setMaxLength(i == 0 ? 14 : 18);
+}
+
+void TFrmPesquisa::EdtPesqChange(const QString& texto)
+{
+    if (texto.isEmpty())
+        return; // the last result stays on screen
+    const QString sql = SqlPesquisaCliente(RGPesqCli->itemIndex(), ordem_);
+    if (sql.isEmpty())
+        return;
+    cds_->close();
+    cds_->clearParams();
+    cds_->setCommandText(sql);
+    cds_->setParam(QStringLiteral("PCON"), texto + QLatin1Char('%'));
+    cds_->open();
+}
+
+void TFrmPesquisa::DgPesCliTitleClick(const QString& campo)
+{
+    // only the grid's own columns ever reach the ORDER BY
+    if (!sqlIdentifierAllowed(campo, ColunasPesquisaCliente()))
+        return;
+    if (campo.compare(ordem_, Qt::CaseInsensitive) != 0) {
+        ordem_ = campo.toUpper();
+        reabre(SqlListaClientes(ordem_));
+        return;
+    }
+    reabre(SqlListaClientes(ordem_, desc_));
+    desc_ = desc_.isEmpty() ? QStringLiteral("DESC") : QString();
+}
+
+void TFrmPesquisa::escolhe()
+{
+    CodCliente = cds_->isOpen() && !cds_->isEmpty() ? int(cds_->field(QStringLiteral("CLIENTE")).asInteger()) : 0;
+    accept();
+}
+
+void TFrmPesquisa::done(int r)
+{
+    cds_->close();
+    QDialog::done(r);
+}

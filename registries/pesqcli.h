@@ -1,0 +1,77 @@
+#pragma once
+// Client search: find a client by code, name or CPF/CNPJ, or list them all,
+// and hand the chosen client's code back in CodCliente (left as it was when
+// the window is closed without a choice).  Retorno may bring the beginning
+// of a name to search for at once.
+
+#include <QDialog>
+#include <QGroupBox>
+
+class DataGrid;
+class DataSet;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+
+// Search kinds of the radio group.
+enum TipoPesquisaCliente : int { PesqCodigo = 0, PesqNome = 1, PesqCpfCnpj = 2, PesqGeral = 3 };
+
+// The select run while the user types, for kinds 0 to 2 ("" for any other):
+// the typed text goes in the parameter PCON (text + "%").  `ordem` must be
+// one of the grid's columns, else CLIENTE is used.
+QString SqlPesquisaCliente(int tipo, const QString& ordem);
+// All clients ordered by `ordem` (a grid column; else CLIENTE), plus
+// `descendente` ("" or "DESC").
+QString SqlListaClientes(const QString& ordem, const QString& descendente = {});
+// The grid's columns: the only names an ORDER BY may take.
+const QStringList& ColunasPesquisaCliente();
+
+// A group of radio buttons with one current item (-1 for none); choosing an
+// item, by the user or by setItemIndex(), emits clicado().
+class GrupoRadio : public QGroupBox {
+    Q_OBJECT
+public:
+    GrupoRadio(const QString& nome, const QString& titulo, const QStringList& itens, int colunas, QWidget* parent);
+    int itemIndex() const;
+    void setItemIndex(int i);
+    void clica(int i); // as a click of the user
+
+signals:
+    void clicado(int index);
+
+private:
+    QButtonGroup* grupo_;
+};
+
+class TFrmPesquisa : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPesquisa(QWidget* owner);
+
+    DataSet* dados() const { return cds_; }
+    const QString& ordem() const { return ordem_; }
+    const QString& descendente() const { return desc_; }
+
+    void escolhe(); // CodCliente := the current row's client; close
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+
+private:
+    void FormShow();
+    void RGPesqCliClick(int tipo);
+    void RgCpfCnpjClick(int i);
+    void EdtPesqChange(const QString& texto);
+    void DgPesCliTitleClick(const QString& campo);
+    void reabre(const QString& sql);
+
+    DataSet* cds_ = nullptr;
+    DataGrid* DgPesCli = nullptr;
+    GrupoRadio* RGPesqCli = nullptr;
+    GrupoRadio* RgCpfCnpj = nullptr;
+    QLineEdit* EdtPesq = nullptr;
+    QLabel* Label1 = nullptr;
+    QString ordem_ = QStringLiteral("CLIENTE");
+    QString desc_;
+};

@@ -1,0 +1,189 @@
+// The registry form pattern, on every registry form of this library: the
+// controls each mode makes available, and the messages for a missing row.
+
+#include "cadastroteste.h"
+#include "cadcaixa.h"
+#include "cliente.h"
+#include "datagrid.h"
+#include "fpagto.h"
+#include "tecnico.h"
+
+#include <QKeyEvent>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Forma {
+    const char* nome;
+    std::function<FormCadastro*()> cria;
+    const char* chave;      // key edit
+    const char* primeiro;   // first required field (emptied to make a save fail)
+    const char* dado;       // a data edit that is not the key
+    const char* grade;      // "" : no grid
+    bool navegacao;         // first/prior/next/last buttons
+    int tagAlteracao;
+};
+
+const Forma formas[] = {
+    {"cliente", [] { return new TFrmCliente(nullptr); }, "EdCodCli", "EdNomCli", "EdNomCli", "", false, 1},
+    {"tecnico", [] { return new TFrmTecnico(nullptr); }, "EdCodigo", "EdCodigo", "EdTecnico", "", true, 2},
+    {"caixa", [] { return new TFrmCadCaixa(nullptr); }, "EdCaixa", "EdCaixa", "EdTerminal", "DgCaixa", false, 2},
+    {"pagto", [] { return new TFrmFormaPagto(nullptr); }, "edCodigo", "edCodigo", "edDescricao", "DgPagto", false, 2},
+};
+
+void confere(FormCadastro* f, const Forma& forma, ModoCadastro modo, const char* passo)
+{
+    SCOPED_TRACE(std::string(forma.nome) + ": " + passo);
+    const EstadoControles e = estadoControles(modo);
+    EXPECT_EQ(f->modo(), modo);
+    EXPECT_EQ(botao(f, "BtnIncluir")->isEnabled(), e.incluir);
+    EXPECT_EQ(botao(f, "BtnAlterar")->isEnabled(), e.alterar);
+    EXPECT_EQ(botao(f, "BtnExcluir")->isEnabled(), e.excluir);
+    EXPECT_EQ(botao(f, "BtnPesquisa")->isEnabled(), e.pesquisa);
+    EXPECT_EQ(botao(f, "BtnSair")->isEnabled(), e.sair);
+    EXPECT_EQ(botao(f, "BtnSalvar")->isEnabled(), e.salvar);
+    EXPECT_EQ(botao(f, "BtnCancelar")->isEnabled(), e.cancelar);
+    for (const char* nav : {"SbPrimeiro", "SbAnterior", "SbProximo", "SbUltimo"}) {
+        auto* b = f->findChild<QPushButton*>(nav);
+        EXPECT_EQ(b != nullptr, forma.navegacao) << nav;
+        if (b) {
+            EXPECT_EQ(b->isEnabled(), e.incluir) << nav;
+        }
+    }
+    if (*forma.grade) {
+        EXPECT_EQ(comp<DataGrid>(f, forma.grade)->isEnabled(), e.grade);
+    }
+    // data-entry controls follow the mode
+    EXPECT_EQ(edit(f, forma.dado)->isEnabled(), modo == ModoCadastro::Edicao);
+}
+
+} // namespace
+
+TEST(EstadoControles, ModesAreMirrorImages)
+{
+    const EstadoControles nav = estadoControles(ModoCadastro::Navegacao);
+    const EstadoControles ed = estadoControles(ModoCadastro::Edicao);
+    const bool navs[] = {nav.incluir, nav.alterar, nav.excluir, nav.pesquisa, nav.sair, nav.grade};
+    for (bool b : navs)
+        EXPECT_TRUE(b);
+    EXPECT_FALSE(nav.salvar);
+    EXPECT_FALSE(nav.cancelar);
+    const bool eds[] = {ed.incluir, ed.alterar, ed.excluir, ed.pesquisa, ed.sair, ed.grade};
+    for (bool b : eds)
+        EXPECT_FALSE(b);
+    EXPECT_TRUE(ed.salvar);
+    EXPECT_TRUE(ed.cancelar);
+}
+
+TEST_F(CadastroTeste, ModesAndButtonsOfEveryRegistry)
+{
+    execSql(Conexao(), "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (10, 'ANA')");
+    execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (100, 'ANA')");
+    for (const Forma& forma : formas) {
+        std::unique_ptr<FormCadastro> f(forma.cria());
+        mostra(f.get());
+        const int linhas = f->dados()->recordCount();
+        confere(f.get(), forma, ModoCadastro::Navegacao, "opened");
+        EXPECT_FALSE(edit(f.get(), forma.chave)->isEnabled());
+
+        clica(f.get(), "BtnIncluir");
+        confere(f.get(), forma, ModoCadastro::Edicao, "Incluir");
+        EXPECT_EQ(f->Tag(), 0);
+        EXPECT_EQ(Operacao, "INC");
+        EXPECT_EQ(f->dados()->state(), DataSet::Insert);
+        EXPECT_TRUE(edit(f.get(), forma.chave)->isEnabled());
+        EXPECT_FALSE(texto(f.get(), forma.chave).isEmpty()) << forma.nome; // the key is proposed
+
+        clica(f.get(), "BtnCancelar");
+        confere(f.get(), forma, ModoCadastro::Navegacao, "Cancelar");
+        EXPECT_EQ(f->dados()->recordCount(), linhas);
+
+        f->dados()->first();
+        const QString valor = texto(f.get(), forma.primeiro);
+        clica(f.get(), "BtnAlterar");
+        confere(f.get(), forma, ModoCadastro::Edicao, "Alterar");
+        EXPECT_EQ(f->Tag(), forma.tagAlteracao);
+        EXPECT_EQ(Operacao, "ALT");
+        EXPECT_FALSE(edit(f.get(), forma.chave)->isEnabled());
+        EXPECT_EQ(f->dados()->state(), DataSet::Edit);
+
+        // a failed check keeps the form altering
+        const qsizetype antes = dlg::shownMessages().size();
+        escreve(f.get(), forma.primeiro, "");
+        clica(f.get(), "BtnSalvar");
+        EXPECT_EQ(dlg::shownMessages().size(), antes + 1);
+        EXPECT_EQ(dlg::lastMessage().caption, kTituloSalvar);
+        EXPECT_EQ(dlg::lastMessage().flags, 16);
+        confere(f.get(), forma, ModoCadastro::Edicao, "failed Salvar");
+
+        clica(f.get(), "BtnCancelar");
+        confere(f.get(), forma, ModoCadastro::Navegacao, "Cancelar after Alterar");
+        EXPECT_EQ(texto(f.get(), forma.primeiro), valor);
+    }
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(CadastroTeste, NothingToAlterOrDelete)
+{
+    execSql(Conexao(), "DELETE FROM CAIXA");
+    execSql(Conexao(), "DELETE FROM FORMA_PAGTO");
+    struct Caso {
+        const char* nome;
+        std::function<FormCadastro*()> cria;
+        const char* alterar; // "" : no message
+        const char* excluir;
+        const char* tituloExcluir;
+        int flagsExcluir;
+    };
+    const Caso casos[] = {
+        {"cliente", [] { return new TFrmCliente(nullptr); }, "", "Não há dados a Excluir !!!", "Atenção !!! ", 48},
+        {"tecnico", [] { return new TFrmTecnico(nullptr); }, "Não há dados Selecionados para Alterar",
+         "Não há dados a Excluir...", "Atenção ! ! !", 16},
+        {"caixa", [] { return new TFrmCadCaixa(nullptr); }, "Não há dados Selecionados para Alterar",
+         "Não há dados a Excluir...", "Atenção ! ! !", 16},
+        {"pagto", [] { return new TFrmFormaPagto(nullptr); }, "Não há dados Selecionados para Alterar",
+         "Não há dados a Excluir...", "Atenção ! ! !", 16},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::unique_ptr<FormCadastro> f(c.cria());
+        dlg::resetScript();
+        clica(f.get(), "BtnAlterar");
+        EXPECT_EQ(f->modo(), ModoCadastro::Navegacao);
+        if (*c.alterar) {
+            ASSERT_EQ(dlg::shownMessages().size(), 1);
+            EXPECT_EQ(dlg::lastMessage().text, QString::fromUtf8(c.alterar));
+            EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! !");
+            EXPECT_EQ(dlg::lastMessage().flags, 16);
+        } else {
+            EXPECT_TRUE(dlg::shownMessages().isEmpty());
+        }
+        dlg::resetScript();
+        clica(f.get(), "BtnExcluir");
+        ASSERT_EQ(dlg::shownMessages().size(), 1);
+        EXPECT_EQ(dlg::lastMessage().text, QString::fromUtf8(c.excluir));
+        EXPECT_EQ(dlg::lastMessage().caption, QString::fromUtf8(c.tituloExcluir));
+        EXPECT_EQ(dlg::lastMessage().flags, c.flagsExcluir);
+    }
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(CadastroTeste, EnterMovesOnAndEscClosesOnlyWhileBrowsing)
+{
+    TFrmTecnico f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnIncluir");
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdTecnico"));
+    edit(&f, "EdCodigo")->setFocus();
+    QTest::keyClick(edit(&f, "EdCodigo"), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdTecnico"));
+
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible()); // a row is being entered
+    clica(&f, "BtnCancelar");
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.dados()->isOpen()); // closing the form closes its data
+}

@@ -1,0 +1,136 @@
+#include "cadastroteste.h"
+#include "datagrid.h"
+#include "pesqcli.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+struct PesqCli : CadastroTeste {
+    void SetUp() override
+    {
+        CadastroTeste::SetUp();
+        execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI) VALUES (1, 'Ana Silva', '111.444.777-35')");
+        execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI) VALUES (12, 'BRUNO', '11.222.333/0001-81')");
+        execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI) VALUES (123, 'ANABELA', '529.982.247-25')");
+    }
+};
+
+QList<int> codigos(DataSet* ds)
+{
+    QList<int> out;
+    for (int i = 0; i < ds->recordCount(); ++i)
+        out << ds->rawValueAt(i, ds->fieldIndex("CLIENTE")).toInt();
+    return out;
+}
+
+QRadioButton* opcao(QWidget* f, const char* grupo, int i)
+{
+    return comp<QRadioButton>(f, (std::string(grupo) + std::to_string(i)).c_str());
+}
+
+} // namespace
+
+TEST_F(PesqCli, SqlAndParameterOfEachSearchKind)
+{
+    const QString campos = "Select Cliente.CLIENTE, Cliente.NOMECLI, Cliente.ENDERECOCLI, Cliente.TELEFONE01CLI, "
+                           "Cliente.CNPJCPFCLI from CLIENTE where UPPER(";
+    struct Caso {
+        int tipo;
+        const char* ordem;
+        const char* digitado;
+        QString sql;
+        QList<int> achados;
+    };
+    const Caso casos[] = {
+        {PesqCodigo, "CLIENTE", "12", campos + "Cliente.CLIENTE) LIKE UPPER(:PCON) order by CLIENTE", {12, 123}},
+        {PesqNome, "CLIENTE", "ana", campos + "Cliente.NOMECLI) LIKE UPPER(:PCON) order by CLIENTE", {1, 123}},
+        {PesqNome, "NOMECLI", "ANA", campos + "Cliente.NOMECLI) LIKE UPPER(:PCON) order by NOMECLI", {123, 1}},
+        {PesqCpfCnpj, "CLIENTE", "111.444", campos + "Cliente.CNPJCPFCLI) LIKE UPPER(:PCON) order by CLIENTE", {1}},
+        // an ORDER BY takes only the grid's columns
+        {PesqNome, "NOMECLI; DELETE FROM CLIENTE", "B", campos + "Cliente.NOMECLI) LIKE UPPER(:PCON) order by CLIENTE", {12}},
+        {PesqGeral, "CLIENTE", "", "", {}},
+    };
+    for (const Caso& c : casos) {
+        const QString sql = SqlPesquisaCliente(c.tipo, c.ordem);
+        EXPECT_EQ(sql, c.sql) << c.tipo;
+        if (sql.isEmpty())
+            continue;
+        DataSet ds(Conexao(), sql);
+        ds.setParam("PCON", QString::fromUtf8(c.digitado) + "%");
+        ds.open();
+        EXPECT_EQ(codigos(&ds), c.achados) << c.digitado;
+    }
+    EXPECT_EQ(SqlListaClientes("NOMECLI"), "Select * from Cliente order by NOMECLI");
+    EXPECT_EQ(SqlListaClientes("NOMECLI", "DESC"), "Select * from Cliente order by NOMECLI DESC");
+    EXPECT_EQ(SqlListaClientes("1; DROP TABLE CLIENTE"), "Select * from Cliente order by CLIENTE");
+}
+
+TEST_F(PesqCli, OpensWithTheNameInRetorno)
+{
+    Retorno = "ana";
+    TFrmPesquisa f(nullptr);
+    mostra(&f);
+    EXPECT_EQ(f.windowTitle(), "Pesquisa");
+    EXPECT_TRUE(opcao(&f, "RGPesqCli", PesqNome)->isChecked());
+    EXPECT_EQ(comp<QLabel>(&f, "Label1")->text(), "Nome Cliente");
+    EXPECT_EQ(texto(&f, "EdtPesq"), "ANA");
+    EXPECT_EQ(codigos(f.dados()), (QList<int>{1, 123}));
+    EXPECT_EQ(f.dados()->field("CLIENTE").asInteger(), 1);
+    EXPECT_TRUE(Retorno.isEmpty());
+
+    // clearing the edit leaves the last result on screen
+    edit(&f, "EdtPesq")->clear();
+    EXPECT_EQ(f.dados()->recordCount(), 2);
+}
+
+TEST_F(PesqCli, KindsTitlesAndChoice)
+{
+    TFrmPesquisa f(nullptr);
+    mostra(&f);
+    auto* grupoCpf = comp<QGroupBox>(&f, "RgCpfCnpj");
+    EXPECT_FALSE(grupoCpf->isVisible());
+
+    opcao(&f, "RGPesqCli", PesqCpfCnpj)->click();
+    EXPECT_FALSE(edit(&f, "EdtPesq")->isEnabled());
+    EXPECT_TRUE(grupoCpf->isVisible());
+    opcao(&f, "RgCpfCnpj", 0)->click();
+    EXPECT_TRUE(edit(&f, "EdtPesq")->isEnabled());
+    EXPECT_EQ(comp<QLabel>(&f, "Label1")->text(), "CPF");
+    QTest::keyClicks(edit(&f, "EdtPesq"), "52998224725");
+    EXPECT_EQ(texto(&f, "EdtPesq"), "529.982.247-25");
+    EXPECT_EQ(codigos(f.dados()), QList<int>{123});
+
+    opcao(&f, "RGPesqCli", PesqGeral)->click();
+    EXPECT_FALSE(grupoCpf->isVisible());
+    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente");
+    EXPECT_EQ(f.dados()->recordCount(), 3);
+
+    // titles: a new column sorts ascending; the same one again ascending,
+    // then descending, and so on
+    auto* grade = comp<DataGrid>(&f, "DgPesCli");
+    grade->clickTitle(1);
+    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI");
+    grade->clickTitle(1);
+    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI");
+    grade->clickTitle(1);
+    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI DESC");
+    EXPECT_EQ(codigos(f.dados()), (QList<int>{12, 1, 123})); // binary order: "Ana Silva" after "ANABELA"
+
+    CodCliente = 77;
+    f.dados()->first();
+    QTest::keyClick(grade, Qt::Key_Return);
+    EXPECT_EQ(CodCliente, 12);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(PesqCli, ClosingWithoutChoiceKeepsCodCliente)
+{
+    CodCliente = 5;
+    TFrmPesquisa f(nullptr);
+    mostra(&f);
+    f.close();
+    EXPECT_EQ(CodCliente, 5);
+}
