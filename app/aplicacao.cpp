@@ -4,6 +4,8 @@
 #include "dialogs.h"
 #include "inifile.h"
 
+#include <csignal>
+
 Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ordem de Serviço"));
@@ -53,4 +55,14 @@ bool Aplicacao::notify(QObject* receiver, QEvent* event)
         MostraExcecao(QStringLiteral("Erro desconhecido"));
     }
     return false;
+}
+
+void Aplicacao::InstalaSinais()
+{
+    // The embedded database engine catches these signals for its own
+    // shutdown and leaves the process running; give them back their usual
+    // meaning.  Committed work is safe on disk; an open transaction is
+    // rolled back by the engine at the next attach.
+    for (int sinal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sinal, SIG_DFL);
 }

@@ -18,4 +18,8 @@ public:
     static void Encerra();
     static bool Encerrado();
     static void LimpaEncerramento(); // tests
+
+    // SIGTERM, SIGINT and SIGHUP end the program again once the database
+    // client library has installed its own handlers (at the first attach).
+    static void InstalaSinais();
 };

@@ -77,6 +77,7 @@ int main(int argc, char** argv)
     TFrmPrincipal principal;
     try {
         principal.FormCreate();
+        Aplicacao::InstalaSinais();
     } catch (const DbError& e) {
         delete splash;
         Aplicacao::MostraExcecao(e.message());

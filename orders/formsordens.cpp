@@ -2,6 +2,7 @@
 
 #include "altexcsai.h"
 #include "aparelho.h"
+#include "fechaos.h"
 #include "formregistry.h"
 #include "ordem.h"
 #include "pesqordem.h"
@@ -9,6 +10,7 @@
 void RegistraFormsOrdens()
 {
     RegistraForm(QStringLiteral("TFrmOrdem"), [](QWidget* owner) { return new TFrmOrdem(owner); });
+    RegistraForm(QStringLiteral("TFrmFechaOS"), [](QWidget* owner) { return new TFrmFechaOS(owner); });
     RegistraForm(QStringLiteral("TFrmPesqOrdem"), [](QWidget* owner) { return new TFrmPesqOrdem(owner); });
     RegistraForm(QStringLiteral("TFrmAparelho"), [](QWidget* owner) { return new TFrmAparelho(owner); });
     RegistraForm(QStringLiteral("TFrmAltExcSai"), [](QWidget* owner) { return new TFrmAltExcSai(owner); });
