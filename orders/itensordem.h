@@ -10,9 +10,6 @@
 class Connection;
 class Transaction;
 
-// The labour line of an order: an ordinary line with no product behind it.
-inline const QString kCodigoMaoDeObra = QStringLiteral("99999999");
-
 // Sum of the order's line totals, in cents (0 for an order without lines).
 qint64 SomaItensOrdem(Connection& conn, int ordem, Transaction* tr = nullptr);
 

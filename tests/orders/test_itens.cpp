@@ -4,11 +4,15 @@
 
 #include "altexcsai.h"
 #include "dataset.h"
+#include "fechaos.h"
+#include "formscadastros.h"
 #include "formregistry.h"
 #include "formsordens.h"
 #include "itensordem.h"
 #include "ordem.h"
 #include "ordemteste.h"
+#include "pesqproduto.h"
+#include "regrasfechamento.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -260,7 +264,7 @@ TEST_F(Itens, RemovalDialogRewritesTheTotal)
     ordem(60);
     linha(60, "12", 750);
     linha(60, "120", 250);
-    linha(60, kCodigoMaoDeObra, 5000);
+    linha(60, CodigoMaoDeObra, 5000);
     sql("update ORDEM set VALORTOT = 123.45 where ORDEM = 60");
     NumOrdem = 60;
     bool aberto = false;
@@ -280,7 +284,7 @@ TEST_F(Itens, RemovalDialogRewritesTheTotal)
         EXPECT_EQ(totalOrdem(60), 12345);
 
         // Yes: the line goes and the total follows at once
-        f->itens()->locate("CODPRODUTO", kCodigoMaoDeObra);
+        f->itens()->locate("CODPRODUTO", CodigoMaoDeObra);
         dlg::queueAnswer(dlg::IDYES);
         ui<QPushButton>(f, "BtnExcluir")->click();
         EXPECT_EQ(linhas(60), 2);
@@ -315,4 +319,45 @@ TEST_F(Itens, ClosingTheRemovalDialogWritesTheSumOfTheLines)
     }
     EXPECT_EQ(totalOrdem(61), 1083);
     NumOrdem = 0;
+}
+
+TEST_F(Itens, TheClosingFormOpensTheProductSearchAndTheRemovalDialog)
+{
+    RegistraFormsCadastros();
+    ordem(7);
+    linha(7, CodigoMaoDeObra, 1500);
+    linha(7, "120", 110);
+    sql("update ORDEM set VALORTOT = 16.10 where ORDEM = 7");
+    TFrmFechaOS f;
+    mostra(&f);
+    enter(&f, "EdOrdem", "7");
+    ASSERT_TRUE(ed(&f, "EdProduto")->isEnabled());
+
+    // the product search hands back the code chosen in it
+    dlg::queueModal([](QDialog* d) {
+        auto* busca = qobject_cast<TFrmPesqProduto*>(d);
+        ASSERT_NE(busca, nullptr);
+        QTest::keyClicks(busca->findChild<QLineEdit*>("EdPesquisa"), "para");
+        QTest::keyClick(busca->findChild<QLineEdit*>("EdPesquisa"), Qt::Key_Return);
+    });
+    ui<QAbstractButton>(&f, "SbProduto")->click();
+    EXPECT_EQ(ed(&f, "EdProduto")->text(), "12");
+    EXPECT_EQ(ed(&f, "EdDescricao")->text(), "PARAFUSO");
+    EXPECT_TRUE(Parametro.isEmpty());
+
+    // the removal dialog gets the order and leaves its total equal to its lines
+    dlg::queueModal([](QDialog* d) {
+        auto* remocao = qobject_cast<TFrmAltExcSai*>(d);
+        ASSERT_NE(remocao, nullptr);
+        ASSERT_EQ(remocao->itens()->recordCount(), 2);
+        ASSERT_TRUE(remocao->itens()->locate("CODPRODUTO", "120"));
+        dlg::queueAnswer(dlg::IDYES);
+        ui<QPushButton>(remocao, "BtnExcluir")->click();
+        ui<QPushButton>(remocao, "BtnSair")->click();
+    });
+    ui<QPushButton>(&f, "BtnExcAltPro")->click();
+    EXPECT_EQ(dlg::pendingModals(), 0);
+    EXPECT_EQ(linhas(7), 1);
+    EXPECT_EQ(totalOrdem(7), 1500);
+    EXPECT_EQ(NumOrdem, 0);
 }
