@@ -1,0 +1,114 @@
+#include "usuarios.h"
+
+#include "criptografa.h"
+#include "database.h"
+#include "dataset.h"
+
+bool SenhaAceita(const QString& senha)
+{
+    if (senha.isEmpty() || senha.size() > kTamanhoSenha)
+        return false;
+    for (const QChar c : senha) {
+        // code 0 cannot be typed, and the cipher keeps codes 1..255 only
+        const unsigned char codigo = CodigoCp1252(c);
+        if (codigo == 0 || CaractereCp1252(codigo) != c)
+            return false;
+    }
+    return true;
+}
+
+bool UltimoGerente(Connection& conn, const QString& usuario, Transaction* tr)
+{
+    // single-table select so that the rows can be locked inside `tr`
+    Query q(conn, tr ? QStringLiteral("SELECT USUARIO FROM USUARIO WHERE TIPO = :T WITH LOCK")
+                     : QStringLiteral("SELECT USUARIO FROM USUARIO WHERE TIPO = :T"),
+            tr);
+    q.bind(QStringLiteral("T"), kTipoGerente);
+    q.exec();
+    bool ehGerente = false;
+    int outros = 0;
+    for (int i = 0; i < q.rowCount(); ++i) {
+        if (q.value(QStringLiteral("USUARIO"), i).toString() == usuario)
+            ehGerente = true;
+        else
+            ++outros;
+    }
+    return ehGerente && outros == 0;
+}
+
+// ---------------------------------------------------------------- TrocaSenha
+
+TrocaSenha::TrocaSenha(Connection& conn) : conn_(conn) {}
+
+TrocaSenha::~TrocaSenha()
+{
+    delete usuarios_;
+}
+
+void TrocaSenha::abre()
+{
+    if (!usuarios_) {
+        usuarios_ = new DataSet(conn_, QStringLiteral("select * from USUARIO"));
+        usuarios_->setObjectName(QStringLiteral("TbUsuario"));
+    }
+    usuarios_->open();
+}
+
+void TrocaSenha::fecha()
+{
+    if (usuarios_)
+        usuarios_->close();
+    limpa();
+}
+
+void TrocaSenha::limpa()
+{
+    escolhido_.clear();
+    senhaAtual_.reset();
+    conferida_ = false;
+}
+
+TrocaSenha::Escolha TrocaSenha::escolhe(const QString& nome, const QString& logado, const QString& tipoLogado)
+{
+    limpa();
+    if (!usuarios_ || !usuarios_->isOpen() || nome.isEmpty()
+        || !usuarios_->locate(QStringLiteral("USUARIO"), nome))
+        return Escolha::NaoCadastrado;
+    if (tipoLogado == kTipoUsuario && nome != logado)
+        return Escolha::NaoAutorizado;
+    escolhido_ = usuarios_->field(QStringLiteral("USUARIO")).asString();
+    senhaAtual_ = Decifra(usuarios_->field(QStringLiteral("SENHA")).asString());
+    return Escolha::Escolhido;
+}
+
+bool TrocaSenha::confere(const QString& senhaAtual)
+{
+    conferida_ = !escolhido_.isEmpty() && senhaAtual_ && !senhaAtual.isEmpty() && senhaAtual == *senhaAtual_;
+    return conferida_;
+}
+
+TrocaSenha::Confirmacao TrocaSenha::confirma(const QString& nova, const QString& confirmacao)
+{
+    if (nova.isEmpty() || confirmacao.isEmpty())
+        return Confirmacao::EmBranco;
+    if (nova != confirmacao)
+        return Confirmacao::NaoConfere;
+    if (!SenhaAceita(nova))
+        return Confirmacao::SenhaRecusada;
+    if (!conferida_)
+        return Confirmacao::SemConferencia;
+    if (!usuarios_ || !usuarios_->isOpen() || !usuarios_->locate(QStringLiteral("USUARIO"), escolhido_))
+        return Confirmacao::NaoCadastrado;
+    usuarios_->edit();
+    usuarios_->field(QStringLiteral("SENHA")).setString(Criptografa(QStringLiteral("C"), nova));
+    usuarios_->post();
+    try {
+        usuarios_->applyUpdates();
+    } catch (const DbError&) {
+        usuarios_->cancelUpdates();
+        throw;
+    }
+    // the new password is now the current one
+    senhaAtual_ = nova;
+    return Confirmacao::Alterada;
+}
