@@ -2,6 +2,7 @@
 #include "dataset.h"
 #include "formregistry.h"
 #include "formsapp.h"
+#include "principal.h"
 #include "pesqusuario.h"
 #include "usuario.h"
 #include "usuarioteste.h"
@@ -272,6 +273,7 @@ TEST_F(Usuarios, NavigationAndTheMenu)
     EXPECT_EQ(ed(f, "EdSenha")->text(), coluna("TESTE", "SENHA").toString());
 
     RegistraFormsApp();
+    TFrmPrincipal::setLogin(nullptr); // only the forms are wanted here
     bool aberto = false;
     dlg::queueModal([&](QDialog* d) { aberto = qobject_cast<TFrmUsuario*>(d) != nullptr; });
     AbreForm("TFrmUsuario", nullptr);
