@@ -62,7 +62,7 @@ TFrmSobre::TFrmSobre(QWidget* owner) : QDialog(owner)
     auto* titulo = new QLabel(QStringLiteral("Ordem de Serviço"), grupo);
     titulo->setObjectName(QStringLiteral("Label1"));
     QFont ft = titulo->font();
-    ft.setPointSize(18);
+    ft.setPointSize(16);
     ft.setBold(true);
     titulo->setFont(ft);
     auto* autor = new QLabel(QStringLiteral("Controle de ordens de serviço para assistências técnicas"), grupo);
@@ -81,14 +81,13 @@ TFrmSobre::TFrmSobre(QWidget* owner) : QDialog(owner)
     Label4->setPalette(pl);
     Label4->installEventFilter(this);
 
-    auto* textos = new QVBoxLayout;
-    textos->addWidget(titulo);
-    textos->addWidget(autor);
-    textos->addStretch(1);
-    textos->addWidget(Label4);
-    auto* lg = new QHBoxLayout(grupo);
-    lg->addLayout(textos, 1);
-    lg->addWidget(imagem, 0, Qt::AlignTop);
+    auto* lg = new QVBoxLayout(grupo);
+    lg->addWidget(titulo);
+    auto* meio = new QHBoxLayout;
+    meio->addWidget(autor, 1, Qt::AlignTop);
+    meio->addWidget(imagem, 0, Qt::AlignTop);
+    lg->addLayout(meio);
+    lg->addWidget(Label4);
 
     auto* telefone = new QLabel(QStringLiteral("Suporte: ") + kTelefoneSuporte, this);
     telefone->setObjectName(QStringLiteral("Label5"));
