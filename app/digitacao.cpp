@@ -32,9 +32,10 @@ private:
     std::function<Digitacao()> tipo_;
 };
 
+// Enter (or the keypad's Enter) in the filtered widget runs an action.
 class FiltroEnter : public QObject {
 public:
-    using QObject::QObject;
+    FiltroEnter(QObject* parent, std::function<void(QWidget*)> acao) : QObject(parent), acao_(std::move(acao)) {}
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override
@@ -47,16 +48,24 @@ protected:
         auto* w = qobject_cast<QWidget*>(obj);
         if (!w)
             return false;
-        for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
-            if (n->isEnabled() && n->isVisibleTo(w->window()) && (n->focusPolicy() & Qt::TabFocus)
-                && n->window() == w->window()) {
-                n->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
+        acao_(w);
         return true;
     }
+
+private:
+    std::function<void(QWidget*)> acao_;
 };
+
+void proximoCampo(QWidget* w)
+{
+    for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
+        if (n->isEnabled() && n->isVisibleTo(w->window()) && (n->focusPolicy() & Qt::TabFocus)
+            && n->window() == w->window()) {
+            n->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
 
 class Maiusculas : public QValidator {
 public:
@@ -82,5 +91,10 @@ void InstalaDigitacao(QLineEdit* edit, std::function<Digitacao()> tipo)
 
 void EnterProximoCampo(QWidget* w)
 {
-    w->installEventFilter(new FiltroEnter(w));
+    w->installEventFilter(new FiltroEnter(w, proximoCampo));
+}
+
+void AoTeclarEnter(QWidget* w, std::function<void()> acao)
+{
+    w->installEventFilter(new FiltroEnter(w, [acao = std::move(acao)](QWidget*) { acao(); }));
 }

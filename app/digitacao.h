@@ -25,3 +25,6 @@ void MaiusculasAoDigitar(QLineEdit* edit);
 
 // Enter (or the keypad's Enter) in `w` moves the focus to the next control.
 void EnterProximoCampo(QWidget* w);
+
+// Enter (or the keypad's Enter) in `w` runs `acao` instead of reaching `w`.
+void AoTeclarEnter(QWidget* w, std::function<void()> acao);

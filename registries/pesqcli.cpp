@@ -25,26 +25,6 @@ QString ordemValida(const QString& ordem)
     return sqlIdentifierAllowed(ordem, ColunasPesquisaCliente()) ? ordem.toUpper() : QStringLiteral("CLIENTE");
 }
 
-class EnterEscolhe : public QObject {
-public:
-    EnterEscolhe(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(ev)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                fn_();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> fn_;
-};
 
 } // namespace
 
@@ -178,7 +158,7 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
     connect(RGPesqCli, &GrupoRadio::clicado, this, &TFrmPesquisa::RGPesqCliClick);
     connect(RgCpfCnpj, &GrupoRadio::clicado, this, &TFrmPesquisa::RgCpfCnpjClick);
     connect(EdtPesq, &QLineEdit::textChanged, this, &TFrmPesquisa::EdtPesqChange);
-    EdtPesq->installEventFilter(new EnterEscolhe(EdtPesq, [this] { escolhe(); }));
+    AoTeclarEnter(EdtPesq, [this] { escolhe(); });
     connect(DgPesCli, &DataGrid::enterPressed, this, &TFrmPesquisa::escolhe);
     connect(DgPesCli, &DataGrid::rowActivated, this, &TFrmPesquisa::escolhe);
     connect(DgPesCli, &DataGrid::titleClicked, this,

@@ -16,26 +16,6 @@ namespace {
 const QString kSelect = QStringLiteral("Select CodTecnico as Codigo, NomTecnico as Tecnico from Tecnico");
 const QStringList kColunas = {QStringLiteral("CODIGO"), QStringLiteral("TECNICO")};
 
-class EnterEscolhe : public QObject {
-public:
-    EnterEscolhe(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(ev)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                fn_();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> fn_;
-};
 } // namespace
 
 QString SqlPesqTecnico(const QString& ordem)
@@ -91,7 +71,7 @@ TFrmPesqTecnico::TFrmPesqTecnico(QWidget* owner) : QDialog(owner)
         if (!texto.isEmpty() && cds_->isOpen())
             cds_->locate(QStringLiteral("TECNICO"), texto, LocateOptions{true, true});
     });
-    EdPesquisa->installEventFilter(new EnterEscolhe(EdPesquisa, [this] { escolhe(); }));
+    AoTeclarEnter(EdPesquisa, [this] { escolhe(); });
     connect(DgTecnico, &DataGrid::enterPressed, this, &TFrmPesqTecnico::escolhe);
     connect(DgTecnico, &DataGrid::rowActivated, this, &TFrmPesqTecnico::escolhe);
     connect(DgTecnico, &DataGrid::titleClicked, this, [this](const QString& campo, int) { ordena(campo); });

@@ -1,5 +1,6 @@
 #include "aparelho.h"
 #include "cadastroteste.h"
+#include "menuteste.h"
 #include "datagrid.h"
 #include "formsordens.h"
 #include "principal.h"
@@ -81,21 +82,7 @@ TEST_F(CadastroTeste, AparelhoDescriptionFitsTheOrder)
 TEST_F(CadastroTeste, AparelhoOpensFromTheMainMenu)
 {
     Conexao().close();
-    const QString ini = dir.file("Banco.ini");
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[TARNELO]\r\nCAMINHO=%1\r\nEMP=N\r\nSENHA=velbrasko\r\nTERMINAL=01\r\nDOC=/tmp\r\n").arg(path).toUtf8());
-    f.close();
-    qputenv("ORDEMSERVICO_INI", ini.toUtf8());
-
     RegistraFormsOrdens();
-    TFrmPrincipal w;
-    w.FormCreate();
-    w.show();
-    ASSERT_TRUE(w.item("Aparelho1")->isVisible());
-    QString aberto;
-    dlg::queueModal([&aberto](QDialog* d) { aberto = d->windowTitle(); });
-    w.item("Aparelho1")->trigger();
-    EXPECT_EQ(aberto, "Cadastro de Aparelhos");
-    qunsetenv("ORDEMSERVICO_INI");
+    JanelaDeTeste j(dir, path);
+    EXPECT_EQ(j.abre("Aparelho1").titulo, "Cadastro de Aparelhos");
 }

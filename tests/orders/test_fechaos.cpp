@@ -4,6 +4,7 @@
 #include "fechaos.h"
 #include "formregistry.h"
 #include "formsordens.h"
+#include "menuteste.h"
 #include "ordemteste.h"
 #include "principal.h"
 
@@ -484,32 +485,14 @@ TEST_F(FechaOS, TerminalWithoutRegister)
 TEST(MenuFechaOS, FechamentoOSOpensTheClosingForm)
 {
     testsupport::ScratchDir dir;
-    const QString db = testsupport::freshDatabase(dir);
-    QFile ini(dir.file("Banco.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[TARNELO]\r\nCAMINHO=%1\r\nEMP=N\r\nTERMINAL=01\r\n").arg(db).toUtf8());
-    ini.close();
-    qputenv("ORDEMSERVICO_INI", ini.fileName().toUtf8());
-    dlg::setScripted(true);
-    dlg::resetScript();
     RegistraFormsOrdens();
     {
-        TFrmPrincipal w;
-        w.FormCreate();
-        w.show();
-        QAction* item = w.item("FechamentoOS1");
-        ASSERT_TRUE(item);
-        EXPECT_EQ(item->text(), "Fechamento O.S.");
-        EXPECT_TRUE(item->isVisible());
-        QString aberto;
-        dlg::queueModal([&aberto](QDialog* d) {
-            if (auto* f = qobject_cast<TFrmFechaOS*>(d))
-                aberto = f->windowTitle();
-        });
-        item->trigger();
-        EXPECT_EQ(aberto, "Fechamento Ordem de Serviço");
+        JanelaDeTeste j(dir, testsupport::freshDatabase(dir));
+        EXPECT_EQ(j.janela().item("FechamentoOS1")->text(), "Fechamento O.S.");
+        const FormAberto f = j.abre("FechamentoOS1");
+        EXPECT_EQ(f.classe, "TFrmFechaOS");
+        EXPECT_EQ(f.titulo, "Fechamento Ordem de Serviço");
     }
-    qunsetenv("ORDEMSERVICO_INI");
     Conexao().close();
 }
 
