@@ -6,35 +6,9 @@
 #include "rotinas.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-class EnterEscolhe : public QObject {
-public:
-    EnterEscolhe(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(ev)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                fn_();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> fn_;
-};
-
-} // namespace
 
 TFrmPesqUsuario::TFrmPesqUsuario(QWidget* owner) : QDialog(owner)
 {
@@ -84,7 +58,7 @@ TFrmPesqUsuario::TFrmPesqUsuario(QWidget* owner) : QDialog(owner)
         if (!texto.isEmpty() && cds_->isOpen())
             cds_->locate(QStringLiteral("USUARIO"), texto, LocateOptions{true, true});
     });
-    EdUsuario->installEventFilter(new EnterEscolhe(EdUsuario, [this] { escolhe(); }));
+    AoTeclarEnter(EdUsuario, [this] { escolhe(); });
     connect(DBGrid1, &DataGrid::enterPressed, this, &TFrmPesqUsuario::escolhe);
     connect(DBGrid1, &DataGrid::rowActivated, this, &TFrmPesqUsuario::escolhe);
     connect(ok, &QPushButton::clicked, this, &TFrmPesqUsuario::escolhe);
