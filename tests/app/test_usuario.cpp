@@ -90,8 +90,9 @@ TEST_F(Usuarios, RefusedSavesStayInEdit)
         EXPECT_TRUE(f.editando());
         EXPECT_EQ(f.dados()->state(), DataSet::Insert);
         EXPECT_EQ(ed(f, "EdUsuario")->text(), QString::fromUtf8(c.nome)); // what was typed stays
-        if (c.foco)
+        if (c.foco) {
             EXPECT_EQ(f.focusWidget(), ed(f, c.foco)) << c.nome;
+        }
         f.BtnCancelarClick();
     }
     EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM USUARIO").toInt(), 2);
