@@ -26,14 +26,6 @@ const QString kNaoCadastrado = QStringLiteral("Usuário não está Cadastrado");
 const QString kNaoAutorizado = QStringLiteral("Usuário não está Autorizado");
 const QString kNaoConfere = QStringLiteral("Nova Senha não confere com a Confirmação ");
 
-bool ehEnter(QEvent* ev)
-{
-    if (ev->type() != QEvent::KeyPress)
-        return false;
-    const int k = static_cast<QKeyEvent*>(ev)->key();
-    return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
-
 } // namespace
 
 TFrmAltSenha::TFrmAltSenha(QWidget* owner) : QDialog(owner)
@@ -295,7 +287,7 @@ void TFrmAltSenha::reinicia()
 
 bool TFrmAltSenha::eventFilter(QObject* obj, QEvent* ev)
 {
-    if (ehEnter(ev)) {
+    if (EhTeclaEnter(ev)) {
         if (obj == EdUsuario)
             escolheUsuario();
         else if (obj == EdSenAtu)

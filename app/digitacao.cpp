@@ -98,3 +98,13 @@ void AoTeclarEnter(QWidget* w, std::function<void()> acao)
 {
     w->installEventFilter(new FiltroEnter(w, [acao = std::move(acao)](QWidget*) { acao(); }));
 }
+
+bool EhTeclaEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool EhTeclaEnter(const QEvent* ev)
+{
+    return ev->type() == QEvent::KeyPress && EhTeclaEnter(static_cast<const QKeyEvent*>(ev)->key());
+}

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QEvent;
+
 class QLineEdit;
 class QWidget;
 
@@ -28,3 +30,7 @@ void EnterProximoCampo(QWidget* w);
 
 // Enter (or the keypad's Enter) in `w` runs `acao` instead of reaching `w`.
 void AoTeclarEnter(QWidget* w, std::function<void()> acao);
+
+// A key press of Enter or of the keypad's Enter.
+bool EhTeclaEnter(const QEvent* ev);
+bool EhTeclaEnter(int key);

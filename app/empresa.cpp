@@ -21,13 +21,6 @@
 namespace {
 const QString kAtencao = QStringLiteral("Atenção ! ! ! ");
 
-bool ehEnter(QEvent* ev)
-{
-    if (ev->type() != QEvent::KeyPress)
-        return false;
-    const int k = static_cast<QKeyEvent*>(ev)->key();
-    return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
 } // namespace
 
 TFrmEmpresa::TFrmEmpresa(QWidget* owner) : QDialog(owner)
@@ -303,7 +296,7 @@ void TFrmEmpresa::BtnCaminhoClick()
 
 bool TFrmEmpresa::eventFilter(QObject* obj, QEvent* ev)
 {
-    if (ehEnter(ev)) {
+    if (EhTeclaEnter(ev)) {
         if (obj == EdCodigo)
             EdCodigoEnter();
         else if (obj == EdNome)

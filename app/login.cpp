@@ -65,14 +65,6 @@ private:
     QString texto_;
 };
 
-bool ehEnter(QEvent* ev)
-{
-    if (ev->type() != QEvent::KeyPress)
-        return false;
-    const int k = static_cast<QKeyEvent*>(ev)->key();
-    return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
-
 } // namespace
 
 void SemeiaPrimeiroGerente(Connection& conn)
@@ -454,12 +446,12 @@ bool TFrmLogin::eventFilter(QObject* obj, QEvent* ev)
 {
     if (encerrando_)
         return QDialog::eventFilter(obj, ev);
-    if (obj == cbEmpresa && ehEnter(ev)) {
+    if (obj == cbEmpresa && EhTeclaEnter(ev)) {
         escolheEmpresa();
         return true;
     }
     if (obj == EdUsuario) {
-        if (ehEnter(ev)) {
+        if (EhTeclaEnter(ev)) {
             verificaUsuario(true);
             return true;
         }
@@ -469,7 +461,7 @@ bool TFrmLogin::eventFilter(QObject* obj, QEvent* ev)
             return true;
         }
     }
-    if (obj == EdSenha && ehEnter(ev)) {
+    if (obj == EdSenha && EhTeclaEnter(ev)) {
         verificaSenha();
         return true;
     }

@@ -5,6 +5,7 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "delphiformat.h"
+#include "digitacao.h"
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
@@ -30,11 +31,6 @@ const QString kAtencao = QStringLiteral("Atenção ! ! ! ");
 const QString kAtencaoOrdem = QStringLiteral("Atenção !!! ");
 const QString kConfirmacao = QStringLiteral("Mensagem de Confirmação");
 const QString kDinheiro = QStringLiteral("###,##0.00");
-
-bool ehEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 bool gerente()
 {
@@ -710,7 +706,7 @@ void TFrmFechaOS::EdDescKeyPress(QLineEdit* edit, int key)
         fechaDesconto();
         return;
     }
-    if (!ehEnter(key))
+    if (!EhTeclaEnter(key))
         return;
     if (edit != motorDesconto_ || edit->text().trimmed().isEmpty()) {
         ProximoCampo(edit);
@@ -905,13 +901,13 @@ bool TFrmFechaOS::eventFilter(QObject* obj, QEvent* ev)
         return true;
     }
     if (obj == edDescPer_ || obj == edDescValor_) {
-        if (ehEnter(key) || key == Qt::Key_Escape) {
+        if (EhTeclaEnter(key) || key == Qt::Key_Escape) {
             EdDescKeyPress(static_cast<QLineEdit*>(obj), key);
             return true;
         }
         return false;
     }
-    if (!ehEnter(key))
+    if (!EhTeclaEnter(key))
         return false;
     if (obj == edOrdem_)
         EdOrdemKeyPress();

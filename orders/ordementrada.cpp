@@ -7,6 +7,7 @@
 #include "controlesordem.h"
 #include "dataset.h"
 #include "delphiformat.h"
+#include "digitacao.h"
 #include "formregistry.h"
 #include "gravalog.h"
 #include "regrasordem.h"
@@ -27,11 +28,6 @@
 
 namespace {
 const QString kAtencao = QStringLiteral("Atenção !!! ");
-
-bool ehEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // The control a key or focus event belongs to (an editable combo box's own
 // edit counts as the combo box).
@@ -240,24 +236,24 @@ bool TFrmOrdem::eventFilter(QObject* obj, QEvent* ev)
         return MemRetornoKeyPress(key);
     const QString nome = w->objectName();
     // item entry of the services panel
-    if (nome == QLatin1String("edCodPro") && ehEnter(key)) {
+    if (nome == QLatin1String("edCodPro") && EhTeclaEnter(key)) {
         edCodProKeyPress();
         return true;
     }
-    if (nome == QLatin1String("edQtd") && ehEnter(key)) {
+    if (nome == QLatin1String("edQtd") && EhTeclaEnter(key)) {
         edQtdKeyPress();
         return true;
     }
-    if (nome == QLatin1String("edValUni") && (ehEnter(key) || key == Qt::Key_Escape)) {
+    if (nome == QLatin1String("edValUni") && (EhTeclaEnter(key) || key == Qt::Key_Escape)) {
         edValUniKeyPress(key);
         return true;
     }
-    if (nome == QLatin1String("EdCliente") && ehEnter(key)) {
+    if (nome == QLatin1String("EdCliente") && EhTeclaEnter(key)) {
         EdClienteKeyPress();
         return true;
     }
     if (auto* e = qobject_cast<QLineEdit*>(w); e && datas_.contains(e)) {
-        if (ehEnter(key)) {
+        if (EhTeclaEnter(key)) {
             ProximoCampo(e);
             return true;
         }
@@ -271,14 +267,14 @@ bool TFrmOrdem::eventFilter(QObject* obj, QEvent* ev)
         }
         return false;
     }
-    if ((nome == QLatin1String("CBConcluido") || nome == QLatin1String("CbVeiConcluido")) && ehEnter(key)) {
+    if ((nome == QLatin1String("CBConcluido") || nome == QLatin1String("CbVeiConcluido")) && EhTeclaEnter(key)) {
         auto* cb = static_cast<QComboBox*>(w);
         if (!cb->property("campo").toString().isEmpty())
             marcaSolucao(cb->currentText() == QLatin1String("SIM"));
         ProximoCampo(cb);
         return true;
     }
-    if (ehEnter(key) && proximo_.contains(w)) {
+    if (EhTeclaEnter(key) && proximo_.contains(w)) {
         ProximoCampo(w);
         return true;
     }

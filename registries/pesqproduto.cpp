@@ -22,10 +22,6 @@ const QString kDescricao = QStringLiteral("DESCRICAO");
 const QStringList kColunas = {kCodigo, kDescricao, QStringLiteral("UNIDADE"), QStringLiteral("PRECO"),
                               QStringLiteral("QUANTIDADE")};
 
-bool ehEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 } // namespace
 
 QString SqlPesqProduto(const QString& campo)
@@ -196,7 +192,7 @@ bool TFrmPesqProduto::eventFilter(QObject* obj, QEvent* ev)
 {
     if (obj == EdPesquisa && ev->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(ev);
-        if (ehEnter(ke->key())) {
+        if (EhTeclaEnter(ke->key())) {
             EdPesquisaEnter();
             return true;
         }
