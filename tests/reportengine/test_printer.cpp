@@ -95,7 +95,7 @@ TEST(Recorder, BytesAreDeterministicAndLittleEndian)
     drawSample(a);
     drawSample(b);
     EXPECT_EQ(a.page().bytes(), b.page().bytes());
-    const QByteArray& bytes = a.page().bytes();
+    const QByteArray bytes = a.page().bytes(); // page() gives a copy of the page
     ASSERT_GE(bytes.size(), 16);
     EXPECT_EQ(bytes.left(4), QByteArray("BRPG"));
     EXPECT_EQ(quint8(bytes[6]), 96); // resolution, low byte first
