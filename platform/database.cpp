@@ -32,6 +32,18 @@ qint64 Decimal::rescaled(int targetScale) const
     return q;
 }
 
+bool Decimal::operator==(const Decimal& o) const
+{
+    const int s = std::max(scale, o.scale);
+    __int128 a = unscaled;
+    __int128 b = o.unscaled;
+    for (int i = scale; i < s; ++i)
+        a *= 10;
+    for (int i = o.scale; i < s; ++i)
+        b *= 10;
+    return a == b;
+}
+
 double Decimal::toDouble() const
 {
     return double(unscaled) / double(pow10i(scale));

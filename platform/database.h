@@ -32,7 +32,7 @@ struct Decimal {
     qint64 cents() const { return rescaled(2); }
     double toDouble() const;
     QString toString() const; // plain "1234.56"
-    bool operator==(const Decimal& o) const { return rescaled(18) == o.rescaled(18); }
+    bool operator==(const Decimal& o) const; // same value, whatever the scales
 };
 Q_DECLARE_METATYPE(Decimal)
 

@@ -170,3 +170,12 @@ TEST_F(Db, TransactionRollsBackEverything)
     }
     EXPECT_EQ(queryValue(conn, "SELECT COUNT(*) FROM TECNICO").toLongLong(), 0);
 }
+
+TEST(DecimalValue, ComparesAcrossScalesWithoutOverflow)
+{
+    EXPECT_TRUE((Decimal{150, 2} == Decimal{15, 1}));
+    EXPECT_TRUE((Decimal{200005, 2} == Decimal{2000050, 3}));
+    EXPECT_FALSE((Decimal{200005, 2} == Decimal{200006, 2}));
+    EXPECT_TRUE((Decimal{922337203685477580LL, 2} == Decimal{922337203685477580LL, 2}));
+    EXPECT_FALSE((Decimal{922337203685477580LL, 0} == Decimal{922337203685477580LL, 2}));
+}
