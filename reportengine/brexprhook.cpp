@@ -1,30 +1,34 @@
 #include "brexprhook.h"
 
-namespace {
-class NoEvaluator : public TBREvaluatorBase {
-public:
-    void Prepare(const QString&, const TBRDataSetList&, TBREvEnvironment*) override { prepared_ = true; }
-    void Unprepare() override { prepared_ = false; }
-    bool Prepared() const override { return prepared_; }
-    TBREvResult Value() override { return TBREvResult::ofError(QStringLiteral("No expression evaluator installed")); }
-    bool IsAggregate() const override { return false; }
-    void UpdateAggregates() override {}
-    void Reset() override {}
+#include "brexpr.h"
+#include "delphiformat.h"
 
-private:
-    bool prepared_ = false;
-};
+#include <QDateTime>
+#include <QGuiApplication>
+
+namespace {
+// When the program started: the global variables AppStartTime and
+// AppStartDate.
+const QDateTime startTime = QDateTime::currentDateTime();
 
 TBREvaluatorFactory& factory()
 {
     static TBREvaluatorFactory f;
     return f;
 }
+
+QString quoted(QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 } // namespace
 
 TBREvEnvironment& globalEnvironment()
 {
-    static TBREvEnvironment env;
+    static TBREvEnvironment env = [] {
+        TBREvEnvironment e;
+        e.SetVariable(QStringLiteral("AppStartTime"), quoted(delphi::TimeToStr(startTime.time())));
+        e.SetVariable(QStringLiteral("AppStartDate"), quoted(delphi::DateToStr(startTime.date())));
+        e.SetVariable(QStringLiteral("AppName"), quoted(QGuiApplication::applicationDisplayName()));
+        return e;
+    }();
     return env;
 }
 
@@ -35,5 +39,5 @@ std::unique_ptr<TBREvaluatorBase> createEvaluator()
     if (factory())
         if (auto e = factory()())
             return e;
-    return std::make_unique<NoEvaluator>();
+    return std::make_unique<TBREvaluator>();
 }

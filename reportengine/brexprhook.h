@@ -1,9 +1,8 @@
 #pragma once
 // The seam between the report and its expression language.  Expression
-// controls, groups and report variables hold a TBREvaluatorBase made by the
-// installed factory; the evaluator proper plugs in through
-// setEvaluatorFactory().  Without one, every expression evaluates to an
-// error result saying so.
+// controls, groups and report variables hold a TBREvaluatorBase made by
+// createEvaluator(): the report engine's own evaluator (brexpr.h), unless
+// another one was installed through setEvaluatorFactory().
 
 #include <QList>
 #include <QMap>
@@ -55,7 +54,8 @@ private:
     int prepared_ = 0;
 };
 
-// The application-wide environment.
+// The application-wide environment; holds AppStartTime, AppStartDate and
+// AppName (quoted texts) from the start.
 TBREvEnvironment& globalEnvironment();
 
 class TBREvaluatorBase {
@@ -77,7 +77,7 @@ public:
 };
 
 using TBREvaluatorFactory = std::function<std::unique_ptr<TBREvaluatorBase>()>;
-// Installs the evaluator of the expression language; an empty function
-// restores the placeholder.
+// Installs another evaluator of the expression language; an empty function
+// restores the engine's own.
 void setEvaluatorFactory(TBREvaluatorFactory factory);
 std::unique_ptr<TBREvaluatorBase> createEvaluator();

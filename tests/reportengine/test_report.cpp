@@ -4,7 +4,6 @@
 #include "bandrpt.h"
 #include "brctrls.h"
 #include "brexport.h"
-#include "fieldevaluator.h"
 #include "pdftools.h"
 #include "recordsource.h"
 #include "testsupport.h"
@@ -121,7 +120,6 @@ QStringList codesIn(const QString& text)
 TEST(Report, GroupedReportPrintsToPdfWithBreaksWhereTheHeightsPutThem)
 {
     PinScreen pin;
-    FieldEvaluatorScope evaluator;
     testsupport::ScratchDir dir;
     GroupedReport g;
     const QString pdf = dir.file(QStringLiteral("grupos.pdf"));
@@ -162,7 +160,6 @@ TEST(Report, GroupedReportPrintsToPdfWithBreaksWhereTheHeightsPutThem)
 TEST(Report, PreviewRecordsTheSamePages)
 {
     PinScreen pin;
-    FieldEvaluatorScope evaluator;
     GroupedReport g;
     g.rep.Preview();
     TBRPrinter* pr = g.rep.ReportPrinter();
@@ -185,7 +182,6 @@ TEST(Report, PreviewRecordsTheSamePages)
 TEST(Report, PrintsOnlyThePageRange)
 {
     PinScreen pin;
-    FieldEvaluatorScope evaluator;
     testsupport::ScratchDir dir;
     GroupedReport g;
     const QString pdf = dir.file(QStringLiteral("faixa.pdf"));
@@ -205,7 +201,6 @@ TEST(Report, PrintsOnlyThePageRange)
 TEST(Report, ARunThatThrowsLeavesTheReportReadyForTheNextRun)
 {
     PinScreen pin;
-    FieldEvaluatorScope evaluator;
     testsupport::ScratchDir dir;
     GroupedReport g;
     const QString pdf = dir.file(QStringLiteral("falha.pdf"));
@@ -399,7 +394,6 @@ TEST(Report, ProgressTravelsAsQueuedSignals)
 TEST(Report, GroupReprintsItsHeaderOnEveryNewPageButNotTwice)
 {
     PinScreen pin;
-    FieldEvaluatorScope evaluator;
     MemoryRecordSource src({{"GRUPO", FieldKind::String, 3}, {"CODIGO", FieldKind::String, 4}});
     for (int i = 1; i <= 120; ++i)
         src.appendRow({i <= 100 ? QStringLiteral("A") : QStringLiteral("B"), code(i)});

@@ -3,7 +3,6 @@
 
 #include "bandrpt.h"
 #include "brctrls.h"
-#include "fieldevaluator.h"
 #include "recordsource.h"
 
 #include <QFontMetrics>
@@ -187,7 +186,6 @@ TEST(TextControls, DesignCaptions)
 TEST(TextControls, ExpressionWithResetAfterPrintGivesEachGroupItsOwnSum)
 {
     PinScreen pin;
-    FieldEvaluatorScope evaluator;
     MemoryRecordSource src({{"GRUPO", FieldKind::String, 2}, {"VALOR", FieldKind::Currency, 0}});
     for (int i = 1; i <= 6; ++i)
         src.appendRow({i <= 4 ? QStringLiteral("A") : QStringLiteral("B"), i * 1.5});
@@ -221,7 +219,6 @@ TEST(TextControls, ExpressionWithResetAfterPrintGivesEachGroupItsOwnSum)
 TEST(TextControls, DisabledDetailStillCountsItsRecords)
 {
     PinScreen pin;
-    FieldEvaluatorScope evaluator;
     MemoryRecordSource src({{"VALOR", FieldKind::Float, 0}});
     for (int i = 1; i <= 4; ++i)
         src.appendRow({double(i)});
