@@ -132,6 +132,9 @@ void TBRPDFDocumentFilter::Finish()
     if (!started_)
         return;
     started_ = false;
+    // A run that failed or was cancelled leaves no partial document behind.
+    if (Report && (!Report->Finished || Report->Cancelled))
+        return;
     WriteStream(doc_.Document());
 }
 

@@ -63,7 +63,8 @@ public:
 
     void Start(int PaperWidth, int PaperHeight, const QFont& Font) override;
     void NewPage() override;
-    // Writes the document (throws EBRError when the file cannot be written).
+    // Writes the document (throws EBRError when the file cannot be written);
+    // nothing is written when the report's run failed or was cancelled.
     void Finish() override;
     void TextOut(double X, double Y, const QFont& Font, const QColor& FontColor, const QColor& BGColor,
                  TAlignment Alignment, const QString& Text) override;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 struct PinScreen {
@@ -235,6 +236,19 @@ TEST(PdfExport, AFileThatCannotBeWrittenIsReportedAndTheReportStaysUsable)
     EXPECT_FALSE(bad.Active);
     EXPECT_TRUE(sample.rep.Idle());
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("sem-pasta/relatorio.pdf"))));
+
+    // A run that fails half-way writes nothing.
+    const QString broken = dir.file(QStringLiteral("quebrado.pdf"));
+    int printed = 0;
+    TBRCustomBand* detail = sample.rep.Bands().Band(TBRBandType::rbDetail);
+    detail->BeforePrint = [&](TBRCustomBand*, bool&) {
+        if (++printed == 3)
+            throw std::runtime_error("falha no meio");
+    };
+    TBRPDFDocumentFilter failing(broken);
+    EXPECT_THROW(sample.rep.ExportToFilter(&failing), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(broken));
+    detail->BeforePrint = nullptr;
 
     const QString good = dir.file(QStringLiteral("relatorio.pdf"));
     TBRPDFDocumentFilter filter(good);

@@ -61,7 +61,9 @@ void expectExactOffsets(const QByteArray& pdf)
 TEST(PdfWriter, TwoPagesAndOneFontMakeTenObjects)
 {
     TPDFDocument doc;
+    EXPECT_EQ(doc.PageCount(), 0);
     doc.AddItem(text(10, 20, QStringLiteral("um")));
+    EXPECT_EQ(doc.PageCount(), 1);
     doc.PageBreak();
     doc.AddItem(text(10, 20, QStringLiteral("dois")));
     const QByteArray pdf = doc.Document();
@@ -142,7 +144,15 @@ TEST(PdfWriter, ItemsArePlacedFromTheTopLeftCornerOfThePaper)
     doc.SetPageGeometry(595.28, 841.89);
     doc.AddItem(text(100, 50.5, QStringLiteral("Texto")));
     doc.AddItem(rectangle(10, 20, 30, 40.25));
+    TPDFItemRec empty;
+    empty.kind = TPDFItemRec::PictureItem;
+    empty.Width = 10;
+    empty.Height = 10;
+    empty.PixelHeight = 4;
+    empty.Data = "00";
+    doc.AddItem(empty); // no pixel columns: nothing is added
     const QByteArray pdf = doc.Document();
+    EXPECT_FALSE(pdf.contains("BI"));
     QLocale::setDefault(QLocale::c());
     EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595 842]"));
     EXPECT_TRUE(pdf.contains("\r\n1 0 0 1 100 791.39 Tm (Texto) Tj\r\n"));
