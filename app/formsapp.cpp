@@ -1,12 +1,14 @@
 #include "formsapp.h"
 
 #include "altsenha.h"
+#include "backup.h"
 #include "conacesso.h"
 #include "config.h"
 #include "empresa.h"
 #include "formregistry.h"
 #include "login.h"
 #include "principal.h"
+#include "restore.h"
 #include "sobre.h"
 #include "usuario.h"
 
@@ -19,4 +21,6 @@ void RegistraFormsApp()
     RegistraForm(QStringLiteral("TFrmAltSenha"), [](QWidget* owner) { return new TFrmAltSenha(owner); });
     RegistraForm(QStringLiteral("TFrmEmpresa"), [](QWidget* owner) { return new TFrmEmpresa(owner); });
     RegistraForm(QStringLiteral("TFrmSobre"), [](QWidget* owner) { return new TFrmSobre(owner); });
+    RegistraForm(QStringLiteral("TFrmBackup"), [](QWidget* owner) { return new TFrmBackup(owner); });
+    RegistraForm(QStringLiteral("TFrmRestore"), [](QWidget* owner) { return new TFrmRestore(owner); });
 }

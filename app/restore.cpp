@@ -1,0 +1,102 @@
+#include "restore.h"
+
+#include "database.h"
+#include "dialogs.h"
+#include "fbservices.h"
+#include "rotinas.h"
+
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+const QString kCaption = QStringLiteral("Ordem de Serviço");
+const QString kReaberta =
+    QStringLiteral("O banco de dados em uso foi fechado para a restauração e reaberto em seguida.");
+} // namespace
+
+TFrmRestore::TFrmRestore(QWidget* owner)
+    : FormServicoBanco(owner, QStringLiteral("FrmRestore"), QStringLiteral("Restaurar Backup"))
+{
+    BtnRestaurar = botao("BtnRestaurar", QStringLiteral("Efeutar Restauração Backup"));
+    connect(BtnRestaurar, &QPushButton::clicked, this, &TFrmRestore::BtnRestaurarClick);
+}
+
+void TFrmRestore::BtnRestaurarClick()
+{
+    BtnRestaurar->setEnabled(false);
+    const bool ok = EfetuaRestauracao();
+    if (ok) {
+        QString texto = QStringLiteral("Restauração Realizada com Sucesso");
+        if (reaberta_)
+            texto += QStringLiteral("\n\n") + kReaberta;
+        Mensagem(texto, kCaption, dlg::MB_ICONINFORMATION, this);
+    } else {
+        QString texto = QStringLiteral("Falha na Restauração do Backup");
+        if (!erro_.isEmpty())
+            texto += QStringLiteral("\n\n") + erro_;
+        Mensagem(texto, kCaption, dlg::MB_ICONSTOP, this);
+    }
+    if (!avisoConexao_.isEmpty())
+        Mensagem(avisoConexao_, kCaption, dlg::MB_ICONSTOP, this);
+    BtnRestaurar->setEnabled(true);
+}
+
+bool TFrmRestore::EfetuaRestauracao()
+{
+    erro_.clear();
+    avisoConexao_.clear();
+    reaberta_ = false;
+
+    QFileDialog OpBackup(this, QStringLiteral("Selecione Local para Restaurar banco de dados"), PastaDados());
+    OpBackup.setObjectName(QStringLiteral("OpBackup"));
+    OpBackup.setOption(QFileDialog::DontUseNativeDialog);
+    OpBackup.setAcceptMode(QFileDialog::AcceptOpen);
+    OpBackup.setFileMode(QFileDialog::ExistingFile);
+    OpBackup.setNameFilter(QStringLiteral("Backup Firebird (*.gbk *.GBK)"));
+    if (dlg::execModal(&OpBackup) != QDialog::Accepted || OpBackup.selectedFiles().isEmpty())
+        return false;
+    const QString arquivo = OpBackup.selectedFiles().constFirst();
+
+    limpaResumo();
+    QFileDialog SaveBanco(this, QStringLiteral("Banco de Dados a Restaurar"), OpBackup.directory().absolutePath());
+    SaveBanco.setObjectName(QStringLiteral("SaveBanco"));
+    SaveBanco.setOption(QFileDialog::DontUseNativeDialog);
+    // the database is replaced only by a complete restore: no extra question
+    SaveBanco.setOption(QFileDialog::DontConfirmOverwrite);
+    SaveBanco.setAcceptMode(QFileDialog::AcceptSave);
+    SaveBanco.setFileMode(QFileDialog::AnyFile);
+    SaveBanco.setDefaultSuffix(QStringLiteral("fdb"));
+    SaveBanco.setNameFilter(QStringLiteral("Banco Firebird (*.fdb *.gdb *.FDB *.GDB)"));
+    if (dlg::execModal(&SaveBanco) != QDialog::Accepted || SaveBanco.selectedFiles().isEmpty())
+        return false;
+    const QString banco = SaveBanco.selectedFiles().constFirst();
+
+    CursorEspera espera;
+    resumo(QStringLiteral("Restauração iniciada às %1 h").arg(hora()), Qt::darkGreen, 12);
+    Memo1->clear();
+    ServicoBanco::Restauracao r;
+    try {
+        ServicoBanco servico;
+        r = servico.restauraBackup(arquivo, banco, &Conexao(), [this](const QString& linha) { saida(linha); });
+    } catch (const DbError& e) {
+        erro_ = e.message();
+        resumo(QStringLiteral("Problemas na restauração do Backup"), Qt::red, 12);
+        resumo(erro_, Qt::red);
+        return false;
+    }
+    resumo(QStringLiteral("nome do arquivo gerado: "), Qt::black, 12);
+    resumo(banco, Qt::blue, 12);
+    resumo(QStringLiteral("Finalizada às %1 h").arg(hora()), Qt::darkGreen, 12);
+    if (r.conexaoFechada) {
+        reaberta_ = r.conexaoReaberta;
+        if (r.conexaoReaberta) {
+            resumo(kReaberta, Qt::black);
+        } else {
+            avisoConexao_ = QStringLiteral("O banco de dados restaurado não pôde ser reaberto:\n") + r.erroReabertura
+                + QStringLiteral("\nFeche e abra o sistema novamente.");
+            resumo(avisoConexao_, Qt::red);
+        }
+    }
+    return true;
+}

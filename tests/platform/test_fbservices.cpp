@@ -1,0 +1,205 @@
+#include "database.h"
+#include "fbservices.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using testsupport::ScratchDir;
+
+namespace {
+
+// A database in a folder whose name has blanks, a quote and an accent.
+struct Servicos : ::testing::Test {
+    ScratchDir dir;
+    QString pasta;
+    QString banco;
+    Connection conn;
+    ServicoBanco servico;
+
+    void SetUp() override
+    {
+        pasta = dir.file(QStringLiteral("pasta com espaço/d'Ávila"));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        banco = testsupport::freshDatabase(dir, QStringLiteral("pasta com espaço/d'Ávila/o banco.fdb"));
+        conn.open(banco);
+        insereTecnico(1);
+    }
+
+    void insereTecnico(int codigo)
+    {
+        execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, 'T')", {{"C", codigo}});
+    }
+    int tecnicos() { return queryValue(conn, "SELECT COUNT(*) FROM TECNICO").toInt(); }
+    QStringList arquivos() const { return QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+};
+
+// Standard input that stays open without data, as a terminal nobody types
+// into, for as long as the object lives.
+class EntradaParada {
+public:
+    EntradaParada()
+    {
+        salvo_ = ::dup(0);
+        if (::pipe(tubo_) == 0)
+            ::dup2(tubo_[0], 0);
+    }
+    ~EntradaParada()
+    {
+        ::dup2(salvo_, 0);
+        ::close(salvo_);
+        ::close(tubo_[0]);
+        ::close(tubo_[1]);
+    }
+
+private:
+    int salvo_ = -1;
+    int tubo_[2] = {-1, -1};
+};
+
+} // namespace
+
+TEST_F(Servicos, BackupThenRestoreOverTheOpenDatabase)
+{
+    const QString gbk = QDir(pasta).filePath("Backup_202503071405.gbk");
+    QStringList saida;
+    servico.geraBackup(banco, gbk, [&](const QString& l) { saida << l; });
+    EXPECT_GT(QFileInfo(gbk).size(), 0);
+    EXPECT_TRUE(saida.join('\n').contains("gbak:")) << saida.join('\n').toStdString();
+    EXPECT_EQ(saida, servico.linhas());
+    EXPECT_EQ(arquivos(), (QStringList{"Backup_202503071405.gbk", "o banco.fdb"}));
+
+    insereTecnico(2);
+    ASSERT_EQ(tecnicos(), 2);
+    const ServicoBanco::Restauracao r = servico.restauraBackup(gbk, banco, &conn);
+    EXPECT_TRUE(r.conexaoFechada);
+    EXPECT_TRUE(r.conexaoReaberta);
+    ASSERT_TRUE(conn.isOpen());
+    EXPECT_EQ(tecnicos(), 1); // the row written after the backup is gone
+    EXPECT_EQ(arquivos(), (QStringList{"Backup_202503071405.gbk", "o banco.fdb"}));
+}
+
+TEST_F(Servicos, BrokenBackupFileLeavesTheDatabaseAlone)
+{
+    const QString bom = QDir(pasta).filePath("bom.gbk");
+    servico.geraBackup(banco, bom);
+    QFile b(bom);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    const QByteArray inteiro = b.readAll();
+    insereTecnico(2);
+
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo;
+        const char* textoServidor;
+    };
+    const Caso casos[] = {
+        {"lixo.gbk", "isto nao e um backup", "expected backup description record"},
+        // the server reports no error here: the run just stops before its end
+        {"cortado.gbk", inteiro.left(inteiro.size() / 2), "terminou sem concluir"},
+    };
+    // a truncated file makes the backup tool ask for the next volume: it must
+    // not wait for an answer on the program's input
+    EntradaParada entrada;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = dir.file(QString::fromLatin1(c.nome));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.conteudo);
+        f.close();
+        try {
+            servico.restauraBackup(arquivo, banco, &conn);
+            ADD_FAILURE() << "restore of a broken backup reported success";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.textoServidor))) << e.message().toStdString();
+        }
+        ASSERT_TRUE(conn.isOpen());
+        EXPECT_EQ(tecnicos(), 2);
+        EXPECT_EQ(arquivos(), (QStringList{"bom.gbk", "o banco.fdb"}));
+    }
+}
+
+TEST_F(Servicos, RestoreRefusedWhileAnotherConnectionIsOpen)
+{
+    const QString gbk = dir.file("b.gbk");
+    servico.geraBackup(banco, gbk);
+    insereTecnico(2);
+    Connection outra;
+    outra.open(banco);
+    try {
+        servico.restauraBackup(gbk, banco, &conn);
+        ADD_FAILURE() << "restore over a database in use by another connection";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("em uso")) << e.message().toStdString();
+    }
+    ASSERT_TRUE(conn.isOpen()); // reopened after the refusal
+    EXPECT_EQ(tecnicos(), 2);
+    EXPECT_EQ(arquivos(), QStringList{"o banco.fdb"});
+
+    outra.close();
+    servico.restauraBackup(gbk, banco, &conn);
+    EXPECT_EQ(tecnicos(), 1);
+}
+
+TEST_F(Servicos, RestoreIntoANewFileOfAMissingFolder)
+{
+    const QString gbk = dir.file("b.gbk");
+    servico.geraBackup(banco, gbk);
+    const QString novo = dir.file("nova pasta/sub/copia.fdb");
+    const ServicoBanco::Restauracao r = servico.restauraBackup(gbk, novo, &conn);
+    EXPECT_FALSE(r.conexaoFechada);
+    EXPECT_TRUE(conn.isOpen());
+    Connection c;
+    c.open(novo);
+    EXPECT_EQ(queryValue(c, "SELECT COUNT(*) FROM TECNICO").toInt(), 1);
+    EXPECT_EQ(QDir(QFileInfo(novo).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"copia.fdb"});
+}
+
+TEST_F(Servicos, BackupFolderCreatedAndFailuresLeaveNoFile)
+{
+    // the folder is created; a second backup under the same name replaces the first
+    const QString gbk = dir.file("backups/novos/Backup_202503071405.gbk");
+    const auto conteudo = [&gbk] {
+        QFile f(gbk);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    servico.geraBackup(banco, gbk);
+    const QByteArray primeiro = conteudo();
+    ASSERT_FALSE(primeiro.isEmpty());
+    insereTecnico(2);
+    servico.geraBackup(banco, gbk);
+    const QByteArray segundo = conteudo();
+    EXPECT_FALSE(segundo.isEmpty());
+    EXPECT_NE(segundo, primeiro);
+
+    // a database that does not exist: the server's text, no file, the older backup kept
+    const QString nada = QDir(pasta).filePath("nao existe.fdb");
+    EXPECT_THROW(
+        {
+            try {
+                servico.geraBackup(nada, gbk);
+            } catch (const DbError& e) {
+                EXPECT_FALSE(e.message().isEmpty());
+                EXPECT_TRUE(e.message().contains("nao existe.fdb")) << e.message().toStdString();
+                throw;
+            }
+        },
+        DbError);
+    EXPECT_EQ(QDir(dir.file("backups/novos")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Backup_202503071405.gbk"});
+    EXPECT_EQ(conteudo(), segundo);
+}
+
+TEST(ServicoBancoArquivos, SameFileThroughDifferentSpellings)
+{
+    ScratchDir dir;
+    const QString banco = testsupport::freshDatabase(dir);
+    EXPECT_TRUE(ServicoBanco::mesmoArquivo(banco, dir.path() + "/./test.fdb"));
+    EXPECT_TRUE(ServicoBanco::mesmoArquivo("localhost:" + banco, banco));
+    EXPECT_FALSE(ServicoBanco::mesmoArquivo(banco, dir.file("outro.fdb")));
+    EXPECT_FALSE(ServicoBanco::mesmoArquivo(QString(), banco));
+}
