@@ -1,6 +1,7 @@
 #include "bandrpt.h"
 
 #include "brexport.h"
+#include "brshapes.h"
 #include "recordsource.h"
 
 #include <QCoreApplication>
@@ -240,6 +241,9 @@ void TBRCustomBand::PrintContent()
             size_.SetNative(TBRBandSize::HeightIndex, height);
         const double width = size_.Native(TBRBandSize::WidthIndex);
         if (height > 0 && Enabled) {
+            if (r->ExportFilter && !TransparentBand)
+                brExportFill(r->ExportFilter, Color, pr->XPos(r->CurrentX), pr->YPos(r->CurrentY),
+                             pr->XPos(r->CurrentX + width), pr->YPos(r->CurrentY + height), pr->XScale, pr->YScale);
             if (r->PrintToDevice && !TransparentBand && pr->Canvas()) {
                 TBRCanvas* c = pr->Canvas();
                 c->setBrush(Color, true);
@@ -265,11 +269,14 @@ void TBRCustomBand::PrintContent()
                     if (p->ContentAdvanced)
                         advanced = true;
                 }
-                if ((r->PrintToDevice || r->ExportFilter) && frame_.AnyFrame() && pr->Canvas()) {
-                    frame_.Draw(pr->Canvas(), pr->XPos(r->CurrentX), pr->YPos(r->CurrentY),
-                                pr->XPos(r->CurrentX + width),
-                                pr->YPos(r->CurrentY + size_.Native(TBRBandSize::HeightIndex) + Expanded + 1),
-                                pr->XScale, pr->YScale);
+                if ((r->PrintToDevice || r->ExportFilter) && frame_.AnyFrame()) {
+                    const int fl = pr->XPos(r->CurrentX), ft = pr->YPos(r->CurrentY);
+                    const int fr = pr->XPos(r->CurrentX + width);
+                    const int fb = pr->YPos(r->CurrentY + size_.Native(TBRBandSize::HeightIndex) + Expanded + 1);
+                    if (r->PrintToDevice && pr->Canvas())
+                        frame_.Draw(pr->Canvas(), fl, ft, fr, fb, pr->XScale, pr->YScale);
+                    if (r->ExportFilter)
+                        brExportFrame(r->ExportFilter, frame_, fl, ft, fr, fb, pr->XScale, pr->YScale);
                 }
                 if (allDone)
                     break;
@@ -1133,12 +1140,15 @@ void TCustomBandReport::EndPage()
         PrintBand(bands_.Band(TBRBandType::rbPageFooter));
     for (TBRPrintable* p : Printables())
         p->Print(0, 0);
-    if ((PrintToDevice || ExportFilter) && frame_.AnyFrame() && pr->Canvas()) {
-        frame_.Draw(pr->Canvas(), pr->XPos(page_.Native(TBRPage::LeftMarginIndex)),
-                    pr->YPos(page_.Native(TBRPage::TopMarginIndex)),
-                    pr->XPos(page_.Native(TBRPage::WidthIndex) - page_.Native(TBRPage::RightMarginIndex)),
-                    pr->YPos(page_.Native(TBRPage::LengthIndex) - page_.Native(TBRPage::BottomMarginIndex)),
-                    pr->XScale, pr->YScale);
+    if ((PrintToDevice || ExportFilter) && frame_.AnyFrame()) {
+        const int fl = pr->XPos(page_.Native(TBRPage::LeftMarginIndex));
+        const int ft = pr->YPos(page_.Native(TBRPage::TopMarginIndex));
+        const int fr = pr->XPos(page_.Native(TBRPage::WidthIndex) - page_.Native(TBRPage::RightMarginIndex));
+        const int fb = pr->YPos(page_.Native(TBRPage::LengthIndex) - page_.Native(TBRPage::BottomMarginIndex));
+        if (PrintToDevice && pr->Canvas())
+            frame_.Draw(pr->Canvas(), fl, ft, fr, fb, pr->XScale, pr->YScale);
+        if (ExportFilter)
+            brExportFrame(ExportFilter, frame_, fl, ft, fr, fb, pr->XScale, pr->YScale);
     }
     if (OnEndPage)
         OnEndPage(this);
@@ -1241,11 +1251,13 @@ void TCustomBandReport::ExportToFilter(TBRExportFilter* filter)
     if (!idle_ || !filter)
         return;
     ExportFilter = filter;
+    filter->Report = this;
     PrintToDevice = false;
     std::unique_ptr<TBRPrinter> previous = std::move(printer_);
     printer_ = std::make_unique<TBRPrinter>(this);
     auto restore = [&] {
         printer_ = std::move(previous);
+        filter->Report = nullptr;
         ExportFilter = nullptr;
         PrintToDevice = true;
     };

@@ -1,6 +1,7 @@
 #include "brctrls.h"
 
 #include "brexport.h"
+#include "brshapes.h"
 #include "delphiformat.h"
 #include "recordsource.h"
 
@@ -228,6 +229,9 @@ void TBRCustomLabel::Print(double OfsX, double OfsY)
     const double H = Size().Native(TBRPrintableSize::HeightIndex);
     double X = x0, Y = y0;
 
+    if (r->ExportFilter && !transparent_ && color_ != QColor(Qt::white))
+        brExportFill(r->ExportFilter, color_, printer_->XPos(X), printer_->YPos(Y), printer_->XPos(X + W),
+                     printer_->YPos(Y + H), printer_->XScale, printer_->YScale);
     if (r->PrintToDevice && !transparent_) {
         c->setBrush(color_, true);
         c->fillRect(printer_->XPos(X), printer_->YPos(Y), printer_->XPos(X + W), printer_->YPos(Y + H));
@@ -277,7 +281,8 @@ void TBRCustomLabel::Print(double OfsX, double OfsY)
         if (r->PrintToDevice)
             c->textOut(printer_->XPos(textX), printer_->YPos(lineY), align, line);
         if (r->ExportFilter)
-            r->ExportFilter->TextOut(textX, lineY, Font(), color_, alignment_, line);
+            r->ExportFilter->TextOut(printer_->XPos(textX), printer_->YPos(lineY), Font(), FontColor(), color_,
+                                     alignment_, line);
         ContentAdvanced = true;
         lineY += lineHeight;
         ++i;

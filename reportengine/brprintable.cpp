@@ -2,6 +2,7 @@
 
 #include "bandrpt.h"
 #include "brprinter.h"
+#include "brshapes.h"
 
 TBRPrintable::TBRPrintable(QObject* parent) : QObject(parent), size_(std::make_unique<TBRPrintableSize>(this))
 {
@@ -131,14 +132,22 @@ void TBRPrintable::FetchContent() {}
 void TBRPrintable::DrawFrame(double OfsX, double OfsY, double extraHeight)
 {
     TCustomBandReport* r = ParentReport();
-    if (!printer_ || !r || !frame_.AnyFrame() || !r->PrintToDevice || !printer_->Canvas())
+    if (!printer_ || !r || !frame_.AnyFrame())
         return;
     double l = size_->Native(TBRPrintableSize::LeftIndex) + OfsX;
     double t = size_->Native(TBRPrintableSize::TopIndex) + OfsY;
     double w = size_->Native(TBRPrintableSize::WidthIndex);
     double h = size_->Native(TBRPrintableSize::HeightIndex) + extraHeight;
-    frame_.Draw(printer_->Canvas(), printer_->XPos(l), printer_->YPos(t), printer_->XPos(l + w), printer_->YPos(t + h),
-                printer_->XScale, printer_->YScale);
+    const int left = printer_->XPos(l), top = printer_->YPos(t);
+    const int right = printer_->XPos(l + w), bottom = printer_->YPos(t + h);
+    if (r->PrintToDevice && printer_->Canvas())
+        frame_.Draw(printer_->Canvas(), left, top, right, bottom, printer_->XScale, printer_->YScale);
+    if (r->ExportFilter) {
+        // A picture's background would cover the picture sent before it.
+        const bool background = !transparent_ && !qobject_cast<const TBRCustomImage*>(this);
+        brExportFrame(r->ExportFilter, frame_, left, top, right, bottom, printer_->XScale, printer_->YScale,
+                      background ? &color_ : nullptr);
+    }
 }
 
 void TBRPrintable::Print(double OfsX, double OfsY) { DrawFrame(OfsX, OfsY); }

@@ -530,7 +530,7 @@ public:
         TBRExportFilter::Finish();
         calls << QStringLiteral("finish");
     }
-    void TextOut(double, double, const QFont&, const QColor&, TAlignment, const QString& text) override
+    void TextOut(double, double, const QFont&, const QColor&, const QColor&, TAlignment, const QString& text) override
     {
         calls << text;
     }
