@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QWidget>
 #include <exception>
 #include <thread>
 
@@ -100,7 +101,8 @@ void TTwainSource::SetEnabled(bool on)
         owner_->Transfere(this);
         return;
     }
-    TFrmOrigemScanner dialogo(this, nullptr);
+    // the scanner's dialog stands over the window that owns the component
+    TFrmOrigemScanner dialogo(this, qobject_cast<QWidget*>(owner_->parent()));
     dialogo.setModal(ModalUI);
     dialogo.Executa();
     SetEnabled(false);
