@@ -449,3 +449,28 @@ TEST_F(Documentos, EnlargedPictureBetweenRealSizeAndZoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Documentos, SearchFromTheAttachmentsTab)
+{
+    painel(1);
+    ordem(50);
+    ordem(60);
+    documento(50, 1, figura(10));
+    RegistraForm("TFrmPesqOrdem", [](QWidget* o) {
+        Parametro = "50";
+        return new QDialog(o);
+    });
+    TFrmOrdem f;
+    f.show();
+    EXPECT_EQ(ui<QTableView>(&f, "dgAnexo")->model()->rowCount(), 0); // order 60 has none
+    clica(&f, "btnPesqAx");
+    EXPECT_EQ(ui<QLineEdit>(&f, "edOrdemAx")->text(), "00000050");
+    EXPECT_EQ(ui<QTableView>(&f, "dgAnexo")->model()->rowCount(), 1);
+    EXPECT_EQ(logs("PESQ"), 1);
+    EXPECT_TRUE(Parametro.isEmpty());
+    EXPECT_TRUE(Operacao.isEmpty());
+}
+
+} // namespace
