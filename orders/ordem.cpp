@@ -6,6 +6,7 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "digitacao.h"
+#include "dorviktwain.h"
 #include "gravalog.h"
 #include "impressaoordem.h"
 #include "textprint.h"
@@ -132,6 +133,16 @@ TFrmOrdem::TFrmOrdem(QWidget* owner) : QDialog(owner)
     cdsHistorico_->setObjectName(QStringLiteral("cdsHistorico"));
     cdsRetorno_ = new DataSet(conn, QStringLiteral("Select * from RETORNO where ORDEM = :PORD"), this);
     cdsRetorno_->setObjectName(QStringLiteral("cdsRetorno"));
+    // the list of documents leaves their pictures in the database
+    cdsOrdemDoc_ = new DataSet(
+        conn, QStringLiteral("select ORDEM, NRDOC, DATA, HORA, USUARIO from ORDEM_DOC where ORDEM = :POrd order by NRDOC"),
+        this);
+    cdsOrdemDoc_->setObjectName(QStringLiteral("cdsOrdemDoc"));
+    dorvikTwain_ = new TDorvikTwain(this);
+    dorvikTwain_->setObjectName(QStringLiteral("DorvikTwain"));
+    dorvikTwain_->OnTwainAcquire = [this](TDorvikTwain* sender, int index, const QImage& image, bool& cancel) {
+        DorvikTwainTwainAcquire(sender, index, image, cancel);
+    };
     bindOrdem_ = new DataBinder(cdsOrdem_, this);
     bindAnexo_ = new DataBinder(cdsOrdemAnexo_, this);
     bindHistorico_ = new DataBinder(cdsHistorico_, this);
@@ -143,6 +154,7 @@ TFrmOrdem::TFrmOrdem(QWidget* owner) : QDialog(owner)
                         this)
             == 6;
     };
+    cdsOrdemDoc_->beforeDelete = cdsOrdem_->beforeDelete;
 
     tipo_ = configuracao(QStringLiteral("TIPO")).toInt();
     montaTela();
@@ -380,14 +392,23 @@ void TFrmOrdem::montaTela()
     clique("btAltHist", &TFrmOrdem::btIncHistClick);
     clique("btGraHist", &TFrmOrdem::btGraHistClick);
     clique("btCanHist", &TFrmOrdem::btCanHistClick);
-    clique("btAnexar03", &TFrmOrdem::btAnexar03Click);
+    clique("btAnexar03", &TFrmOrdem::btnAnexarClick);
+    clique("btnAnexar", &TFrmOrdem::btnAnexarClick);
+    clique("BtnScanner", &TFrmOrdem::BtnScannerClick);
+    clique("BtnScanner04", &TFrmOrdem::BtnScannerClick);
+    clique("btAnexo", &TFrmOrdem::btAnexoClick);
+    clique("btnExtrairAx", &TFrmOrdem::btnExtrairAxClick);
+    clique("btnExcluirAx", &TFrmOrdem::btnExcluirAxClick);
+    clique("btnPesqAx", &TFrmOrdem::btnPesqAxClick);
     connect(c<QPushButton>(QStringLiteral("BtnSair")), &QPushButton::clicked, this, &QDialog::close);
     for (const char* nome : {"CBConcluido", "cbConcluido04"}) {
         QComboBox* cb = c<QComboBox>(QString::fromLatin1(nome));
         connect(cb, &QComboBox::currentTextChanged, this, [this, cb] { concluidoMudou(cb); });
     }
-    connect(pgOrdem_, &QTabWidget::currentChanged, this, [this] {
+    connect(pgOrdem_, &QTabWidget::currentChanged, this, [this](int aba) {
         c<QLabel>(QStringLiteral("lbCliente"))->setText(c<QLineEdit>(QStringLiteral("EdNomCli"))->text());
+        if (aba == 2) // the documents as they are now (another workstation may have added one)
+            executa([this] { abreDocumentos(ordemAtual()); });
     });
 
     resize(820, 640);
@@ -629,7 +650,6 @@ QWidget* TFrmOrdem::montaHistorico()
     l->addLayout(botoes);
     c<QPushButton>(QStringLiteral("btCanHist"))->setEnabled(false);
     c<QPushButton>(QStringLiteral("btGraHist"))->setEnabled(false);
-    c<QPushButton>(QStringLiteral("btAnexo"))->setEnabled(false); // documents are not stored yet
     bindHistorico_->bind(dbStatus, QStringLiteral("STATUS"));
     bindHistorico_->bind(static_cast<QPlainTextEdit*>(memHistorico), QStringLiteral("HISTORICO_ORD"));
     dbStatus->setMaxLength(60);
@@ -653,17 +673,18 @@ QWidget* TFrmOrdem::montaAnexos()
     l->addLayout(g);
     auto* dg = new DataGrid(t);
     dg->setObjectName(QStringLiteral("dgAnexo"));
+    dg->setDataSet(cdsOrdemDoc_, {{QStringLiteral("NRDOC"), QStringLiteral("Código"), QStringLiteral("00000000"), 90},
+                                  {QStringLiteral("DATA"), QStringLiteral("Data"), QStringLiteral("dd/mm/yyyy"), 90},
+                                  {QStringLiteral("HORA"), QStringLiteral("Hora"), {}, 80},
+                                  {QStringLiteral("USUARIO"), QStringLiteral("Usuário"), {}, 200}});
+    pintaGridAnexo(dg);
     w_.insert(dg->objectName(), dg);
     l->addWidget(dg, 1);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch(1);
-    // documents are stored and shown by a later part of the program
     for (const auto& [nome, texto] : {std::pair{"btnExtrairAx", "E&xtrair"}, std::pair{"btnExcluirAx", "&Excluir"},
-                                      std::pair{"btnPesqAx", "&Pesquisa"}}) {
-        auto* b = novoBotao(t, QString::fromLatin1(nome), QString::fromLatin1(texto));
-        b->setEnabled(false);
-        botoes->addWidget(b);
-    }
+                                      std::pair{"btnPesqAx", "&Pesquisa"}})
+        botoes->addWidget(novoBotao(t, QString::fromLatin1(nome), QString::fromLatin1(texto)));
     l->addLayout(botoes);
     return t;
 }
@@ -798,6 +819,7 @@ void TFrmOrdem::aposMudarOrdem()
     }
     c<QLineEdit>(QStringLiteral("edOrdemAx"))->setText(n ? StrZero(n, 8) : QString());
     copiaClienteAnexos();
+    abreDocumentos(n);
     if (tipo_ == 3)
         abreItens(n);
     if (cdsHistorico_->state() == DataSet::Insert || cdsHistorico_->state() == DataSet::Edit)
@@ -855,9 +877,12 @@ void TFrmOrdem::ModoEdicao()
         w_.value(QStringLiteral("plItens"))->setEnabled(true);
         w_.value(QStringLiteral("btAnexar03"))->setEnabled(true);
     }
-    // scanning documents is not available yet
-    w_.value(QStringLiteral("BtnScanner"))->setEnabled(false);
-    w_.value(QStringLiteral("BtnScanner04"))->setEnabled(false);
+    // documents are scanned (appliance panels) or attached (vehicle panel)
+    // while an order is included or altered
+    w_.value(QStringLiteral("BtnScanner"))->setEnabled(true);
+    w_.value(QStringLiteral("BtnScanner04"))->setEnabled(true);
+    if (tipo_ == 2)
+        w_.value(QStringLiteral("btnAnexar"))->setEnabled(true);
 }
 
 void TFrmOrdem::ModoNavegacao()

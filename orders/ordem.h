@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <functional>
 
@@ -29,6 +30,8 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 
+class TDorvikTwain;
+class TFrmScannerView;
 class TTextPrint;
 
 class TFrmOrdem : public QDialog {
@@ -73,8 +76,20 @@ public:
     void edQtdKeyPress();
     // Enter saves the item; Esc goes back to the quantity.
     void edValUniKeyPress(int key);
+
+    // ---- documents (scanned or attached pictures)
+    // Scans a document; the picture waits in ArqImagem until the order is saved.
+    void BtnScannerClick();
+    // A scanned picture arrived: kept as a JPEG file and shown.
+    void DorvikTwainTwainAcquire(TDorvikTwain* sender, int index, const QImage& image, bool& cancel);
     // Attaches a picture file to the order at once.
-    void btAnexar03Click();
+    void btnAnexarClick();
+    // Shows every document of the order, one after the other.
+    void btAnexoClick();
+    void btnExtrairAxClick();
+    void btnExcluirAxClick();
+    void btnPesqAxClick();
+    TDorvikTwain* DorvikTwain() const { return dorvikTwain_; }
 
     // ---- history and warranty returns
     void EdSerieExit(QLineEdit* edit);
@@ -140,6 +155,16 @@ private:
     void concluidoMudou(QComboBox* combo);
     void marcaSolucao(bool concluido);
 
+    // documents
+    void pintaGridAnexo(DataGrid* grid);
+    void abreDocumentos(int numero);
+    // Gives up the scanned picture waiting for this order (its viewer closes
+    // without asking).
+    void descartaDigitalizacao();
+    // Writes one document to `arquivo` and shows it modally; false when it
+    // could not be shown (the user was told why).
+    bool mostraDocumento(int numero, int nrdoc, const QString& arquivo);
+
     // Runs `fn` and shows a database failure instead of letting it escape.
     bool executa(const std::function<void()>& fn);
 
@@ -155,6 +180,8 @@ private:
     DataSet* cdsOrdemDet_ = nullptr;
     DataSet* cdsHistorico_ = nullptr;
     DataSet* cdsRetorno_ = nullptr;
+    DataSet* cdsOrdemDoc_ = nullptr;
+    TDorvikTwain* dorvikTwain_ = nullptr;
     DataBinder* bindOrdem_ = nullptr;
     DataBinder* bindAnexo_ = nullptr;
     DataBinder* bindHistorico_ = nullptr;

@@ -7,6 +7,7 @@
 #include "database.h"
 #include "dataset.h"
 #include "dialogs.h"
+#include "documentosordem.h"
 #include "formregistry.h"
 #include "gravalog.h"
 #include "impressaoordem.h"
@@ -16,7 +17,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,29 +38,6 @@ QDate hoje()
     return AgoraSistema().date();
 }
 
-// Stores a picture file as the order's next document; returns its number.
-int gravaDocumentoPendente(Transaction& tr, int ordem, const QString& arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Não foi possível ler o arquivo %1").arg(arquivo));
-    const QByteArray bytes = f.readAll();
-    const QVariant ultimo = queryValue(Conexao(), QStringLiteral("select max(NRDOC) from ORDEM_DOC where ORDEM = :POrd"),
-                                       {{QStringLiteral("POrd"), ordem}}, &tr);
-    const int nrdoc = (ultimo.isValid() && !ultimo.isNull() ? ultimo.toInt() : 0) + 1;
-    Query q(Conexao(),
-            QStringLiteral("insert into ORDEM_DOC (ORDEM, NRDOC, DATA, HORA, USUARIO, DOC) "
-                           "values (:pOrd, :pNRDOC, :pData, :pHora, :pUsuario, :pDoc)"),
-            &tr);
-    q.bind(QStringLiteral("pOrd"), ordem);
-    q.bind(QStringLiteral("pNRDOC"), nrdoc);
-    q.bind(QStringLiteral("pData"), hoje());
-    q.bind(QStringLiteral("pHora"), agora());
-    q.bind(QStringLiteral("pUsuario"), Usuario);
-    q.bind(QStringLiteral("pDoc"), bytes);
-    q.exec();
-    return nrdoc;
-}
 } // namespace
 
 void TFrmOrdem::BtnIncluirClick()
@@ -74,6 +51,7 @@ void TFrmOrdem::BtnIncluirClick()
         defineOperacao(QStringLiteral("INC"));
         LimpaCampos();
         carregaAnexo(numero);
+        abreDocumentos(numero);
         cdsOrdem_->append();
         cdsOrdemAnexo_->append();
         cdsOrdem_->field(QStringLiteral("ORDEM")).setInteger(numero);
@@ -236,8 +214,13 @@ void TFrmOrdem::BtnSalvarClick()
     const QString mostrado = edOrdem->text();
     try {
         Transaction tr(Conexao());
-        if (!ArqImagem.isEmpty())
-            gravaDocumentoPendente(tr, numero, ArqImagem);
+        if (!ArqImagem.isEmpty()) {
+            // the scanned picture waiting for this order
+            QFile f(ArqImagem);
+            if (!f.open(QIODevice::ReadOnly))
+                throw DbError(QStringLiteral("Não foi possível ler o arquivo %1").arg(ArqImagem));
+            GravaDocumento(Conexao(), tr, numero, f.readAll());
+        }
         cdsOrdem_->applyUpdates(tr);
         cdsOrdemAnexo_->applyUpdates(tr);
         const Field cliente = cdsOrdem_->field(QStringLiteral("CLIENTE"));
@@ -256,7 +239,7 @@ void TFrmOrdem::BtnSalvarClick()
         Mensagem(e.message(), kAtencaoSalvar, 16, this);
         return;
     }
-    ArqImagem.clear();
+    DescartaImagemPendente(); // stored: the scanned file is no longer needed
 
     ModoNavegacao();
     DesabilitaCampos();
@@ -294,6 +277,7 @@ void TFrmOrdem::BtnCancelarClick()
     tag_ = 0;
     novaOrdem_ = false;
     defineOperacao(QString());
+    descartaDigitalizacao();
     executa([this, numero, nova] {
         if (nova)
             apagaOrfaos(numero);
@@ -460,31 +444,4 @@ void TFrmOrdem::BtnImprimirClick()
         Mensagem(e.message(), kAtencaoSalvar, 16, this);
     }
     defineOperacao(QString());
-}
-
-// ---------------------------------------------------------------- attached pictures
-
-void TFrmOrdem::btAnexar03Click()
-{
-    if (tipo_ != 3 || operacao_.isEmpty())
-        return;
-    QFileDialog opAnexa(this, QStringLiteral("Anexar"), QString(),
-                        QStringLiteral("Arquivos de Imagem jpg, jpeg (*.jpg *.jpeg)"));
-    opAnexa.setObjectName(QStringLiteral("opAnexa"));
-    opAnexa.setOption(QFileDialog::DontUseNativeDialog);
-    opAnexa.setAcceptMode(QFileDialog::AcceptOpen);
-    opAnexa.setFileMode(QFileDialog::ExistingFile);
-    if (dlg::execModal(&opAnexa) != QDialog::Accepted || opAnexa.selectedFiles().isEmpty())
-        return;
-    ArqImagem = opAnexa.selectedFiles().constFirst();
-    const int numero = ordemAtual();
-    const QString mostrado = c<QLineEdit>(QStringLiteral("EdOrdem"))->text();
-    // stored at once, with its audit row, whatever becomes of the order's own save
-    executa([&] {
-        Transaction tr(Conexao());
-        const int nrdoc = gravaDocumentoPendente(tr, numero, ArqImagem);
-        GravaLog(QStringLiteral("INC"), QStringLiteral("Anexo"), mostrado + QString::number(nrdoc), &tr);
-        tr.commit();
-    });
-    ArqImagem.clear();
 }

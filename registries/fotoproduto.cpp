@@ -1,13 +1,16 @@
 #include "fotoproduto.h"
 
 #include "bancoini.h"
+#include "formregistry.h"
 #include "inifile.h"
+#include "rotinas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStackedLayout>
 
 QString PastaImagens()
@@ -46,6 +49,17 @@ FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int ta
     r.ok = true;
     r.copiou = true;
     return r;
+}
+
+void AmpliaFoto(const QString& foto, QWidget* dono)
+{
+    if (foto.trimmed().isEmpty())
+        return;
+    // the viewer takes the file in Parametro, which is given back as it was
+    const QString antes = Parametro;
+    Parametro = foto.trimmed();
+    AbreForm(QStringLiteral("TFrmImagem"), dono);
+    Parametro = antes;
 }
 
 // ---------------------------------------------------------------- panel
@@ -123,6 +137,13 @@ void PainelFoto::ajusta()
         return;
     imagem_->setPixmap(original_.scaled(imagem_->size().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio,
                                         Qt::SmoothTransformation));
+}
+
+void PainelFoto::mousePressEvent(QMouseEvent* e)
+{
+    QFrame::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton && temImagem())
+        emit imagemClicada();
 }
 
 void PainelFoto::resizeEvent(QResizeEvent* e)

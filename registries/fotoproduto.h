@@ -27,6 +27,10 @@ struct FotoCopiada {
 // which the product could not store, is refused before anything is copied.
 FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int tamanhoMaximo);
 
+// Opens the enlarged picture viewer ("TFrmImagem") on `foto`; nothing for
+// an empty path.
+void AmpliaFoto(const QString& foto, QWidget* dono);
+
 // The photo panel ("Panel1") with its image ("Imagem").  Without a picture
 // it shows its caption.
 class PainelFoto : public QFrame {
@@ -46,8 +50,13 @@ public:
     // picture that cannot be loaded "Foto não Localizada".
     void mostra(const QString& foto);
 
+signals:
+    // A click on the picture shown (never on the caption).
+    void imagemClicada();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void ajusta();

@@ -71,6 +71,10 @@ TFrmPesqProduto::TFrmPesqProduto(QWidget* owner) : QDialog(owner)
     });
 
     Panel1 = new PainelFoto(this);
+    connect(Panel1, &PainelFoto::imagemClicada, this, [this] {
+        if (cds_->isOpen() && !cds_->isEmpty())
+            AmpliaFoto(cds_->field(QStringLiteral("FOTO")).asString(), this);
+    });
     auto* sair = new QPushButton(QStringLiteral("&Sair"), this);
     sair->setObjectName(QStringLiteral("BtnSair"));
     sair->setAutoDefault(false);

@@ -96,6 +96,10 @@ void TFrmProduto::montaTela()
     auto* coluna = new QVBoxLayout;
     Panel1 = new PainelFoto(this);
     coluna->addWidget(Panel1, 1);
+    connect(Panel1, &PainelFoto::imagemClicada, this, [this] {
+        if (cds_->isOpen() && !cds_->isEmpty())
+            AmpliaFoto(cds_->field(QStringLiteral("FOTO")).asString(), this);
+    });
     const auto botao = [this, coluna](const QString& nome, const QString& texto, void (TFrmProduto::*acao)()) {
         auto* b = new QPushButton(texto, this);
         b->setObjectName(nome);

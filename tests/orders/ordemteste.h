@@ -5,6 +5,7 @@
 #include "database.h"
 #include "dialogs.h"
 #include "gravalog.h"
+#include "jpeg.h"
 #include "rotinas.h"
 #include "testsupport.h"
 
@@ -52,6 +53,13 @@ struct OrdemTeste : ::testing::Test {
     }
 
     static int sql(const QString& s, const QVariantMap& p = {}) { return execSql(Conexao(), s, p); }
+    // A real picture file of the given size, one colour.
+    static void gravaJpeg(const QString& arquivo, QSize tamanho = QSize(40, 30), QColor cor = Qt::red)
+    {
+        QImage img(tamanho, QImage::Format_RGB888);
+        img.fill(cor);
+        ASSERT_TRUE(jpeg::save(img, arquivo, 90));
+    }
     static QVariant valor(const QString& s, const QVariantMap& p = {}) { return queryValue(Conexao(), s, p); }
     static void tipo(int t) { sql(QStringLiteral("update CONFIGURACAO set TIPO = %1").arg(t)); }
     static int logs(const QString& opcao)

@@ -232,9 +232,7 @@ TEST_F(Itens, RefusedLineStaysToBeCorrected)
 TEST_F(Itens, CancelledNewOrderTakesItsLinesAndPicturesAlong)
 {
     QFile foto(dir.file("nota.jpg"));
-    ASSERT_TRUE(foto.open(QIODevice::WriteOnly));
-    foto.write("\xFF\xD8\xFF\xE0jpeg");
-    foto.close();
+    gravaJpeg(foto.fileName());
     TFrmOrdem f;
     mostra(&f);
     ui<QPushButton>(&f, "BtnIncluir")->click();

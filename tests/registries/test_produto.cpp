@@ -4,6 +4,7 @@
 
 #include "cadastroteste.h"
 #include "fotoproduto.h"
+#include "formregistry.h"
 #include "produto.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -349,12 +351,25 @@ TEST_F(Produto, PhotoShownWhileBrowsing)
     produto("3", "SEM FOTO");
     TFrmProduto f(nullptr);
     mostra(&f);
+    // a click on the photo opens the enlarged picture with that file
+    QStringList abertas;
+    RegistraForm("TFrmImagem", [&](QWidget* o) {
+        abertas << Parametro;
+        return new QDialog(o);
+    });
+    Parametro = "antes";
     f.dados()->first();
     EXPECT_TRUE(f.foto()->temImagem());
+    QTest::mouseClick(f.foto()->imagem(), Qt::LeftButton);
+    EXPECT_EQ(abertas, QStringList{foto});
+    EXPECT_EQ(Parametro, "antes");
     clica(&f, "SbProximo");
     EXPECT_FALSE(f.foto()->temImagem());
     EXPECT_EQ(f.foto()->caption(), "Foto não Localizada");
+    QTest::mouseClick(f.foto(), Qt::LeftButton); // no picture shown: nothing opens
     clica(&f, "SbProximo");
     EXPECT_FALSE(f.foto()->temImagem());
     EXPECT_EQ(f.foto()->caption(), "Imagem do Produto");
+    EXPECT_EQ(abertas.size(), 1);
+    Parametro.clear();
 }

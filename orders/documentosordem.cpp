@@ -1,0 +1,105 @@
+#include "documentosordem.h"
+
+#include "database.h"
+#include "gravalog.h"
+#include "jpeg.h"
+#include "rotinas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+QTemporaryDir& pastaTemporaria()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ordemservico-XXXXXX"));
+    return dir;
+}
+
+} // namespace
+
+int GravaDocumento(Connection& conn, Transaction& tr, int ordem, const QByteArray& jpeg)
+{
+    const QVariant ultimo =
+        queryValue(conn, QStringLiteral("select max(NRDOC) from ORDEM_DOC where ORDEM = :POrd"),
+                   {{QStringLiteral("POrd"), ordem}}, &tr);
+    const int nrdoc = (ultimo.isValid() && !ultimo.isNull() ? ultimo.toInt() : 0) + 1;
+    const QTime t = AgoraSistema().time();
+    Query q(conn,
+            QStringLiteral("insert into ORDEM_DOC (ORDEM, NRDOC, DATA, HORA, USUARIO, DOC) "
+                           "values (:pOrd, :pNRDOC, :pData, :pHora, :pUsuario, :pDoc)"),
+            &tr);
+    q.bind(QStringLiteral("pOrd"), ordem);
+    q.bind(QStringLiteral("pNRDOC"), nrdoc);
+    q.bind(QStringLiteral("pData"), AgoraSistema().date());
+    q.bind(QStringLiteral("pHora"), QTime(t.hour(), t.minute(), t.second()));
+    q.bind(QStringLiteral("pUsuario"), Usuario);
+    q.bind(QStringLiteral("pDoc"), jpeg);
+    q.exec();
+    return nrdoc;
+}
+
+QByteArray LeDocumento(Connection& conn, int ordem, int nrdoc)
+{
+    return queryValue(conn, QStringLiteral("select DOC from ORDEM_DOC where ORDEM = :POrd and NRDOC = :PDoc"),
+                      {{QStringLiteral("POrd"), ordem}, {QStringLiteral("PDoc"), nrdoc}})
+        .toByteArray();
+}
+
+QByteArray LeArquivoImagem(const QString& arquivo, QString* erro)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível ler o arquivo %1").arg(QDir::toNativeSeparators(arquivo));
+        return {};
+    }
+    const QByteArray bytes = f.readAll();
+    if (jpeg::decode(bytes).isNull()) {
+        if (erro)
+            *erro = QStringLiteral("O arquivo %1 não é uma imagem JPEG válida")
+                        .arg(QDir::toNativeSeparators(QFileInfo(arquivo).fileName()));
+        return {};
+    }
+    return bytes;
+}
+
+QString PastaTemporariaDocumentos()
+{
+    QTemporaryDir& dir = pastaTemporaria();
+    return dir.isValid() ? dir.path() : QDir::tempPath();
+}
+
+QString PastaExtracao()
+{
+    if (!CaminhoDoc.trimmed().isEmpty())
+        return QDir::fromNativeSeparators(CaminhoDoc.trimmed());
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documentos.isEmpty() ? QDir::homePath() : documentos;
+}
+
+QString NomeArquivoDigitalizado(int ordem)
+{
+    return PastaTemporariaDocumentos() + QStringLiteral("/OS ") + StrZero(ordem, 8) + QStringLiteral(".jpeg");
+}
+
+QString NomeArquivoDocumento(const QString& pasta, int ordem, int nrdoc)
+{
+    return QDir(pasta).filePath(QStringLiteral("OS") + StrZero(ordem, 8) + QString::number(nrdoc) + QStringLiteral(".jpg"));
+}
+
+void DescartaImagemPendente()
+{
+    const QString arquivo = ArqImagem;
+    ArqImagem.clear();
+    if (arquivo.isEmpty())
+        return;
+    const QFileInfo info(arquivo);
+    // only our own scanned files: a file the user chose is never touched
+    if (info.absolutePath() == QFileInfo(PastaTemporariaDocumentos()).absoluteFilePath())
+        QFile::remove(arquivo);
+}

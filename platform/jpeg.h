@@ -1,0 +1,32 @@
+#pragma once
+// JPEG pictures through libjpeg: encoding an image at a given quality and
+// decoding bytes or files back into an image.  Nothing here throws; a
+// failure comes back as an empty result with the reason in `erro`.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace jpeg {
+
+// True when `dados` start with the JPEG start-of-image marker.
+bool hasSignature(const QByteArray& dados);
+
+// `imagem` as a baseline JPEG at `qualidade` (1 to 100).  Grey images are
+// written with one component, everything else as RGB; the image's dots per
+// metre become the file's density in dots per inch.
+QByteArray encode(const QImage& imagem, int qualidade, QString* erro = nullptr);
+
+// The picture held by `dados`; a null image when they are not a JPEG that
+// can be read.  Grey pictures come back as Format_Grayscale8, the others as
+// Format_RGB888.
+QImage decode(const QByteArray& dados, QString* erro = nullptr);
+
+// Writes `imagem` to `arquivo` as a JPEG: the file appears whole or not at
+// all (an earlier file of that name stays untouched on failure).
+bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* erro = nullptr);
+
+// Reads and decodes a JPEG file.
+QImage load(const QString& arquivo, QString* erro = nullptr);
+
+} // namespace jpeg

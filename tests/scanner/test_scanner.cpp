@@ -1,0 +1,256 @@
+// The acquisition component over the scanner library's test driver.
+
+#include "dialogs.h"
+#include "dispositivo.h"
+#include "dorviktwain.h"
+#include "origemscanner.h"
+#include "scannerteste.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Scanner : ::testing::Test {
+    std::unique_ptr<TDorvikTwain> twain;
+    QList<QImage> imagens;
+    QStringList eventos;
+
+    void SetUp() override
+    {
+        scannerteste::comScannerDeTeste();
+        dlg::setScripted(true);
+        dlg::resetScript();
+    }
+    void TearDown() override
+    {
+        twain.reset();
+        dlg::resetScript();
+    }
+
+    // The component with its source manager open and every event recorded;
+    // each handler may ask for no more pictures.
+    TDorvikTwain* abre(bool cancelaAposImagem = true)
+    {
+        twain = std::make_unique<TDorvikTwain>();
+        twain->OnTwainAcquire = [this, cancelaAposImagem](TDorvikTwain*, int, const QImage& img, bool& cancel) {
+            imagens << img;
+            eventos << QStringLiteral("imagem");
+            cancel = cancelaAposImagem;
+        };
+        twain->OnAcquireCancel = [this](TDorvikTwain*, int) { eventos << QStringLiteral("cancelado"); };
+        twain->OnSourceDisable = [this](TDorvikTwain*, int) { eventos << QStringLiteral("desabilitado"); };
+        twain->OnAcquireError = [this](TDorvikTwain*, int, int codigo, const QString& msg) {
+            eventos << QStringLiteral("erro %1: %2").arg(codigo).arg(msg);
+        };
+        twain->SetLibraryLoaded(true);
+        twain->SetSourceManagerLoaded(true);
+        return twain.get();
+    }
+
+    // Scans from test:0 without its dialog.
+    void digitaliza(const QList<std::pair<QString, QVariant>>& opcoes = {})
+    {
+        TTwainSource* s = twain->Source(0);
+        ASSERT_NE(s, nullptr);
+        s->SetLoaded(true);
+        ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
+        for (const auto& [nome, valor] : opcoes) {
+            QString erro;
+            ASSERT_TRUE(s->Dispositivo()->defineOpcao(nome, valor, &erro)) << erro.toStdString();
+        }
+        s->ShowUI = false;
+        s->SetEnabled(true);
+        EXPECT_FALSE(s->Enabled());
+        s->SetLoaded(false);
+    }
+};
+
+TEST_F(Scanner, StatesListAndDefaultSource)
+{
+    TDorvikTwain t;
+    EXPECT_EQ(t.SourceCount(), 0); // nothing loaded
+    t.SetSourceManagerLoaded(true);
+    EXPECT_FALSE(t.SourceManagerLoaded()); // needs the library first
+    t.SetLibraryLoaded(true);
+    ASSERT_TRUE(t.LibraryLoaded());
+    EXPECT_EQ(t.SourceCount(), 0);
+    t.SetSourceManagerLoaded(true);
+    ASSERT_EQ(t.SourceCount(), 2);
+    EXPECT_EQ(t.Source(0)->DeviceName(), "test:0");
+    EXPECT_EQ(t.Source(1)->DeviceName(), "test:1");
+    EXPECT_EQ(t.Source(0)->Manufacturer, "Noname");
+    EXPECT_EQ(t.Source(2), nullptr);
+    EXPECT_EQ(t.Source(-2), nullptr);
+
+    // the selection dialog: the chosen row becomes the default source
+    dlg::queueModal([](QDialog* d) {
+        auto* lista = d->findChild<QListWidget*>("lbOrigens");
+        ASSERT_NE(lista, nullptr);
+        EXPECT_EQ(lista->count(), 2);
+        lista->setCurrentRow(1);
+        d->findChild<QPushButton*>("BtnSelecionar")->click();
+    });
+    EXPECT_EQ(t.SelectSource(), 1);
+    EXPECT_EQ(t.DefaultSourceIndex(), 1);
+    EXPECT_EQ(t.Source(-1)->DeviceName(), "test:1");
+    dlg::queueModal([](QDialog* d) { d->findChild<QPushButton*>("BtnCancelar")->click(); });
+    EXPECT_EQ(t.SelectSource(), -1);
+
+    // closing the source manager forgets the list
+    TTwainSource* antes = t.Source(0);
+    t.SetSourceManagerLoaded(false);
+    EXPECT_EQ(t.SourceCount(), 0);
+    t.SetSourceManagerLoaded(true);
+    EXPECT_EQ(t.SourceCount(), 2);
+    EXPECT_NE(t.Source(0), antes);
+}
+
+TEST_F(Scanner, NoScannerGivesNoSource)
+{
+    scannerteste::semScanner();
+    abre();
+    EXPECT_EQ(twain->SourceCount(), 0);
+    EXPECT_EQ(twain->Source(-1), nullptr);
+    EXPECT_EQ(twain->SelectSource(), -1);
+    EXPECT_EQ(dlg::pendingModals(), 0);
+}
+
+TEST_F(Scanner, GreyFrameArrivesAsOneImage)
+{
+    abre();
+    digitaliza();
+    ASSERT_EQ(imagens.size(), 1);
+    EXPECT_EQ(eventos, (QStringList{"imagem", "desabilitado"}));
+    const QImage& img = imagens[0];
+    EXPECT_EQ(img.size(), QSize(157, 196)); // 80 x 100 mm at 50 dpi
+    EXPECT_EQ(img.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(qGray(img.pixel(10, 10)), 0); // the driver's solid black
+    EXPECT_EQ(qRound(img.dotsPerMeterX() * 0.0254), 50);
+    EXPECT_EQ(twain->OpenedSources(), 0);
+}
+
+TEST_F(Scanner, ColourAndLineArtMatchTheLibrarysOwnScanProgram)
+{
+    const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+    if (scanimage.isEmpty())
+        GTEST_SKIP() << "scanimage not installed";
+    struct Caso {
+        const char* modo;
+        int profundidade;
+    };
+    for (const Caso c : {Caso{"Color", 8}, Caso{"Color", 16}, Caso{"Gray", 1}, Caso{"Gray", 16}}) {
+        SCOPED_TRACE(std::string(c.modo) + " " + std::to_string(c.profundidade));
+        imagens.clear();
+        eventos.clear();
+        abre();
+        digitaliza({{"mode", c.modo}, {"depth", c.profundidade}, {"test-picture", "Color pattern"}});
+        twain.reset();
+        ASSERT_EQ(imagens.size(), 1) << eventos.join(", ").toStdString();
+
+        QProcess p;
+        p.start(scanimage, {"-d", "test:0", "--mode", c.modo, "--depth", QString::number(c.profundidade),
+                            "--test-picture", "Color pattern", "--format=png"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        QImage esperada;
+        ASSERT_TRUE(esperada.loadFromData(p.readAllStandardOutput(), "PNG"));
+        ASSERT_EQ(imagens[0].size(), esperada.size());
+        int diferentes = 0;
+        for (int y = 0; y < esperada.height(); ++y)
+            for (int x = 0; x < esperada.width(); ++x) {
+                const QRgb a = imagens[0].pixel(x, y);
+                const QRgb b = esperada.pixel(x, y);
+                // 16-bit samples keep their high byte; the other program may round
+                if (qAbs(qRed(a) - qRed(b)) > 1 || qAbs(qGreen(a) - qGreen(b)) > 1 || qAbs(qBlue(a) - qBlue(b)) > 1)
+                    ++diferentes;
+            }
+        EXPECT_EQ(diferentes, 0);
+    }
+}
+
+TEST_F(Scanner, FeederGivesEveryPageUnlessCancelled)
+{
+    // the driver's feeder holds ten pages
+    abre(false);
+    digitaliza({{"source", "Automatic Document Feeder"}});
+    EXPECT_EQ(imagens.size(), 10);
+    EXPECT_EQ(eventos.last(), "desabilitado");
+    EXPECT_FALSE(eventos.join(",").contains("erro"));
+
+    imagens.clear();
+    eventos.clear();
+    abre(true);
+    digitaliza({{"source", "Automatic Document Feeder"}});
+    EXPECT_EQ(imagens.size(), 1);
+    EXPECT_EQ(eventos, (QStringList{"imagem", "desabilitado"}));
+}
+
+TEST_F(Scanner, FailedReadIsReportedAndGivesNoImage)
+{
+    scannerteste::comScannerDeTeste("read-status-code SANE_STATUS_JAMMED");
+    abre();
+    digitaliza();
+    EXPECT_TRUE(imagens.isEmpty());
+    EXPECT_EQ(eventos, (QStringList{"erro 6: Papel preso no alimentador do scanner", "desabilitado"}));
+}
+
+TEST_F(Scanner, SourceDialogScansOrCancels)
+{
+    abre();
+    TTwainSource* s = twain->Source(0);
+    s->SetLoaded(true);
+    ASSERT_TRUE(s->Loaded());
+
+    // choices of the dialog go to the device
+    dlg::queueModal([](QDialog* d) {
+        auto* modo = d->findChild<QComboBox*>("cbModo");
+        ASSERT_NE(modo, nullptr);
+        EXPECT_EQ(modo->currentText(), "Tons de cinza");
+        modo->setCurrentIndex(modo->findData("Color"));
+        auto* resolucao = d->findChild<QComboBox*>("cbResolucao");
+        EXPECT_EQ(resolucao->currentText(), "150");
+        resolucao->setCurrentIndex(resolucao->findData(75));
+        d->findChild<QPushButton*>("BtnDigitalizar")->click();
+    });
+    s->SetEnabled(true);
+    ASSERT_EQ(imagens.size(), 1);
+    EXPECT_EQ(imagens[0].format(), QImage::Format_RGB888);
+    EXPECT_EQ(qRound(imagens[0].dotsPerMeterX() * 0.0254), 75);
+    EXPECT_FALSE(s->Enabled());
+
+    // the dialog's cancel button: a cancellation, no picture
+    eventos.clear();
+    dlg::queueModal([](QDialog* d) { d->findChild<QPushButton*>("BtnCancelar")->click(); });
+    s->SetEnabled(true);
+    EXPECT_EQ(eventos, (QStringList{"cancelado", "desabilitado"}));
+    EXPECT_EQ(imagens.size(), 1);
+}
+
+TEST_F(Scanner, CancelDuringTheScanStopsIt)
+{
+    // a slow device (one byte per read): the cancel arrives while lines are still coming
+    scannerteste::comScannerDeTeste("resolution 300.0\nread-limit true\nread-limit-size 1");
+    abre();
+    TTwainSource* s = twain->Source(0);
+    s->SetLoaded(true);
+    ASSERT_TRUE(s->Loaded());
+    int progresso = 0;
+    twain->OnAcquireProgress = [&](TDorvikTwain* t, int, int atual, int total) {
+        ++progresso;
+        EXPECT_EQ(total, 1180); // 100 mm at 300 dpi: 1181 lines
+        if (atual >= 2)
+            t->CancelaTransferencia(s);
+    };
+    s->ShowUI = false;
+    s->SetEnabled(true);
+    EXPECT_GT(progresso, 0);
+    EXPECT_TRUE(imagens.isEmpty());
+    EXPECT_EQ(eventos, (QStringList{"cancelado", "desabilitado"}));
+}
+
+} // namespace
