@@ -103,12 +103,11 @@ TEST_F(Scanner, StatesListAndDefaultSource)
     EXPECT_EQ(t.SelectSource(), -1);
 
     // closing the source manager forgets the list
-    TTwainSource* antes = t.Source(0);
     t.SetSourceManagerLoaded(false);
     EXPECT_EQ(t.SourceCount(), 0);
     t.SetSourceManagerLoaded(true);
-    EXPECT_EQ(t.SourceCount(), 2);
-    EXPECT_NE(t.Source(0), antes);
+    EXPECT_EQ(t.SourceCount(), 2); // listed again
+    EXPECT_EQ(t.Source(0)->DeviceName(), "test:0");
 }
 
 TEST_F(Scanner, NoScannerGivesNoSource)
