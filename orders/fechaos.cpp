@@ -8,6 +8,7 @@
 #include "digitacao.h"
 #include "formregistry.h"
 #include "gravalog.h"
+#include "impressaofechamento.h"
 #include "rotinas.h"
 
 #include <QCloseEvent>
@@ -227,7 +228,7 @@ void TFrmFechaOS::montaTela()
     auto* botoes = new QHBoxLayout;
     btnSalvar_ = novoBotao(QStringLiteral("BtnSalvar"), QStringLiteral("&Salvar"));
     btnCancelar_ = novoBotao(QStringLiteral("BtnCancelar"), QStringLiteral("&Cancelar"));
-    // budget and closing prints come with the business reports
+    // budget and closing prints, when the reports are installed
     btnImprimir_ = novoBotao(QStringLiteral("BtnImprimir"), QStringLiteral("&Imprimir"));
     btnExcAltPro_ = novoBotao(QStringLiteral("BtnExcAltPro"), QStringLiteral("&Exluir Produto"));
     btnSair_ = novoBotao(QStringLiteral("BtnSair"), QStringLiteral("&Sair"));
@@ -254,6 +255,7 @@ void TFrmFechaOS::montaTela()
     connect(sbProduto_, &QToolButton::clicked, this, &TFrmFechaOS::SbProdutoClick);
     connect(btnSalvar_, &QPushButton::clicked, this, &TFrmFechaOS::BtnSalvarClick);
     connect(btnCancelar_, &QPushButton::clicked, this, &TFrmFechaOS::BtnCancelarClick);
+    connect(btnImprimir_, &QPushButton::clicked, this, &TFrmFechaOS::BtnImprimirClick);
     connect(btnExcAltPro_, &QPushButton::clicked, this, &TFrmFechaOS::BtnExcAltProClick);
     connect(btnSair_, &QPushButton::clicked, this, &TFrmFechaOS::BtnSairClick);
     connect(btnOk_, &QPushButton::clicked, this, &TFrmFechaOS::BtnOkClick);
@@ -310,7 +312,7 @@ void TFrmFechaOS::entraEstado(Estado e)
     edValorUni_->setEnabled(e == Estado::MaoDeObra);
     btnExcAltPro_->setEnabled(item || desconto);
     btnCancelar_->setEnabled(e != Estado::Entrada);
-    btnImprimir_->setEnabled(false);
+    btnImprimir_->setEnabled((item || desconto || e == Estado::Consulta) && ImpressaoFechamentoInstalada());
 
     edDescPer_->setEnabled(desconto);
     edDescValor_->setEnabled(desconto);
@@ -764,6 +766,67 @@ void TFrmFechaOS::BtnSalvarClick()
     edProduto_->clear();
     entraEstado(Estado::Entrada);
     edOrdem_->setFocus();
+}
+
+void TFrmFechaOS::BtnImprimirClick()
+{
+    if (!ordem_ || edCliente_->text().isEmpty()) {
+        Mensagem(QStringLiteral("Não há Ordem Selecionada !!!"), QStringLiteral("Mensagem de Erro"), 16, this);
+        return;
+    }
+    if (estado_ != Estado::Item && estado_ != Estado::Desconto && estado_ != Estado::Consulta)
+        return;
+    const bool aberta = !ordem_->concluida;
+    TipoImpressao.clear();
+    if (aberta && Mensagem(QStringLiteral("Imprimir um Orçamento ? "), QStringLiteral("Forma de Impressão"), 36, this) == 6)
+        TipoImpressao = QStringLiteral("Orçamento");
+
+    if (aberta) {
+        // the discount is settled and saved (the order stays open); the
+        // line being typed is dropped
+        if (recusaDesconto(desconto_.liquida(ordem_->descPer, ordem_->valorDesc, gerente()))) {
+            TipoImpressao.clear();
+            return;
+        }
+        mostraDesconto(nullptr);
+        FechamentoOS::Resultado r = FechamentoOS::Resultado::Gravado;
+        if (!executa([&] { r = FechamentoOS::gravaDesconto(ordem_->ordem, desconto_.descPer(), desconto_.valor()); })) {
+            TipoImpressao.clear();
+            return;
+        }
+        recarrega();
+        if (r == FechamentoOS::Resultado::MaiorQueTotal) {
+            TipoImpressao.clear();
+            recusaDesconto(DescontoOS::Veredito::MaiorQueTotal);
+            return;
+        }
+        if (r == FechamentoOS::Resultado::OrdemFechada) {
+            TipoImpressao.clear();
+            Mensagem(QStringLiteral("Ordem já Fechada / Concluída !!!"), kAtencaoOrdem, 48, this);
+            mostraValores();
+            entraEstado(Estado::Consulta);
+            return;
+        }
+    }
+
+    PedidoImpressaoFechamento pedido;
+    pedido.ordem = ordem_->ordem;
+    pedido.emissao = AgoraSistema().date();
+    pedido.valorDesc = ordem_->valorDesc;
+    ImprimeFechamento(this, pedido);
+
+    if (aberta && TipoImpressao.isEmpty()
+        && Mensagem(QStringLiteral("Deseja Fechar Ordem de Serviço ?"), kConfirmacao, 36, this) == 6) {
+        // written at Ok, as a closing from Salvar
+        cbForma_->setCurrentIndex(-1);
+        entraEstado(Estado::Pagamento);
+        cbForma_->setFocus();
+    } else if (aberta) {
+        mostraValores();
+        NovoItem();
+        edProduto_->setFocus();
+    }
+    TipoImpressao.clear();
 }
 
 void TFrmFechaOS::BtnOkClick()

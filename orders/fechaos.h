@@ -56,6 +56,9 @@ public:
     void EdValorUniKeyPress();
     void EdDescKeyPress(QLineEdit* edit, int key); // Enter / Esc in a discount edit
     void BtnSalvarClick();
+    // Budget or closing print; a closing print of an open order offers to
+    // close it.
+    void BtnImprimirClick();
     void BtnOkClick();
     void BtnExcAltProClick();
     void BtnCancelarClick();

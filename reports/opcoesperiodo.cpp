@@ -1,0 +1,99 @@
+#include "opcoesperiodo.h"
+
+#include "database.h"
+#include "delphiformat.h"
+#include "digitacao.h"
+#include "gravalog.h"
+#include "rotinas.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+const QString kAtencaoRelatorio = QStringLiteral("Atenção ! ! ! ");
+
+QString ConferePeriodo(const QString& inicial, const QString& final, Periodo* periodo)
+{
+    const QDate di = delphi::StrToDate(inicial);
+    if (!di.isValid())
+        return QStringLiteral("A Data Inicial está Inválida!!!");
+    const QDate df = delphi::StrToDate(final);
+    if (!df.isValid())
+        return QStringLiteral("A Data Final está Inválida!!!");
+    if (df < di)
+        return QStringLiteral("A Data Final está menor que a Data Inicial!!!");
+    if (periodo)
+        *periodo = {di, df, inicial.trimmed(), final.trimmed()};
+    return {};
+}
+
+TFrmOpcoesPeriodo::TFrmOpcoesPeriodo(QWidget* owner, const QString& titulo, const QString& tituloPeriodo)
+    : QDialog(owner)
+{
+    setWindowTitle(titulo);
+    auto* raiz = new QVBoxLayout(this);
+
+    GbPeriodo = new QGroupBox(tituloPeriodo, this);
+    GbPeriodo->setObjectName(QStringLiteral("GbPeriodo"));
+    auto* linha = new QHBoxLayout(GbPeriodo);
+    EdInicial = new QLineEdit(GbPeriodo);
+    EdInicial->setObjectName(QStringLiteral("EdInicial"));
+    EdFinal = new QLineEdit(GbPeriodo);
+    EdFinal->setObjectName(QStringLiteral("EdFinal"));
+    const QString hoje = delphi::DateToStr(AgoraSistema().date());
+    for (auto [edit, rotulo] : {std::pair{EdInicial, QStringLiteral("&Início")}, std::pair{EdFinal, QStringLiteral("&Final")}}) {
+        edit->setMaxLength(10);
+        if (edit->text().isEmpty())
+            edit->setText(hoje);
+        InstalaDigitacao(edit, Digitacao::Data);
+        EnterProximoCampo(edit);
+        auto* l = new QLabel(rotulo, GbPeriodo);
+        l->setBuddy(edit);
+        linha->addWidget(l);
+        linha->addWidget(edit);
+    }
+    raiz->addWidget(GbPeriodo);
+
+    corpo_ = new QVBoxLayout;
+    raiz->addLayout(corpo_);
+
+    auto* botoes = new QHBoxLayout;
+    SbVisualiza = new QToolButton(this);
+    SbVisualiza->setObjectName(QStringLiteral("SbVisualiza"));
+    SbVisualiza->setText(QStringLiteral("&Visualizar"));
+    SbImprime = new QToolButton(this);
+    SbImprime->setObjectName(QStringLiteral("SbImprime"));
+    SbImprime->setText(QStringLiteral("&Imprimir"));
+    botoes->addStretch();
+    botoes->addWidget(SbVisualiza);
+    botoes->addWidget(SbImprime);
+    raiz->addLayout(botoes);
+    connect(SbVisualiza, &QToolButton::clicked, this, &TFrmOpcoesPeriodo::SbVisualizaClick);
+    connect(SbImprime, &QToolButton::clicked, this, &TFrmOpcoesPeriodo::SbImprimeClick);
+}
+
+void TFrmOpcoesPeriodo::executa(relatorio::Saida saida)
+{
+    guardaOpcoes();
+    Periodo periodo;
+    const QString erro = ConferePeriodo(EdInicial->text(), EdFinal->text(), &periodo);
+    if (!erro.isEmpty()) {
+        Mensagem(erro, kAtencaoRelatorio, 48, this);
+        (erro.startsWith(QLatin1String("A Data Inicial")) ? EdInicial : EdFinal)->setFocus();
+        return;
+    }
+    if (!confereOpcoes())
+        return;
+    try {
+        emiteRelatorio(periodo, saida);
+    } catch (const DbError& e) {
+        Mensagem(e.message(), kAtencaoRelatorio, 16, this);
+    } catch (const std::exception& e) {
+        Mensagem(QString::fromStdString(e.what()), kAtencaoRelatorio, 16, this);
+    }
+}

@@ -1,0 +1,195 @@
+#include "reciboavulso.h"
+
+#include "controlesordem.h"
+#include "database.h"
+#include "dbxautoinc.h"
+#include "delphiformat.h"
+#include "digitacao.h"
+#include "extenso.h"
+#include "gravalog.h"
+#include "imprecavulso.h"
+#include "rotinas.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+const QString kAtencao = QStringLiteral("Atenção !!! ");
+} // namespace
+
+FalhaRecibo ConfereRecibo(const QString& cliente, const QString& valor, const QString& historico,
+                          ReciboAvulso* recibo)
+{
+    if (cliente.trimmed().isEmpty())
+        return {FalhaRecibo::Cliente, QStringLiteral("Falta Nome Cliente !!!")};
+    if (valor.trimmed().isEmpty())
+        return {FalhaRecibo::Valor, QStringLiteral("Falta Valor !!!")};
+    const std::optional<qint64> centavos = delphi::ParseDecimal(valor, 2);
+    // the amount must be one the receipt can write in words
+    if (!centavos || !ExtensoNaFaixa(*centavos))
+        return {FalhaRecibo::Valor, QStringLiteral("Valor Inválido !!!")};
+    if (historico.trimmed().isEmpty())
+        return {FalhaRecibo::Historico, QStringLiteral("Falta Descrição !!!")};
+    if (recibo) {
+        recibo->cliente = cliente.trimmed();
+        recibo->valor = *centavos;
+        recibo->historico = historico.trimmed();
+    }
+    return {};
+}
+
+void GravaReciboAvulso(const ReciboAvulso& r, const QDateTime& agora, const QString& usuario,
+                       const QString& operacao)
+{
+    Transaction tr(Conexao());
+    execSql(Conexao(),
+            QStringLiteral("insert into RECIBO (CODIGO, CLIENTE, VALOR, HISTORICO, DATA, HORA, USUARIO, OBSERVACAO) "
+                           "values (:CODIGO, :CLIENTE, :VALOR, :HISTORICO, :DATA, :HORA, :USUARIO, :OBSERVACAO)"),
+            {{QStringLiteral("CODIGO"), r.codigo},
+             {QStringLiteral("CLIENTE"), r.cliente.left(40)},
+             {QStringLiteral("VALOR"), QVariant::fromValue(Decimal::fromCents(r.valor))},
+             {QStringLiteral("HISTORICO"), r.historico.left(100)},
+             {QStringLiteral("DATA"), r.data},
+             {QStringLiteral("HORA"), agora.time()},
+             {QStringLiteral("USUARIO"), usuario.left(20)},
+             {QStringLiteral("OBSERVACAO"), r.observacao.isEmpty() ? QVariant() : QVariant(r.observacao.left(300))}},
+            &tr);
+    GravaLog(operacao, QStringLiteral("VRecibo"), QString::number(r.codigo), &tr);
+    tr.commit();
+}
+
+// ---------------------------------------------------------------- form
+
+TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FrmReciboAvulso"));
+    setWindowTitle(QStringLiteral("Emissão Recibo Avulso"));
+    auto* raiz = new QVBoxLayout(this);
+    auto* campos = new QFormLayout;
+
+    edCodigo = new QLineEdit(this);
+    edCodigo->setObjectName(QStringLiteral("edCodigo"));
+    edCodigo->setReadOnly(true);
+    edCodigo->setFocusPolicy(Qt::NoFocus);
+    edCliente = new QLineEdit(this);
+    edCliente->setObjectName(QStringLiteral("edCliente"));
+    edCliente->setMaxLength(40);
+    edValor = new QLineEdit(this);
+    edValor->setObjectName(QStringLiteral("edValor"));
+    edValor->setAlignment(Qt::AlignRight);
+    edValor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,16}(,[0-9]{0,2})?")), edValor));
+    edHistorico = new QLineEdit(this);
+    edHistorico->setObjectName(QStringLiteral("edHistorico"));
+    edHistorico->setMaxLength(100);
+    dtDataMov = new QDateEdit(this);
+    dtDataMov->setObjectName(QStringLiteral("dtDataMov"));
+    dtDataMov->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dtDataMov->setCalendarPopup(true);
+    meObservacao = new MemoLimitado(this);
+    meObservacao->setObjectName(QStringLiteral("meObservacao"));
+    meObservacao->setMaxLength(300);
+    campos->addRow(QStringLiteral("Código"), edCodigo);
+    campos->addRow(QStringLiteral("Nome Cliente"), edCliente);
+    campos->addRow(QStringLiteral("Valor Recebido"), edValor);
+    campos->addRow(QStringLiteral("Referente a"), edHistorico);
+    campos->addRow(QStringLiteral("Data"), dtDataMov);
+    campos->addRow(QStringLiteral("Observação"), meObservacao);
+    raiz->addLayout(campos);
+    for (QLineEdit* e : {edCliente, edValor, edHistorico})
+        EnterProximoCampo(e);
+    EnterProximoCampo(meObservacao);
+
+    auto* botoes = new QHBoxLayout;
+    SbVisualiza = new QToolButton(this);
+    SbVisualiza->setObjectName(QStringLiteral("SbVisualiza"));
+    SbVisualiza->setText(QStringLiteral("&Visualizar"));
+    SbImprime = new QToolButton(this);
+    SbImprime->setObjectName(QStringLiteral("SbImprime"));
+    SbImprime->setText(QStringLiteral("&Imprimir"));
+    BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
+    BtnSair->setObjectName(QStringLiteral("BtnSair"));
+    BtnSair->setAutoDefault(false);
+    botoes->addWidget(SbVisualiza);
+    botoes->addWidget(SbImprime);
+    botoes->addStretch();
+    botoes->addWidget(BtnSair);
+    raiz->addLayout(botoes);
+    connect(SbVisualiza, &QToolButton::clicked, this, &TFrmReciboAvulso::SbVisualizaClick);
+    connect(SbImprime, &QToolButton::clicked, this, &TFrmReciboAvulso::SbImprimeClick);
+    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmReciboAvulso::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (mostrado_)
+        return;
+    mostrado_ = true;
+    dtDataMov->setDate(AgoraSistema().date());
+    novoRecibo();
+}
+
+void TFrmReciboAvulso::novoRecibo()
+{
+    edCliente->clear();
+    edValor->clear();
+    edHistorico->clear();
+    meObservacao->clear();
+    Operacao = QStringLiteral("REC");
+    tomaCodigo();
+    edCliente->setFocus();
+}
+
+void TFrmReciboAvulso::tomaCodigo()
+{
+    codigo_ = 0;
+    edCodigo->clear();
+    try {
+        codigo_ = TDBXAutoInc::GeraCodigo(QStringLiteral("RECIBO_CONT"), Conexao());
+        edCodigo->setText(StrZero(codigo_, 6));
+    } catch (const DbError& e) {
+        Mensagem(e.message(), kAtencao, 16, this);
+    }
+}
+
+void TFrmReciboAvulso::emite(relatorio::Saida saida)
+{
+    ReciboAvulso recibo;
+    const FalhaRecibo f = ConfereRecibo(edCliente->text(), edValor->text(), edHistorico->text(), &recibo);
+    if (!f.ok()) {
+        Mensagem(f.mensagem, kAtencao, 16, this);
+        (f.campo == FalhaRecibo::Cliente ? edCliente : f.campo == FalhaRecibo::Valor ? edValor : edHistorico)->setFocus();
+        return;
+    }
+    if (codigo_ == 0) {
+        // the generator failed when the receipt began: try again now
+        tomaCodigo();
+        if (codigo_ == 0)
+            return;
+    }
+    recibo.codigo = codigo_;
+    recibo.data = dtDataMov->date();
+    recibo.observacao = meObservacao->toPlainText();
+    try {
+        GravaReciboAvulso(recibo, AgoraSistema(), Usuario, Operacao);
+    } catch (const DbError& e) {
+        // nothing was stored: the receipt stays on screen to be issued again
+        Mensagem(e.message(), kAtencao, 16, this);
+        return;
+    }
+    try {
+        TFrmImpRecAvulso impressao(this, recibo.codigo);
+        relatorio::Executa(*impressao.BandReport1, saida);
+    } catch (const std::exception& e) {
+        const auto* db = dynamic_cast<const DbError*>(&e);
+        Mensagem(db ? db->message() : QString::fromStdString(e.what()), kAtencao, 16, this);
+    }
+    novoRecibo();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Free receipts: a receipt for any payer and amount, stored in RECIBO with
+// its audit row and printed twice on one page (first and second copy).
+
+#include "relatorio.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDialog>
+
+class DataSet;
+class MemoLimitado;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+struct ReciboAvulso {
+    int codigo = 0;
+    QString cliente;   // the payer's name as typed
+    qint64 valor = 0;  // cents
+    QString historico; // what it is for
+    QDate data;
+    QString observacao;
+};
+
+// What stops a receipt from being issued: the message and the field.
+struct FalhaRecibo {
+    enum Campo { Nenhum, Cliente, Valor, Historico };
+    Campo campo = Nenhum;
+    QString mensagem;
+    bool ok() const { return campo == Nenhum; }
+};
+
+// Checks the typed fields; the amount is the text of the amount edit.
+// Fills `recibo` (but its code and date) when they pass.
+FalhaRecibo ConfereRecibo(const QString& cliente, const QString& valor, const QString& historico,
+                          ReciboAvulso* recibo);
+
+// Stores the receipt (time `agora`, user `usuario`) and its audit row
+// (`operacao`, "VRecibo", the code) in one transaction.  Throws DbError;
+// nothing is stored then.
+void GravaReciboAvulso(const ReciboAvulso& recibo, const QDateTime& agora, const QString& usuario,
+                       const QString& operacao);
+
+class TFrmReciboAvulso : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmReciboAvulso(QWidget* owner = nullptr);
+
+    QLineEdit* edCodigo;
+    QLineEdit* edCliente;
+    QLineEdit* edValor;
+    QLineEdit* edHistorico;
+    QDateEdit* dtDataMov;
+    MemoLimitado* meObservacao;
+    QToolButton* SbVisualiza;
+    QToolButton* SbImprime;
+    QPushButton* BtnSair;
+
+    // The code of the receipt being typed (0 before one was taken).
+    int codigo() const { return codigo_; }
+
+    void SbVisualizaClick() { emite(relatorio::Saida::Visualizar); }
+    void SbImprimeClick() { emite(relatorio::Saida::Imprimir); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void novoRecibo();
+    void tomaCodigo();
+    void emite(relatorio::Saida saida);
+
+    int codigo_ = 0;
+    bool mostrado_ = false;
+};

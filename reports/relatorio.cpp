@@ -1,0 +1,109 @@
+#include "relatorio.h"
+
+#include "bandrpt.h"
+#include "brextras.h"
+#include "delphiformat.h"
+
+namespace relatorio {
+
+namespace {
+Observador& observador()
+{
+    static Observador o;
+    return o;
+}
+} // namespace
+
+void DefineObservador(Observador o)
+{
+    observador() = std::move(o);
+}
+
+void Executa(TCustomBandReport& rep, Saida saida)
+{
+    const Observador o = observador();
+    if (o.antes)
+        o.antes(rep, saida);
+    if (saida == Saida::Visualizar)
+        rep.Preview();
+    else
+        rep.Print();
+    if (o.depois)
+        o.depois(rep, saida);
+}
+
+QString Reais(qint64 centavos)
+{
+    return delphi::FormatDecimal(QStringLiteral("R$ ###,##0.#0"), centavos, 2);
+}
+
+QFont Fonte(double pontos, bool negrito)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(pontos);
+    f.setBold(negrito);
+    return f;
+}
+
+TBRLabel* Rotulo(QObject* banda, const QString& texto, double left, double top, double width, TAlignment alinhamento)
+{
+    auto* l = new TBRLabel(banda, texto);
+    l->SetWordWrap(false);
+    if (width > 0) {
+        l->SetAutoSize(false);
+        l->SetBounds(left, top, width, 4);
+    } else {
+        l->SetBounds(left, top, 10, 4);
+    }
+    l->SetAlignment(alinhamento);
+    return l;
+}
+
+TBRDBText* Campo(QObject* banda, RecordSource* dados, const QString& campo, double left, double top, double width,
+                 const QString& mascara, TAlignment alinhamento)
+{
+    auto* t = new TBRDBText(banda);
+    t->SetAutoSize(false);
+    t->SetWordWrap(false);
+    t->SetDataSet(dados);
+    t->SetDataField(campo);
+    t->Mask = mascara;
+    t->SetBounds(left, top, width, 4);
+    t->SetAlignment(alinhamento);
+    return t;
+}
+
+TBRSysData* Sistema(QObject* banda, TBRSysDataType tipo, const QString& texto, double left, double top)
+{
+    auto* s = new TBRSysData(banda, tipo);
+    s->SetText(texto);
+    s->SetBounds(left, top, 10, 4);
+    return s;
+}
+
+double CabecalhoEmpresa(TBRCustomBand* banda, RecordSource* config, bool comPagina)
+{
+    TBRDBText* nome = Campo(banda, config, QStringLiteral("NOMEMP"), 0, 0, 140);
+    nome->SetFont(Fonte(12, true));
+    nome->SetBounds(0, 0, 140, 6);
+    Campo(banda, config, QStringLiteral("NOMEFAN"), 0, 6, 140);
+    Campo(banda, config, QStringLiteral("ENDEMP"), 0, 10, 90);
+    Campo(banda, config, QStringLiteral("BAIRROEMP"), 92, 10, 48);
+    Campo(banda, config, QStringLiteral("CIDADEEMP"), 0, 14, 45);
+    Campo(banda, config, QStringLiteral("UFEMP"), 46, 14, 8);
+    Rotulo(banda, QStringLiteral("Fone :"), 60, 14);
+    Campo(banda, config, QStringLiteral("TEL01EMP"), 70, 14, 40);
+    if (comPagina) {
+        Sistema(banda, TBRSysDataType::qrsDate, QStringLiteral("Emissão : "), 150, 0);
+        Sistema(banda, TBRSysDataType::qrsPageNumber, QStringLiteral("Página : "), 150, 5);
+    }
+    return 19;
+}
+
+void Linha(TBRCustomBand* banda, double top, double width)
+{
+    auto* r = new TBRHRule(banda);
+    r->SetBounds(0, top, width, 1);
+}
+
+} // namespace relatorio

@@ -1,0 +1,58 @@
+#pragma once
+// What the business reports share: running a report (preview or print),
+// the controls they are made of, the shop's heading read from the
+// configuration row, and the money format of reports.
+
+#include "brctrls.h"
+#include "brglobals.h"
+
+#include <QDate>
+#include <QFont>
+#include <QString>
+#include <functional>
+
+class DataSet;
+class QObject;
+class RecordSource;
+class TBRCustomBand;
+
+namespace relatorio {
+
+enum class Saida { Visualizar, Imprimir };
+
+// Runs `rep` to the preview or to the printer.
+void Executa(TCustomBandReport& rep, Saida saida);
+
+// Called around every run of Executa, before and after it (a PDF copy of
+// every report, the tests).  Empty functions are skipped.
+struct Observador {
+    std::function<void(TCustomBandReport&, Saida)> antes;
+    std::function<void(TCustomBandReport&, Saida)> depois;
+};
+void DefineObservador(Observador observador);
+
+// Money on reports: "R$ ###,##0.#0" of an amount in cents.
+QString Reais(qint64 centavos);
+
+// The report font of the business reports, `pontos` in size.
+QFont Fonte(double pontos = 8, bool negrito = false);
+
+// A fixed text at (left, top) mm; width 0 sizes the control to its text.
+TBRLabel* Rotulo(QObject* banda, const QString& texto, double left, double top, double width = 0,
+                 TAlignment alinhamento = TAlignment::taLeftJustify);
+// A field of `dados` at (left, top) mm, `width` mm wide, cut to one line.
+TBRDBText* Campo(QObject* banda, RecordSource* dados, const QString& campo, double left, double top, double width,
+                 const QString& mascara = QString(), TAlignment alinhamento = TAlignment::taLeftJustify);
+// System data (date, page number ...) after `texto`.
+TBRSysData* Sistema(QObject* banda, TBRSysDataType tipo, const QString& texto, double left, double top);
+
+// The shop's heading of every banded business report at the top of `banda`
+// (height in mm of what it takes is returned): name, fantasy name, address,
+// town and telephone from the configuration row, with the issue date and
+// the page number on the right.  `comPagina` false leaves both out.
+double CabecalhoEmpresa(TBRCustomBand* banda, RecordSource* config, bool comPagina = true);
+
+// A horizontal rule across the band at `top` mm.
+void Linha(TBRCustomBand* banda, double top, double width = 195.9);
+
+} // namespace relatorio

@@ -1,0 +1,290 @@
+#include "relcaixa.h"
+
+#include "bandrpt.h"
+#include "brctrls.h"
+#include "brpdffilter.h"
+#include "brshapes.h"
+#include "database.h"
+#include "dataset.h"
+#include "delphiformat.h"
+#include "gravalog.h"
+#include "rotinas.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+using namespace relatorio;
+
+namespace {
+
+const QString kTodos = QStringLiteral("TODOS");
+
+QString& formaEscolhida()
+{
+    static QString f;
+    return f;
+}
+
+// Sums of one kind of movement per form, in the form's order.
+QMap<QString, qint64> somas(const QString& tipo, const QDate& inicial, const QDate& final, const QString& forma)
+{
+    const QString filtro = forma == kTodos ? QString() : QStringLiteral("and forma = :OPCAO ");
+    Query q(Conexao(), QStringLiteral("Select SUM(VALOR) as Total, forma From MOV_CAIXA where DATA_MOV >=  :dataini "
+                                      "and DATA_MOV <= :datafin and TIPO = :TIPO ")
+                           + filtro + QStringLiteral("GROUP BY FORMA order by FORMA"));
+    q.bind(QStringLiteral("dataini"), inicial);
+    q.bind(QStringLiteral("datafin"), final);
+    q.bind(QStringLiteral("TIPO"), tipo);
+    if (!filtro.isEmpty())
+        q.bind(QStringLiteral("OPCAO"), forma);
+    q.exec();
+    QMap<QString, qint64> r;
+    for (int i = 0; i < q.rowCount(); ++i) {
+        const QVariant total = q.value(QStringLiteral("TOTAL"), i);
+        r[q.value(QStringLiteral("FORMA"), i).toString()] += total.isNull() ? 0 : total.value<Decimal>().cents();
+    }
+    return r;
+}
+
+} // namespace
+
+QList<TotalForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma)
+{
+    const QMap<QString, qint64> recebido = somas(QStringLiteral("R"), inicial, final, forma);
+    const QMap<QString, qint64> pago = somas(QStringLiteral("P"), inicial, final, forma);
+    QMap<QString, qint64> liquido = recebido;
+    for (auto it = pago.cbegin(); it != pago.cend(); ++it)
+        liquido[it.key()] -= it.value();
+    QList<TotalForma> r;
+    for (auto it = liquido.cbegin(); it != liquido.cend(); ++it)
+        r.append({it.key(), it.value()});
+    return r;
+}
+
+// ---------------------------------------------------------------- report
+
+TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDate& final, const QString& forma)
+    : QObject(owner), inicial_(inicial), final_(final), forma_(forma)
+{
+    setObjectName(QStringLiteral("FrmRelMovCaixa"));
+    BRepCaixa = new TBandReport(this);
+    BRepCaixa->setObjectName(QStringLiteral("BRepCaixa"));
+    BRepCaixa->SetUnits(TBRUnit::MM);
+    BRepCaixa->Page().SetPaperSize(TBRPaperSize::A4);
+    BRepCaixa->Page().SetOrientation(TPrinterOrientation::poPortrait);
+    BRepCaixa->SetFont(Fonte(8));
+    BRepCaixa->ReportTitle = QStringLiteral("Relatório Movimentação Caixa");
+    BRepCaixa->PrintIfEmpty = true;
+    PDFFilter = new TBRPDFFilter(this);
+    PDFFilter->setObjectName(QStringLiteral("PDFFilter"));
+
+    QrConfigura = new DataSet(Conexao(), QStringLiteral("select * from CONFIGURACAO"), this);
+    QrConfigura->setObjectName(QStringLiteral("QrConfigura"));
+    QrConfigura->setReadOnly(true);
+    spdsMovtoCaixa = new DataSet(Conexao(), this);
+    spdsMovtoCaixa->setObjectName(QStringLiteral("spdsMovtoCaixa"));
+    spdsMovtoCaixa->setReadOnly(true);
+    BRepCaixa->SetDataSet(spdsMovtoCaixa);
+
+    TBRBand* cabecalho = BRepCaixa->Bands().SetHasPageHeader(true);
+    const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
+    const double largura = 190;
+    TBRLabel* titulo = Rotulo(cabecalho, QStringLiteral("Relatório Movimentação Caixa"), 0, y + 1, largura,
+                              TAlignment::taCenter);
+    titulo->SetFont(Fonte(11, true));
+    titulo->SetBounds(0, y + 1, largura, 6);
+    Rotulo(cabecalho, QStringLiteral("Período"), 0, y + 8);
+    Inicial = Rotulo(cabecalho, QString(), 15, y + 8, 20);
+    Inicial->setObjectName(QStringLiteral("Inicial"));
+    Rotulo(cabecalho, QStringLiteral("a"), 36, y + 8);
+    Final = Rotulo(cabecalho, QString(), 40, y + 8, 20);
+    Final->setObjectName(QStringLiteral("Final"));
+    Linha(cabecalho, y + 12.5, largura);
+    cabecalho->Size().SetHeight(y + 20);
+    Linha(cabecalho, y + 18.5, largura);
+
+    TBRBand* detalhe = BRepCaixa->Bands().SetHasDetail(true);
+    detalhe->Size().SetHeight(5);
+    const struct {
+        const char* titulo;
+        const char* campo;
+        double left, width;
+        const char* mascara;
+        TAlignment alinhamento;
+    } colunas[] = {
+        {"Data", "DATA_MOV", 0, 18, "dd/MM/yyyy", TAlignment::taLeftJustify},
+        {"Hora", "HORA", 19, 14, "", TAlignment::taLeftJustify},
+        {"Histórico", "HISTORICO", 34, 72, "", TAlignment::taLeftJustify},
+        {"Usuário", "USUARIO", 107, 28, "", TAlignment::taLeftJustify},
+        {"Valor", "VALOR", 136, 22, "##0.00", TAlignment::taRightJustify},
+        {"Tipo", "TIPO", 161, 7, "", TAlignment::taCenter},
+        {"Forma", "FORMA", 169, 21, "", TAlignment::taLeftJustify},
+    };
+    for (const auto& c : colunas) {
+        Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y + 14, c.alinhamento == TAlignment::taLeftJustify ? 0 : c.width,
+               c.alinhamento)
+            ->SetFont(Fonte(8, true));
+        TBRDBText* t = Campo(detalhe, spdsMovtoCaixa, QString::fromLatin1(c.campo), c.left, 0.5, c.width,
+                             QString::fromLatin1(c.mascara), c.alinhamento);
+        if (QLatin1String(c.campo) == QLatin1String("TIPO")) {
+            // receipts "+", payments "-"
+            t->OnPrint = [](TBRCustomLabel*, QString& valor) {
+                if (valor == QLatin1String("R"))
+                    valor = QStringLiteral("+");
+                else if (valor == QLatin1String("P"))
+                    valor = QStringLiteral("-");
+            };
+        }
+    }
+    detalhe->AfterPrint = [this](TBRCustomBand*, bool impressa) {
+        if (!impressa)
+            return;
+        const QVariant v = spdsMovtoCaixa->value(QStringLiteral("VALOR"));
+        const qint64 valor = v.isNull() || !v.isValid() ? 0 : v.value<Decimal>().cents();
+        if (spdsMovtoCaixa->value(QStringLiteral("TIPO")).toString() == QLatin1String("R"))
+            saldo_ += valor;
+        else
+            saldo_ -= valor;
+    };
+
+    TBRBand* sumario = BRepCaixa->Bands().SetHasSummary(true);
+    sumario->Size().SetHeight(12);
+    Linha(sumario, 0.5, largura);
+    Rotulo(sumario, QStringLiteral("Total em Caixa"), 0, 3)->SetFont(Fonte(10, true));
+    Total = Rotulo(sumario, QStringLiteral("Total"), 30, 3);
+    Total->setObjectName(QStringLiteral("QrlTotal"));
+    Total->SetFont(Fonte(10, true));
+    QkpShape = new TBRShape(sumario);
+    QkpShape->setObjectName(QStringLiteral("QkpShape"));
+    QkpShape->Brush().Solid = false;
+    QkpShape->SetBounds(60, 8, 70, 1);
+    QkpShape->SetEnabled(false);
+    sumario->BeforePrint = [this](TBRCustomBand*, bool&) { Total->SetCaption(Reais(saldo_)); };
+
+    BRepCaixa->BeforePrint = [this](TCustomBandReport*, bool&) {
+        QrConfigura->close();
+        QrConfigura->open();
+        Inicial->SetCaption(delphi::DateToStr(inicial_));
+        Final->SetCaption(delphi::DateToStr(final_));
+        spdsMovtoCaixa->close();
+        spdsMovtoCaixa->clearParams();
+        spdsMovtoCaixa->setCommandText(QStringLiteral("Select * from MOV_CAIXA where DATA_MOV >= :dataini and DATA_MOV <= :datafin ")
+                                       + (forma_ == kTodos ? QString() : QStringLiteral("and FORMA = :opcao "))
+                                       + QStringLiteral(" order by DATA_MOV, HORA"));
+        spdsMovtoCaixa->setParam(QStringLiteral("dataini"), inicial_);
+        spdsMovtoCaixa->setParam(QStringLiteral("datafin"), final_);
+        if (forma_ != kTodos)
+            spdsMovtoCaixa->setParam(QStringLiteral("opcao"), forma_);
+        spdsMovtoCaixa->open();
+        saldo_ = 0;
+    };
+}
+
+void TFrmRelMovCaixa::MontaTotaisFormas(const QList<TotalForma>& totais)
+{
+    qDeleteAll(rotulos_);
+    rotulos_.clear();
+    TBRCustomBand* sumario = BRepCaixa->Bands().Band(TBRBandType::rbSummary);
+    const double topo = 9, altura = 4.5, esquerda = 60, largura = 70;
+    for (const TotalForma& t : totais) {
+        TBRLabel* l = Rotulo(sumario, t.forma + QStringLiteral(" = ") + Reais(t.liquido), esquerda + 1,
+                             topo + 1 + altura * rotulos_.size(), largura - 2, TAlignment::taCenter);
+        l->setObjectName(QStringLiteral("Qrl%1").arg(rotulos_.size() + 1));
+        l->SetFont(Fonte(10, true));
+        rotulos_ << l;
+    }
+    // The frame around the labels, and room for them in the band.
+    QkpShape->SetEnabled(!rotulos_.isEmpty());
+    QkpShape->SetBounds(esquerda, topo, largura, altura * rotulos_.size() + 2);
+    sumario->Size().SetHeight(std::max(12.0, topo + altura * rotulos_.size() + 4));
+}
+
+// ---------------------------------------------------------------- options
+
+TFrmGerRelCaixa::TFrmGerRelCaixa(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FrmGerRelCaixa"));
+    setWindowTitle(QStringLiteral("Movimentação Caixa"));
+    auto* raiz = new QVBoxLayout(this);
+
+    auto* periodo = new QGroupBox(QStringLiteral("Período"), this);
+    auto* linha = new QHBoxLayout(periodo);
+    const QDate hoje = AgoraSistema().date();
+    DtaIni = new QDateEdit(hoje.addDays(-30), periodo);
+    DtaIni->setObjectName(QStringLiteral("DtaIni"));
+    DtaFim = new QDateEdit(hoje, periodo);
+    DtaFim->setObjectName(QStringLiteral("DtaFim"));
+    for (auto [edit, rotulo] : {std::pair{DtaIni, QStringLiteral("&Início")}, std::pair{DtaFim, QStringLiteral("&Final")}}) {
+        edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        edit->setCalendarPopup(true);
+        auto* l = new QLabel(rotulo, periodo);
+        l->setBuddy(edit);
+        linha->addWidget(l);
+        linha->addWidget(edit);
+    }
+    raiz->addWidget(periodo);
+
+    auto* formas = new QGroupBox(QStringLiteral("Formas de Pagamento"), this);
+    auto* lf = new QHBoxLayout(formas);
+    cbForma = new QComboBox(formas);
+    cbForma->setObjectName(QStringLiteral("cbForma"));
+    lf->addWidget(cbForma);
+    raiz->addWidget(formas);
+
+    SpdsForma = new DataSet(Conexao(), QStringLiteral("select * from FORMA_PAGTO"), this);
+    SpdsForma->setObjectName(QStringLiteral("SpdsForma"));
+    SpdsForma->setReadOnly(true);
+    cbForma->addItem(kTodos);
+    try {
+        SpdsForma->open();
+        for (SpdsForma->first(); !SpdsForma->eof(); SpdsForma->next())
+            cbForma->addItem(SpdsForma->field(QStringLiteral("DESCRICAO")).asString());
+    } catch (const DbError& e) {
+        Mensagem(e.message(), QStringLiteral("Atenção"), 16, this);
+    }
+    // Every form, until one is chosen.
+    cbForma->setCurrentIndex(0);
+
+    auto* botoes = new QHBoxLayout;
+    SbVisualiza = new QToolButton(this);
+    SbVisualiza->setObjectName(QStringLiteral("SbVisualiza"));
+    SbVisualiza->setText(QStringLiteral("&Visualizar"));
+    SbImprime = new QToolButton(this);
+    SbImprime->setObjectName(QStringLiteral("SbImprime"));
+    SbImprime->setText(QStringLiteral("&Imprimir"));
+    botoes->addStretch();
+    botoes->addWidget(SbVisualiza);
+    botoes->addWidget(SbImprime);
+    raiz->addLayout(botoes);
+    connect(SbVisualiza, &QToolButton::clicked, this, &TFrmGerRelCaixa::SbVisualizaClick);
+    connect(SbImprime, &QToolButton::clicked, this, &TFrmGerRelCaixa::SbImprimeClick);
+}
+
+QString TFrmGerRelCaixa::forma() { return formaEscolhida(); }
+
+void TFrmGerRelCaixa::executa(relatorio::Saida saida)
+{
+    if (DtaIni->date() > DtaFim->date()) {
+        Mensagem(QStringLiteral("Data Inicial > Data Final ! ! ! !"), QStringLiteral("Atenção"), 48, this);
+        DtaIni->setFocus();
+        return;
+    }
+    formaEscolhida() = cbForma->currentIndex() >= 0 ? cbForma->currentText() : kTodos;
+    try {
+        TFrmRelMovCaixa rel(this, DtaIni->date(), DtaFim->date(), formaEscolhida());
+        rel.MontaTotaisFormas(TotaisFormas(DtaIni->date(), DtaFim->date(), formaEscolhida()));
+        Executa(*rel.BRepCaixa, saida);
+    } catch (const DbError& e) {
+        Mensagem(e.message(), QStringLiteral("Atenção"), 16, this);
+    } catch (const std::exception& e) {
+        Mensagem(QString::fromStdString(e.what()), QStringLiteral("Atenção"), 16, this);
+    }
+}

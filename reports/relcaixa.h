@@ -1,0 +1,79 @@
+#pragma once
+// The cash movements over a period: the options form (period, payment
+// form) and the report, with a running balance and the net total of each
+// payment form.
+
+#include "relatorio.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QObject>
+
+class DataSet;
+class QComboBox;
+class QDateEdit;
+class QToolButton;
+class TBandReport;
+class TBRLabel;
+class TBRPDFFilter;
+class TBRShape;
+
+// Net amount of one payment form in a period: receipts less payments.
+struct TotalForma {
+    QString forma;
+    qint64 liquido = 0; // cents
+};
+
+// The per-form totals of the movements from `inicial` to `final` of
+// `forma` ("TODOS" for every form), by form name: every form with any
+// movement, receipts less payments.
+QList<TotalForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma);
+
+class TFrmRelMovCaixa : public QObject {
+    Q_OBJECT
+public:
+    TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDate& final, const QString& forma);
+
+    TBandReport* BRepCaixa;
+    DataSet* spdsMovtoCaixa;
+    DataSet* QrConfigura;
+    TBRPDFFilter* PDFFilter;
+    TBRLabel* Inicial;
+    TBRLabel* Final;
+    TBRLabel* Total;
+    TBRShape* QkpShape;
+
+    // One centred label per payment form in the summary band, framed.
+    void MontaTotaisFormas(const QList<TotalForma>& totais);
+    QList<TBRLabel*> RotulosFormas() const { return rotulos_; }
+    // The running balance of the last run, in cents.
+    qint64 Saldo() const { return saldo_; }
+
+private:
+    QDate inicial_, final_;
+    QString forma_;
+    qint64 saldo_ = 0;
+    QList<TBRLabel*> rotulos_;
+};
+
+class TFrmGerRelCaixa : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmGerRelCaixa(QWidget* owner = nullptr);
+
+    QDateEdit* DtaIni;
+    QDateEdit* DtaFim;
+    QComboBox* cbForma;
+    DataSet* SpdsForma;
+    QToolButton* SbVisualiza;
+    QToolButton* SbImprime;
+
+    void SbVisualizaClick() { executa(relatorio::Saida::Visualizar); }
+    void SbImprimeClick() { executa(relatorio::Saida::Imprimir); }
+    // The payment form of the last report asked for.
+    static QString forma();
+
+private:
+    void executa(relatorio::Saida saida);
+};

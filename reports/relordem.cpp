@@ -1,0 +1,171 @@
+#include "relordem.h"
+
+#include "bandrpt.h"
+#include "brctrls.h"
+#include "dataset.h"
+#include "rotinas.h"
+
+using namespace relatorio;
+
+namespace {
+const QString kConfiguracao = QStringLiteral("select * from CONFIGURACAO");
+} // namespace
+
+TFrmRelOrdemBase::TFrmRelOrdemBase(QObject* owner, const OpcoesRelOrdem& opcoes, const QString& titulo)
+    : QObject(owner), opcoes_(opcoes)
+{
+    QkpRelatorio = new TBandReport(this);
+    QkpRelatorio->setObjectName(QStringLiteral("QkpRelatorio"));
+    QkpRelatorio->SetUnits(TBRUnit::MM);
+    QkpRelatorio->Page().SetPaperSize(TBRPaperSize::Letter);
+    QkpRelatorio->Page().SetOrientation(TPrinterOrientation::poPortrait);
+    QkpRelatorio->SetFont(Fonte(8));
+    QkpRelatorio->ReportTitle = titulo;
+    QkpRelatorio->PrintIfEmpty = true;
+
+    QrConfigura = new DataSet(Conexao(), kConfiguracao, this);
+    QrConfigura->setObjectName(QStringLiteral("QrConfigura"));
+    QrOrdem = new DataSet(Conexao(), this);
+    QrOrdem->setObjectName(QStringLiteral("QrOrdem"));
+    QrOrdem->setReadOnly(true);
+    QrConfigura->setReadOnly(true);
+    QkpRelatorio->SetDataSet(QrOrdem);
+
+    TBRBand* cabecalho = QkpRelatorio->Bands().SetHasPageHeader(true);
+    const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
+    Titulo = Rotulo(cabecalho, titulo, 0, y + 1, 195.9, TAlignment::taCenter);
+    Titulo->SetFont(Fonte(11, true));
+    Titulo->SetBounds(0, y + 1, 195.9, 6);
+    Rotulo(cabecalho, QStringLiteral("Período"), 0, y + 8);
+    Inicial = Rotulo(cabecalho, QString(), 15, y + 8, 20);
+    Inicial->setObjectName(QStringLiteral("Inicial"));
+    Rotulo(cabecalho, QStringLiteral("a"), 36, y + 8);
+    Final = Rotulo(cabecalho, QString(), 40, y + 8, 20);
+    Final->setObjectName(QStringLiteral("Final"));
+    Linha(cabecalho, y + 12.5);
+    cabecalho->Size().SetHeight(y + 20);
+    Linha(cabecalho, y + 18.5);
+
+    TBRBand* detalhe = QkpRelatorio->Bands().SetHasDetail(true);
+    detalhe->Size().SetHeight(5);
+
+    TBRBand* sumario = QkpRelatorio->Bands().SetHasSummary(true);
+    sumario->Size().SetHeight(10);
+    Linha(sumario, 0.5);
+    Rotulo(sumario, QStringLiteral("Total de Ordens:"), 0, 3)->SetFont(Fonte(9, true));
+    auto* total = new TBRExpr(sumario);
+    total->setObjectName(QStringLiteral("TotalOrdens"));
+    total->SetExpression(QStringLiteral("COUNT"));
+    total->SetMask(QStringLiteral("0000000"));
+    total->SetFont(Fonte(9, true));
+    total->SetBounds(30, 3, 20, 4);
+
+    QkpRelatorio->BeforePrint = [this](TCustomBandReport*, bool&) {
+        Inicial->SetCaption(opcoes_.periodo.textoInicial);
+        Final->SetCaption(opcoes_.periodo.textoFinal);
+        if (!QrConfigura->isOpen())
+            QrConfigura->open();
+        QrOrdem->close();
+        QrOrdem->clearParams();
+        montaConsulta();
+        QrOrdem->setParam(QStringLiteral("dataini"), opcoes_.periodo.inicial);
+        QrOrdem->setParam(QStringLiteral("datafin"), opcoes_.periodo.final);
+        QrOrdem->open();
+    };
+}
+
+void TFrmRelOrdemBase::monta()
+{
+    TBRCustomBand* cabecalho = QkpRelatorio->Bands().Band(TBRBandType::rbPageHeader);
+    TBRCustomBand* detalhe = QkpRelatorio->Bands().Band(TBRBandType::rbDetail);
+    montaColunas(cabecalho, detalhe);
+    QrConfigura->open();
+}
+
+// ---------------------------------------------------------------- general
+
+TFrmRelGerOS::TFrmRelGerOS(QObject* owner, const OpcoesRelOrdem& opcoes)
+    : TFrmRelOrdemBase(owner, opcoes, QStringLiteral("Relatório Geral Ordem Serviço"))
+{
+    setObjectName(QStringLiteral("FrmRelGerOS"));
+    monta();
+}
+
+void TFrmRelGerOS::montaColunas(TBRCustomBand* cabecalho, TBRCustomBand* detalhe)
+{
+    const double y = cabecalho->Size().Height() - 6.5;
+    const struct {
+        const char* titulo;
+        const char* campo;
+        double left, width;
+        const char* mascara;
+    } colunas[] = {
+        {"Ordem", "ORDEM", 0, 14, "#000000"},         {"Cliente", "NOMECLI", 15, 62, ""},
+        {"Entrada", "DATAENTRADA", 78, 18, ""},
+        {"Concluído", "CONCLUIDO", 97, 15, ""},       {"Saída", "DATASOLUCAO", 113, 18, "dd/mm/yyyy"},
+        {"Aparelho", "APARELHO", 132, 34, ""},        {"Técnico", "TECNICO", 167, 29, ""},
+    };
+    for (const auto& c : colunas) {
+        Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y)->SetFont(Fonte(8, true));
+        Campo(detalhe, QrOrdem, QString::fromLatin1(c.campo), c.left, 0.5, c.width, QString::fromLatin1(c.mascara));
+    }
+}
+
+void TFrmRelGerOS::montaConsulta()
+{
+    if (opcoes_.filtro == QLatin1String("TODOS")) {
+        QrOrdem->setCommandText(QStringLiteral("Select * From Ordem,Cliente where DataEntrada >= :dataini and DataEntrada <= :datafin ")
+                                + QStringLiteral("and ordem.cliente = Cliente.Cliente ")
+                                + QStringLiteral("order by DataEntrada"));
+    } else {
+        QrOrdem->setCommandText(QStringLiteral("Select * From Ordem,cliente where DataEntrada >= :dataini and DataEntrada <= :datafin ")
+                                + QStringLiteral("and ordem.cliente = Cliente.Cliente ")
+                                + QStringLiteral(" and Concluido = :opcao ") + QStringLiteral(" order by DataEntrada"));
+        QrOrdem->setParam(QStringLiteral("opcao"), opcoes_.filtro);
+    }
+}
+
+// ---------------------------------------------------------------- by status
+
+TFrmRelStaOS::TFrmRelStaOS(QObject* owner, const OpcoesRelOrdem& opcoes)
+    : TFrmRelOrdemBase(owner, opcoes, QStringLiteral("Relatório Geral Status Ordem Serviço"))
+{
+    setObjectName(QStringLiteral("FrmRelStaOS"));
+    monta();
+    // The solution date prints only for orders that have one.
+    QkpRelatorio->Bands().Band(TBRBandType::rbDetail)->BeforePrint = [this](TBRCustomBand*, bool&) {
+        const int i = QrOrdem->fieldIndex(QStringLiteral("DATASOLUCAO"));
+        const QDate d = i >= 0 && !QrOrdem->fieldIsNull(i) ? QrOrdem->fieldValue(i).toDate() : QDate();
+        DataSolucao->SetEnabled(d.isValid() && d != QDate(1899, 12, 30));
+    };
+}
+
+void TFrmRelStaOS::montaColunas(TBRCustomBand* cabecalho, TBRCustomBand* detalhe)
+{
+    const double y = cabecalho->Size().Height() - 6.5;
+    const struct {
+        const char* titulo;
+        const char* campo;
+        double left, width;
+        const char* mascara;
+    } colunas[] = {
+        {"Ordem", "ORDEM", 0, 14, "#000000"},        {"Cliente", "NOMECLI", 15, 70, ""},
+        {"Entrada", "DATAENTRADA", 86, 18, "DD/MM/YYYY"}, {"Saída", "DATASOLUCAO", 105, 18, "DD/MM/YYYY"},
+        {"Aparelho", "APARELHO", 124, 40, ""},       {"Status", "STATUS", 165, 31, ""},
+    };
+    for (const auto& c : colunas) {
+        Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y)->SetFont(Fonte(8, true));
+        TBRDBText* t = Campo(detalhe, QrOrdem, QString::fromLatin1(c.campo), c.left, 0.5, c.width,
+                             QString::fromLatin1(c.mascara));
+        if (QLatin1String(c.campo) == QLatin1String("DATASOLUCAO"))
+            DataSolucao = t;
+    }
+}
+
+void TFrmRelStaOS::montaConsulta()
+{
+    QrOrdem->setCommandText(QStringLiteral("Select * From Ordem,Cliente where DataEntrada >= :dataini and DataEntrada <= :datafin ")
+                            + QStringLiteral("and ordem.Status = :wOpc ")
+                            + QStringLiteral("and ordem.cliente = Cliente.Cliente ") + QStringLiteral("order by Ordem, DataEntrada"));
+    QrOrdem->setParam(QStringLiteral("wOpc"), opcoes_.filtro);
+}
