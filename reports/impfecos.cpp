@@ -93,6 +93,8 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
     Campo(detalhe, QrOrdemDet, QStringLiteral("VALORTOTAL"), 166, 0.5, 29, QStringLiteral("##0.00"),
           TAlignment::taRightJustify);
 
+    SemDetalheVazio(detalhe, QrOrdemDet);
+
     // totals
     TBRBand* sumario = QkpOrdem->Bands().SetHasSummary(true);
     sumario->setObjectName(QStringLiteral("BRBand3"));

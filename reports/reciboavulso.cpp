@@ -177,12 +177,24 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
     recibo.codigo = codigo_;
     recibo.data = dtDataMov->date();
     recibo.observacao = meObservacao->toPlainText();
-    try {
-        GravaReciboAvulso(recibo, AgoraSistema(), Usuario, Operacao);
-    } catch (const DbError& e) {
-        // nothing was stored: the receipt stays on screen to be issued again
-        Mensagem(e.message(), kAtencao, 16, this);
-        return;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            GravaReciboAvulso(recibo, AgoraSistema(), Usuario, Operacao);
+            break;
+        } catch (const DbError& e) {
+            // a code already used (a receipt stored elsewhere under it): the
+            // receipt takes the next one
+            if (e.isKeyViolation() && tentativa < 3) {
+                tomaCodigo();
+                if (codigo_ != 0) {
+                    recibo.codigo = codigo_;
+                    continue;
+                }
+            }
+            // nothing was stored: the receipt stays on screen to be issued again
+            Mensagem(e.message(), kAtencao, 16, this);
+            return;
+        }
     }
     try {
         TFrmImpRecAvulso impressao(this, recibo.codigo);

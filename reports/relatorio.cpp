@@ -3,6 +3,7 @@
 #include "bandrpt.h"
 #include "brextras.h"
 #include "delphiformat.h"
+#include "recordsource.h"
 
 namespace relatorio {
 
@@ -98,6 +99,19 @@ double CabecalhoEmpresa(TBRCustomBand* banda, RecordSource* config, bool comPagi
         Sistema(banda, TBRSysDataType::qrsPageNumber, QStringLiteral("Página : "), 150, 5);
     }
     return 19;
+}
+
+void SemDetalheVazio(TBRCustomBand* detalhe, RecordSource* dados)
+{
+    auto anterior = detalhe->BeforePrint;
+    detalhe->BeforePrint = [anterior, dados](TBRCustomBand* banda, bool& imprime) {
+        if (!dados->isActive() || dados->recordCount() == 0) {
+            imprime = false;
+            return;
+        }
+        if (anterior)
+            anterior(banda, imprime);
+    };
 }
 
 void Linha(TBRCustomBand* banda, double top, double width)

@@ -52,6 +52,10 @@ TBRSysData* Sistema(QObject* banda, TBRSysDataType tipo, const QString& texto, d
 // the page number on the right.  `comPagina` false leaves both out.
 double CabecalhoEmpresa(TBRCustomBand* banda, RecordSource* config, bool comPagina = true);
 
+// The detail band of `dados` prints nothing (and counts nothing) while the
+// data has no rows; call after setting the band's own BeforePrint.
+void SemDetalheVazio(TBRCustomBand* detalhe, RecordSource* dados);
+
 // A horizontal rule across the band at `top` mm.
 void Linha(TBRCustomBand* banda, double top, double width = 195.9);
 

@@ -155,6 +155,8 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
             saldo_ -= valor;
     };
 
+    SemDetalheVazio(detalhe, spdsMovtoCaixa);
+
     TBRBand* sumario = BRepCaixa->Bands().SetHasSummary(true);
     sumario->Size().SetHeight(12);
     Linha(sumario, 0.5, largura);

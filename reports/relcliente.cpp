@@ -85,6 +85,7 @@ TFrmRelCliente::TFrmRelCliente(QObject* owner) : QObject(owner)
              {"Telefone", "TELEFONE01CLI", 101, 28, ""},
              {"Ultimo Serviço", "ULTIMACOMPRA", 130, 30, ""},
              {"Última Ordem", "ULTORDEM", 161, 30, ""}});
+    SemDetalheVazio(detalhe, QrCliente);
 
     QkpCliente->BeforePrint = [this](TCustomBandReport*, bool&) {
         QrConfigura->close();
@@ -145,6 +146,7 @@ TFrmRelCliOS::TFrmRelCliOS(QObject* owner, const Periodo& periodo, int cliente)
              {"Aparelho", "APARELHO", 67, 34, ""},
              {"Técnico", "TECNICO", 102, 28, ""},
              {"Problema", "PROBLEMA", 131, 65, ""}});
+    SemDetalheVazio(detalhe, QrOrdem);
 
     // The client's name is handed over in Retorno and shown on every page.
     cabecalho->BeforePrint = [this](TBRCustomBand*, bool&) {

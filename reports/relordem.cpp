@@ -79,6 +79,7 @@ void TFrmRelOrdemBase::monta()
     TBRCustomBand* cabecalho = QkpRelatorio->Bands().Band(TBRBandType::rbPageHeader);
     TBRCustomBand* detalhe = QkpRelatorio->Bands().Band(TBRBandType::rbDetail);
     montaColunas(cabecalho, detalhe);
+    SemDetalheVazio(detalhe, QrOrdem);
     QrConfigura->open();
 }
 
@@ -131,13 +132,13 @@ TFrmRelStaOS::TFrmRelStaOS(QObject* owner, const OpcoesRelOrdem& opcoes)
     : TFrmRelOrdemBase(owner, opcoes, QStringLiteral("Relatório Geral Status Ordem Serviço"))
 {
     setObjectName(QStringLiteral("FrmRelStaOS"));
-    monta();
     // The solution date prints only for orders that have one.
     QkpRelatorio->Bands().Band(TBRBandType::rbDetail)->BeforePrint = [this](TBRCustomBand*, bool&) {
         const int i = QrOrdem->fieldIndex(QStringLiteral("DATASOLUCAO"));
         const QDate d = i >= 0 && !QrOrdem->fieldIsNull(i) ? QrOrdem->fieldValue(i).toDate() : QDate();
         DataSolucao->SetEnabled(d.isValid() && d != QDate(1899, 12, 30));
     };
+    monta();
 }
 
 void TFrmRelStaOS::montaColunas(TBRCustomBand* cabecalho, TBRCustomBand* detalhe)
