@@ -8,6 +8,7 @@
 #include "reciboavulso.h"
 #include "relcaixa.h"
 #include "relcliente.h"
+#include "termo.h"
 
 void RegistraFormsRelatorios()
 {
@@ -16,6 +17,7 @@ void RegistraFormsRelatorios()
     RegistraForm(QStringLiteral("TFrmGerStaOs"), [](QWidget* owner) { return new TFrmGerStaOs(owner); });
     RegistraForm(QStringLiteral("TFrmGerRelCliOs"), [](QWidget* owner) { return new TFrmGerRelCliOs(owner); });
     RegistraForm(QStringLiteral("TFrmGerRelCaixa"), [](QWidget* owner) { return new TFrmGerRelCaixa(owner); });
+    RegistraForm(QStringLiteral("TFrmTermo"), [](QWidget* owner) { return new TFrmTermo(owner); });
     RegistraForm(QStringLiteral("TFrmReciboAvulso"), [](QWidget* owner) { return new TFrmReciboAvulso(owner); });
     // The client list is not a window of its own: its report is previewed
     // at once.

@@ -8,6 +8,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libjpeg62-turbo-dev libsane-dev sane-utils libsane1
+  zlib1g-dev
   libcups2-dev cups cups-client cups-bsd
   googletest libgtest-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core

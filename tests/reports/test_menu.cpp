@@ -29,6 +29,7 @@ TEST(MenuRelatorios, EveryReportItemOpensItsForm)
             {"ClientesXOrdens1", "TFrmGerRelCliOs", "Relatório de Ordens por Cliente", "RCLIOS"},
             {"MovimentaoCaixa1", "TFrmGerRelCaixa", "Movimentação Caixa", ""},
             {"EmissoRecibosAvulsos1", "TFrmReciboAvulso", "Emissão Recibo Avulso", ""},
+            {"ImpressoTermo1", "TFrmTermo", "Impressão Termo de Quitação", ""},
         };
         for (const auto& c : casos) {
             SCOPED_TRACE(c.item);

@@ -1,0 +1,77 @@
+#pragma once
+// The discharge term ("termo de quitação") of one service order: an
+// OpenDocument text template whose placeholders "<@...@>" are filled with
+// the order's, the client's and the typed data, saved under the order
+// number in the document folder, then printed or opened for viewing.
+
+#include "relatorio.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QMap>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QToolButton;
+
+// What the term says about the order.
+struct DadosTermo {
+    int ordem = 0;
+    QString cliente, cpf;                 // the client's NOMECLI, CNPJCPFCLI
+    QString aparelho, marca, modelo, ssn; // the order's
+    QVariant notaFiscal;                  // NNFISCAL (null when none)
+    QString processo, kit, serie, notaFabricante; // typed
+    QDate data;
+};
+
+// The order and its client, or nothing when there is no such order.
+std::optional<DadosTermo> CarregaOrdemTermo(int ordem);
+
+// The value of each placeholder (names without "<@" and "@>").
+QMap<QString, QString> CamposTermo(const DadosTermo& d);
+
+// The template: "Docs/Doc001.odt" beside the program, unless another file
+// was set (empty: back to that one).
+QString ModeloTermo();
+void DefineModeloTermo(const QString& arquivo);
+// The filled term of order text `ordem` in folder `pasta`.
+QString ArquivoTermo(const QString& pasta, const QString& ordem);
+// Writes the template the program ships with (its wording can be changed
+// in any word processor that keeps the placeholders).
+bool GravaModeloTermoPadrao(const QString& arquivo);
+
+// Where a filled document goes: to the printer, or opened for viewing.  The
+// default prints through the office suite's command line and views with
+// the desktop's application for the file; false, with `erro`, on failure.
+using SaidaDocumento = std::function<bool(const QString& arquivo, relatorio::Saida saida, QString* erro)>;
+void DefineSaidaDocumento(SaidaDocumento saida); // empty: the default
+
+class TFrmTermo : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmTermo(QWidget* owner = nullptr);
+
+    QLineEdit* edOrdem;
+    QLineEdit* edProcesso;
+    QLineEdit* edKit;
+    QLineEdit* edSerie;
+    QLineEdit* edNfiscal;
+    QToolButton* SbCliente;
+    QToolButton* SbImprime;
+    QToolButton* SbVisualiza;
+
+    void SbClienteClick();
+    void edOrdemKeyPress(); // Enter
+    void SbImprimeClick() { emite(relatorio::Saida::Imprimir); }
+    void SbVisualizaClick() { emite(relatorio::Saida::Visualizar); }
+
+    // The file of the last term prepared.
+    QString ultimoDocumento() const { return ultimo_; }
+
+private:
+    // Shows order `numero` (false when it does not exist) and logs it.
+    bool escolheOrdem(const QString& numero);
+    void emite(relatorio::Saida saida);
+    QString ultimo_;
+};
