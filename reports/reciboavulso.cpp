@@ -174,6 +174,11 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
         if (codigo_ == 0)
             return;
     }
+    if (saida == relatorio::Saida::Imprimir && !relatorio::ImpressoraDisponivel()) {
+        // not stored: it could not be printed afterwards
+        Mensagem(QString::fromLatin1(relatorio::SemImpressora().what()), kAtencao, 16, this);
+        return;
+    }
     recibo.codigo = codigo_;
     recibo.data = dtDataMov->date();
     recibo.observacao = meObservacao->toPlainText();

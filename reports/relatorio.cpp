@@ -20,15 +20,23 @@ void DefineObservador(Observador o)
     observador() = std::move(o);
 }
 
+bool ImpressoraDisponivel()
+{
+    return bool(observador().arquivoImpressao) || !TBRPrinter::printerNames().isEmpty();
+}
+
 void Executa(TCustomBandReport& rep, Saida saida)
 {
     const Observador o = observador();
-    if (o.antes)
-        o.antes(rep, saida);
-    if (saida == Saida::Visualizar)
+    if (saida == Saida::Visualizar) {
         rep.Preview();
-    else
+    } else {
+        if (o.arquivoImpressao)
+            rep.PrinterSettings.OutputFileName = o.arquivoImpressao(rep);
+        if (rep.PrinterSettings.OutputFileName.isEmpty() && TBRPrinter::printerNames().isEmpty())
+            throw SemImpressora();
         rep.Print();
+    }
     if (o.depois)
         o.depois(rep, saida);
 }

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QString>
 #include <functional>
+#include <stdexcept>
 
 class DataSet;
 class QObject;
@@ -20,13 +21,24 @@ namespace relatorio {
 
 enum class Saida { Visualizar, Imprimir };
 
-// Runs `rep` to the preview or to the printer.
+// Raised when a report is printed and there is nowhere to print it.
+class SemImpressora : public std::runtime_error {
+public:
+    SemImpressora() : std::runtime_error("Nenhuma impressora instalada !!!") {}
+};
+
+// Runs `rep` to the preview or to the printer.  Throws SemImpressora for a
+// print without any printer installed, and what the run throws.
 void Executa(TCustomBandReport& rep, Saida saida);
 
-// Called around every run of Executa, before and after it (a PDF copy of
-// every report, the tests).  Empty functions are skipped.
+// Whether a printed report has somewhere to go.
+bool ImpressoraDisponivel();
+
+// Watches the runs of Executa (the tests): printed runs go to the PDF file
+// `arquivoImpressao` gives instead of a printer, and `depois` sees every
+// run when it is over.  Empty functions are skipped.
 struct Observador {
-    std::function<void(TCustomBandReport&, Saida)> antes;
+    std::function<QString(TCustomBandReport&)> arquivoImpressao;
     std::function<void(TCustomBandReport&, Saida)> depois;
 };
 void DefineObservador(Observador observador);

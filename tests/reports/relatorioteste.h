@@ -49,10 +49,7 @@ struct RelatorioTeste : ::testing::Test {
         sql("UPDATE CONFIGURACAO SET NOMEMP = 'OFICINA BOA VISTA', NOMEFAN = 'BOA VISTA CONSERTOS', "
             "ENDEMP = 'RUA DAS FLORES, 123', BAIRROEMP = 'CENTRO', CIDADEEMP = 'CAMPINAS', UFEMP = 'SP', "
             "TEL01EMP = '(19)3232-1010'");
-        relatorio::DefineObservador({[this](TCustomBandReport& rep, relatorio::Saida s) {
-                                         if (s == relatorio::Saida::Imprimir)
-                                             rep.PrinterSettings.OutputFileName = proximoPdf();
-                                     },
+        relatorio::DefineObservador({[this](TCustomBandReport&) { return proximoPdf(); },
                                      [this](TCustomBandReport& rep, relatorio::Saida s) { capta(rep, s); }});
     }
     void TearDown() override

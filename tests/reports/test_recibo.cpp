@@ -3,6 +3,7 @@
 
 #include "controlesordem.h"
 #include "formregistry.h"
+#include "gerrelos.h"
 #include "formsrelatorios.h"
 #include "imprecavulso.h"
 #include "reciboavulso.h"
@@ -214,6 +215,30 @@ TEST_F(Recibo, OpenedFromTheMenu)
     EXPECT_EQ(recibos(), 1);
     ASSERT_EQ(execucoes.size(), 1);
     EXPECT_EQ(texto().simplified().count("( CENTO E CINQÜENTA REAIS )"), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Recibo, WithoutAPrinterNothingIsIssued)
+{
+    if (!TBRPrinter::printerNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    relatorio::DefineObservador({});
+    TFrmReciboAvulso f;
+    f.show();
+    preenche(f, "ANA", "10,00", "SERVICO");
+    f.SbImprime->click();
+    EXPECT_EQ(textosMensagens(), QStringList{"Nenhuma impressora instalada !!!"});
+    EXPECT_EQ(recibos(), 0);
+    EXPECT_EQ(f.edCliente->text(), "ANA");
+
+    // the order listing says so too
+    dlg::resetScript();
+    TFrmGerRelOS g;
+    g.SbImprime->click();
+    EXPECT_EQ(textosMensagens(), QStringList{"Nenhuma impressora instalada !!!"});
 }
 
 } // namespace
