@@ -110,7 +110,10 @@ void TBRStream::Write(const char* data, qint64 count)
 
 void TBRStream::spill()
 {
-    auto temp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/BRPXXXXXX.tmp"));
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        throw EBRError(QStringLiteral("Could not create a temporary file for the page store: no folder for temporary files"));
+    auto temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/BRPXXXXXX.tmp"));
     temp->setAutoRemove(false); // removed by this stream, also when it was reopened
     if (!temp->open())
         throw EBRError(QStringLiteral("Could not create a temporary file for the page store: %1")
