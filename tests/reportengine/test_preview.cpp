@@ -431,3 +431,52 @@ TEST(ProgressForm, ShowsEveryFifthPercentAndCancelsThePrinter)
     form.findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
     EXPECT_TRUE(printer.Cancelled());
 }
+
+TEST_F(PreviewTest, PrintPrintsTheStoredPages)
+{
+    testsupport::ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("impresso.pdf"));
+    ListReport list(80);
+    list.rep.PrinterSettings.OutputFileName = file; // the printer writes this PDF
+    int afterPrint = 0;
+    dlg::queueModal([&](QDialog* d) {
+        TBRStandardPreview* form = asPreview(d);
+        form->Printer()->AfterPrint = [&] { ++afterPrint; };
+        click(form, "Print");
+        click(form, "ExitButton");
+    });
+    list.rep.Preview();
+    EXPECT_EQ(afterPrint, 1);
+    EXPECT_EQ(pdfPageCount(file), 3);
+    EXPECT_TRUE(pdfPageText(file, 3).contains(QLatin1String("R080")));
+}
+
+TEST_F(PreviewTest, PageStoreThatCannotBeWrittenEndsTheRunWithItsError)
+{
+    testsupport::ScratchDir dir;
+    const QString notAFolder = dir.file(QStringLiteral("arquivo"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", notAFolder.toLocal8Bit());
+    ListReport list(200);
+    list.rep.PrinterSettings.MemoryLimit = 2000;
+    try {
+        list.rep.Preview();
+        ADD_FAILURE() << "no error";
+    } catch (const EBRError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Could not create a temporary file"))) << e.what();
+    }
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    EXPECT_TRUE(list.rep.Idle());
+    EXPECT_EQ(openPreview(), nullptr);
+    EXPECT_EQ(list.afterPreview, 1);
+
+    list.src.first();
+    dlg::queueModal([](QDialog* d) { d->reject(); });
+    list.rep.Preview();
+    EXPECT_EQ(list.rep.ReportPrinter()->PageCount(), 6);
+    EXPECT_FALSE(list.rep.ReportPrinter()->PageList().Stream()->InMemory());
+}
