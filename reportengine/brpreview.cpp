@@ -221,7 +221,7 @@ void TBRPreview::SetBRPrinter(TBRPrinter* printer)
     image_->LoadPage(printer, 1);
     if (outline_)
         printer->SetOutlineView(outline_);
-    placeImage();
+    applyZoom();
 }
 
 void TBRPreview::SetPageNumber(int n)
@@ -232,7 +232,7 @@ void TBRPreview::SetPageNumber(int n)
         return;
     pageNumber_ = n;
     image_->LoadPage(printer_, n);
-    placeImage();
+    applyZoom();
 }
 
 void TBRPreview::ReloadPage()
@@ -242,12 +242,7 @@ void TBRPreview::ReloadPage()
     if (pageNumber_ < 1 || pageNumber_ > printer_->PageCount())
         pageNumber_ = 1;
     image_->LoadPage(printer_, pageNumber_);
-    if (state_ == TBRZoomState::qrZoomToFit)
-        ZoomToFit();
-    else if (state_ == TBRZoomState::qrZoomToWidth)
-        ZoomToWidth();
-    else
-        placeImage();
+    applyZoom();
 }
 
 void TBRPreview::SetZoom(int zoom)
@@ -266,8 +261,11 @@ QSizeF TBRPreview::PagePixels() const
         if (!s.isEmpty())
             return s;
     }
-    if (printer_)
-        return QSizeF(printer_->XSize(printer_->PaperWidth()), printer_->YSize(printer_->PaperLength()));
+    // Preview pages are drawn at the screen's resolution.
+    if (printer_) {
+        const double scale = screenPixelsPerInch() / 254.0;
+        return QSizeF(brRound(printer_->PaperWidth() * scale), brRound(printer_->PaperLength() * scale));
+    }
     return QSizeF(215.9, 279.4);
 }
 
@@ -298,6 +296,16 @@ void TBRPreview::SetOutline(QTreeWidget* tree)
         printer_->SetOutlineView(tree);
 }
 
+void TBRPreview::applyZoom()
+{
+    if (state_ == TBRZoomState::qrZoomToFit)
+        ZoomToFit();
+    else if (state_ == TBRZoomState::qrZoomToWidth)
+        ZoomToWidth();
+    else
+        placeImage();
+}
+
 void TBRPreview::placeImage()
 {
     const QSizeF page = PagePixels();
@@ -310,10 +318,8 @@ void TBRPreview::placeImage()
 void TBRPreview::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    if (state_ == TBRZoomState::qrZoomToFit)
-        ZoomToFit();
-    else if (state_ == TBRZoomState::qrZoomToWidth)
-        ZoomToWidth();
+    if (state_ != TBRZoomState::qrZoomOther)
+        applyZoom();
 }
 
 void TBRPreview::printerPagesReady(int pages)
@@ -322,7 +328,7 @@ void TBRPreview::printerPagesReady(int pages)
         return;
     if (pages == pageNumber_ && !image_->HasPage() && pages <= printer_->PageCount()) {
         image_->LoadPage(printer_, pages);
-        placeImage();
+        applyZoom();
     }
     emit PageAvailable(pages);
 }
@@ -488,7 +494,7 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter* printer, QWidget* parent) : Q
     splitter->addWidget(tabs_);
     splitter->addWidget(preview_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({160, 600});
+    splitter->setSizes({200, 600});
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("StatusBar"));
@@ -616,7 +622,7 @@ void TBRStandardPreview::refreshButtons()
 void TBRStandardPreview::layoutThumbs()
 {
     const int width = thumbGrid_->viewport()->width();
-    thumbGrid_->setColumnWidth(0, qMax(10, thumbGrid_->width() - 4));
+    thumbGrid_->setColumnWidth(0, qMax(10, width));
     const int thumbWidth = qMax(10, width - 20);
     double aspect = 297.0 / 210.0;
     if (printer_ && printer_->PaperWidth() > 0)

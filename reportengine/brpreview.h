@@ -127,6 +127,7 @@ private slots:
 
 private:
     void placeImage();
+    void applyZoom(); // fit or width again, else the image's place
     void releasePrinter();
 
     QPointer<TBRPrinter> printer_;
