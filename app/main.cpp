@@ -22,6 +22,9 @@
 #ifdef OS_HAVE_REPORTS
 #include "formsrelatorios.h"
 #endif
+#ifdef OS_HAVE_REPORTENGINE
+#include "brpreview.h"
+#endif
 
 namespace {
 
@@ -46,6 +49,10 @@ int garanteBanco(const QString& script)
 
 void registraForms()
 {
+#ifdef OS_HAVE_REPORTENGINE
+    // Report previews open in the report engine's preview window.
+    BRInstallStandardPreview();
+#endif
     RegistraFormsApp();
 #ifdef OS_HAVE_REGISTRIES
     RegistraFormsCadastros();

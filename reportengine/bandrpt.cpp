@@ -1,15 +1,18 @@
 #include "bandrpt.h"
 
 #include "brexport.h"
+#include "brprogress.h"
 #include "brshapes.h"
 #include "recordsource.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPrinter>
 #include <cmath>
+#include <dialogs.h>
 
 // ================================================================ names
 
@@ -1208,18 +1211,38 @@ void TCustomBandReport::Preview()
     };
     applySettings(pr);
     pr->Preview();
-    CreateReport(false);
+    // The preview, when one opened, shows the pages as they come.
+    auto closePreview = [pr] {
+        if (QWidget* form = pr->PreviewForm())
+            form->close();
+        if (pr->InPreview())
+            pr->PreviewClosed();
+    };
+    try {
+        CreateReport(false);
+    } catch (...) {
+        closePreview();
+        throw;
+    }
     if (Cancelled || pr->Cancelled()) {
+        closePreview();
         printer_.reset();
         return;
     }
-    // Wait for the preview, when one was opened, to let the printer go.
+    QCoreApplication::processEvents();
+    // Stay until the preview lets the printer go.
     if (pr->InPreview()) {
-        QEventLoop loop;
-        QObject::connect(pr, &TBRPrinter::previewClosed, &loop, &QEventLoop::quit);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
-        if (pr->InPreview())
-            loop.exec();
+        if (auto* dialog = qobject_cast<QDialog*>(pr->PreviewForm())) {
+            dlg::execModal(dialog);
+        } else {
+            QEventLoop loop;
+            QObject::connect(pr, &TBRPrinter::previewClosed, &loop, &QEventLoop::quit);
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+            if (pr->InPreview())
+                loop.exec();
+        }
+        if (printer_.get() == pr && pr->InPreview())
+            closePreview();
     }
 }
 
@@ -1237,12 +1260,15 @@ void TCustomBandReport::Print()
     };
     std::unique_ptr<TBRPrinter> previous = std::move(printer_);
     printer_ = std::move(pr);
+    std::unique_ptr<TBRProgressForm> progress(ShowProgress ? TBRProgressForm::ShowFor(printer_.get()) : nullptr);
     try {
         CreateReport(false);
     } catch (...) {
+        progress.reset();
         printer_ = std::move(previous);
         throw;
     }
+    progress.reset();
     printer_ = std::move(previous);
 }
 
@@ -1255,7 +1281,9 @@ void TCustomBandReport::ExportToFilter(TBRExportFilter* filter)
     PrintToDevice = false;
     std::unique_ptr<TBRPrinter> previous = std::move(printer_);
     printer_ = std::make_unique<TBRPrinter>(this);
+    std::unique_ptr<TBRProgressForm> progress(ShowProgress ? TBRProgressForm::ShowFor(printer_.get()) : nullptr);
     auto restore = [&] {
+        progress.reset();
         printer_ = std::move(previous);
         filter->Report = nullptr;
         ExportFilter = nullptr;

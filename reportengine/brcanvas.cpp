@@ -559,6 +559,14 @@ bool TBRRecordedPage::isValid() const
     return readHeader(bytes_, &h);
 }
 
+bool TBRRecordedPage::isWellFormed() const
+{
+    Header h;
+    if (!readHeader(bytes_, &h) || h.dpi <= 0 || h.size.width() <= 0 || h.size.height() <= 0)
+        return false;
+    return walk(bytes_, nullptr, [](const QString&) { return true; });
+}
+
 QSize TBRRecordedPage::size() const
 {
     Header h;

@@ -136,6 +136,9 @@ public:
     explicit TBRRecordedPage(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
     bool isValid() const;
+    // Whether the whole command list reads back without damage (isValid
+    // checks the header only).
+    bool isWellFormed() const;
     const QByteArray& bytes() const { return bytes_; }
     QSize size() const; // pixels
     int dpi() const;

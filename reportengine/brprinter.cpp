@@ -2,6 +2,7 @@
 
 #include "bandrpt.h"
 #include "brexport.h"
+#include "brprogress.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTreeWidget>
 #include <QWidget>
 #include <cmath>
 #include <dialogs.h>
@@ -186,19 +188,6 @@ void TPrinterSettings::WriteToPrinter()
     XResolution = YResolution = p.resolution();
 }
 
-// ---------------------------------------------------------------- page list
-
-void TBRPageList::AddPage(const TBRRecordedPage& page) { pages_.push_back(page.bytes()); }
-
-std::optional<TBRRecordedPage> TBRPageList::GetPage(int n) const
-{
-    if (n < 1 || n > int(pages_.size()))
-        return std::nullopt;
-    return TBRRecordedPage(pages_[size_t(n - 1)]);
-}
-
-void TBRPageList::Clear() { pages_.clear(); }
-
 // ---------------------------------------------------------------- printer
 
 TBRPrinter::TBRPrinter(TCustomBandReport* owner, QObject* parent) : QObject(parent), owner_(owner)
@@ -324,9 +313,9 @@ void TBRPrinter::BeginDoc()
     }
     pageCount_ = 0;
     pageNumber_ = 0;
-    status_ = StatusBusy;
+    setStatus(StatusBusy);
     if (Destination == PageStoreDestination) {
-        pages_.Clear();
+        pages_.Start(settings_.MemoryLimit);
         screenScales();
     } else {
         printerScales();
@@ -377,11 +366,14 @@ void TBRPrinter::openPage()
 void TBRPrinter::closePage()
 {
     if (recorder_) {
-        if (Destination == PageStoreDestination)
-            pages_.AddPage(recorder_->page());
+        // The page leaves the canvas before it is stored, so that a store
+        // that cannot be written is not asked to take it twice.
+        const TBRRecordedPage page = recorder_->page();
         recorder_ = nullptr;
         canvas_.reset();
-        if (Destination == PrinterDestination)
+        if (Destination == PageStoreDestination)
+            pages_.AddPage(page);
+        else
             printerScales();
     } else if (printerPageOpen_) {
         canvas_.reset();
@@ -414,7 +406,7 @@ void TBRPrinter::EndDoc()
         closePage();
     if (Destination == PrinterDestination)
         endPrinterJob(false);
-    status_ = StatusFinished;
+    setStatus(StatusFinished);
     QCoreApplication::processEvents();
     if (Destination == PageStoreDestination)
         pages_.Finish();
@@ -425,15 +417,20 @@ void TBRPrinter::EndDoc()
 void TBRPrinter::Abort()
 {
     if (Destination == PageStoreDestination) {
-        if (recorder_)
-            closePage();
+        if (recorder_) {
+            try {
+                closePage();
+            } catch (const EBRError&) {
+                // The page is lost; the run is ending anyway.
+            }
+        }
     } else {
         recorder_ = nullptr;
         canvas_.reset();
         printerPageOpen_ = false;
         endPrinterJob(true);
     }
-    status_ = StatusFinished;
+    setStatus(StatusFinished);
 }
 
 void TBRPrinter::Cancel() { cancelled_ = true; }
@@ -446,8 +443,75 @@ void TBRPrinter::ResetStore()
     recorder_ = nullptr;
     pages_.Clear();
     pageCount_ = 0;
+    pageNumber_ = 0;
     loadedFromFile_ = false;
-    status_ = StatusReady;
+    setStatus(StatusReady);
+}
+
+void TBRPrinter::setStatus(quint8 status)
+{
+    if (status_ == status)
+        return;
+    status_ = status;
+    emit statusChanged(status);
+}
+
+bool TBRPrinter::Save(const QString& fileName)
+{
+    if (status_ != StatusFinished)
+        return false;
+    pages_.SaveToFile(fileName);
+    return true;
+}
+
+void TBRPrinter::Load(const QString& fileName)
+{
+    if (status_ == StatusBusy)
+        throw EBRError(QStringLiteral("The report is still running"));
+    // Checked whole before anything shown is replaced.
+    pages_.LoadFromFile(fileName);
+    canvas_.reset();
+    recorder_ = nullptr;
+    cancelled_ = false;
+    pageCount_ = pages_.PageCount();
+    pageNumber_ = pageCount_ > 0 ? 1 : 0;
+    screenScales();
+    if (auto first = pages_.GetPage(1)) {
+        // The paper whose size, in steps of 4 mm, matches the first page;
+        // the last match wins.
+        const double scale = (first->dpi() > 0 ? first->dpi() : screenPixelsPerInch()) / 254.0;
+        const int w = int(first->size().width() / scale / 40);
+        const int h = int(first->size().height() / scale / 40);
+        for (int i = 1; i <= 26; ++i) {
+            const TBRPaperInfo& info = paperInfo(TBRPaperSize(i));
+            const int pw = int(info.width / 4), pl = int(info.length / 4);
+            if (w == pw && h == pl) {
+                settings_.PaperSize = TBRPaperSize(i);
+                settings_.Orientation = TPrinterOrientation::poPortrait;
+            }
+            if (h == pw && w == pl) {
+                settings_.PaperSize = TBRPaperSize(i);
+                settings_.Orientation = TPrinterOrientation::poLandscape;
+            }
+        }
+    }
+    loadedFromFile_ = true;
+    if (status_ == StatusFinished)
+        emit statusChanged(status_);
+    setStatus(StatusFinished);
+    pagesReady_ = pageCount_;
+    emit pagesReadyChanged(pagesReady_);
+}
+
+QWidget* TBRPrinter::PreviewForm() const { return previewForm_.data(); }
+
+QTreeWidget* TBRPrinter::OutlineView() const { return outlineView_.data(); }
+
+void TBRPrinter::SetOutlineView(QTreeWidget* tree)
+{
+    outlineView_ = tree;
+    if (tree)
+        pages_.Outline().FillTree(tree);
 }
 
 std::optional<TBRRecordedPage> TBRPrinter::GetPage(int n) const
@@ -480,6 +544,7 @@ void TBRPrinter::PrintPages()
     QPainter painter;
     if (!painter.begin(printer_))
         throw EBRError(QStringLiteral("The printer could not start the document"));
+    std::unique_ptr<TBRProgressForm> progress(TBRProgressForm::ShowFor(this));
     bool aborted = false;
     for (int p = first; p <= last; ++p) {
         QCoreApplication::processEvents();
@@ -506,6 +571,7 @@ void TBRPrinter::PrintPages()
         if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
             QFile::remove(printer_->outputFileName());
     }
+    progress.reset();
     if (AfterPrint)
         AfterPrint();
     if (painter.isActive())

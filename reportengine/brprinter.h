@@ -12,6 +12,7 @@
 
 #include "brcanvas.h"
 #include "brglobals.h"
+#include "brpagestore.h"
 
 #include <QObject>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <vector>
 
 class QPrinter;
+class QTreeWidget;
 class QWidget;
 class TCustomBandReport;
 class TBRExportFilter;
@@ -91,24 +93,9 @@ public:
     QString OutputFileName;
 };
 
-// The pages of a preview run, in order.  Kept in memory here; the page store
-// with its saved-report file takes over this class's storage.
-class TBRPageList {
-public:
-    void AddPage(const TBRRecordedPage& page);
-    // Page n (1-based), or nothing outside the stored range.
-    std::optional<TBRRecordedPage> GetPage(int n) const;
-    void Clear();
-    void Finish() {}
-    int PageCount() const { return int(pages_.size()); }
-    bool Compression = false;
-
-private:
-    std::vector<QByteArray> pages_;
-};
-
 // The factory through which the printer opens a preview window.  Without an
-// installed interface a preview run only records its pages.
+// installed interface a preview run only records its pages; the program
+// installs the standard preview (brpreview.h, BRInstallStandardPreview).
 class TBRPreviewInterface {
 public:
     virtual ~TBRPreviewInterface() = default;
@@ -192,6 +179,18 @@ public:
     void RunExport(TBRExportFilter* filter);
     void PrintSetup();
     void PreviewClosed();
+    // Writes the stored pages as a saved-report file; only when finished
+    // (false otherwise).  Throws EBRError when the file cannot be written.
+    bool Save(const QString& fileName);
+    // Shows the pages of a saved-report file: checks the whole file first
+    // and throws EBRError, leaving the printer as it was, when it cannot be
+    // read.  Refused (EBRError) while a run is busy.
+    void Load(const QString& fileName);
+    // The preview window opened by Preview(), while it exists.
+    QWidget* PreviewForm() const;
+    // The tree that shows the outline of the pages.
+    QTreeWidget* OutlineView() const;
+    void SetOutlineView(QTreeWidget* tree);
 
     // The names of the installed printers, in index order.
     static QStringList printerNames();
@@ -201,6 +200,8 @@ signals:
     void pagesReadyChanged(int pagesReady);
     void rerunRequested();
     void previewClosed(TBRPrinter* printer);
+    // Status went from ready to busy, to finished, or back to ready.
+    void statusChanged(int status);
 
 private:
     bool pageInRange() const;
@@ -211,6 +212,7 @@ private:
     void printerScales();
     void endPrinterJob(bool aborted);
     void bumpPagesReady();
+    void setStatus(quint8 status);
 
     TCustomBandReport* owner_;
     QPrinter* printer_ = nullptr;
@@ -232,6 +234,7 @@ private:
     bool loadedFromFile_ = false;
     int printerIndex_ = -1;
     QPointer<QWidget> previewForm_;
+    QPointer<QTreeWidget> outlineView_;
 };
 
 // The print set-up dialog over QPrintDialog.

@@ -4,10 +4,15 @@
 #include "formregistry.h"
 #include "formsrelatorios.h"
 #include "relatorioteste.h"
+#include "brpreview.h"
 #include "relcaixa.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
 #include <QToolButton>
 
 namespace {
@@ -140,6 +145,45 @@ TEST_F(RelCaixa, PrintButtonPrints)
     EXPECT_TRUE(l.contains("Total em Caixa R$ 80,10"));
     EXPECT_TRUE(l.contains("CHEQUE = -R$ 20,00"));
     EXPECT_TRUE(l.contains("PIX = R$ 100,10"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RelCaixa, PreviewWindowSavesThePdfTheReportOffers)
+{
+    BRInstallStandardPreview();
+    TFrmGerRelCaixa f;
+    periodo(f, QDate(2024, 3, 1), QDate(2024, 3, 5));
+    const QString arquivo = dir.file("caixa.PDF");
+    bool mostrado = false;
+    dlg::queueModal([&](QDialog* d) {
+        auto* preview = qobject_cast<TBRStandardPreview*>(d);
+        ASSERT_NE(preview, nullptr);
+        mostrado = true;
+        EXPECT_EQ(preview->windowTitle(), "Relatório Movimentação Caixa");
+        dlg::queueModal([&](QDialog* dialogo) {
+            auto* fd = qobject_cast<QFileDialog*>(dialogo);
+            ASSERT_NE(fd, nullptr);
+            EXPECT_TRUE(fd->nameFilters().contains("PDF document (*.PDF)"));
+            fd->selectNameFilter("PDF document (*.PDF)");
+            fd->selectFile(dir.file("caixa"));
+            dialogo->accept();
+        });
+        preview->findChild<QAbstractButton*>("SaveReport")->click();
+        preview->findChild<QAbstractButton*>("ExitButton")->click();
+    });
+    f.SbVisualiza->click();
+    setPreviewInterfaceFactory(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(mostrado);
+    ASSERT_TRUE(QFile::exists(arquivo));
+    // the export runs the report again: the same balance and totals
+    const QString t = pdfPageText(arquivo, 1).simplified();
+    EXPECT_TRUE(t.contains("Total em Caixa R$ 1.280,17"));
+    EXPECT_TRUE(t.contains("DINHEIRO = R$ 1.200,00"));
+    EXPECT_TRUE(texto().simplified().contains("Total em Caixa R$ 1.280,17"));
 }
 
 } // namespace

@@ -1,0 +1,984 @@
+#include "brpreview.h"
+
+#include "brexport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <dialogs.h>
+
+namespace {
+struct LinkHandler {
+    QString prefix;
+    std::function<void(const QString&)> handler;
+};
+
+QList<LinkHandler>& linkHandlers()
+{
+    static QList<LinkHandler> handlers;
+    return handlers;
+}
+
+bool offerToHandlers(const QString& text)
+{
+    for (const LinkHandler& h : linkHandlers())
+        if (text.startsWith(h.prefix, Qt::CaseInsensitive)) {
+            h.handler(text.mid(h.prefix.size()));
+            return true;
+        }
+    return false;
+}
+
+void followLink(const QString& link)
+{
+    if (link.startsWith(QLatin1String("EXT:"), Qt::CaseInsensitive)) {
+        QDesktopServices::openUrl(QUrl::fromUserInput(link.mid(4)));
+    } else if (link.startsWith(QLatin1String("INT:"), Qt::CaseInsensitive)) {
+        offerToHandlers(link.mid(4));
+    } else if (!offerToHandlers(link)) {
+        QDesktopServices::openUrl(QUrl::fromUserInput(link));
+    }
+}
+
+const QString kCaption = QStringLiteral("Print Preview");
+} // namespace
+
+void BRRegisterLinkHandler(const QString& prefix, std::function<void(const QString&)> handler)
+{
+    linkHandlers().append({prefix, std::move(handler)});
+}
+
+void BRUnregisterLinkHandler(const QString& prefix)
+{
+    auto& list = linkHandlers();
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].prefix == prefix) {
+            list.removeAt(i);
+            return;
+        }
+}
+
+void brDrawPreviewPage(QPainter& painter, const QRect& r, const TBRRecordedPage& page)
+{
+    if (r.width() < 6 || r.height() < 6)
+        return;
+    const QRect paper(r.left() + 1, r.top() + 1, r.width() - 4, r.height() - 4);
+    painter.fillRect(paper, Qt::white);
+    page.replay(&painter, QRectF(paper));
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(r.left(), r.top(), r.width() - 4, r.height() - 4));
+    painter.fillRect(QRect(r.left() + r.width() - 2, r.top() + 2, 2, r.height() - 2), Qt::black);
+    painter.fillRect(QRect(r.left() + 2, r.top() + r.height() - 2, r.width() - 2, 2), Qt::black);
+    painter.restore();
+}
+
+// ================================================================ TBRPreviewImage
+
+TBRPreviewImage::TBRPreviewImage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PreviewImage"));
+    resize(100, 50);
+    setMouseTracking(true);
+}
+
+void TBRPreviewImage::LoadPage(TBRPrinter* printer, int n)
+{
+    page_ = printer ? printer->GetPage(n) : std::nullopt;
+    pageNumber_ = page_ ? n : 0;
+    link_.clear();
+    update();
+}
+
+void TBRPreviewImage::ClearPage()
+{
+    page_.reset();
+    pageNumber_ = 0;
+    update();
+}
+
+void TBRPreviewImage::SetZoom(int zoom)
+{
+    zoom_ = zoom;
+    update();
+}
+
+void TBRPreviewImage::paintEvent(QPaintEvent*)
+{
+    if (!page_)
+        return;
+    QPainter painter(this);
+    brDrawPreviewPage(painter, rect(), *page_);
+}
+
+QString TBRPreviewImage::LinkAt(const QPoint& pos) const
+{
+    if (zoom_ <= 0)
+        return {};
+    const QPoint at(pos.x() * 100 / zoom_, pos.y() * 100 / zoom_);
+    for (const TBRHyperlinkArea& area : Hyperlinks) {
+        const QRect& r = area.Rect;
+        if (at.x() >= r.left() && at.x() <= r.right() + 1 && at.y() >= r.top() && at.y() <= r.bottom() + 1)
+            return area.Link;
+    }
+    return {};
+}
+
+void TBRPreviewImage::mouseMoveEvent(QMouseEvent* event)
+{
+    const QString link = LinkAt(event->position().toPoint());
+    if (link == link_)
+        return;
+    bool handled = false;
+    link_ = link;
+    if (link.isEmpty()) {
+        unsetCursor();
+        emit hyperlink(TBRHyperlinkEventType::heCursorMoveAway, QString(), &handled);
+    } else {
+        setCursor(Qt::PointingHandCursor);
+        emit hyperlink(TBRHyperlinkEventType::heCursorMoveOver, link, &handled);
+    }
+}
+
+void TBRPreviewImage::mousePressEvent(QMouseEvent* event)
+{
+    const QString link = LinkAt(event->position().toPoint());
+    if (link.isEmpty() || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    bool handled = false;
+    emit hyperlink(TBRHyperlinkEventType::heGoto, link, &handled);
+    if (!handled)
+        followLink(link);
+}
+
+// ================================================================ TBRPreview
+
+TBRPreview::TBRPreview(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("BRPreview"));
+    resize(250, 250);
+    setAlignment(Qt::AlignCenter);
+    setWidgetResizable(false);
+    setBackgroundRole(QPalette::Dark);
+    image_ = new TBRPreviewImage;
+    setWidget(image_);
+    connect(image_, &TBRPreviewImage::hyperlink, this, &TBRPreview::imageHyperlink);
+}
+
+TBRPreview::~TBRPreview() { releasePrinter(); }
+
+void TBRPreview::releasePrinter()
+{
+    if (!printer_)
+        return;
+    TBRPrinter* old = printer_;
+    printer_ = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    old->SetInPreview(false);
+}
+
+void TBRPreview::SetBRPrinter(TBRPrinter* printer)
+{
+    if (printer == printer_)
+        return;
+    releasePrinter();
+    printer_ = printer;
+    image_->ClearPage();
+    pageNumber_ = 1;
+    if (!printer)
+        return;
+    // Queued, like posted messages: the run goes on and the preview catches
+    // up whenever the run lets events through.
+    connect(printer, &TBRPrinter::pagesReadyChanged, this, &TBRPreview::printerPagesReady, Qt::QueuedConnection);
+    connect(printer, &TBRPrinter::progressChanged, this, &TBRPreview::printerProgress, Qt::QueuedConnection);
+    printer->SetInPreview(true);
+    image_->LoadPage(printer, 1);
+    if (outline_)
+        printer->SetOutlineView(outline_);
+    applyZoom();
+}
+
+void TBRPreview::SetPageNumber(int n)
+{
+    if (n == pageNumber_ && image_->HasPage() && image_->PageNumber() == n)
+        return;
+    if (!printer_ || n < 1 || n > printer_->PageCount())
+        return;
+    pageNumber_ = n;
+    image_->LoadPage(printer_, n);
+    applyZoom();
+}
+
+void TBRPreview::ReloadPage()
+{
+    if (!printer_)
+        return;
+    if (pageNumber_ < 1 || pageNumber_ > printer_->PageCount())
+        pageNumber_ = 1;
+    image_->LoadPage(printer_, pageNumber_);
+    applyZoom();
+}
+
+void TBRPreview::SetZoom(int zoom)
+{
+    if (zoom < 2 || zoom > 2000)
+        return;
+    zoom_ = zoom;
+    state_ = TBRZoomState::qrZoomOther;
+    placeImage();
+}
+
+QSizeF TBRPreview::PagePixels() const
+{
+    if (image_->HasPage()) {
+        const QSize s = image_->Page()->size();
+        if (!s.isEmpty())
+            return s;
+    }
+    // Preview pages are drawn at the screen's resolution.
+    if (printer_) {
+        const double scale = screenPixelsPerInch() / 254.0;
+        return QSizeF(brRound(printer_->PaperWidth() * scale), brRound(printer_->PaperLength() * scale));
+    }
+    return QSizeF(215.9, 279.4);
+}
+
+void TBRPreview::ZoomToFit()
+{
+    const QSizeF page = PagePixels();
+    const QSize client = maximumViewportSize();
+    zoom_ = qMax(2, qMin(brRound(client.height() / page.height() * 95), brRound(client.width() / page.width() * 95)));
+    state_ = TBRZoomState::qrZoomToFit;
+    placeImage();
+}
+
+void TBRPreview::ZoomToWidth()
+{
+    const QSizeF page = PagePixels();
+    const int factor = printer_ ? 90 : 95;
+    zoom_ = qMax(2, brRound(maximumViewportSize().width() / page.width() * factor));
+    state_ = TBRZoomState::qrZoomToWidth;
+    placeImage();
+}
+
+QTreeWidget* TBRPreview::Outline() const { return outline_.data(); }
+
+void TBRPreview::SetOutline(QTreeWidget* tree)
+{
+    outline_ = tree;
+    if (printer_)
+        printer_->SetOutlineView(tree);
+}
+
+void TBRPreview::applyZoom()
+{
+    if (state_ == TBRZoomState::qrZoomToFit)
+        ZoomToFit();
+    else if (state_ == TBRZoomState::qrZoomToWidth)
+        ZoomToWidth();
+    else
+        placeImage();
+}
+
+void TBRPreview::placeImage()
+{
+    const QSizeF page = PagePixels();
+    image_->resize(brRound(page.width() / 100 * zoom_) + 4, brRound(page.height() / 100 * zoom_) + 4);
+    image_->SetZoom(zoom_);
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void TBRPreview::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (state_ != TBRZoomState::qrZoomOther)
+        applyZoom();
+}
+
+void TBRPreview::printerPagesReady(int pages)
+{
+    if (!printer_)
+        return;
+    if (pages == pageNumber_ && !image_->HasPage() && pages <= printer_->PageCount()) {
+        image_->LoadPage(printer_, pages);
+        applyZoom();
+    }
+    emit PageAvailable(pages);
+}
+
+void TBRPreview::printerProgress(int progress) { emit ProgressUpdate(progress); }
+
+void TBRPreview::imageHyperlink(TBRHyperlinkEventType type, const QString& link, bool* handled)
+{
+    emit Hyperlink(type, link, handled);
+}
+
+// ================================================================ TSearchDlg
+
+TSearchDlg::TSearchDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SearchDlg"));
+    setWindowTitle(QStringLiteral("BandReport Preview : Text Search"));
+    auto* label = new QLabel(QStringLiteral("Search for :"), this);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    label->setBuddy(Edit1);
+    CheckBox1 = new QCheckBox(QStringLiteral("Match Case"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    SpeedButton2 = new QPushButton(QStringLiteral("Search"), this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setDefault(true);
+    SpeedButton1 = new QPushButton(QStringLiteral("Cancel"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(Edit1);
+    layout->addWidget(CheckBox1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SpeedButton2);
+    buttons->addWidget(SpeedButton1);
+    layout->addLayout(buttons);
+    connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(SpeedButton1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TSearchDlg::Execute(QString* text, bool* matchCase)
+{
+    if (dlg::execModal(this) != QDialog::Accepted || Edit1->text().isEmpty())
+        return false;
+    *text = Edit1->text();
+    *matchCase = CheckBox1->isChecked();
+    return true;
+}
+
+// ================================================================ thumbnails
+
+namespace {
+// Draws each row's page in its cell, with the page number at the corner.
+class ThumbDelegate : public QStyledItemDelegate {
+public:
+    ThumbDelegate(QObject* parent, std::function<TBRPrinter*()> printer, std::function<int()> leftOffset)
+        : QStyledItemDelegate(parent), printer_(std::move(printer)), left_(std::move(leftOffset))
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->fillRect(option.rect, option.palette.window());
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        const int page = index.row() + 1;
+        TBRPrinter* printer = printer_();
+        if (printer) {
+            if (auto p = printer->GetPage(page)) {
+                const int left = left_();
+                QRect r = option.rect.adjusted(left, 10, -left, -10);
+                brDrawPreviewPage(*painter, r, *p);
+            }
+        }
+        const QString number = QString::number(page);
+        const QRect label(option.rect.topLeft(), painter->fontMetrics().size(0, number) + QSize(4, 0));
+        painter->fillRect(label, option.palette.button());
+        painter->setPen(option.palette.buttonText().color());
+        painter->drawText(label, Qt::AlignCenter, number);
+        painter->restore();
+    }
+
+private:
+    std::function<TBRPrinter*()> printer_;
+    std::function<int()> left_;
+};
+} // namespace
+
+// ================================================================ TBRStandardPreview
+
+TBRStandardPreview::TBRStandardPreview(TBRPrinter* printer, QWidget* parent) : QDialog(parent), printer_(printer)
+{
+    setObjectName(QStringLiteral("BRStandardPreview"));
+    setWindowTitle(kCaption);
+    setSizeGripEnabled(true);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    zoomFit_ = tool(QStringLiteral("ZoomFit"), QStringLiteral("Zoom to fit"), QStringLiteral("Fit"));
+    zoomToWidth_ = tool(QStringLiteral("ZoomToWidth"), QStringLiteral("Zoom to width"), QStringLiteral("Width"));
+    zoom100_ = tool(QStringLiteral("Zoom100"), QStringLiteral("100%"), QStringLiteral("100%"));
+    for (QToolButton* b : {zoomFit_, zoomToWidth_, zoom100_})
+        b->setCheckable(true);
+    QToolButton* first = tool(QStringLiteral("FirstPage"), QStringLiteral("First page"), QStringLiteral("|<"));
+    QToolButton* previous = tool(QStringLiteral("PreviousPage"), QStringLiteral("Previous page"), QStringLiteral("<"));
+    QToolButton* next = tool(QStringLiteral("NextPage"), QStringLiteral("Next page"), QStringLiteral(">"));
+    QToolButton* last = tool(QStringLiteral("LastPage"), QStringLiteral("Last page"), QStringLiteral(">|"));
+    QToolButton* gotoPage = tool(QStringLiteral("GotoPageButton"), QStringLiteral("Go to page"), QStringLiteral("Go to"));
+    findButton_ = tool(QStringLiteral("FindButton"), QStringLiteral("Search for text"), QStringLiteral("Find"));
+    printSetup_ = tool(QStringLiteral("PrintSetup"), QStringLiteral("Printer setup"), QStringLiteral("Setup"));
+    print_ = tool(QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral("Print"));
+    saveReport_ = tool(QStringLiteral("SaveReport"), QStringLiteral("Save Report"), QStringLiteral("Save"));
+    loadReport_ = tool(QStringLiteral("LoadReport"), QStringLiteral("Load Report"), QStringLiteral("Open"));
+    QToolButton* exitButton = tool(QStringLiteral("ExitButton"), QStringLiteral("Close preview"), QStringLiteral("&Close"));
+    for (QToolButton* b : {zoomFit_, zoomToWidth_, zoom100_})
+        toolBar->addWidget(b);
+    toolBar->addSeparator();
+    for (QToolButton* b : {first, previous, next, last, gotoPage})
+        toolBar->addWidget(b);
+    toolBar->addSeparator();
+    for (QToolButton* b : {findButton_, printSetup_, print_, saveReport_, loadReport_})
+        toolBar->addWidget(b);
+    toolBar->addSeparator();
+    toolBar->addWidget(exitButton);
+
+    preview_ = new TBRPreview(this);
+    preview_->SetZoom(70);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("Tabs"));
+    tabThumbs_ = new QWidget;
+    tabThumbs_->setObjectName(QStringLiteral("TabThumbs"));
+    thumbGrid_ = new QTableWidget(tabThumbs_);
+    thumbGrid_->setObjectName(QStringLiteral("ThumbGrid"));
+    thumbGrid_->setColumnCount(1);
+    thumbGrid_->horizontalHeader()->hide();
+    thumbGrid_->verticalHeader()->hide();
+    thumbGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    thumbGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    thumbGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    thumbGrid_->setShowGrid(false);
+    thumbGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* thumbLayout = new QVBoxLayout(tabThumbs_);
+    thumbLayout->setContentsMargins(0, 0, 0, 0);
+    thumbLayout->addWidget(thumbGrid_);
+    tabSearch_ = new QWidget;
+    tabSearch_->setObjectName(QStringLiteral("TabSearchResult"));
+    searchTextLabel_ = new QLabel(tabSearch_);
+    searchTextLabel_->setObjectName(QStringLiteral("SearchTextLabel"));
+    searchResultBox_ = new QListWidget(tabSearch_);
+    searchResultBox_->setObjectName(QStringLiteral("SearchResultBox"));
+    auto* searchLayout = new QVBoxLayout(tabSearch_);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    searchLayout->addWidget(searchTextLabel_);
+    searchLayout->addWidget(searchResultBox_);
+    tabs_->addTab(tabThumbs_, QStringLiteral("Thumbnails"));
+    tabs_->addTab(tabSearch_, QStringLiteral("Search result"));
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(tabs_);
+    splitter->addWidget(preview_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 600});
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        panels_[i] = new QLabel(statusBar_);
+        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusBar_->addWidget(panels_[i], i == 2 ? 1 : 0);
+    }
+    panels_[0]->setMinimumWidth(50);
+    panels_[1]->setMinimumWidth(120);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(statusBar_);
+
+    connect(zoomFit_, &QToolButton::clicked, this, &TBRStandardPreview::ZoomFitClick);
+    connect(zoomToWidth_, &QToolButton::clicked, this, &TBRStandardPreview::ZoomToWidthClick);
+    connect(zoom100_, &QToolButton::clicked, this, &TBRStandardPreview::Zoom100Click);
+    connect(first, &QToolButton::clicked, this, &TBRStandardPreview::FirstPageClick);
+    connect(previous, &QToolButton::clicked, this, &TBRStandardPreview::PreviousPageClick);
+    connect(next, &QToolButton::clicked, this, &TBRStandardPreview::NextPageClick);
+    connect(last, &QToolButton::clicked, this, &TBRStandardPreview::LastPageClick);
+    connect(gotoPage, &QToolButton::clicked, this, &TBRStandardPreview::GotoPageClick);
+    connect(findButton_, &QToolButton::clicked, this, &TBRStandardPreview::FindClick);
+    connect(printSetup_, &QToolButton::clicked, this, &TBRStandardPreview::PrintSetupClick);
+    connect(print_, &QToolButton::clicked, this, &TBRStandardPreview::PrintClick);
+    connect(saveReport_, &QToolButton::clicked, this, &TBRStandardPreview::SaveClick);
+    connect(loadReport_, &QToolButton::clicked, this, &TBRStandardPreview::LoadClick);
+    connect(exitButton, &QToolButton::clicked, this, &QDialog::reject);
+    connect(preview_, &TBRPreview::PageAvailable, this, &TBRStandardPreview::BRPreviewPageAvailable);
+    connect(preview_, &TBRPreview::ProgressUpdate, this, &TBRStandardPreview::BRPreviewProgressUpdate);
+    connect(preview_, &TBRPreview::Hyperlink, this,
+            [this](TBRHyperlinkEventType type, const QString& link, bool*) {
+                if (type == TBRHyperlinkEventType::heCursorMoveOver)
+                    panels_[2]->setText(link);
+                else if (type == TBRHyperlinkEventType::heCursorMoveAway)
+                    panels_[2]->setText(statusText_);
+            });
+    connect(thumbGrid_, &QTableWidget::itemSelectionChanged, this, &TBRStandardPreview::ThumbSelected);
+    connect(searchResultBox_, &QListWidget::itemActivated, this, &TBRStandardPreview::SearchResultActivated);
+    connect(searchResultBox_, &QListWidget::itemClicked, this, &TBRStandardPreview::SearchResultActivated);
+    thumbGrid_->setItemDelegate(new ThumbDelegate(
+        thumbGrid_, [this] { return printer_.data(); },
+        [this] { return qMax(0, (thumbGrid_->viewport()->width() - (thumbGrid_->viewport()->width() - 20)) / 2); }));
+    preview_->installEventFilter(this);
+    preview_->viewport()->installEventFilter(this);
+    thumbGrid_->installEventFilter(this);
+    thumbGrid_->viewport()->installEventFilter(this);
+
+    // What the report asks of its preview.
+    TCustomBandReport* rep = printer ? printer->OwnerReport() : nullptr;
+    if (rep) {
+        resize(rep->PreviewWidth > 0 ? rep->PreviewWidth : 500, rep->PreviewHeight > 0 ? rep->PreviewHeight : 500);
+        showThumbs_ = rep->PrevShowThumbs;
+        showSearch_ = rep->PrevShowSearch;
+        initialZoom_ = rep->PrevInitialZoom;
+        statusText_ = rep->ReportTitle;
+    } else {
+        resize(800, 600);
+        setWindowState(Qt::WindowMaximized);
+    }
+    if (printer && !printer->Title.isEmpty())
+        setWindowTitle(printer->Title);
+    tabs_->setVisible(showThumbs_ || showSearch_);
+    tabs_->setTabVisible(0, showThumbs_);
+    tabs_->setTabVisible(1, showSearch_);
+    findButton_->setVisible(showSearch_);
+
+    preview_->SetBRPrinter(printer);
+    if (printer)
+        connect(printer, &TBRPrinter::statusChanged, this, &TBRStandardPreview::PrinterStatusChanged,
+                Qt::QueuedConnection);
+    switch (initialZoom_) {
+    case TBRZoomState::qrZoomToFit: ZoomFitClick(); break;
+    case TBRZoomState::qrZoomToWidth: ZoomToWidthClick(); break;
+    case TBRZoomState::qrZoomOther: Zoom100Click(); break;
+    }
+    refreshThumbs();
+    refreshButtons();
+    UpdateStatus();
+}
+
+TBRStandardPreview::~TBRStandardPreview() { releasePrinter(); }
+
+QToolButton* TBRStandardPreview::tool(const QString& name, const QString& hint, const QString& text)
+{
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setText(text);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QString TBRStandardPreview::StatusPanel(int index) const
+{
+    return index >= 0 && index < 3 ? panels_[index]->text() : QString();
+}
+
+void TBRStandardPreview::UpdateStatus()
+{
+    const int count = printer_ ? printer_->PageCount() : 0;
+    panels_[1]->setText(QStringLiteral("Page") + QLatin1Char(' ') + QString::number(preview_->PageNumber())
+                        + QLatin1Char(' ') + QStringLiteral("of") + QLatin1Char(' ') + QString::number(count));
+    if (preview_->Image()->CurrentLink().isEmpty())
+        panels_[2]->setText(statusText_);
+}
+
+void TBRStandardPreview::refreshButtons()
+{
+    const int status = printer_ ? int(printer_->Status()) : int(TBRPrinter::StatusReady);
+    const bool finished = status == TBRPrinter::StatusFinished;
+    print_->setEnabled(finished);
+    printSetup_->setEnabled(finished && !(printer_ && printer_->LoadedFromFile()));
+    // Stored pages can be saved once complete, and another file can be
+    // loaded only while no run is filling the store.
+    saveReport_->setEnabled(finished);
+    loadReport_->setEnabled(status != TBRPrinter::StatusBusy);
+}
+
+void TBRStandardPreview::layoutThumbs()
+{
+    const int width = thumbGrid_->viewport()->width();
+    thumbGrid_->setColumnWidth(0, qMax(10, width));
+    const int thumbWidth = qMax(10, width - 20);
+    double aspect = 297.0 / 210.0;
+    if (printer_ && printer_->PaperWidth() > 0)
+        aspect = double(printer_->PaperLength()) / printer_->PaperWidth();
+    if (auto page = preview_->Image()->Page(); page && !page->size().isEmpty())
+        aspect = double(page->size().height()) / page->size().width();
+    const int rowHeight = brRound(thumbWidth * aspect) + 20;
+    for (int r = 0; r < thumbGrid_->rowCount(); ++r)
+        thumbGrid_->setRowHeight(r, rowHeight);
+}
+
+void TBRStandardPreview::refreshThumbs()
+{
+    const int count = printer_ ? printer_->PageCount() : 0;
+    if (thumbGrid_->rowCount() != count)
+        thumbGrid_->setRowCount(count);
+    layoutThumbs();
+    thumbGrid_->viewport()->update();
+}
+
+void TBRStandardPreview::GotoPage(int n)
+{
+    preview_->SetPageNumber(n);
+    UpdateStatus();
+    const int count = printer_ ? printer_->PageCount() : 0;
+    if (n >= 1 && n <= count) {
+        selecting_ = true;
+        thumbGrid_->selectRow(n - 1);
+        selecting_ = false;
+    }
+}
+
+void TBRStandardPreview::ZoomFitClick()
+{
+    QCoreApplication::processEvents();
+    preview_->ZoomToFit();
+    zoomFit_->setChecked(true);
+    zoomToWidth_->setChecked(false);
+    zoom100_->setChecked(false);
+}
+
+void TBRStandardPreview::ZoomToWidthClick()
+{
+    QCoreApplication::processEvents();
+    preview_->ZoomToWidth();
+    zoomFit_->setChecked(false);
+    zoomToWidth_->setChecked(true);
+    zoom100_->setChecked(false);
+}
+
+void TBRStandardPreview::Zoom100Click()
+{
+    QCoreApplication::processEvents();
+    preview_->SetZoom(100);
+    zoomFit_->setChecked(false);
+    zoomToWidth_->setChecked(false);
+    zoom100_->setChecked(true);
+}
+
+void TBRStandardPreview::PreviousPageClick() { GotoPage(preview_->PageNumber() - 1); }
+
+void TBRStandardPreview::NextPageClick() { GotoPage(preview_->PageNumber() + 1); }
+
+void TBRStandardPreview::LastPageClick() { GotoPage(printer_ ? printer_->PageCount() : 0); }
+
+void TBRStandardPreview::GotoPageClick()
+{
+    const int count = printer_ ? printer_->PageCount() : 0;
+    QInputDialog box(this);
+    box.setObjectName(QStringLiteral("GotoPageBox"));
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(QStringLiteral("Select a page from 1 to %1").arg(count));
+    box.setLabelText(QStringLiteral("Go to page >>"));
+    box.setTextValue(QString::number(preview_->PageNumber()));
+    if (dlg::execModal(&box) != QDialog::Accepted)
+        return;
+    bool ok = false;
+    int n = box.textValue().trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > count)
+        n = 1;
+    GotoPage(n);
+}
+
+void TBRStandardPreview::FindClick()
+{
+    TSearchDlg dialog(this);
+    QString text;
+    bool matchCase = false;
+    if (dialog.Execute(&text, &matchCase))
+        Search(text, matchCase);
+}
+
+void TBRStandardPreview::Search(const QString& text, bool matchCase)
+{
+    tabs_->setVisible(true);
+    tabs_->setTabVisible(1, true);
+    tabs_->setCurrentWidget(tabSearch_);
+    searchTextLabel_->setText(text);
+    searchResultBox_->clear();
+    searchResultBox_->setEnabled(true);
+    const int count = printer_ ? printer_->PageCount() : 0;
+    TCustomBandReport* rep = printer_ ? printer_->OwnerReport() : nullptr;
+    for (int p = 1; p <= count && printer_; ++p) {
+        auto page = printer_->GetPage(p);
+        if (!page)
+            continue;
+        const bool found = rep ? rep->FindTextInPage(text, *page, matchCase) : page->containsText(text, matchCase);
+        if (found) {
+            auto* item = new QListWidgetItem(QStringLiteral("Page ") + QString::number(p), searchResultBox_);
+            item->setData(Qt::UserRole, p);
+        }
+    }
+    if (searchResultBox_->count() == 0) {
+        searchResultBox_->addItem(QStringLiteral("No matching text"));
+        searchResultBox_->setEnabled(false);
+    }
+}
+
+void TBRStandardPreview::SearchResultActivated()
+{
+    if (QListWidgetItem* item = searchResultBox_->currentItem())
+        if (int page = item->data(Qt::UserRole).toInt(); page > 0)
+            GotoPage(page);
+}
+
+void TBRStandardPreview::ThumbSelected()
+{
+    if (selecting_)
+        return;
+    const QModelIndexList rows = thumbGrid_->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        GotoPage(rows.first().row() + 1);
+}
+
+void TBRStandardPreview::report(const QString& text)
+{
+    dlg::messageBox(text, kCaption, dlg::MB_ICONSTOP, this);
+}
+
+void TBRStandardPreview::PrintSetupClick()
+{
+    if (!printer_)
+        return;
+    printer_->PrintSetup();
+    TCustomBandReport* rep = printer_->OwnerReport();
+    if (!rep || rep->Tag != 0 || !printer_)
+        return;
+    // The printer takes what the set-up chose for the report.
+    const TBRPrinterSettings& s = rep->PrinterSettings;
+    printer_->SetPrinterIndex(s.PrinterIndex);
+    TPrinterSettings& ps = printer_->PrinterSettings();
+    ps.OutputBin = s.OutputBin;
+    ps.PrintQuality = s.PrintQuality;
+    ps.Collate = s.Collate;
+    ps.ColorOption = s.ColorOption;
+    ps.Copies = s.Copies;
+    ps.Duplex = s.Duplex;
+    ps.UseCustomBinCode = s.UseCustomBinCode;
+    ps.CustomBinCode = s.CustomBinCode;
+    printer_->FirstPage = s.FirstPage;
+    printer_->LastPage = s.LastPage;
+}
+
+void TBRStandardPreview::PrintClick()
+{
+    if (!printer_)
+        return;
+    try {
+        printer_->PrintPages();
+    } catch (const EBRError& e) {
+        report(e.message());
+    }
+}
+
+void TBRStandardPreview::SaveClick()
+{
+    if (!printer_ || printer_->Status() != TBRPrinter::StatusFinished)
+        return;
+    // "description|pattern" pairs: the saved-report file, then each filter.
+    const QStringList parts = BRExportFilterLibrary().SaveDialogFilter().split(QLatin1Char('|'));
+    QStringList descriptions, patterns;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        descriptions << parts[i];
+        patterns << parts[i + 1];
+    }
+    QFileDialog dialog(this, QStringLiteral("Save report"));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(descriptions);
+    if (dlg::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString fileName = dialog.selectedFiles().first();
+    const int index = qMax(1, int(descriptions.indexOf(dialog.selectedNameFilter())) + 1);
+    if (QFileInfo(fileName).suffix().isEmpty()) {
+        const QString extension = patterns.value(index - 1).section(QLatin1Char('.'), 1);
+        fileName += QLatin1Char('.') + (extension.isEmpty() ? QStringLiteral("BRP") : extension);
+    }
+    try {
+        if (index == 1) {
+            printer_->Save(fileName);
+        } else if (auto filter = BRExportFilterLibrary().CreateFilter(index, fileName)) {
+            printer_->RunExport(filter.get());
+        }
+    } catch (const EBRError& e) {
+        report(e.message());
+    } catch (const std::exception& e) {
+        report(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TBRStandardPreview::LoadClick()
+{
+    if (!printer_ || printer_->Status() == TBRPrinter::StatusBusy)
+        return;
+    QFileDialog dialog(this, QStringLiteral("Load report"));
+    dialog.setObjectName(QStringLiteral("LoadDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("BandReport file") + QStringLiteral(" (*.") + QStringLiteral("BRP")
+                         + QStringLiteral(")"));
+    if (dlg::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().first();
+    if (!QFileInfo(fileName).isFile()) {
+        dlg::messageBox(QStringLiteral("File does not exist"), kCaption, dlg::MB_ICONSTOP, this);
+        return;
+    }
+    try {
+        printer_->Load(fileName);
+    } catch (const EBRError& e) {
+        report(e.message());
+        return;
+    }
+    statusText_ = fileName;
+    preview_->ReloadPage();
+    refreshThumbs();
+    GotoPage(1);
+    UpdateStatus();
+    refreshButtons();
+    printSetup_->setEnabled(false);
+    print_->setEnabled(true);
+}
+
+void TBRStandardPreview::BRPreviewPageAvailable(int)
+{
+    UpdateStatus();
+    refreshThumbs();
+    refreshButtons();
+}
+
+void TBRStandardPreview::PrinterStatusChanged()
+{
+    refreshButtons();
+    UpdateStatus();
+}
+
+void TBRStandardPreview::BRPreviewProgressUpdate(int progress)
+{
+    if (progress <= 0 || progress >= 100) {
+        panels_[0]->clear();
+        lastProgress_ = 0;
+    } else if (progress >= lastProgress_ + 5) {
+        panels_[0]->setText(QString::number(progress) + QLatin1Char('%'));
+        lastProgress_ = progress;
+    }
+}
+
+bool TBRStandardPreview::handleKey(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_PageUp: ctrl ? FirstPageClick() : PreviousPageClick(); return true;
+    case Qt::Key_PageDown: ctrl ? LastPageClick() : NextPageClick(); return true;
+    case Qt::Key_Home: FirstPageClick(); return true;
+    case Qt::Key_End: LastPageClick(); return true;
+    case Qt::Key_Escape: reject(); return true;
+    default: return false;
+    }
+}
+
+bool TBRStandardPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (event->type() == QEvent::Resize && (watched == thumbGrid_ || watched == thumbGrid_->viewport()))
+        layoutThumbs();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TBRStandardPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+void TBRStandardPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (preview_->ZoomState() == TBRZoomState::qrZoomToFit)
+        preview_->ZoomToFit();
+    else if (preview_->ZoomState() == TBRZoomState::qrZoomToWidth)
+        preview_->ZoomToWidth();
+    refreshThumbs();
+}
+
+void TBRStandardPreview::releasePrinter()
+{
+    if (released_)
+        return;
+    released_ = true;
+    TBRPrinter* printer = printer_;
+    printer_ = nullptr;
+    if (printer)
+        disconnect(printer, nullptr, this, nullptr);
+    preview_->SetBRPrinter(nullptr); // the printer's preview ends: a run still going is cancelled
+    if (printer)
+        printer->PreviewClosed();
+}
+
+void TBRStandardPreview::done(int result)
+{
+    QDialog::done(result);
+    releasePrinter();
+}
+
+void TBRStandardPreview::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    releasePrinter();
+}
+
+// ================================================================ interface
+
+QWidget* TBRStandardPreviewInterface::Show(TBRPrinter* printer)
+{
+    auto* form = new TBRStandardPreview(printer);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+    form->UpdateStatus();
+    return form;
+}
+
+QWidget* TBRStandardPreviewInterface::ShowModal(TBRPrinter* printer)
+{
+    auto* form = new TBRStandardPreview(printer);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    dlg::execModal(form);
+    return form;
+}
+
+void BRInstallStandardPreview()
+{
+    setPreviewInterfaceFactory([] { return std::make_unique<TBRStandardPreviewInterface>(); });
+}
