@@ -137,7 +137,14 @@ QSize TBmsXPButton::minimumSizeHint() const
     return QPushButton::minimumSizeHint();
 }
 
-void TBmsXPButton::montaFiguras()
+const QImage& TBmsXPButton::figura(Estado e) const
+{
+    if (figuras_[Normal].size() != size())
+        montaFiguras();
+    return figuras_[e];
+}
+
+void TBmsXPButton::montaFiguras() const
 {
     const QSize t = size();
     if (t.isEmpty()) {

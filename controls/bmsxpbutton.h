@@ -61,7 +61,7 @@ public:
     bool pressionado() const { return isDown() && isEnabled(); }
 
     // A face picture as it was made for the current size and state.
-    const QImage& figura(Estado e) const { return figuras_[e]; }
+    const QImage& figura(Estado e) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -79,7 +79,7 @@ protected:
 
 private:
     void iniciaBotao();
-    void montaFiguras();
+    void montaFiguras() const;
     void moldura(QImage& img) const;
     void atualizaDaAcao();
     QPixmap glyphEfetivo() const;
@@ -93,5 +93,5 @@ private:
     int modalResult_ = 0;
     QPointer<QAction> acao_;
     bool hot_ = false;
-    QImage figuras_[4];
+    mutable QImage figuras_[4];
 };

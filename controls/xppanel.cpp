@@ -453,19 +453,28 @@ void TxpPanel::leaveEvent(QEvent* e)
 
 // ------------------------------------------------------ collapse, maximise
 
+// While collapsed or moving, the height is fixed (minimum and maximum), so
+// that a layout keeps it too; the panel's own limits come back once it is
+// fully expanded.
 void TxpPanel::fixaAltura(int h)
 {
-    if (maximoGuardado_ < 0)
+    if (!limitesGuardados_) {
+        minimoGuardado_ = minimumHeight();
         maximoGuardado_ = maximumHeight();
-    setMaximumHeight(h);
+        limitesGuardados_ = true;
+    }
+    alturaAnimada_ = h;
+    setFixedHeight(h);
     resize(width(), h);
 }
 
 void TxpPanel::terminaAltura()
 {
-    if (maximoGuardado_ >= 0)
-        setMaximumHeight(maximoGuardado_);
-    maximoGuardado_ = -1;
+    if (!limitesGuardados_)
+        return;
+    limitesGuardados_ = false;
+    setMinimumHeight(minimoGuardado_);
+    setMaximumHeight(maximoGuardado_);
 }
 
 void TxpPanel::setMinimized(bool v)
@@ -491,6 +500,8 @@ void TxpPanel::animaPara(int altura, bool recolhendo)
     alvo_ = altura;
     recolhendo_ = recolhendo;
     if (animation_ && isVisible()) {
+        if (!limitesGuardados_)
+            alturaAnimada_ = height();
         animacao_->start();
         return;
     }
@@ -502,8 +513,8 @@ void TxpPanel::animaPara(int altura, bool recolhendo)
 
 void TxpPanel::passoAnimacao()
 {
-    const int h = height();
-    int proxima = h < alvo_ ? qMin(alvo_, h + kPassoAnimacao) : qMax(alvo_, h - kPassoAnimacao);
+    const int h = alturaAnimada_;
+    const int proxima = h < alvo_ ? qMin(alvo_, h + kPassoAnimacao) : qMax(alvo_, h - kPassoAnimacao);
     fixaAltura(proxima);
     if (proxima != alvo_)
         return;

@@ -220,7 +220,10 @@ private:
 
     // state
     int alturaGuardada_ = 0;
-    int maximoGuardado_ = -1;
+    bool limitesGuardados_ = false;
+    int minimoGuardado_ = 0;
+    int maximoGuardado_ = QWIDGETSIZE_MAX;
+    int alturaAnimada_ = 0;
     QRect geometriaGuardada_;
     QTimer* animacao_ = nullptr;
     int alvo_ = 0;
