@@ -1,5 +1,6 @@
 #include "altsenha.h"
 
+#include "bmsxpbutton.h"
 #include "barratopo.h"
 #include "dialogs.h"
 #include "pesqusuario.h"
@@ -92,7 +93,7 @@ void TFrmAltSenha::montaTela()
     linha(3, QStringLiteral("Confirmação"), EdConSen);
 
     auto botao = [this](const char* nome, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
+        auto* b = new TBmsXPButton(caption, this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         return b;

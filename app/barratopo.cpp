@@ -1,29 +1,33 @@
 #include "barratopo.h"
 
-#include <QLinearGradient>
-#include <QPainter>
+#include "bmsxplabel.h"
 
 BarraTopo::BarraTopo(const QString& titulo, const QColor& inicio, const QColor& fim, QWidget* parent)
-    : QWidget(parent), titulo_(titulo), inicio_(inicio), fim_(fim)
+    : TBmsXPTopBar(parent), titulo_(titulo)
 {
+    GradientColors().setStartColor(inicio);
+    GradientColors().setEndColor(fim);
     setMinimumHeight(36);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void BarraTopo::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    QLinearGradient g(0, 0, width(), 0);
-    g.setColorAt(0, inicio_);
-    g.setColorAt(1, fim_);
-    p.fillRect(rect(), g);
-    QFont f = font();
+    if (titulo.isEmpty())
+        return;
+    rotulo_ = new TBmsXPLabel(this);
+    rotulo_->setObjectName(QStringLiteral("BmsXPLabel1"));
+    rotulo_->setTransparent(true);
+    QFont f = rotulo_->font();
     f.setPointSize(13);
     f.setBold(true);
-    p.setFont(f);
-    const QRect r = rect().adjusted(12, 0, -8, 0);
-    p.setPen(Qt::white);
-    p.drawText(r.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, titulo_);
-    p.setPen(QColor(0x1F, 0x3F, 0x7F));
-    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, titulo_);
+    rotulo_->setFont(f);
+    QPalette pal = rotulo_->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x1F, 0x3F, 0x7F));
+    rotulo_->setPalette(pal);
+    rotulo_->setText(titulo);
+    rotulo_->move(12, (height() - rotulo_->height()) / 2);
+}
+
+void BarraTopo::resizeEvent(QResizeEvent* e)
+{
+    TBmsXPTopBar::resizeEvent(e);
+    if (rotulo_)
+        rotulo_->move(12, (height() - rotulo_->height()) / 2);
 }

@@ -1,22 +1,26 @@
 #pragma once
 // The gradient bar across the top of the small administration forms, with
-// the form's title drawn over it.
+// the form's title in a shadowed label over it.
+
+#include "bmsxptopbar.h"
 
 #include <QColor>
-#include <QWidget>
 
-class BarraTopo : public QWidget {
+class TBmsXPLabel;
+
+class BarraTopo : public TBmsXPTopBar {
     Q_OBJECT
 public:
+    // An empty title shows no label (the bar as a form's background).
     BarraTopo(const QString& titulo, const QColor& inicio, const QColor& fim, QWidget* parent);
 
     const QString& titulo() const { return titulo_; }
+    TBmsXPLabel* rotulo() const { return rotulo_; }
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QString titulo_;
-    QColor inicio_;
-    QColor fim_;
+    TBmsXPLabel* rotulo_ = nullptr;
 };

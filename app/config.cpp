@@ -1,5 +1,6 @@
 #include "config.h"
 
+#include "bmsxpbutton.h"
 #include "databinder.h"
 #include "dataset.h"
 #include "digitacao.h"
@@ -227,7 +228,7 @@ void TFrmConfig::montaTela()
 
     // ---- buttons
     auto botao = [this](const char* nome, const QString& texto) {
-        auto* b = new QPushButton(texto, this);
+        auto* b = new TBmsXPButton(texto, this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         return b;

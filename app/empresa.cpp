@@ -1,5 +1,6 @@
 #include "empresa.h"
 
+#include "bmsxpbutton.h"
 #include "bancoini.h"
 #include "dialogs.h"
 #include "digitacao.h"
@@ -79,7 +80,7 @@ void TFrmEmpresa::montaTela()
     MemEmpresa->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto botao = [this](const char* nome, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
+        auto* b = new TBmsXPButton(caption, this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         return b;

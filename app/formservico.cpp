@@ -1,5 +1,6 @@
 #include "formservico.h"
 
+#include "bmsxpbutton.h"
 #include "bancoini.h"
 #include "barratopo.h"
 #include "gravalog.h"
@@ -69,7 +70,7 @@ FormServicoBanco::FormServicoBanco(QWidget* owner, const QString& nome, const QS
 
 QPushButton* FormServicoBanco::botao(const char* nome, const QString& caption)
 {
-    auto* b = new QPushButton(caption, this);
+    auto* b = new TBmsXPButton(caption, this);
     b->setObjectName(QString::fromLatin1(nome));
     b->setAutoDefault(false);
     botoes_->addWidget(b);

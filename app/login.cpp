@@ -10,13 +10,16 @@
 #include "gravalog.h"
 #include "rotinas.h"
 
+#include "bmsxplabel.h"
+#include "bmsxptopbar.h"
+#include "xpcores.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -31,38 +34,26 @@ const QString kNaoCadastrado = QStringLiteral("Usuário não está Cadastrado");
 const QString kSenhaErrada = QStringLiteral("Senha não está Cadastrada");
 constexpr int kLimiteTentativas = 4;
 
-// The gradient bar at the top of the login with its shadowed caption.
-class BarraTopo : public QWidget {
+// The key drawn at the left of the login's top bar.
+class ChaveLogin : public QWidget {
 public:
-    BarraTopo(const QString& texto, QWidget* parent) : QWidget(parent), texto_(texto) {}
+    explicit ChaveLogin(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("Image1"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(0, Qt::white);
-        g.setColorAt(1, CorBGR(0xF0CAA6)); // sky blue
-        p.fillRect(rect(), g);
-        QFont f = font();
-        f.setPointSize(16);
-        f.setBold(true);
-        p.setFont(f);
-        const QRect r = rect().adjusted(60, 0, 0, 0);
-        p.setPen(Qt::white);
-        p.drawText(r.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, texto_);
-        p.setPen(QColor(0x1F, 0x3F, 0x7F));
-        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, texto_);
-        // a key, the picture of the bar
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0xB0, 0x8A, 0x20), 3));
-        p.drawEllipse(QPointF(24, height() / 2.0), 7, 7);
-        p.drawLine(QPointF(31, height() / 2.0), QPointF(46, height() / 2.0));
-        p.drawLine(QPointF(42, height() / 2.0), QPointF(42, height() / 2.0 + 6));
+        const qreal meio = height() / 2.0;
+        p.drawEllipse(QPointF(10, meio), 7, 7);
+        p.drawLine(QPointF(17, meio), QPointF(32, meio));
+        p.drawLine(QPointF(28, meio), QPointF(28, meio + 6));
     }
-
-private:
-    QString texto_;
 };
 
 } // namespace
@@ -99,9 +90,28 @@ void TFrmLogin::montaTela()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(275, 239);
 
-    auto* barra = new BarraTopo(QStringLiteral("LOGIN"), this);
+    // top bar: white to sky blue in 50 plain bands, a key and the shadowed caption
+    auto* barra = new TBmsXPTopBar(this);
     barra->setObjectName(QStringLiteral("BmsXPTopBar1"));
     barra->setGeometry(0, 0, 275, 50);
+    barra->GradientColors().setStartColor(CorTColor(clWhite));
+    barra->GradientColors().setEndColor(CorTColor(clSkyBlue));
+    barra->setGradientCount(50);
+    barra->setGradientDithered(false);
+    auto* chave = new ChaveLogin(barra);
+    chave->setGeometry(14, 0, 40, 50);
+    auto* titulo = new TBmsXPLabel(barra);
+    titulo->setObjectName(QStringLiteral("BmsXPLabel1"));
+    titulo->setTransparent(true);
+    QFont ft = titulo->font();
+    ft.setPointSize(16);
+    ft.setBold(true);
+    titulo->setFont(ft);
+    QPalette pt = titulo->palette();
+    pt.setColor(QPalette::WindowText, QColor(0x1F, 0x3F, 0x7F));
+    titulo->setPalette(pt);
+    titulo->setText(QStringLiteral("LOGIN"));
+    titulo->move(60, (50 - titulo->height()) / 2);
 
     LbEmpresa = new QLabel(QStringLiteral("&Empresa"), this);
     LbEmpresa->setObjectName(QStringLiteral("LbEmpresa"));

@@ -7,6 +7,8 @@
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
+#include "xp_mainmenu.h"
+#include "xpcores.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -111,8 +113,17 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     sb->addWidget(painel1_, 1);
     setStatusBar(sb);
 
-    QMenuBar* mb = menuBar();
+    // the owner-drawn main menu
+    auto* mb = new ttfXPMainMenu(this);
     mb->setObjectName(QStringLiteral("ttfXPMainMenu1"));
+    TfBarColors& cores = mb->BarColors();
+    cores.setItemGradientStart(CorTColor(15193038));
+    cores.setItemGradientEnd(CorTColor(15193038));
+    cores.setBackgroundColor(CorTColor(16251129));
+    cores.setFontHilightColor(CorTColor(clMenuText));
+    cores.setFontNormalColor(CorTColor(clBlack));
+    cores.setXPBorderColor(CorTColor(10252659));
+    setMenuBar(mb);
 
     QMenu* cad = mb->addMenu(QStringLiteral("Cadastros"));
     cad->setObjectName(QStringLiteral("Cadastro"));

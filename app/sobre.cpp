@@ -1,5 +1,7 @@
 #include "sobre.h"
 
+#include "verslab.h"
+
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -95,8 +97,14 @@ TFrmSobre::TFrmSobre(QWidget* owner) : QDialog(owner)
     email1->setObjectName(QStringLiteral("Label6"));
     auto* email2 = new QLabel(QStringLiteral("E-mail: ") + kEmailContato, this);
     email2->setObjectName(QStringLiteral("Label7"));
-    auto* versao = new QLabel(QStringLiteral("Versão do Sistema: ") + VersaoSistema(), this);
+    // the file version from the program's version resource
+    auto* versao = new TVersionLabel(this);
     versao->setObjectName(QStringLiteral("VersionLabel1"));
+    versao->setVersionResource(TVersionLabel::vrFileVersion);
+    versao->setVersionResourceKey(QStringLiteral("FileVersion"));
+    versao->setInfoPrefix(QStringLiteral("Versão do Sistema:"));
+    versao->setShowInfoPrefix(true);
+    versao->setLangCharset(QStringLiteral("-1"));
 
     auto* sair = new QPushButton(QStringLiteral("Sair"), this);
     sair->setObjectName(QStringLiteral("BtnSair"));

@@ -1,5 +1,6 @@
 #include "usuario.h"
 
+#include "bmsxpbutton.h"
 #include "barratopo.h"
 #include "criptografa.h"
 #include "databinder.h"
@@ -110,7 +111,7 @@ void TFrmUsuario::montaTela()
     nav->addStretch(1);
 
     auto botao = [this](const char* nome, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
+        auto* b = new TBmsXPButton(caption, this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         return b;

@@ -58,6 +58,13 @@ void TfBarColors::muda(QColor& campo, const QColor& c)
 
 EstiloMenuXP::EstiloMenuXP(const ttfXPMainMenu* menu) : menu_(menu) {}
 
+int EstiloMenuXP::pixelMetric(PixelMetric metric, const QStyleOption* opt, const QWidget* w) const
+{
+    if (metric == PM_MenuPanelWidth)
+        return 1; // room for the popup's frame
+    return QProxyStyle::pixelMetric(metric, opt, w);
+}
+
 QSize EstiloMenuXP::sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
                                      const QWidget* w) const
 {
@@ -81,6 +88,17 @@ void EstiloMenuXP::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 {
     if (element == PE_PanelMenu || element == PE_PanelMenuBar) {
         p->fillRect(opt->rect, menu_->BarColors().BackgroundColor());
+        if (element == PE_PanelMenu)
+            drawPrimitive(PE_FrameMenu, opt, p, w);
+        return;
+    }
+    if (element == PE_FrameMenu) {
+        // a plain grey line around the popup
+        p->save();
+        p->setPen(CorTColor(clGray));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+        p->restore();
         return;
     }
     QProxyStyle::drawPrimitive(element, opt, p, w);

@@ -70,6 +70,7 @@ public:
     void drawControl(ControlElement element, const QStyleOption* opt, QPainter* p, const QWidget* w) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* opt, QPainter* p,
                        const QWidget* w) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* opt = nullptr, const QWidget* w = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
                            const QWidget* w) const override;
 

@@ -1,5 +1,6 @@
 #include "fechaos.h"
 
+#include "bmsxpbutton.h"
 #include "caixaregras.h"
 #include "database.h"
 #include "datagrid.h"
@@ -94,7 +95,7 @@ QLineEdit* TFrmFechaOS::novoEdit(const QString& nome, bool somenteLeitura)
 
 QPushButton* TFrmFechaOS::novoBotao(const QString& nome, const QString& texto)
 {
-    auto* b = new QPushButton(texto, this);
+    auto* b = new TBmsXPButton(texto, this);
     b->setObjectName(nome);
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -215,7 +216,7 @@ void TFrmFechaOS::montaTela()
     cbForma_->setObjectName(QStringLiteral("cbForma"));
     cbForma_->setEditable(false);
     w_.insert(cbForma_->objectName(), cbForma_);
-    btnOk_ = new QPushButton(QStringLiteral("Ok"), plForma_);
+    btnOk_ = new TBmsXPButton(QStringLiteral("Ok"), plForma_);
     btnOk_->setObjectName(QStringLiteral("BtnOk"));
     btnOk_->setAutoDefault(false);
     w_.insert(btnOk_->objectName(), btnOk_);

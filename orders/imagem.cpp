@@ -1,5 +1,6 @@
 #include "imagem.h"
 
+#include "bmsxpbutton.h"
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -24,7 +25,7 @@ TFrmImagem::TFrmImagem(QWidget* owner) : QDialog(owner)
     auto* botoes = new QHBoxLayout;
     botoes->addStretch(1);
     const auto botao = [this, botoes](const char* nome, const QString& texto, void (TFrmImagem::*fn)()) {
-        auto* b = new QPushButton(texto, this);
+        auto* b = new TBmsXPButton(texto, this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         botoes->addWidget(b);

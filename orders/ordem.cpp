@@ -1,5 +1,6 @@
 #include "ordem.h"
 
+#include "bmsxpbutton.h"
 #include "controlesordem.h"
 #include "databinder.h"
 #include "database.h"
@@ -193,7 +194,7 @@ QComboBox* TFrmOrdem::novoCombo(QWidget* pai, const QString& nome, const QString
 
 QPushButton* TFrmOrdem::novoBotao(QWidget* pai, const QString& nome, const QString& texto)
 {
-    auto* b = new QPushButton(texto, pai);
+    auto* b = new TBmsXPButton(texto, pai);
     b->setObjectName(nome);
     b->setAutoDefault(false);
     b->setDefault(false);

@@ -1,5 +1,6 @@
 #include "formcadastro.h"
 
+#include "bmsxpbutton.h"
 #include "codigorede.h"
 #include "dialogs.h"
 #include "dbxautoinc.h"
@@ -180,7 +181,7 @@ void FormCadastro::criaNavegacao()
 
 QPushButton* FormCadastro::criaBotao(const QString& nome, const QString& caption, std::function<void()> acao)
 {
-    auto* b = new QPushButton(caption, this);
+    auto* b = new TBmsXPButton(caption, this);
     b->setObjectName(nome);
     b->setAutoDefault(false);
     b->setDefault(false);

@@ -1,5 +1,6 @@
 #include "produto.h"
 
+#include "bmsxpbutton.h"
 #include "dialogs.h"
 #include "fotoproduto.h"
 #include "pesqproduto.h"
@@ -101,7 +102,7 @@ void TFrmProduto::montaTela()
             AmpliaFoto(cds_->field(QStringLiteral("FOTO")).asString(), this);
     });
     const auto botao = [this, coluna](const QString& nome, const QString& texto, void (TFrmProduto::*acao)()) {
-        auto* b = new QPushButton(texto, this);
+        auto* b = new TBmsXPButton(texto, this);
         b->setObjectName(nome);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, acao] { (this->*acao)(); });

@@ -1,5 +1,6 @@
 #include "regmovcaixa.h"
 
+#include "bmsxpbutton.h"
 #include "database.h"
 #include "dataset.h"
 #include "delphiformat.h"
@@ -117,7 +118,7 @@ void TFrmRegMovCaixa::criaComponentes()
 
     auto* botoes = new QHBoxLayout;
     auto botao = [this, botoes](const char* nome, const QString& texto) {
-        auto* b = new QPushButton(texto, this);
+        auto* b = new TBmsXPButton(texto, this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         botoes->addWidget(b);

@@ -4,13 +4,12 @@
 #include "rotinas.h"
 #include "dialogs.h"
 #include "textprint.h"
+#include "xppanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -43,22 +42,6 @@ void par(TTextPrint& tp, int linha, const QString& esquerda, const QString& dire
     campo(tp, linha, 1, esquerda, 11, 40);
     campo(tp, linha, 52, direita, 61, 19);
 }
-
-// The body of the dialog: a left-to-right gradient.
-class PainelGradiente : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(0, CorBGR(0xFBF1ED));
-        g.setColorAt(1, CorBGR(0xF7DFD6));
-        p.fillRect(rect(), g);
-    }
-};
 
 } // namespace
 
@@ -163,8 +146,11 @@ TFrmOSbranco::TFrmOSbranco(QWidget* owner) : QDialog(owner)
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(282, 171);
 
-    auto* painel = new PainelGradiente(this);
+    // the body: a gradient panel without title
+    auto* painel = new TxpPanel(this);
     painel->setObjectName(QStringLiteral("xpPanel1"));
+    painel->setTitleShow(false);
+    painel->setCaption(QString());
     painel->setGeometry(0, 0, 282, 171);
 
     Label1 = new QLabel(QStringLiteral("Informe Quantidades de Cópias"), painel);

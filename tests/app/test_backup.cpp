@@ -14,6 +14,10 @@
 #include "rotinas.h"
 #include "testsupport.h"
 
+#include "bmsxpbutton.h"
+#include "bmsxptopbar.h"
+#include "xpcores.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -104,6 +108,10 @@ TEST_F(Backups, BackupType02WritesTheFileAndShowsTheServersLines)
     TFrmBackup f(nullptr);
     EXPECT_EQ(f.windowTitle(), "Backup");
     EXPECT_EQ(f.size(), QSize(553, 287));
+    EXPECT_NE(qobject_cast<TBmsXPButton*>(f.findChild<QPushButton*>("BtnTipo02")), nullptr);
+    auto* barra = f.findChild<TBmsXPTopBar*>("BmsXPTopBar1");
+    ASSERT_NE(barra, nullptr);
+    EXPECT_EQ(barra->GradientColors().StartColor(), CorTColor(clSkyBlue));
     escolhe("OpBackup", banco);
     f.findChild<QPushButton*>("BtnTipo02")->click();
 

@@ -10,6 +10,10 @@
 #include "rotinas.h"
 #include "testsupport.h"
 
+#include "bmsxplabel.h"
+#include "bmsxptopbar.h"
+#include "xpcores.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -291,6 +295,19 @@ TEST_F(Login, SingleCompanyLayout)
         EXPECT_EQ(d->findChild<QLineEdit*>("EdSenha")->y(), 144);
         EXPECT_EQ(d->findChild<QLineEdit*>("EdSenha")->maxLength(), 8);
         EXPECT_EQ(d->findChild<QLineEdit*>("EdSenha")->echoMode(), QLineEdit::Password);
+        auto* barra = d->findChild<TBmsXPTopBar*>("BmsXPTopBar1");
+        ASSERT_NE(barra, nullptr);
+        EXPECT_EQ(barra->GradientCount(), 50);
+        EXPECT_FALSE(barra->GradientDithered());
+        const QImage fundo = barra->grab().toImage();
+        EXPECT_EQ(fundo.pixelColor(0, 1), QColor(Qt::white));
+        EXPECT_EQ(fundo.pixelColor(barra->width() - 1, 1), CorTColor(clSkyBlue));
+        auto* titulo = barra->findChild<TBmsXPLabel*>();
+        ASSERT_NE(titulo, nullptr);
+        EXPECT_EQ(titulo->text(), "LOGIN");
+        EXPECT_EQ(titulo->Shadow().Color(), QColor(Qt::white));
+        EXPECT_EQ(titulo->Shadow().Style(), ssBottomRight);
+        EXPECT_EQ(titulo->Shadow().OffSet(), 1);
         auto* usuario = d->findChild<QLineEdit*>("EdUsuario");
         QTest::keyClicks(usuario, "ana");
         EXPECT_EQ(usuario->text(), "ANA"); // typing comes out in upper case

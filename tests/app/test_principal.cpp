@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include "xp_mainmenu.h"
+#include "xpcores.h"
 #include <QStatusBar>
 #include <QFile>
 #include <QWheelEvent>
@@ -67,6 +69,18 @@ TEST_F(Principal, MenusAndStatusBar)
                            "Atualizar Tabelas", "Backup", "Restaurar Backup"}));
     EXPECT_FALSE(w.findChild<QMenu*>("ContasaPagar1")->menuAction()->isVisible());
     EXPECT_EQ(w.item("Sair1")->shortcut(), QKeySequence(Qt::Key_Escape));
+
+    // the owner-drawn menu and its colours; every menu is drawn by it
+    auto* menu = w.findChild<ttfXPMainMenu*>("ttfXPMainMenu1");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(w.menuBar(), menu);
+    EXPECT_EQ(menu->BarColors().ItemGradientStart(), CorTColor(0xE7D3CE));
+    EXPECT_EQ(menu->BarColors().ItemGradientEnd(), CorTColor(0xE7D3CE));
+    EXPECT_EQ(menu->BarColors().BackgroundColor(), CorTColor(0xF7F8F9));
+    EXPECT_EQ(menu->BarColors().XPBorderColor(), CorTColor(0x9C7173));
+    EXPECT_EQ(menu->BarColors().FontNormalColor(), QColor(Qt::black));
+    for (const char* nome : {"Cadastro", "Relatrios1", "Ferramentas1", "ContasaPagar1"})
+        EXPECT_EQ(w.findChild<QMenu*>(nome)->style(), menu->estilo()) << nome;
 
     w.show();
     EXPECT_EQ(w.textoPainel(0), QStringLiteral("Gerente:  TESTE"));

@@ -3,6 +3,7 @@
 #include "formsapp.h"
 #include "principal.h"
 #include "sobre.h"
+#include "verslab.h"
 
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -34,6 +35,11 @@ TEST(Sobre, TextsVersionAndLink)
     EXPECT_EQ(f.findChild<QLabel*>("Label1")->text(), "Ordem de Serviço");
     EXPECT_EQ(f.findChild<QLabel*>("VersionLabel1")->text(), QStringLiteral("Versão do Sistema: ") + OS_VERSAO_PROJETO);
     EXPECT_EQ(VersaoSistema(), OS_VERSAO_PROJETO);
+    auto* versao = f.findChild<TVersionLabel*>("VersionLabel1");
+    ASSERT_NE(versao, nullptr);
+    EXPECT_EQ(versao->VersionResourceKey(), "FileVersion");
+    EXPECT_EQ(versao->LangCharset(), "041604E4"); // the program's own translation entry
+    EXPECT_EQ(versao->InfoString(), versao->text());
     EXPECT_EQ(f.findChild<QLabel*>("Label6")->text(), "E-mail: " + kEmailSuporte);
     EXPECT_EQ(f.findChild<QLabel*>("Label7")->text(), "E-mail: " + kEmailContato);
     auto* link = f.findChild<QLabel*>("Label4");

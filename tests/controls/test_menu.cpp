@@ -129,6 +129,10 @@ TEST(MenuXP, ItemColours)
     const int x0 = cli.left();
     const int dir = cli.right() - 3;
 
+    // the popup's frame
+    EXPECT_EQ(img.pixelColor(0, mar.center().y()), cor(clGray));
+    EXPECT_EQ(img.pixelColor(img.width() - 1, mar.center().y()), cor(clGray));
+    EXPECT_EQ(x0, j.barra->estilo()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, j.cad));
     // a plain item: background, 24-pixel icon column
     EXPECT_EQ(img.pixelColor(dir, mar.top() + 1), c.BackgroundColor());
     EXPECT_EQ(img.pixelColor(x0 + 23, des.center().y()), c.IconBackground());

@@ -6,6 +6,7 @@
 #include "impososbranco.h"
 #include "impressaofixture.h"
 
+#include "xppanel.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,6 +124,11 @@ TEST_F(OSBranco, FormAndItsPrinter)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Impressão de Ordens em Branco"));
     EXPECT_EQ(form->size(), QSize(282, 171));
+    auto* painel = form->findChild<TxpPanel*>("xpPanel1");
+    ASSERT_NE(painel, nullptr);
+    EXPECT_FALSE(painel->TitleShow());
+    EXPECT_EQ(painel->geometry(), QRect(0, 0, 282, 171));
+    EXPECT_EQ(form->Label1->parentWidget(), painel);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Informe Quantidades de Cópias"));
     EXPECT_EQ(form->btImprimir->text(), QStringLiteral("Imprimir"));
     EXPECT_TRUE(form->edQTD->text().isEmpty());
