@@ -1,3 +1,4 @@
+#include "relatorio.h"
 #include "opcoesperiodo.h"
 
 #include "database.h"
@@ -62,17 +63,9 @@ TFrmOpcoesPeriodo::TFrmOpcoesPeriodo(QWidget* owner, const QString& titulo, cons
     corpo_ = new QVBoxLayout;
     raiz->addLayout(corpo_);
 
-    auto* botoes = new QHBoxLayout;
-    SbVisualiza = new QToolButton(this);
-    SbVisualiza->setObjectName(QStringLiteral("SbVisualiza"));
-    SbVisualiza->setText(QStringLiteral("&Visualizar"));
-    SbImprime = new QToolButton(this);
-    SbImprime->setObjectName(QStringLiteral("SbImprime"));
-    SbImprime->setText(QStringLiteral("&Imprimir"));
-    botoes->addStretch();
-    botoes->addWidget(SbVisualiza);
-    botoes->addWidget(SbImprime);
-    raiz->addLayout(botoes);
+    const relatorio::BotoesSaida saida = relatorio::CriaBotoesSaida(this, raiz);
+    SbVisualiza = saida.SbVisualiza;
+    SbImprime = saida.SbImprime;
     connect(SbVisualiza, &QToolButton::clicked, this, &TFrmOpcoesPeriodo::SbVisualizaClick);
     connect(SbImprime, &QToolButton::clicked, this, &TFrmOpcoesPeriodo::SbImprimeClick);
 }

@@ -5,6 +5,9 @@
 #include "delphiformat.h"
 #include "recordsource.h"
 
+#include <QHBoxLayout>
+#include <QToolButton>
+
 namespace relatorio {
 
 namespace {
@@ -126,6 +129,22 @@ void Linha(TBRCustomBand* banda, double top, double width)
 {
     auto* r = new TBRHRule(banda);
     r->SetBounds(0, top, width, 1);
+}
+
+BotoesSaida CriaBotoesSaida(QWidget* form, QBoxLayout* layout)
+{
+    auto* botoes = new QHBoxLayout;
+    auto* visualiza = new QToolButton(form);
+    visualiza->setObjectName(QStringLiteral("SbVisualiza"));
+    visualiza->setText(QStringLiteral("&Visualizar"));
+    auto* imprime = new QToolButton(form);
+    imprime->setObjectName(QStringLiteral("SbImprime"));
+    imprime->setText(QStringLiteral("&Imprimir"));
+    botoes->addStretch();
+    botoes->addWidget(visualiza);
+    botoes->addWidget(imprime);
+    layout->addLayout(botoes);
+    return {visualiza, imprime};
 }
 
 } // namespace relatorio

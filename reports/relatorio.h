@@ -17,6 +17,10 @@ class QObject;
 class RecordSource;
 class TBRCustomBand;
 
+class QBoxLayout;
+class QToolButton;
+class QWidget;
+
 namespace relatorio {
 
 enum class Saida { Visualizar, Imprimir };
@@ -70,5 +74,13 @@ void SemDetalheVazio(TBRCustomBand* detalhe, RecordSource* dados);
 
 // A horizontal rule across the band at `top` mm.
 void Linha(TBRCustomBand* banda, double top, double width = 195.9);
+
+// The "&Visualizar" / "&Imprimir" buttons of the report option forms, right
+// aligned in a row added to `layout`.
+struct BotoesSaida {
+    QToolButton* SbVisualiza;
+    QToolButton* SbImprime;
+};
+BotoesSaida CriaBotoesSaida(QWidget* form, QBoxLayout* layout);
 
 } // namespace relatorio

@@ -1,3 +1,4 @@
+#include "relatorio.h"
 #include "relcaixa.h"
 
 #include "bandrpt.h"
@@ -255,17 +256,9 @@ TFrmGerRelCaixa::TFrmGerRelCaixa(QWidget* owner) : QDialog(owner)
     // Every form, until one is chosen.
     cbForma->setCurrentIndex(0);
 
-    auto* botoes = new QHBoxLayout;
-    SbVisualiza = new QToolButton(this);
-    SbVisualiza->setObjectName(QStringLiteral("SbVisualiza"));
-    SbVisualiza->setText(QStringLiteral("&Visualizar"));
-    SbImprime = new QToolButton(this);
-    SbImprime->setObjectName(QStringLiteral("SbImprime"));
-    SbImprime->setText(QStringLiteral("&Imprimir"));
-    botoes->addStretch();
-    botoes->addWidget(SbVisualiza);
-    botoes->addWidget(SbImprime);
-    raiz->addLayout(botoes);
+    const relatorio::BotoesSaida saida = relatorio::CriaBotoesSaida(this, raiz);
+    SbVisualiza = saida.SbVisualiza;
+    SbImprime = saida.SbImprime;
     connect(SbVisualiza, &QToolButton::clicked, this, &TFrmGerRelCaixa::SbVisualizaClick);
     connect(SbImprime, &QToolButton::clicked, this, &TFrmGerRelCaixa::SbImprimeClick);
 }

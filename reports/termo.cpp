@@ -1,3 +1,4 @@
+#include "relatorio.h"
 #include "termo.h"
 
 #include "database.h"
@@ -197,17 +198,9 @@ TFrmTermo::TFrmTermo(QWidget* owner) : QDialog(owner)
         EnterProximoCampo(e);
     AoTeclarEnter(edOrdem, [this] { edOrdemKeyPress(); });
 
-    auto* botoes = new QHBoxLayout;
-    SbVisualiza = new QToolButton(this);
-    SbVisualiza->setObjectName(QStringLiteral("SbVisualiza"));
-    SbVisualiza->setText(QStringLiteral("&Visualizar"));
-    SbImprime = new QToolButton(this);
-    SbImprime->setObjectName(QStringLiteral("SbImprime"));
-    SbImprime->setText(QStringLiteral("&Imprimir"));
-    botoes->addStretch();
-    botoes->addWidget(SbVisualiza);
-    botoes->addWidget(SbImprime);
-    raiz->addLayout(botoes);
+    const relatorio::BotoesSaida saida = relatorio::CriaBotoesSaida(this, raiz);
+    SbVisualiza = saida.SbVisualiza;
+    SbImprime = saida.SbImprime;
     connect(SbCliente, &QToolButton::clicked, this, &TFrmTermo::SbClienteClick);
     connect(SbVisualiza, &QToolButton::clicked, this, &TFrmTermo::SbVisualizaClick);
     connect(SbImprime, &QToolButton::clicked, this, &TFrmTermo::SbImprimeClick);
