@@ -65,40 +65,10 @@ void TBRPDFShape::Print(double OfsX, double OfsY)
     c->setBrush(brush_.Color, brush_.Solid);
     const int l = printer_->XPos(n.L), t = printer_->YPos(n.T);
     const int rt = printer_->XPos(n.L + n.W), b = printer_->YPos(n.T + n.H);
-    switch (ShapeType) {
-    case TBRShapeType::qrsRectangle: {
-        // The outline stays inside the control.
-        const int inset = pen_.Style == Qt::NoPen ? 0 : pen_.Width / 2;
-        c->rectangle(l + inset, t + inset, rt - inset, b - inset);
-        break;
-    }
-    case TBRShapeType::qrsCircle:
-        c->ellipse(l, t, rt, b);
-        break;
-    case TBRShapeType::qrsVertLine: {
-        const int x = printer_->XPos(n.L + n.W / 2);
-        c->line(x, t, x, b);
-        break;
-    }
-    case TBRShapeType::qrsHorLine: {
-        const int y = printer_->YPos(n.T + n.H / 2);
-        c->line(l, y, rt, y);
-        break;
-    }
-    case TBRShapeType::qrsTopAndBottom:
-        c->line(l, t, rt, t);
-        c->line(l, b - 1, rt, b - 1);
-        break;
-    case TBRShapeType::qrsRightAndLeft:
-        c->line(l, t, l, b);
-        c->line(rt - 1, t, rt - 1, b);
-        break;
-    case TBRShapeType::qrsRoundRect: {
-        const int corner = int(PixelWidth() * RoundFactor);
-        c->roundRect(l, t, rt, b, corner, corner);
-        break;
-    }
-    }
+    // The outline of a rectangle stays inside the control.
+    const int inset = pen_.Style == Qt::NoPen ? 0 : pen_.Width / 2;
+    brDrawShape(c, ShapeType, l, t, rt, b, printer_->XPos(n.L + n.W / 2), printer_->YPos(n.T + n.H / 2),
+                int(PixelWidth() * RoundFactor), inset);
 }
 
 // ================================================================ fitted picture

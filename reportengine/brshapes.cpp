@@ -18,6 +18,36 @@ TBRShape::TBRShape(QObject* parent) : TBRPrintable(parent)
     Size().PopUnits();
 }
 
+void brDrawShape(TBRCanvas* c, TBRShapeType type, int l, int t, int r, int b, int xMid, int yMid, int corner,
+                 int inset)
+{
+    switch (type) {
+    case TBRShapeType::qrsRectangle:
+        c->rectangle(l + inset, t + inset, r - inset, b - inset);
+        break;
+    case TBRShapeType::qrsCircle:
+        c->ellipse(l, t, r, b);
+        break;
+    case TBRShapeType::qrsVertLine:
+        c->line(xMid, t, xMid, b);
+        break;
+    case TBRShapeType::qrsHorLine:
+        c->line(l, yMid, r, yMid);
+        break;
+    case TBRShapeType::qrsTopAndBottom:
+        c->line(l, t, r, t);
+        c->line(l, b - 1, r, b - 1);
+        break;
+    case TBRShapeType::qrsRightAndLeft:
+        c->line(l, t, l, b);
+        c->line(r - 1, t, r - 1, b);
+        break;
+    case TBRShapeType::qrsRoundRect:
+        c->roundRect(l, t, r, b, corner, corner);
+        break;
+    }
+}
+
 void TBRShape::Print(double OfsX, double OfsY)
 {
     if (!IsShown() || !printer_)
@@ -37,37 +67,8 @@ void TBRShape::Print(double OfsX, double OfsY)
     c->setPen(pen_.Color, pen_.Width, pen_.Style);
     c->setBrush(brush_.Color, brush_.Solid);
     const int l = printer_->XPos(L), t = printer_->YPos(T), rt = printer_->XPos(L + W), b = printer_->YPos(T + H);
-    switch (shape_) {
-    case TBRShapeType::qrsRectangle:
-        c->rectangle(l, t, rt, b);
-        break;
-    case TBRShapeType::qrsCircle:
-        c->ellipse(l, t, rt, b);
-        break;
-    case TBRShapeType::qrsVertLine: {
-        const int x = printer_->XPos(L + W / 2);
-        c->line(x, t, x, b);
-        break;
-    }
-    case TBRShapeType::qrsHorLine: {
-        const int y = printer_->YPos(T + H / 2);
-        c->line(l, y, rt, y);
-        break;
-    }
-    case TBRShapeType::qrsTopAndBottom:
-        c->line(l, t, rt, t);
-        c->line(l, b - 1, rt, b - 1);
-        break;
-    case TBRShapeType::qrsRightAndLeft:
-        c->line(l, t, l, b);
-        c->line(rt - 1, t, rt - 1, b);
-        break;
-    case TBRShapeType::qrsRoundRect: {
-        const int corner = int(PixelWidth() * RoundFactor);
-        c->roundRect(l, t, rt, b, corner, corner);
-        break;
-    }
-    }
+    brDrawShape(c, shape_, l, t, rt, b, printer_->XPos(L + W / 2), printer_->YPos(T + H / 2),
+                int(PixelWidth() * RoundFactor));
 }
 
 // ================================================================ frames for export filters

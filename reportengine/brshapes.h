@@ -31,6 +31,14 @@ struct TBRBrush {
 enum class TBRShapeType { qrsRectangle, qrsCircle, qrsVertLine, qrsHorLine, qrsTopAndBottom, qrsRightAndLeft,
                           qrsRoundRect };
 
+class TBRCanvas;
+
+// Draws `type` in the device rectangle (l, t)-(r, b) with the canvas's pen
+// and brush; `xMid`/`yMid` are the middle lines, `corner` the rounding of a
+// round rectangle and `inset` how far a rectangle's outline keeps inside.
+void brDrawShape(TBRCanvas* c, TBRShapeType type, int l, int t, int r, int b, int xMid, int yMid, int corner,
+                 int inset = 0);
+
 class TBRShape : public TBRPrintable {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "recordbuffer.h"
 #include "tptypes.h"
 
+#include <QFile>
 #include <QObject>
 #include <QPageLayout>
 #include <functional>
@@ -141,6 +142,10 @@ private:
     int fontWidth(TFonte fonte) const;
     bool portTestLoop();
     void closeOpenPage();
+    // Closes the open page and asks OnSave for the file name ("" cancels).
+    QString nomeParaGravar(const QString& arquivo);
+    // Opens `f`, reporting a failure through Erro.
+    bool abreArquivo(QFile& f, QIODevice::OpenMode modo);
     bool printRun(const QString& arquivo);
     textprint::PageLook pageLook() const;
     static void clearAborted();

@@ -195,16 +195,30 @@ void TTextPrint::MostraPreview()
     previewShowing() = false;
 }
 
+QString TTextPrint::nomeParaGravar(const QString& arquivo)
+{
+    closeOpenPage();
+    QString name = arquivo;
+    if (OnSave)
+        OnSave(this, name);
+    return name;
+}
+
+bool TTextPrint::abreArquivo(QFile& f, QIODevice::OpenMode modo)
+{
+    if (f.open(modo))
+        return true;
+    Erro(openError(f.fileName()));
+    return false;
+}
+
 bool TTextPrint::GravaArquivoPRN(const QString& arquivo)
 {
     if (Impressora == TModelo::Grafico) {
         Erro(QStringLiteral("Desculpe, mas o modo gráfico não esta disponível..."));
         return false;
     }
-    closeOpenPage();
-    QString name = arquivo;
-    if (OnSave)
-        OnSave(this, name);
+    const QString name = nomeParaGravar(arquivo);
     if (name.isEmpty())
         return false;
     const QString port = PortaComunicacao;
@@ -223,17 +237,12 @@ bool TTextPrint::GravaArquivoPRN(const QString& arquivo)
 
 bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
 {
-    closeOpenPage();
-    QString name = arquivo;
-    if (OnSave)
-        OnSave(this, name);
+    const QString name = nomeParaGravar(arquivo);
     if (name.isEmpty())
         return false;
     QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Erro(openError(name));
+    if (!abreArquivo(f, QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    }
     const RecordBuffer& buffer = Registros();
     QString style;
     if (FonteEstiloPadrao & TEstilo::Snegrito)
@@ -288,17 +297,12 @@ bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
 
 bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
 {
-    closeOpenPage();
-    QString name = arquivo;
-    if (OnSave)
-        OnSave(this, name);
+    const QString name = nomeParaGravar(arquivo);
     if (name.isEmpty())
         return false;
     QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Erro(openError(name));
+    if (!abreArquivo(f, QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    }
     const RecordBuffer& buffer = Registros();
     const int linesPerPage = qMax(1, TamanhoQteLinhas);
     bool& cancel = cancelFlag();
@@ -379,10 +383,8 @@ bool TTextPrint::LeArquivoTPF(const QString& arquivo)
     if (name.isEmpty())
         return false;
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Erro(openError(name));
+    if (!abreArquivo(f, QIODevice::ReadOnly))
         return false;
-    }
     const QByteArray all = f.readAll();
     f.close();
     QList<QByteArray> raw = all.split('\n');
