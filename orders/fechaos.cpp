@@ -5,7 +5,7 @@
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "digitacao.h"
 #include "formregistry.h"
 #include "gravalog.h"
@@ -431,16 +431,16 @@ void TFrmFechaOS::mostraValores()
         return;
     const qint64 total = ordem_->somaItens();
     const qint64 maoDeObra = ordem_->totalMaoDeObra();
-    edMaoObra_->setText(delphi::FormatMoney(maoDeObra));
-    edTotProd_->setText(delphi::FormatMoney(total - maoDeObra));
+    edMaoObra_->setText(formatos::FormatMoney(maoDeObra));
+    edTotProd_->setText(formatos::FormatMoney(total - maoDeObra));
     if (desconto_.digitado()) {
-        edDescPer_->setText(delphi::FormatMoney(desconto_.descPer()));
+        edDescPer_->setText(formatos::FormatMoney(desconto_.descPer()));
         edDescValor_->setText(desconto_.textoValor());
         edValorTotal_->setText(desconto_.textoLiquido());
     } else {
-        edDescPer_->setText(delphi::FormatMoney(ordem_->descPer));
-        edDescValor_->setText(delphi::FormatMoney(ordem_->valorDesc));
-        edValorTotal_->setText(delphi::FormatMoney(total - ordem_->valorDesc));
+        edDescPer_->setText(formatos::FormatMoney(ordem_->descPer));
+        edDescValor_->setText(formatos::FormatMoney(ordem_->valorDesc));
+        edValorTotal_->setText(formatos::FormatMoney(total - ordem_->valorDesc));
     }
 }
 
@@ -501,9 +501,9 @@ void TFrmFechaOS::mostraProduto(const ProdutoOS& p)
 
 void TFrmFechaOS::atualizaTotalLinha()
 {
-    const std::optional<qint64> q = delphi::ParseDecimal(edQuantidade_->text(), 2);
-    const std::optional<qint64> v = delphi::ParseDecimal(edValorUni_->text(), 2);
-    edValorTot_->setText(q && v ? delphi::FormatMoney(ItemOS::totalDe(*v, *q)) : QString());
+    const std::optional<qint64> q = formatos::ParseDecimal(edQuantidade_->text(), 2);
+    const std::optional<qint64> v = formatos::ParseDecimal(edValorUni_->text(), 2);
+    edValorTot_->setText(q && v ? formatos::FormatMoney(ItemOS::totalDe(*v, *q)) : QString());
 }
 
 void TFrmFechaOS::EdProdutoKeyPress()
@@ -555,7 +555,7 @@ void TFrmFechaOS::EdQuantidadeKeyPress()
         return;
     if (p && p->preco == 0) {
         // the price of a product without one is typed in EdValorUni
-        const std::optional<qint64> v = delphi::ParseDecimal(edValorUni_->text(), 2);
+        const std::optional<qint64> v = formatos::ParseDecimal(edValorUni_->text(), 2);
         if (!edValorUni_->isEnabled() || !v || *v == 0) {
             if (!edValorUni_->isEnabled())
                 mostraProduto(*p);
@@ -594,7 +594,7 @@ bool TFrmFechaOS::gravaLinha()
     } else {
         item.descricao = DescricaoMaoDeObra;
     }
-    const std::optional<qint64> quantidade = delphi::ParseDecimal(edQuantidade_->text(), 2);
+    const std::optional<qint64> quantidade = formatos::ParseDecimal(edQuantidade_->text(), 2);
     if (!quantidade || *quantidade <= 0) {
         Mensagem(QStringLiteral("Quantidade está em branco !!!"), kAtencao, 16, this);
         edQuantidade_->setFocus();
@@ -603,12 +603,12 @@ bool TFrmFechaOS::gravaLinha()
     // the labour and products without a price take the value typed,
     // every other product its price
     if (item.maoDeObra() || p->preco == 0)
-        item.valorUni = delphi::ParseDecimal(edValorUni_->text(), 2).value_or(0);
+        item.valorUni = formatos::ParseDecimal(edValorUni_->text(), 2).value_or(0);
     else
         item.valorUni = p->preco;
     item.quantidade = *quantidade;
     item.valorTotal = ItemOS::totalDe(item.valorUni, item.quantidade);
-    edValorTot_->setText(delphi::FormatMoney(item.valorTotal));
+    edValorTot_->setText(formatos::FormatMoney(item.valorTotal));
 
     FechamentoOS::Resultado r = FechamentoOS::Resultado::Gravado;
     if (!executa([&] { r = FechamentoOS::gravaItem(ordem_->ordem, item); }))

@@ -1,7 +1,7 @@
 #include "impressaoordem.h"
 
 #include "database.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "gravalog.h"
 #include "rotinas.h"
 #include "textprint.h"
@@ -34,7 +34,7 @@ QString textoDecimal(const Decimal& d)
         if (s.endsWith(QLatin1Char('.')))
             s.chop(1);
     }
-    s.replace(QLatin1Char('.'), delphi::ptBR().decimalSeparator);
+    s.replace(QLatin1Char('.'), formatos::ptBR().decimalSeparator);
     return s;
 }
 
@@ -69,10 +69,10 @@ QString DadosLinha::texto(const QString& coluna) const
     if (v.metaType() == QMetaType::fromType<Decimal>())
         return textoDecimal(v.value<Decimal>());
     switch (v.metaType().id()) {
-    case QMetaType::QDate: return delphi::DateToStr(v.toDate());
-    case QMetaType::QTime: return delphi::TimeToStr(v.toTime());
-    case QMetaType::QDateTime: return delphi::DateTimeToStr(v.toDateTime());
-    case QMetaType::Double: return delphi::FloatToStr(v.toDouble());
+    case QMetaType::QDate: return formatos::DateToStr(v.toDate());
+    case QMetaType::QTime: return formatos::TimeToStr(v.toTime());
+    case QMetaType::QDateTime: return formatos::DateTimeToStr(v.toDateTime());
+    case QMetaType::Double: return formatos::FloatToStr(v.toDouble());
     default: return v.toString();
     }
 }
@@ -246,7 +246,7 @@ TImpressaoOrdem::TImpressaoOrdem(TTextPrint& tp, DadosOrdem dados) : tp_(tp), d_
 bool TImpressaoOrdem::abreJob()
 {
     numero_ = StrZero(d_.ordem.inteiro(QStringLiteral("ORDEM")), 8);
-    hora_ = delphi::TimeToStr(AgoraSistema().time());
+    hora_ = formatos::TimeToStr(AgoraSistema().time());
     // When another job is still open the component reports it; nothing is
     // placed into that job.
     return tp_.Abrir();
@@ -363,7 +363,7 @@ void TImpressaoOrdem::modeloAparelho(bool orcamento)
     rotuloValor(14, 52, orcamento ? QStringLiteral("Localiza:") : QStringLiteral("Colmeia.:"), 61, t("COLMEIA"));
     rotuloValor(15, 1, QStringLiteral("Emite NF.:"), 11, t("EMITENTENF"));
     rotuloValor(15, 52, QStringLiteral("No NF...:"), 61,
-                delphi::FormatFloat(QStringLiteral("0000000"), double(o.inteiro(QStringLiteral("NNFISCAL")))));
+                formatos::FormatFloat(QStringLiteral("0000000"), double(o.inteiro(QStringLiteral("NNFISCAL")))));
     rotuloValor(16, 1, QStringLiteral("Defeito..:"), 11, t("PROBLEMA"));
     rotuloValor(17, 1, QStringLiteral("Solucao..:"), 11, t("SOLUCAO"));
     rotuloValor(18, 1, QStringLiteral("Obs......:"), 11, t("OBSERVA"));

@@ -6,7 +6,7 @@
 
 #include "controlesordem.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "digitacao.h"
 #include "formregistry.h"
 #include "gravalog.h"
@@ -164,14 +164,14 @@ void TFrmOrdem::EdSolucaoExit(QLineEdit* edit)
 {
     if (!edit || edit->text().trimmed().isEmpty() || edit->property("campo").toString().isEmpty())
         return;
-    const QDate solucao = delphi::StrToDate(edit->text().trimmed());
+    const QDate solucao = formatos::StrToDate(edit->text().trimmed());
     // the entry date as typed on the same panel, else as stored
     QDate entrada;
     const char* entradas[] = {"EdEntrada", "EdVeiDataEntrada", "edEntrada04"};
     for (const char* nome : entradas) {
         auto* e = c<QLineEdit>(QString::fromLatin1(nome));
         if (e && e->parentWidget() == edit->parentWidget())
-            entrada = delphi::StrToDate(e->text().trimmed());
+            entrada = formatos::StrToDate(e->text().trimmed());
     }
     if (!entrada.isValid() && cdsOrdem_->isOpen() && !cdsOrdem_->isEmpty())
         entrada = cdsOrdem_->field(QStringLiteral("DATAENTRADA")).asDate();

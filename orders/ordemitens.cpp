@@ -7,7 +7,7 @@
 
 #include "database.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "itensordem.h"
 #include "regrasordem.h"
 #include "rotinas.h"
@@ -57,7 +57,7 @@ void TFrmOrdem::totalMudou(qint64 soma)
 {
     if (emEdicao(cdsOrdem_))
         cdsOrdem_->field(QStringLiteral("VALORTOT")).setCents(soma);
-    painelStatus(1, QStringLiteral("Valor Total R$ ") + delphi::FormatMoney(soma));
+    painelStatus(1, QStringLiteral("Valor Total R$ ") + formatos::FormatMoney(soma));
 }
 
 qint64 TFrmOrdem::gravaItem(int numero)
@@ -198,7 +198,7 @@ void TFrmOrdem::edValUniKeyPress(int key)
         quantidade = 1;
     }
     const QString textoUnitario = c<QLineEdit>(QStringLiteral("edValUni"))->text().trimmed();
-    const std::optional<qint64> unitario = delphi::ParseDecimal(textoUnitario, 2);
+    const std::optional<qint64> unitario = formatos::ParseDecimal(textoUnitario, 2);
     const QString produto = !cdsOrdemDet_->isEmpty()
         ? cdsOrdemDet_->field(QStringLiteral("CODPRODUTO")).asString().trimmed()
         : QString();

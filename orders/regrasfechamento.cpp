@@ -2,7 +2,7 @@
 
 #include "caixaregras.h"
 #include "database.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "regrasordem.h"
 #include "rotinas.h"
 
@@ -101,7 +101,7 @@ bool DescontoOS::digitaPercentual(const QString& texto)
         digitado_ = true;
         return true;
     }
-    const std::optional<qint64> c = delphi::ParseDecimal(t, 2);
+    const std::optional<qint64> c = formatos::ParseDecimal(t, 2);
     if (!c || *c < 0)
         return false;
     digitado_ = true;
@@ -119,7 +119,7 @@ bool DescontoOS::digitaValor(const QString& texto)
         digitado_ = true;
         return true;
     }
-    const std::optional<qint64> c = delphi::ParseDecimal(t, 2);
+    const std::optional<qint64> c = formatos::ParseDecimal(t, 2);
     if (!c || *c < 0)
         return false;
     digitado_ = true;
@@ -185,12 +185,12 @@ void DescontoOS::zera()
 
 QString DescontoOS::textoValor() const
 {
-    return delphi::FormatMoney(valor_);
+    return formatos::FormatMoney(valor_);
 }
 
 QString DescontoOS::textoLiquido() const
 {
-    return delphi::FormatMoney(liquido());
+    return formatos::FormatMoney(liquido());
 }
 
 // ---------------------------------------------------------------- lines

@@ -1,7 +1,7 @@
 #include "databinder.h"
 
 #include "datagrid.h"
-#include "delphiformat.h"
+#include "formatos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -165,7 +165,7 @@ void DataBinder::write(const Link& l)
             ds_->setValue(i, QVariant());
             break;
         }
-        const auto d = delphi::ParseDecimal(trimmed, 0);
+        const auto d = formatos::ParseDecimal(trimmed, 0);
         if (!d)
             invalid();
         ds_->setValue(i, *d);
@@ -178,7 +178,7 @@ void DataBinder::write(const Link& l)
             break;
         }
         const int scale = ds_->columns().at(i).scale > 0 ? ds_->columns().at(i).scale : 6;
-        const auto d = delphi::ParseDecimal(trimmed, scale);
+        const auto d = formatos::ParseDecimal(trimmed, scale);
         if (!d)
             invalid();
         ds_->setValue(i, QVariant::fromValue(Decimal{*d, scale}));
@@ -189,7 +189,7 @@ void DataBinder::write(const Link& l)
             ds_->setValue(i, QVariant());
             break;
         }
-        const QDate d = delphi::StrToDate(trimmed);
+        const QDate d = formatos::StrToDate(trimmed);
         if (!d.isValid())
             invalid();
         ds_->setValue(i, d);

@@ -1,6 +1,6 @@
 #include "datagrid.h"
 
-#include "delphiformat.h"
+#include "formatos.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,21 +12,21 @@ QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
     if (v.metaType() == QMetaType::fromType<Decimal>()) {
         const Decimal d = v.value<Decimal>();
         if (mask.isEmpty())
-            return delphi::FormatDecimal(QStringLiteral("0.") + QString(d.scale, QLatin1Char('0')), d.unscaled, d.scale);
-        return delphi::FormatDecimal(mask, d.unscaled, d.scale);
+            return formatos::FormatDecimal(QStringLiteral("0.") + QString(d.scale, QLatin1Char('0')), d.unscaled, d.scale);
+        return formatos::FormatDecimal(mask, d.unscaled, d.scale);
     }
     switch (v.metaType().id()) {
     case QMetaType::QDate:
-        return delphi::FormatDate(mask.isEmpty() ? QStringLiteral("dd/mm/yyyy") : mask, v.toDate());
+        return formatos::FormatDate(mask.isEmpty() ? QStringLiteral("dd/mm/yyyy") : mask, v.toDate());
     case QMetaType::QTime:
-        return delphi::FormatTime(mask.isEmpty() ? QStringLiteral("hh:nn:ss") : mask, v.toTime());
+        return formatos::FormatTime(mask.isEmpty() ? QStringLiteral("hh:nn:ss") : mask, v.toTime());
     case QMetaType::QDateTime:
-        return delphi::FormatDateTime(mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : mask, v.toDateTime());
+        return formatos::FormatDateTime(mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : mask, v.toDateTime());
     case QMetaType::LongLong:
     case QMetaType::Int:
-        return mask.isEmpty() ? QString::number(v.toLongLong()) : delphi::FormatDecimal(mask, v.toLongLong(), 0);
+        return mask.isEmpty() ? QString::number(v.toLongLong()) : formatos::FormatDecimal(mask, v.toLongLong(), 0);
     case QMetaType::Double:
-        return mask.isEmpty() ? delphi::FloatToStr(v.toDouble()) : delphi::FormatFloat(mask, v.toDouble());
+        return mask.isEmpty() ? formatos::FloatToStr(v.toDouble()) : formatos::FormatFloat(mask, v.toDouble());
     case QMetaType::QByteArray:
         return kind == FieldKind::Blob ? QStringLiteral("(BLOB)") : QString::fromUtf8(v.toByteArray());
     case QMetaType::Bool:

@@ -2,7 +2,7 @@
 
 #include "datagrid.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "rotinas.h"
 
 #include <QApplication>
@@ -146,9 +146,9 @@ void TFrmPesqMovCaixa::btPesquisaClick()
 void TFrmPesqMovCaixa::Totaliza()
 {
     totais_ = CaixaRegras::totaliza(*CdsMovCaixa);
-    Label1->setText(delphi::FormatDecimal(kMascaraTotal, totais_.recebido, 2));
-    Label2->setText(delphi::FormatDecimal(kMascaraTotal, totais_.pago, 2));
-    Label3->setText(delphi::FormatDecimal(kMascaraTotal, totais_.saldo(), 2));
+    Label1->setText(formatos::FormatDecimal(kMascaraTotal, totais_.recebido, 2));
+    Label2->setText(formatos::FormatDecimal(kMascaraTotal, totais_.pago, 2));
+    Label3->setText(formatos::FormatDecimal(kMascaraTotal, totais_.saldo(), 2));
 }
 
 QString TFrmPesqMovCaixa::textoCelula(int row, int col) const

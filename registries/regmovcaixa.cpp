@@ -3,7 +3,7 @@
 #include "bmsxpbutton.h"
 #include "database.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
@@ -348,7 +348,7 @@ void TFrmRegMovCaixa::BtnSalvarClick()
         edHistorico->setFocus();
         return;
     }
-    const std::optional<qint64> valor = delphi::ParseDecimal(edValor->text());
+    const std::optional<qint64> valor = formatos::ParseDecimal(edValor->text());
     if (!valor) {
         Mensagem(QStringLiteral("Campo Valor está inválido"), kAtencao, kPare, this);
         edValor->setFocus();
@@ -489,7 +489,7 @@ void TFrmRegMovCaixa::MostraMovimento()
     }
     const QVariant valor = CdsMovCaixa->value(QStringLiteral("VALOR"));
     edValor->setText(valor.isValid() && !valor.isNull() && valor.metaType() == QMetaType::fromType<Decimal>()
-                         ? delphi::FormatDecimal(QStringLiteral("##0.00"), valor.value<Decimal>().cents(), 2)
+                         ? formatos::FormatDecimal(QStringLiteral("##0.00"), valor.value<Decimal>().cents(), 2)
                          : QString());
     edHistorico->setText(CdsMovCaixa->value(QStringLiteral("HISTORICO")).toString());
     cbForma->setCurrentIndex(cbForma->findText(CdsMovCaixa->value(QStringLiteral("FORMA")).toString()));

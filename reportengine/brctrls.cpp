@@ -2,7 +2,7 @@
 
 #include "brexport.h"
 #include "brshapes.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "recordsource.h"
 
 #include <QDateTime>
@@ -346,10 +346,10 @@ QString displayText(FieldKind kind, const QVariant& v)
     case FieldKind::Memo: return v.toString();
     case FieldKind::Integer: return QString::number(v.toLongLong());
     case FieldKind::Float:
-    case FieldKind::Currency: return delphi::FloatToStr(v.toDouble());
-    case FieldKind::Date: return delphi::DateToStr(v.toDate());
-    case FieldKind::Time: return delphi::FormatTime(QStringLiteral("hh:nn:ss"), v.toTime());
-    case FieldKind::DateTime: return delphi::FormatDateTime(QStringLiteral("c"), v.toDateTime());
+    case FieldKind::Currency: return formatos::FloatToStr(v.toDouble());
+    case FieldKind::Date: return formatos::DateToStr(v.toDate());
+    case FieldKind::Time: return formatos::FormatTime(QStringLiteral("hh:nn:ss"), v.toTime());
+    case FieldKind::DateTime: return formatos::FormatDateTime(QStringLiteral("c"), v.toDateTime());
     case FieldKind::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldKind::Blob: return QStringLiteral("(BLOB)");
     }
@@ -362,9 +362,9 @@ QString formatNumber(const QString& mask, double value, bool money)
     if (money) {
         double cents = std::round(value * 100);
         if (std::abs(cents - value * 100) < 1e-6 && std::abs(cents) < 9e15)
-            return delphi::FormatDecimal(mask, qint64(cents), 2);
+            return formatos::FormatDecimal(mask, qint64(cents), 2);
     }
-    return delphi::FormatFloat(mask, value);
+    return formatos::FormatFloat(mask, value);
 }
 } // namespace
 
@@ -380,12 +380,12 @@ QString TBRDBText::FieldText() const
         if (Mask.isEmpty() || kind == FieldKind::String || kind == FieldKind::Memo)
             return displayText(kind, v);
         switch (kind) {
-        case FieldKind::Integer: return delphi::FormatFloat(Mask, double(v.toLongLong()));
+        case FieldKind::Integer: return formatos::FormatFloat(Mask, double(v.toLongLong()));
         case FieldKind::Float: return formatNumber(Mask, v.toDouble(), false);
         case FieldKind::Currency: return formatNumber(Mask, v.toDouble(), true);
-        case FieldKind::Date: return delphi::FormatDate(Mask, v.toDate());
-        case FieldKind::Time: return delphi::FormatTime(Mask, v.toTime());
-        case FieldKind::DateTime: return delphi::FormatDateTime(Mask, v.toDateTime());
+        case FieldKind::Date: return formatos::FormatDate(Mask, v.toDate());
+        case FieldKind::Time: return formatos::FormatTime(Mask, v.toTime());
+        case FieldKind::DateTime: return formatos::FormatDateTime(Mask, v.toDateTime());
         default: return displayText(kind, v);
         }
     } catch (...) {
@@ -485,9 +485,9 @@ QString TBRExpr::ValueText()
     TBREvResult v = evaluator_->Value();
     switch (v.kind) {
     case TBREvResult::Integer:
-        return mask_.isEmpty() ? QString::number(v.intResult) : delphi::FormatFloat(mask_, v.intResult);
+        return mask_.isEmpty() ? QString::number(v.intResult) : formatos::FormatFloat(mask_, v.intResult);
     case TBREvResult::Float:
-        return mask_.isEmpty() ? delphi::FloatToStr(v.dblResult) : delphi::FormatFloat(mask_, v.dblResult);
+        return mask_.isEmpty() ? formatos::FloatToStr(v.dblResult) : formatos::FormatFloat(mask_, v.dblResult);
     case TBREvResult::String:
     case TBREvResult::Error: return v.strResult;
     case TBREvResult::Boolean: return v.booResult ? QStringLiteral("True") : QStringLiteral("False");
@@ -541,10 +541,10 @@ void TBRSysData::Print(double OfsX, double OfsY)
     TCustomBandReport* r = ParentReport();
     QString value;
     switch (data_) {
-    case TBRSysDataType::qrsTime: value = delphi::FormatTime(QStringLiteral("t"), QTime::currentTime()); break;
-    case TBRSysDataType::qrsDate: value = delphi::FormatDate(QStringLiteral("c"), QDate::currentDate()); break;
+    case TBRSysDataType::qrsTime: value = formatos::FormatTime(QStringLiteral("t"), QTime::currentTime()); break;
+    case TBRSysDataType::qrsDate: value = formatos::FormatDate(QStringLiteral("c"), QDate::currentDate()); break;
     case TBRSysDataType::qrsDateTime:
-        value = delphi::FormatDateTime(QStringLiteral("c"), QDateTime::currentDateTime());
+        value = formatos::FormatDateTime(QStringLiteral("c"), QDateTime::currentDateTime());
         break;
     case TBRSysDataType::qrsPageNumber: value = QString::number(r ? r->PageNumber : 0); break;
     case TBRSysDataType::qrsReportTitle: value = r ? r->ReportTitle : QString(); break;

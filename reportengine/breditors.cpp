@@ -19,7 +19,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <delphiformat.h>
+#include <formatos.h>
 #include <dialogs.h>
 
 namespace {
@@ -58,7 +58,7 @@ QHBoxLayout* okCancel(QPushButton* ok, QPushButton* cancel)
 // A number typed in a size box, or a message and nothing.
 std::optional<double> sizeValue(QWidget* parent, QLineEdit* e)
 {
-    auto v = delphi::StrToFloat(e->text().trimmed());
+    auto v = formatos::StrToFloat(e->text().trimmed());
     if (!v) {
         dlg::messageBox(QStringLiteral("'%1' is not a valid floating point value").arg(e->text()),
                         QStringLiteral("Text Settings"), dlg::MB_ICONSTOP, parent);
@@ -112,8 +112,8 @@ TBRLabelEditorForm::TBRLabelEditorForm(TBRCustomLabel* control, QWidget* parent)
     setObjectName(QStringLiteral("BRLabelEditorForm"));
     setWindowTitle(QStringLiteral("Text Settings"));
     Value = edit(this, QStringLiteral("Value"), control->Caption());
-    WidthEdit = edit(this, QStringLiteral("Width"), delphi::FloatToStr(control->Size().Width()));
-    HeightEdit = edit(this, QStringLiteral("Height"), delphi::FloatToStr(control->Size().Height()));
+    WidthEdit = edit(this, QStringLiteral("Width"), formatos::FloatToStr(control->Size().Width()));
+    HeightEdit = edit(this, QStringLiteral("Height"), formatos::FloatToStr(control->Size().Height()));
     AutoSizeBox = check(this, QStringLiteral("AutoSize"), QStringLiteral("Autosize"), control->AutoSize());
     StretchBox = check(this, QStringLiteral("Stretch"), QStringLiteral("Stretch"), control->AutoStretch);
     TransparentBox = check(this, QStringLiteral("Transparent"), QStringLiteral("Transparent"), control->Transparent());

@@ -3,7 +3,7 @@
 #include "brexprdecimal.h"
 #include "brglobals.h"
 #include "database.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "recordsource.h"
 
 #include <QPair>
@@ -266,10 +266,10 @@ public:
             return TBREvResultClass::ofFloat(x);
         }
         case FieldKind::Boolean: return TBREvResultClass::ofBool(!null && v.toBool());
-        case FieldKind::Date: return TBREvResultClass::ofString(null ? QString() : delphi::DateToStr(v.toDate()));
-        case FieldKind::Time: return TBREvResultClass::ofString(null ? QString() : delphi::TimeToStr(v.toTime()));
+        case FieldKind::Date: return TBREvResultClass::ofString(null ? QString() : formatos::DateToStr(v.toDate()));
+        case FieldKind::Time: return TBREvResultClass::ofString(null ? QString() : formatos::TimeToStr(v.toTime()));
         case FieldKind::DateTime:
-            return TBREvResultClass::ofString(null ? QString() : delphi::DateTimeToStr(v.toDateTime()));
+            return TBREvResultClass::ofString(null ? QString() : formatos::DateTimeToStr(v.toDateTime()));
         case FieldKind::Blob: break;
         }
         return TBREvResultClass::ofError(fmt("Field %1 is of unknown type", name_));
@@ -345,7 +345,7 @@ QString brResultText(const TBREvResult& r)
 {
     switch (r.kind) {
     case TBREvResult::Integer: return QString::number(r.intResult);
-    case TBREvResult::Float: return delphi::FloatToStr(r.dblResult);
+    case TBREvResult::Float: return formatos::FloatToStr(r.dblResult);
     case TBREvResult::String: return r.strResult;
     case TBREvResult::Boolean: return r.booResult ? QStringLiteral("True") : QStringLiteral("False");
     case TBREvResult::Error: break;
@@ -630,10 +630,10 @@ private:
             if (ok)
                 return put(std::make_unique<TBREvElementConstant>(TBREvResultClass::ofWhole(v)));
         }
-        const delphi::FormatSettings& fs = delphi::ptBR();
+        const formatos::FormatSettings& fs = formatos::ptBR();
         QString local = s;
         local.replace(QLatin1Char('.'), fs.decimalSeparator);
-        const std::optional<double> v = delphi::StrToFloat(local, fs);
+        const std::optional<double> v = formatos::StrToFloat(local, fs);
         if (!v || !std::isfinite(*v))
             return error(QStringLiteral("'%1' is not a valid floating point value").arg(s));
         // Plain decimals ("12.50") are kept exact as well.

@@ -1,7 +1,7 @@
 #include "brexprhook.h"
 
 #include "brexpr.h"
-#include "delphiformat.h"
+#include "formatos.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -24,8 +24,8 @@ TBREvEnvironment& globalEnvironment()
 {
     static TBREvEnvironment env = [] {
         TBREvEnvironment e;
-        e.SetVariable(QStringLiteral("AppStartTime"), quoted(delphi::TimeToStr(startTime.time())));
-        e.SetVariable(QStringLiteral("AppStartDate"), quoted(delphi::DateToStr(startTime.date())));
+        e.SetVariable(QStringLiteral("AppStartTime"), quoted(formatos::TimeToStr(startTime.time())));
+        e.SetVariable(QStringLiteral("AppStartDate"), quoted(formatos::DateToStr(startTime.date())));
         e.SetVariable(QStringLiteral("AppName"), quoted(QGuiApplication::applicationDisplayName()));
         return e;
     }();

@@ -2,7 +2,7 @@
 
 #include "brexpr.h"
 #include "brexprdecimal.h"
-#include "delphiformat.h"
+#include "formatos.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -329,14 +329,14 @@ TBREvResultClass calcTime(const Args& a)
 {
     if (!a.isEmpty())
         return tooMany();
-    return TBREvResultClass::ofString(delphi::TimeToStr(QTime::currentTime()));
+    return TBREvResultClass::ofString(formatos::TimeToStr(QTime::currentTime()));
 }
 
 TBREvResultClass calcDate(const Args& a)
 {
     if (!a.isEmpty())
         return tooMany();
-    return TBREvResultClass::ofString(delphi::DateToStr(QDate::currentDate()));
+    return TBREvResultClass::ofString(formatos::DateToStr(QDate::currentDate()));
 }
 
 // COPY(X, St, Len): Len characters from position St (1 for the first; 0
@@ -478,8 +478,8 @@ TBREvResultClass calcFormatNumeric(const Args& a)
         return wrong("FORMATNUMERIC");
     const QString& mask = a[0].Result.strResult;
     if (const auto d = brdec::of(a[1]))
-        return TBREvResultClass::ofString(delphi::FormatDecimal(mask, d->unscaled, d->scale));
-    return TBREvResultClass::ofString(delphi::FormatFloat(mask, a[1].AsDouble()));
+        return TBREvResultClass::ofString(formatos::FormatDecimal(mask, d->unscaled, d->scale));
+    return TBREvResultClass::ofString(formatos::FormatFloat(mask, a[1].AsDouble()));
 }
 
 TBREvResultClass calcSide(const char* name, bool right, const Args& a)

@@ -1,6 +1,6 @@
 #include "extenso.h"
 
-#include "delphiformat.h"
+#include "formatos.h"
 
 #include <cmath>
 
@@ -20,7 +20,7 @@ QString u8(const char* s) { return QString::fromUtf8(s); }
 // Plain number text as the range message shows it ("0,01", "5000000000").
 QString textoNumero(qint64 centavos)
 {
-    return delphi::FormatDecimal(QStringLiteral("0.##"), centavos, 2);
+    return formatos::FormatDecimal(QStringLiteral("0.##"), centavos, 2);
 }
 
 } // namespace
@@ -87,7 +87,7 @@ QString ExtensoValor(double valor)
 {
     if (!std::isfinite(valor) || std::abs(valor) > 1e13)
         throw ErroFaixaExtenso(QStringLiteral("%1 Valor fora da faixa %2..%3")
-                                   .arg(delphi::FloatToStr(valor), textoNumero(kMinimoExtenso),
+                                   .arg(formatos::FloatToStr(valor), textoNumero(kMinimoExtenso),
                                         textoNumero(kMaximoExtenso)));
     // The decimal text of the number (binary noise cut at the sixth decimal)
     // rounded to cents, halves to the even cent.

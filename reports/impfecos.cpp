@@ -4,7 +4,7 @@
 #include "brctrls.h"
 #include "database.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "impressaofechamento.h"
 #include "regrasfechamento.h"
 #include "relatorio.h"
@@ -127,7 +127,7 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
         totalGeral_ = centavos(QrOrdem, QStringLiteral("VALORTOT"));
         Total->SetCaption(Reais(totalGeral_));
         if (!Desc->Caption().isEmpty())
-            totalGeral_ -= delphi::ParseDecimal(Parametro, 2).value_or(0);
+            totalGeral_ -= formatos::ParseDecimal(Parametro, 2).value_or(0);
         else
             Desc->SetCaption(QStringLiteral("R$ 0,00"));
         Geral->SetCaption(Reais(totalGeral_));
@@ -138,7 +138,7 @@ void ImprimeFechamentoOS(QWidget* dono, const PedidoImpressaoFechamento& pedido)
 {
     try {
         TFrmImpFecOs f(dono);
-        f.Emissao->SetCaption(delphi::DateToStr(pedido.emissao));
+        f.Emissao->SetCaption(formatos::DateToStr(pedido.emissao));
         f.QrOrdem->setCommandText(QStringLiteral(
             "Select * from Ordem, Cliente where ORDEM.ordem = :Ordem and ORDEM.Cliente = Cliente.Cliente"));
         f.QrOrdem->setParam(QStringLiteral("Ordem"), pedido.ordem);

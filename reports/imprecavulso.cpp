@@ -5,7 +5,7 @@
 #include "brpdffilter.h"
 #include "database.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "extenso.h"
 #include "relatorio.h"
 #include "rotinas.h"
@@ -77,7 +77,7 @@ std::pair<TBRLabel*, TBRLabel*> corpo(TBRCustomBand* banda, RecordSource* recibo
 
 QString DataRecibo(const QString& cidade, const QDate& data)
 {
-    return cidade + delphi::FormatDate(QStringLiteral(", dd 'de' mmmmm 'de' yyyy"), data);
+    return cidade + formatos::FormatDate(QStringLiteral(", dd 'de' mmmmm 'de' yyyy"), data);
 }
 
 TFrmImpRecAvulso::TFrmImpRecAvulso(QObject* owner, int codigo) : QObject(owner)

@@ -2,7 +2,7 @@
 #include "opcoesperiodo.h"
 
 #include "database.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "digitacao.h"
 #include "gravalog.h"
 #include "rotinas.h"
@@ -20,10 +20,10 @@ const QString kAtencaoRelatorio = QStringLiteral("Atenção ! ! ! ");
 
 QString ConferePeriodo(const QString& inicial, const QString& final, Periodo* periodo)
 {
-    const QDate di = delphi::StrToDate(inicial);
+    const QDate di = formatos::StrToDate(inicial);
     if (!di.isValid())
         return QStringLiteral("A Data Inicial está Inválida!!!");
-    const QDate df = delphi::StrToDate(final);
+    const QDate df = formatos::StrToDate(final);
     if (!df.isValid())
         return QStringLiteral("A Data Final está Inválida!!!");
     if (df < di)
@@ -46,7 +46,7 @@ TFrmOpcoesPeriodo::TFrmOpcoesPeriodo(QWidget* owner, const QString& titulo, cons
     EdInicial->setObjectName(QStringLiteral("EdInicial"));
     EdFinal = new QLineEdit(GbPeriodo);
     EdFinal->setObjectName(QStringLiteral("EdFinal"));
-    const QString hoje = delphi::DateToStr(AgoraSistema().date());
+    const QString hoje = formatos::DateToStr(AgoraSistema().date());
     for (auto [edit, rotulo] : {std::pair{EdInicial, QStringLiteral("&Início")}, std::pair{EdFinal, QStringLiteral("&Final")}}) {
         edit->setMaxLength(10);
         if (edit->text().isEmpty())

@@ -3,7 +3,7 @@
 #include "controlesordem.h"
 #include "database.h"
 #include "dbxautoinc.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "digitacao.h"
 #include "extenso.h"
 #include "gravalog.h"
@@ -31,7 +31,7 @@ FalhaRecibo ConfereRecibo(const QString& cliente, const QString& valor, const QS
         return {FalhaRecibo::Cliente, QStringLiteral("Falta Nome Cliente !!!")};
     if (valor.trimmed().isEmpty())
         return {FalhaRecibo::Valor, QStringLiteral("Falta Valor !!!")};
-    const std::optional<qint64> centavos = delphi::ParseDecimal(valor, 2);
+    const std::optional<qint64> centavos = formatos::ParseDecimal(valor, 2);
     // the amount must be one the receipt can write in words
     if (!centavos || !ExtensoNaFaixa(*centavos))
         return {FalhaRecibo::Valor, QStringLiteral("Valor Inválido !!!")};

@@ -2,7 +2,7 @@
 
 #include "bandrpt.h"
 #include "brextras.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "recordsource.h"
 
 #include <QHBoxLayout>
@@ -46,7 +46,7 @@ void Executa(TCustomBandReport& rep, Saida saida)
 
 QString Reais(qint64 centavos)
 {
-    return delphi::FormatDecimal(QStringLiteral("R$ ###,##0.#0"), centavos, 2);
+    return formatos::FormatDecimal(QStringLiteral("R$ ###,##0.#0"), centavos, 2);
 }
 
 QFont Fonte(double pontos, bool negrito)

@@ -7,7 +7,7 @@
 #include "brshapes.h"
 #include "database.h"
 #include "dataset.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "gravalog.h"
 #include "rotinas.h"
 
@@ -175,8 +175,8 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
     BRepCaixa->BeforePrint = [this](TCustomBandReport*, bool&) {
         QrConfigura->close();
         QrConfigura->open();
-        Inicial->SetCaption(delphi::DateToStr(inicial_));
-        Final->SetCaption(delphi::DateToStr(final_));
+        Inicial->SetCaption(formatos::DateToStr(inicial_));
+        Final->SetCaption(formatos::DateToStr(final_));
         spdsMovtoCaixa->close();
         spdsMovtoCaixa->clearParams();
         spdsMovtoCaixa->setCommandText(QStringLiteral("Select * from MOV_CAIXA where DATA_MOV >= :dataini and DATA_MOV <= :datafin ")

@@ -2,7 +2,7 @@
 #include "termo.h"
 
 #include "database.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "digitacao.h"
 #include "documentoodt.h"
 #include "formregistry.h"
@@ -114,7 +114,7 @@ QMap<QString, QString> CamposTermo(const DadosTermo& d)
         {QStringLiteral("SSN"), d.ssn},
         {QStringLiteral("ORDEM"), QString::number(d.ordem)},
         {QStringLiteral("NFCLIENTE"), texto(d.notaFiscal)},
-        {QStringLiteral("DATA"), delphi::FormatDate(QStringLiteral("dd 'de' mmmmm 'de' yyyy"), d.data)},
+        {QStringLiteral("DATA"), formatos::FormatDate(QStringLiteral("dd 'de' mmmmm 'de' yyyy"), d.data)},
     };
 }
 

@@ -13,6 +13,9 @@ PKGS=(
   googletest libgtest-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core
   qpdf poppler-utils
+  firebird3.0-server
+  qt6-translations-l10n
+  libreoffice-writer-nogui
 )
 
 missing=()

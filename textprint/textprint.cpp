@@ -1,7 +1,7 @@
 #include "textprint.h"
 
 #include "composer.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "dfmprevi.h"
 #include "dfmprogr.h"
 #include "dfmsetup.h"
@@ -327,7 +327,7 @@ bool TTextPrint::ImpVal(int linha, int coluna, const QString& mascara, double va
     int width = int(mascara.indexOf(QLatin1Char(';')) + 1) - 1;
     if (width < 1)
         width = int(mascara.size());
-    const QString text = delphi::FormatFloat(mascara, valor);
+    const QString text = formatos::FormatFloat(mascara, valor);
     return ImpF(linha, coluna, text.rightJustified(width, QLatin1Char(' ')), fonte);
 }
 

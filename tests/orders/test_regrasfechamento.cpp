@@ -1,4 +1,4 @@
-#include "delphiformat.h"
+#include "formatos.h"
 #include "ordemteste.h"
 #include "regrasfechamento.h"
 
@@ -55,8 +55,8 @@ TEST(DescontoOS, SettlementTable)
         // typed" rows set the two variables as typing does on a zero total
         const bool ambos = c.percentual && c.valor;
         if (ambos) {
-            d.definePercentual(Percentual::centesimos(*delphi::ParseDecimal(c.percentual)));
-            d.defineValor(*delphi::ParseDecimal(c.valor));
+            d.definePercentual(Percentual::centesimos(*formatos::ParseDecimal(c.percentual)));
+            d.defineValor(*formatos::ParseDecimal(c.valor));
         } else if (c.percentual) {
             ASSERT_TRUE(d.digitaPercentual(c.percentual));
         } else if (c.valor) {
@@ -101,7 +101,7 @@ TEST(DescontoOS, TypingMakesTheOtherEditFollow)
 TEST(DescontoOS, MoneyShownReadsBackAsTheSameNumber)
 {
     for (qint64 c : {qint64(0), qint64(1), qint64(99), qint64(100000), qint64(123456789), qint64(100000000001)}) {
-        const QString texto = delphi::FormatMoney(c);
+        const QString texto = formatos::FormatMoney(c);
         SCOPED_TRACE(texto.toStdString());
         DescontoOS d;
         d.inicia(c == 0 ? 1 : c);
@@ -109,7 +109,7 @@ TEST(DescontoOS, MoneyShownReadsBackAsTheSameNumber)
         EXPECT_EQ(d.valor(), c);
         EXPECT_EQ(d.textoValor(), texto);
     }
-    EXPECT_EQ(delphi::FormatMoney(123456), "1.234,56");
+    EXPECT_EQ(formatos::FormatMoney(123456), "1.234,56");
     EXPECT_EQ(TextoSimples(1250), "12,5");
     EXPECT_EQ(TextoSimples(15000), "150");
     EXPECT_EQ(TextoSimples(0), "0");

@@ -6,7 +6,7 @@
 #include "brctrls.h"
 #include "brexpr.h"
 #include "brglobals.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "recordsource.h"
 
 #include <QGuiApplication>
@@ -21,7 +21,7 @@ QString describe(const TBREvResult& r)
 {
     switch (r.kind) {
     case TBREvResult::Integer: return QStringLiteral("I:") + QString::number(r.intResult);
-    case TBREvResult::Float: return QStringLiteral("F:") + delphi::FloatToStr(r.dblResult);
+    case TBREvResult::Float: return QStringLiteral("F:") + formatos::FloatToStr(r.dblResult);
     case TBREvResult::String: return QStringLiteral("S:") + r.strResult;
     case TBREvResult::Boolean: return r.booResult ? QStringLiteral("B:True") : QStringLiteral("B:False");
     case TBREvResult::Error: return QStringLiteral("E:") + r.strResult;
@@ -315,7 +315,7 @@ TEST(Expressions, EveryFunctionOfTheLibraryIsInTheTable)
 TEST(Expressions, TimeAndDateAreTodaysTexts)
 {
     Fixture f;
-    EXPECT_EQ(f.eval(QStringLiteral("DATE")), QStringLiteral("S:") + delphi::DateToStr(QDate::currentDate()));
+    EXPECT_EQ(f.eval(QStringLiteral("DATE")), QStringLiteral("S:") + formatos::DateToStr(QDate::currentDate()));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^S:\\d\\d:\\d\\d:\\d\\d$")).match(f.eval(QStringLiteral("time"))).hasMatch());
     EXPECT_EQ(f.eval(QStringLiteral("AppStartDate")), f.eval(QStringLiteral("DATE")));
     EXPECT_EQ(f.eval(QStringLiteral("APPNAME")), QStringLiteral("S:") + QGuiApplication::applicationDisplayName());

@@ -2,7 +2,7 @@
 // PDF against orders of a fixture database.
 
 #include "controlesordem.h"
-#include "delphiformat.h"
+#include "formatos.h"
 #include "gerrelos.h"
 #include "relatorioteste.h"
 #include "relordem.h"
@@ -116,7 +116,7 @@ TEST_F(RelOrdem, GeneralReportByConcludedFlag)
         EXPECT_TRUE(t.contains("Relatório Geral Ordem Serviço"));
         EXPECT_TRUE(t.contains("OFICINA BOA VISTA"));
         // the issue date is the day the report runs
-        EXPECT_TRUE(t.contains("Emissão : " + delphi::DateToStr(QDate::currentDate())));
+        EXPECT_TRUE(t.contains("Emissão : " + formatos::DateToStr(QDate::currentDate())));
         EXPECT_TRUE(t.contains("Página : 1"));
         EXPECT_TRUE(linhas().contains("Período 01/02/2024 a 29/02/2024"));
         EXPECT_EQ(ordens(), c.ordens);

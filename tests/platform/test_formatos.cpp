@@ -1,11 +1,11 @@
-#include "delphiformat.h"
+#include "formatos.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using namespace delphi;
+using namespace formatos;
 
 namespace {
 

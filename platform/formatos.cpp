@@ -1,4 +1,4 @@
-#include "delphiformat.h"
+#include "formatos.h"
 
 #include <QRegularExpression>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace delphi {
+namespace formatos {
 
 const FormatSettings& ptBR()
 {
@@ -713,4 +713,4 @@ std::optional<double> StrToFloat(const QString& text, const FormatSettings& fs)
     return v;
 }
 
-} // namespace delphi
+} // namespace formatos

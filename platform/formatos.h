@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace delphi {
+namespace formatos {
 
 struct FormatSettings {
     QChar decimalSeparator = QLatin1Char(',');
@@ -66,4 +66,4 @@ QDate StrToDate(const QString& text);
 QString TimeToStr(const QTime& t);
 QString DateTimeToStr(const QDateTime& dt);
 
-} // namespace delphi
+} // namespace formatos
