@@ -130,6 +130,11 @@ void DataBinder::writeBack()
             write(l);
 }
 
+QString TextoValorInvalido(const QString& texto, const QString& campo)
+{
+    return QStringLiteral("'%1' não é um valor válido para o campo %2").arg(texto, campo);
+}
+
 void DataBinder::write(const Link& l)
 {
     const int i = ds_->fieldIndex(l.field);
@@ -153,7 +158,7 @@ void DataBinder::write(const Link& l)
     struct Reset { bool& b; ~Reset() { b = false; } } reset{showing_};
     const QString trimmed = text.trimmed();
     const auto invalid = [&]() {
-        throw DbError(QStringLiteral("'%1' não é um valor válido para o campo %2").arg(text, l.field));
+        throw DbError(TextoValorInvalido(text, l.field));
     };
     switch (kind) {
     case FieldKind::String:

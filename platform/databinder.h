@@ -18,6 +18,11 @@ class QPlainTextEdit;
 class QCheckBox;
 class QLabel;
 
+// The message of a typed `texto` that is not a value of the field `campo`
+// (a number with a misplaced thousands separator or too many decimals, a
+// wrong date ...), the same for bound and unbound edits.
+QString TextoValorInvalido(const QString& texto, const QString& campo);
+
 struct BindOptions {
     QString mask;           // display mask of numbers/dates ("##0.00", "00000000" ...)
     bool upperCase = false; // typing converted to upper case

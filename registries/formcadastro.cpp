@@ -246,7 +246,8 @@ void FormCadastro::focaCampo(QWidget* w)
 bool FormCadastro::recusa(QWidget* campo, const QString& mensagem)
 {
     Mensagem(mensagem, kTituloSalvar, 16, this);
-    focaCampo(campo);
+    if (campo && campo->isEnabled())
+        FocaRecusado(campo);
     return false;
 }
 
