@@ -421,6 +421,12 @@ void TFrmConfig::BtnGravarClick()
             CdsConfigura->post();
     } catch (const DbError& e) {
         Mensagem(e.message(), kAtencao, 48, this);
+        if (QWidget* campo = binder_->recusado()) {
+            for (int i = 0; i < PgConfig->count(); ++i)
+                if (PgConfig->widget(i)->isAncestorOf(campo))
+                    PgConfig->setCurrentIndex(i);
+            FocaRecusado(campo);
+        }
         return;
     }
     try {

@@ -123,6 +123,7 @@ void DataBinder::show(const Link& l)
 
 void DataBinder::writeBack()
 {
+    recusado_ = nullptr;
     if (ds_->state() != DataSet::Insert && ds_->state() != DataSet::Edit)
         return;
     for (const Link& l : std::as_const(links_))
@@ -158,6 +159,7 @@ void DataBinder::write(const Link& l)
     struct Reset { bool& b; ~Reset() { b = false; } } reset{showing_};
     const QString trimmed = text.trimmed();
     const auto invalid = [&]() {
+        recusado_ = l.widget;
         throw DbError(TextoValorInvalido(text, l.field));
     };
     switch (kind) {

@@ -45,6 +45,9 @@ public:
     void refresh();
     // Writes every control into the record (dataset in insert or edit).
     void writeBack();
+    // The control whose text the last writeBack() could not read as its
+    // field's value (nullptr when every text was taken).
+    QWidget* recusado() const { return recusado_; }
     // Field a control is bound to ("" when none).
     QString fieldOf(QWidget* w) const;
     DataSet* dataSet() const { return ds_; }
@@ -64,4 +67,5 @@ private:
     DataSet* ds_;
     QList<Link> links_;
     bool showing_ = false;
+    QPointer<QWidget> recusado_;
 };

@@ -334,6 +334,9 @@ bool FormCadastro::BtnSalvarClick()
         cds_->updateRecord(); // what the user typed, into the row
     } catch (const DbError& e) {
         mostraErro(e, kTituloSalvar);
+        // a typed value that is not one of its field: back to it for retyping
+        if (QWidget* campo = binder_->recusado(); campo && campo->isEnabled())
+            FocaRecusado(campo);
         return false;
     }
     Instantaneo antes;

@@ -176,6 +176,10 @@ TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
             EXPECT_FALSE(f.BtnSalvarClick());
             EXPECT_EQ(mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
             EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO WHERE CODIGO = :C", {{"C", c.codigo}}), 0);
+            // the refused field has the focus, its text selected for retyping
+            QLineEdit* campo = edit(&f, QString::fromUtf8(c.mensagem).endsWith("VALCUSTO") ? "EdCusto" : "EdLucro");
+            EXPECT_EQ(QApplication::focusWidget(), campo);
+            EXPECT_EQ(campo->selectedText(), QString::fromUtf8(campo == edit(&f, "EdCusto") ? c.custo : c.margem));
             clica(&f, "BtnCancelar");
         }
     }
