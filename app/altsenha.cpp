@@ -147,6 +147,13 @@ void TFrmAltSenha::foca(QWidget* w)
     movendoFoco_ = false;
 }
 
+void TFrmAltSenha::focaRecusado(QWidget* w)
+{
+    movendoFoco_ = true;
+    FocaRecusado(w);
+    movendoFoco_ = false;
+}
+
 void TFrmAltSenha::marca(QLineEdit* ed, bool erro)
 {
     QPalette p = ed->palette();
@@ -167,7 +174,7 @@ void TFrmAltSenha::escolheUsuario()
     const TrocaSenha::Escolha e = regras_->escolhe(EdUsuario->text(), Usuario, TipoUsuario);
     if (e != TrocaSenha::Escolha::Escolhido) {
         aviso(e == TrocaSenha::Escolha::NaoAutorizado ? kNaoAutorizado : kNaoCadastrado);
-        foca(EdUsuario);
+        focaRecusado(EdUsuario);
         marca(EdUsuario, true);
         return;
     }
@@ -197,7 +204,7 @@ void TFrmAltSenha::SbUsuarioClick()
     if (EdUsuario->text() != Usuario && TipoUsuario == kTipoUsuario) {
         // a plain user must have typed his own name first
         aviso(kNaoAutorizado);
-        foca(EdUsuario);
+        focaRecusado(EdUsuario);
         marca(EdUsuario, true);
         return;
     }
@@ -212,7 +219,7 @@ void TFrmAltSenha::confereSenhaAtual()
     if (!regras_->confere(EdSenAtu->text())) {
         marca(EdSenAtu, true);
         aviso(QStringLiteral("Senha não está Cadastrada"));
-        foca(EdSenAtu);
+        focaRecusado(EdSenAtu);
         return;
     }
     marca(EdSenAtu, false);
@@ -230,7 +237,7 @@ void TFrmAltSenha::confereConfirmacao(bool saindo)
     if (!nova.isEmpty() && !confirmacao.isEmpty() && nova != confirmacao) {
         aviso(kNaoConfere);
         if (saindo)
-            foca(EdSenNov);
+            focaRecusado(EdSenNov);
         return;
     }
     if (!saindo && nova == confirmacao)
@@ -259,7 +266,7 @@ void TFrmAltSenha::BtnConfirmarClick()
     case TrocaSenha::Confirmacao::NaoCadastrado: aviso(kNaoCadastrado); return;
     case TrocaSenha::Confirmacao::SemConferencia: aviso(QStringLiteral("Senha não está Cadastrada")); return;
     }
-    foca(EdSenNov);
+    focaRecusado(EdSenNov);
 }
 
 void TFrmAltSenha::BtnCancelarClick()

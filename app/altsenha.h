@@ -37,6 +37,9 @@ private:
     void confereConfirmacao(bool saindo);
     void reinicia();
     void foca(QWidget* w);
+    // After a refusal: the focus back with the text selected, so that
+    // retyping replaces it.
+    void focaRecusado(QWidget* w);
     void marca(QLineEdit* ed, bool erro);
     void aviso(const QString& texto);
 

@@ -175,7 +175,7 @@ void TFrmConAcesso::btPesquisaClick()
 {
     if (DtaFim->date() < DtaIni->date()) {
         Mensagem(QStringLiteral("Data Inicial > Data Final ! ! ! !"), QStringLiteral("Atenção"), 48, this);
-        DtaIni->setFocus();
+        FocaRecusado(DtaIni);
         return;
     }
     abrePeriodo();

@@ -373,7 +373,7 @@ bool TFrmConfig::faltaCampo(QLineEdit* campo, const QString& texto, const QStrin
         return false;
     Mensagem(texto, caption, 48, this);
     PgConfig->setCurrentWidget(TsEmpresa);
-    campo->setFocus();
+    FocaRecusado(campo);
     return true;
 }
 
@@ -400,7 +400,7 @@ void TFrmConfig::BtnGravarClick()
     if (EdTel01->text().trimmed().isEmpty() && EdTel02->text().trimmed().isEmpty()) {
         Mensagem(QStringLiteral("É Necessário um Telefone de Contato"), QStringLiteral("Atenção ! ! ! "), 48, this);
         PgConfig->setCurrentWidget(TsEmpresa);
-        EdTel01->setFocus();
+        FocaRecusado(EdTel01);
         return;
     }
     if (faltaCampo(EdCnpjCpf, QStringLiteral("CNPJ / CPF está em Branco ! ! ! !"), kAtencao)
@@ -412,7 +412,7 @@ void TFrmConfig::BtnGravarClick()
     if (!ok || tipo < 1 || tipo > 4) {
         Mensagem(QStringLiteral("Tipo deve ser 1, 2, 3 ou 4 ! ! ! !"), kAtencao, 48, this);
         PgConfig->setCurrentWidget(TsConfiguracoes);
-        EdTipo->setFocus();
+        FocaRecusado(EdTipo);
         return;
     }
 
@@ -421,6 +421,12 @@ void TFrmConfig::BtnGravarClick()
             CdsConfigura->post();
     } catch (const DbError& e) {
         Mensagem(e.message(), kAtencao, 48, this);
+        if (QWidget* campo = binder_->recusado()) {
+            for (int i = 0; i < PgConfig->count(); ++i)
+                if (PgConfig->widget(i)->isAncestorOf(campo))
+                    PgConfig->setCurrentIndex(i);
+            FocaRecusado(campo);
+        }
         return;
     }
     try {
@@ -462,15 +468,15 @@ void TFrmConfig::EdCnpjCpfExit()
     const QString pessoa = CbPessoa->currentText();
     if (pessoa.isEmpty()) {
         Mensagem(QStringLiteral("Campo Tipo Pessoa está em Branco ! ! ! !"), kAtencao, 48, this);
-        CbPessoa->setFocus();
+        FocaRecusado(CbPessoa);
         return;
     }
     if (pessoa == QLatin1String("FISICA") && !ValidaCPF(texto)) {
         Mensagem(QStringLiteral("CPF Está Inválido ! ! ! !"), kAtencao, 48, this);
-        EdCnpjCpf->setFocus();
+        FocaRecusado(EdCnpjCpf);
     } else if (pessoa == QLatin1String("JURIDICA") && !ValidaCNPJ(texto)) {
         Mensagem(QStringLiteral("CNPJ Está Inválido ! ! ! !"), kAtencao, 48, this);
-        EdCnpjCpf->setFocus();
+        FocaRecusado(EdCnpjCpf);
     }
 }
 

@@ -152,7 +152,7 @@ void TFrmEmpresa::recusa(const QString& texto, QWidget* campo)
 {
     Mensagem(texto, kAtencao, 16, this);
     if (campo && campo->isEnabled())
-        campo->setFocus(Qt::OtherFocusReason);
+        FocaRecusado(campo);
 }
 
 void TFrmEmpresa::BtnIncluirClick()

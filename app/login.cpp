@@ -235,6 +235,13 @@ void TFrmLogin::foca(QWidget* w)
     movendoFoco_ = false;
 }
 
+void TFrmLogin::focaRecusado(QWidget* w)
+{
+    movendoFoco_ = true;
+    FocaRecusado(w);
+    movendoFoco_ = false;
+}
+
 void TFrmLogin::marca(QLineEdit* ed, bool erro)
 {
     QPalette p = ed->palette();
@@ -342,7 +349,7 @@ void TFrmLogin::verificaUsuario(bool porEnter)
             ++Tentativas;
     }
     painel_->setText(kNaoCadastrado);
-    foca(EdUsuario);
+    focaRecusado(EdUsuario);
     marca(EdUsuario, true);
 }
 
@@ -352,7 +359,7 @@ void TFrmLogin::verificaSenha()
         return;
     if (UsuarioLogin.isEmpty() || UsuarioLogin != EdUsuario->text()) {
         painel_->setText(kNaoCadastrado);
-        foca(EdUsuario);
+        focaRecusado(EdUsuario);
         marca(EdUsuario, true);
         ++Tentativas;
         return;
@@ -365,7 +372,7 @@ void TFrmLogin::verificaSenha()
             return;
         }
         painel_->setText(kSenhaErrada);
-        foca(EdSenha);
+        focaRecusado(EdSenha);
         marca(EdSenha, true);
         if (!senha.isEmpty())
             ++Tentativas;

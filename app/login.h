@@ -61,6 +61,9 @@ private:
     void encerra();
     void abreUsuarios();
     void foca(QWidget* w);
+    // After a refusal: the focus back with the text selected, so that
+    // retyping replaces it.
+    void focaRecusado(QWidget* w);
     void marca(QLineEdit* ed, bool erro);
     void restauraConexao(const QString& banco, const QString& caminho);
 

@@ -121,6 +121,21 @@ void LimpaCampos(QWidget* form)
     }
 }
 
+void FocaRecusado(QWidget* campo)
+{
+    if (!campo)
+        return;
+    campo->setFocus(Qt::OtherFocusReason);
+    // the text stays selected when the window gets the focus back from the
+    // message box (a line edit keeps its selection across activation)
+    if (auto* e = qobject_cast<QLineEdit*>(campo))
+        e->selectAll();
+    else if (auto* c = qobject_cast<QComboBox*>(campo); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+    else if (auto* n = qobject_cast<QAbstractSpinBox*>(campo))
+        n->selectAll();
+}
+
 QString MascaraIE(const QString& IE, const QString& UF)
 {
     static const QHash<QString, QString> masks = {

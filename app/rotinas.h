@@ -47,6 +47,10 @@ void PintaGrid(QTableView* grid);
 void DesabilitaCampos(QWidget* form);
 void HabilitaCampos(QWidget* form);
 void LimpaCampos(QWidget* form);
+// Sends the focus back to a field after a refusal, its text selected so that
+// what is typed next replaces it (line edits, editable combo boxes, number
+// and date editors).
+void FocaRecusado(QWidget* campo);
 
 // State registration `IE` (digits) formatted with the mask of state `UF`;
 // an unknown state returns the input unchanged.

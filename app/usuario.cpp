@@ -206,7 +206,7 @@ bool TFrmUsuario::recusa(QWidget* campo, const QString& mensagem)
 {
     Mensagem(mensagem, kAtencaoSalvar, 16, this);
     if (campo->isEnabled())
-        campo->setFocus(Qt::OtherFocusReason);
+        FocaRecusado(campo);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "caixaregras.h"
 #include "database.h"
 #include "datagrid.h"
+#include "databinder.h"
 #include "dataset.h"
 #include "formatos.h"
 #include "digitacao.h"
@@ -374,7 +375,7 @@ void TFrmFechaOS::consultaOrdem(const QString& numero, Busca busca)
         limpaValores();
         limpaCliente();
         entraEstado(Estado::Entrada);
-        edOrdem_->setFocus();
+        FocaRecusado(edOrdem_);
         return;
     }
     ordem_ = std::move(o);
@@ -520,6 +521,7 @@ void TFrmFechaOS::EdProdutoKeyPress()
         return;
     if (!p) {
         Mensagem(QStringLiteral("Produto não Cadastrado"), kAtencao, 16, this);
+        FocaRecusado(edProduto_);
         return;
     }
     mostraProduto(*p);
@@ -559,11 +561,12 @@ void TFrmFechaOS::EdQuantidadeKeyPress()
         if (!edValorUni_->isEnabled() || !v || *v == 0) {
             if (!edValorUni_->isEnabled())
                 mostraProduto(*p);
-            edValorUni_->setFocus();
+            FocaRecusado(edValorUni_);
             return;
         }
     }
-    gravaLinha();
+    // a product with its price: saved without a stock check
+    gravaLinha(FechamentoOS::Origem::Quantidade);
 }
 
 void TFrmFechaOS::EdValorUniKeyPress()
@@ -572,10 +575,10 @@ void TFrmFechaOS::EdValorUniKeyPress()
         return;
     if (edValorUni_->text().trimmed().isEmpty())
         edValorUni_->setText(QStringLiteral("0,00"));
-    gravaLinha();
+    gravaLinha(FechamentoOS::Origem::ValorUnitario);
 }
 
-bool TFrmFechaOS::gravaLinha()
+bool TFrmFechaOS::gravaLinha(FechamentoOS::Origem origem)
 {
     if (!ordem_)
         return false;
@@ -587,42 +590,56 @@ bool TFrmFechaOS::gravaLinha()
             return false;
         if (!p) {
             Mensagem(QStringLiteral("Produto não Cadastrado"), kAtencao, 16, this);
-            edProduto_->setFocus();
+            FocaRecusado(edProduto_);
             return false;
         }
         item.descricao = p->descricao;
     } else {
         item.descricao = DescricaoMaoDeObra;
     }
-    const std::optional<qint64> quantidade = formatos::ParseDecimal(edQuantidade_->text(), 2);
+    const QString textoQuantidade = edQuantidade_->text().trimmed();
+    const std::optional<qint64> quantidade = formatos::ParseDecimal(textoQuantidade, 2);
+    if (!textoQuantidade.isEmpty() && !quantidade) {
+        Mensagem(TextoValorInvalido(textoQuantidade, QStringLiteral("QUANTIDADE")), kAtencao, 16, this);
+        FocaRecusado(edQuantidade_);
+        return false;
+    }
     if (!quantidade || *quantidade <= 0) {
         Mensagem(QStringLiteral("Quantidade está em branco !!!"), kAtencao, 16, this);
-        edQuantidade_->setFocus();
+        FocaRecusado(edQuantidade_);
         return false;
     }
     // the labour and products without a price take the value typed,
     // every other product its price
-    if (item.maoDeObra() || p->preco == 0)
-        item.valorUni = formatos::ParseDecimal(edValorUni_->text(), 2).value_or(0);
-    else
+    if (item.maoDeObra() || p->preco == 0) {
+        const QString textoValor = edValorUni_->text().trimmed();
+        const std::optional<qint64> valor = formatos::ParseDecimal(textoValor, 2);
+        if (!valor) {
+            Mensagem(TextoValorInvalido(textoValor, QStringLiteral("VALORUNI")), kAtencao, 16, this);
+            FocaRecusado(edValorUni_->isEnabled() ? edValorUni_ : edQuantidade_);
+            return false;
+        }
+        item.valorUni = *valor;
+    } else {
         item.valorUni = p->preco;
+    }
     item.quantidade = *quantidade;
     item.valorTotal = ItemOS::totalDe(item.valorUni, item.quantidade);
     edValorTot_->setText(formatos::FormatMoney(item.valorTotal));
 
     FechamentoOS::Resultado r = FechamentoOS::Resultado::Gravado;
-    if (!executa([&] { r = FechamentoOS::gravaItem(ordem_->ordem, item); }))
+    if (!executa([&] { r = FechamentoOS::gravaItem(ordem_->ordem, item, origem); }))
         return false;
     switch (r) {
     case FechamentoOS::Resultado::Gravado:
         break;
     case FechamentoOS::Resultado::EstoqueInsuficiente:
         Mensagem(QStringLiteral("Quantidade em Estoque está Insuficiente !!!"), kAtencao, 16, this);
-        edQuantidade_->setFocus();
+        FocaRecusado(edQuantidade_);
         return false;
     case FechamentoOS::Resultado::Duplicado:
         Mensagem(QStringLiteral("Produto já Cadastrado"), kAtencao, 16, this);
-        edProduto_->setFocus();
+        FocaRecusado(edProduto_);
         return false;
     default:
         // concluded at another workstation meanwhile
@@ -697,7 +714,22 @@ bool TFrmFechaOS::recusaDesconto(DescontoOS::Veredito v)
     edDescValor_->clear();
     edValorTotal_->setText(desconto_.textoLiquido());
     motorDesconto_ = nullptr;
-    edDescValor_->setFocus();
+    FocaRecusado(edDescValor_);
+    return true;
+}
+
+bool TFrmFechaOS::recusaNumeroDesconto()
+{
+    // what the driving edit holds is what is given: a text that is no
+    // amount stops here, before anything is settled or saved
+    if (!motorDesconto_)
+        return false;
+    const QString texto = motorDesconto_->text().trimmed();
+    if (texto.isEmpty() || formatos::ParseDecimal(texto, 2))
+        return false;
+    const QString campo = motorDesconto_ == edDescPer_ ? QStringLiteral("DESCPER") : QStringLiteral("VALORDESC");
+    Mensagem(TextoValorInvalido(texto, campo), kAtencao, 16, this);
+    FocaRecusado(motorDesconto_);
     return true;
 }
 
@@ -716,6 +748,8 @@ void TFrmFechaOS::EdDescKeyPress(QLineEdit* edit, int key)
         return;
     }
     descontoDigitado(edit);
+    if (recusaNumeroDesconto())
+        return;
     if (recusaDesconto(desconto_.confere(gerente())))
         return;
     mostraDesconto(edit);
@@ -729,9 +763,11 @@ void TFrmFechaOS::BtnSalvarClick()
     if (!ordem_ || estado_ != Estado::Desconto)
         return;
     if (!edProduto_->text().trimmed().isEmpty()) {
-        gravaLinha();
+        gravaLinha(FechamentoOS::Origem::ValorUnitario);
         return;
     }
+    if (recusaNumeroDesconto())
+        return;
     std::optional<int> caixa;
     if (!executa([&] { caixa = FechamentoOS::caixaDoTerminal(TerminalNumero()); }))
         return;
@@ -785,7 +821,7 @@ void TFrmFechaOS::BtnImprimirClick()
     if (aberta) {
         // the discount is settled and saved (the order stays open); the
         // line being typed is dropped
-        if (recusaDesconto(desconto_.liquida(ordem_->descPer, ordem_->valorDesc, gerente()))) {
+        if (recusaNumeroDesconto() || recusaDesconto(desconto_.liquida(ordem_->descPer, ordem_->valorDesc, gerente()))) {
             TipoImpressao.clear();
             return;
         }

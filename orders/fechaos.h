@@ -93,7 +93,7 @@ private:
     void novaMaoDeObra(std::optional<qint64> valorUni);
     void mostraProduto(const ProdutoOS& p);
     // Saves the line being typed; false when it was refused (message shown).
-    bool gravaLinha();
+    bool gravaLinha(FechamentoOS::Origem origem);
     void atualizaTotalLinha();
 
     // discount
@@ -102,6 +102,8 @@ private:
     void descontoDigitado(QLineEdit* edit);
     void mostraDesconto(QLineEdit* motor);
     bool recusaDesconto(DescontoOS::Veredito v);
+    // The driving discount edit holds no amount: message, focus back to it.
+    bool recusaNumeroDesconto();
 
     void entraEstado(Estado e);
     void status(const QString& texto);

@@ -181,12 +181,12 @@ void TFrmOrdem::BtnSalvarClick()
     if (edOrdem->text().isEmpty()) {
         Mensagem(QStringLiteral("Código não pode ficar em Branco"), kAtencaoSalvar, 16, this);
         if (edOrdem->isEnabled())
-            edOrdem->setFocus();
+            FocaRecusado(edOrdem);
         return;
     }
     if (c<QLineEdit>(QStringLiteral("EdNomCli"))->text().isEmpty()) {
         Mensagem(QStringLiteral("Campo Nome Obrigatório"), kAtencaoSalvar, 16, this);
-        c<QLineEdit>(QStringLiteral("EdCliente"))->setFocus();
+        FocaRecusado(c<QLineEdit>(QStringLiteral("EdCliente")));
         return;
     }
     // the services panel has no problem field: its service lines describe the order

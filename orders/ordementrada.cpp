@@ -114,7 +114,7 @@ void TFrmOrdem::EdClienteKeyPress()
     if (codigo < 0) {
         Mensagem(QStringLiteral("Cliente não está Cadastrado !!!"), kAtencao, 48, this);
         limpaCliente();
-        edCliente->setFocus();
+        FocaRecusado(edCliente);
         return;
     }
     if (Mensagem(QStringLiteral("Deseja Alterar Cadastro do Cliente ?"), QStringLiteral("Alteração Dados"), 36, this)

@@ -6,6 +6,7 @@
 #include "ordem.h"
 
 #include "database.h"
+#include "databinder.h"
 #include "dataset.h"
 #include "formatos.h"
 #include "itensordem.h"
@@ -110,7 +111,7 @@ void TFrmOrdem::edCodProKeyPress()
                 return;
             }
             Mensagem(QStringLiteral("Produto não Localizado"), kAtencao, 48, this);
-            edCodPro->setFocus(Qt::OtherFocusReason);
+            FocaRecusado(edCodPro);
             return;
         }
         const bool naOrdem =
@@ -204,19 +205,18 @@ void TFrmOrdem::edValUniKeyPress(int key)
         : QString();
     if (produto.isEmpty() || textoUnitario.isEmpty() || (unitario && *unitario == 0)) {
         Mensagem(QStringLiteral("Há campos em branco !!!"), kAtencao, 48, this);
-        edCodPro->setFocus(Qt::OtherFocusReason);
+        FocaRecusado(edCodPro);
         return;
     }
     if (!unitario) {
-        Mensagem(QStringLiteral("'%1' não é um valor válido para o campo VALORUNI").arg(textoUnitario), kAtencao, 48,
-                 this);
-        c<QLineEdit>(QStringLiteral("edValUni"))->setFocus(Qt::OtherFocusReason);
+        Mensagem(TextoValorInvalido(textoUnitario, QStringLiteral("VALORUNI")), kAtencao, 48, this);
+        FocaRecusado(c<QLineEdit>(QStringLiteral("edValUni")));
         return;
     }
     const std::optional<qint64> total = TotalItem(quantidade, *unitario);
     if (!total) {
         Mensagem(QStringLiteral("Valor Total do item é grande demais"), kAtencao, 48, this);
-        edQtd->setFocus(Qt::OtherFocusReason);
+        FocaRecusado(edQtd);
         return;
     }
     const int numero = ordemAtual();
@@ -230,7 +230,7 @@ void TFrmOrdem::edValUniKeyPress(int key)
         soma = gravaItem(numero);
     } catch (const DbError& e) {
         Mensagem(e.isKeyViolation() ? QStringLiteral("Produto já Cadastrado") : e.message(), kAtencao, 48, this);
-        edCodPro->setFocus(Qt::OtherFocusReason);
+        FocaRecusado(edCodPro);
         return;
     }
     totalMudou(soma);

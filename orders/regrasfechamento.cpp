@@ -300,9 +300,9 @@ bool FechamentoOS::ressomaAberta(int ordem, Transaction& tr)
     return q.rowsAffected() > 0;
 }
 
-FechamentoOS::Resultado FechamentoOS::gravaItem(int ordem, const ItemOS& item)
+FechamentoOS::Resultado FechamentoOS::gravaItem(int ordem, const ItemOS& item, Origem origem)
 {
-    if (!item.maoDeObra()) {
+    if (origem == Origem::ValorUnitario && !item.maoDeObra()) {
         const std::optional<ProdutoOS> p = produto(item.codigo);
         if (p && !estoqueCobre(*p, item.quantidade))
             return Resultado::EstoqueInsuficiente;

@@ -1,7 +1,7 @@
 #pragma once
 // Rules of the order closing that need no screen: the discount given by
 // percent or by value with its 10 % limit for users, the settlement made
-// before saving, and the database work of the closing (item lines with the
+// before saving, and the database work of the closing (item lines with their
 // stock check, the order total summed from its lines, the closing and its
 // cash receipt in one transaction).
 //
@@ -178,11 +178,17 @@ public:
     // True when the stock covers `quantidade` hundredths more.
     static bool estoqueCobre(const ProdutoOS& p, qint64 quantidade);
 
+    // How a line is saved: from the quantity edit (a product with its own
+    // price: no stock check), or from the unit-value edit or Salvar (the
+    // labour, or a product priced on the spot: a product is checked against
+    // the stock).
+    enum class Origem { Quantidade, ValorUnitario };
+
     // Stores one line of an open order and sums the order's lines into
-    // VALORTOT, in one transaction.  A product line is checked against the
-    // stock (the stock is not decreased).  The description is cut to its
-    // column.
-    static Resultado gravaItem(int ordem, const ItemOS& item);
+    // VALORTOT, in one transaction.  A product line saved from the unit
+    // value is checked against the stock (the stock is never decreased).
+    // The description is cut to its column.
+    static Resultado gravaItem(int ordem, const ItemOS& item, Origem origem);
     // Sums the lines of an open order into VALORTOT.
     static Resultado ressoma(int ordem);
     // Saves the discount of an open order (it stays open).

@@ -123,11 +123,17 @@ void DataBinder::show(const Link& l)
 
 void DataBinder::writeBack()
 {
+    recusado_ = nullptr;
     if (ds_->state() != DataSet::Insert && ds_->state() != DataSet::Edit)
         return;
     for (const Link& l : std::as_const(links_))
         if (l.widget && l.kind != Kind::Label)
             write(l);
+}
+
+QString TextoValorInvalido(const QString& texto, const QString& campo)
+{
+    return QStringLiteral("'%1' não é um valor válido para o campo %2").arg(texto, campo);
 }
 
 void DataBinder::write(const Link& l)
@@ -153,7 +159,8 @@ void DataBinder::write(const Link& l)
     struct Reset { bool& b; ~Reset() { b = false; } } reset{showing_};
     const QString trimmed = text.trimmed();
     const auto invalid = [&]() {
-        throw DbError(QStringLiteral("'%1' não é um valor válido para o campo %2").arg(text, l.field));
+        recusado_ = l.widget;
+        throw DbError(TextoValorInvalido(text, l.field));
     };
     switch (kind) {
     case FieldKind::String:

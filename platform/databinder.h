@@ -18,6 +18,11 @@ class QPlainTextEdit;
 class QCheckBox;
 class QLabel;
 
+// The message of a typed `texto` that is not a value of the field `campo`
+// (a number with a misplaced thousands separator or too many decimals, a
+// wrong date ...), the same for bound and unbound edits.
+QString TextoValorInvalido(const QString& texto, const QString& campo);
+
 struct BindOptions {
     QString mask;           // display mask of numbers/dates ("##0.00", "00000000" ...)
     bool upperCase = false; // typing converted to upper case
@@ -40,6 +45,9 @@ public:
     void refresh();
     // Writes every control into the record (dataset in insert or edit).
     void writeBack();
+    // The control whose text the last writeBack() could not read as its
+    // field's value (nullptr when every text was taken).
+    QWidget* recusado() const { return recusado_; }
     // Field a control is bound to ("" when none).
     QString fieldOf(QWidget* w) const;
     DataSet* dataSet() const { return ds_; }
@@ -59,4 +67,5 @@ private:
     DataSet* ds_;
     QList<Link> links_;
     bool showing_ = false;
+    QPointer<QWidget> recusado_;
 };

@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include "formatos.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -456,7 +458,8 @@ QVariant DataSet::normalise(int i, const QVariant& v) const
         if (v.metaType().id() == QMetaType::QDateTime)
             return v.toDateTime().date();
         if (v.metaType().id() == QMetaType::QString) {
-            const QDate d = QDate::fromString(v.toString(), QStringLiteral("dd/MM/yyyy"));
+            // the program's own date conversion (two-digit years included)
+            const QDate d = formatos::StrToDate(v.toString());
             return d.isValid() ? QVariant(d) : bad();
         }
         const QDate d = v.toDate();

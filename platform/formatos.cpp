@@ -617,11 +617,24 @@ QString DateTimeToStr(const QDateTime& dt)
 
 QDate StrToDate(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    return StrToDate(text, QDate::currentDate());
+}
+
+QDate StrToDate(const QString& text, const QDate& hoje)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4}|\\d{2})$"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
     if (!m.hasMatch())
         return {};
-    return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    int ano = m.captured(3).toInt();
+    if (m.capturedLength(3) == 2) {
+        // century window: from 50 years before the current year on
+        const int inicio = hoje.year() - 50;
+        ano += inicio / 100 * 100;
+        if (ano < inicio)
+            ano += 100;
+    }
+    return QDate(ano, m.captured(2).toInt(), m.captured(1).toInt());
 }
 
 // ---------------------------------------------------------------------------
@@ -638,26 +651,40 @@ std::optional<qint64> ParseDecimal(const QString& text, int scale, const FormatS
         negative = s[i] == QLatin1Char('-');
         ++i;
     }
+    const auto isDigit = [&](qsizetype k) { return k < s.size() && s[k].unicode() >= '0' && s[k].unicode() <= '9'; };
+
+    // whole part: plain digits, or thousands in groups of three after a
+    // first group of one to three digits ("1.234.567")
     std::string intDigits;
-    std::string decDigits;
-    bool inDecimals = false;
+    qsizetype group = 0;
+    bool grouped = false;
     for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            (inDecimals ? decDigits : intDigits) += char(c.unicode());
-        } else if (c == fs.thousandSeparator && !inDecimals) {
-            // thousands separators are optional and may stand anywhere
-        } else if (c == fs.decimalSeparator && !inDecimals) {
-            inDecimals = true;
+        if (isDigit(i)) {
+            intDigits += char(s[i].unicode());
+            ++group;
+        } else if (s[i] == fs.thousandSeparator) {
+            if (group == 0 || (grouped ? group != 3 : group > 3))
+                return std::nullopt;
+            grouped = true;
+            group = 0;
         } else {
-            return std::nullopt;
+            break;
         }
     }
-    if (intDigits.empty() && decDigits.empty())
+    if (grouped && group != 3)
         return std::nullopt;
 
-    // value = intDigits.decDigits, taken to `scale` decimals
-    const bool roundUp = decDigits.size() > size_t(scale) && decDigits[size_t(scale)] >= '5';
+    std::string decDigits;
+    if (i < s.size() && s[i] == fs.decimalSeparator) {
+        for (++i; isDigit(i); ++i)
+            decDigits += char(s[i].unicode());
+    }
+    if (i != s.size() || (intDigits.empty() && decDigits.empty()))
+        return std::nullopt;
+    // more decimals than the value holds would be lost: refused
+    if (decDigits.size() > size_t(scale))
+        return std::nullopt;
+
     decDigits.resize(size_t(scale), '0');
     const std::string all = intDigits + decDigits;
     quint64 magnitude = 0;
@@ -667,11 +694,6 @@ std::optional<qint64> ParseDecimal(const QString& text, int scale, const FormatS
         if (magnitude > (limit - digit) / 10)
             return std::nullopt;
         magnitude = magnitude * 10 + digit;
-    }
-    if (roundUp) {
-        if (magnitude == limit)
-            return std::nullopt;
-        ++magnitude;
     }
     return negative ? -qint64(magnitude) : qint64(magnitude);
 }

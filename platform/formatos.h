@@ -50,9 +50,12 @@ QString FormatTime(const QString& mask, const QTime& value, const FormatSettings
 // Money on forms: "###,##0.00" of an amount in cents.
 QString FormatMoney(qint64 cents);
 
-// Reads a typed decimal number ("1.234,56", "1234,5", "-3", "0,125") into an
-// exact value with `scale` decimals; more decimals than `scale` round half
-// away from zero.  Nothing, or anything that is not a number, gives nullopt.
+// Reads a typed decimal number ("1.234,56", "1234,5", "-3", "0,12") into an
+// exact value with `scale` decimals.  Thousands separators are optional but,
+// when present, stand only between groups of three digits before the decimal
+// separator ("1.234.567,89"; "10.50", "1.23,4" are not numbers).  More
+// decimals than `scale` are refused, never rounded away.  Nothing, or
+// anything that is not such a number, gives nullopt.
 std::optional<qint64> ParseDecimal(const QString& text, int scale = 2, const FormatSettings& fs = ptBR());
 
 // StrToFloat: "[+|-]digits[,digits][E[+|-]digits]" with the decimal separator
@@ -60,8 +63,12 @@ std::optional<qint64> ParseDecimal(const QString& text, int scale = 2, const For
 std::optional<double> StrToFloat(const QString& text, const FormatSettings& fs = ptBR());
 
 // dd/mm/yyyy <-> QDate; an unparsable or impossible date gives an invalid QDate.
+// A two-digit year ("01/09/26") is taken in the century window around
+// `hoje`: the year with those last digits that is nearest, from 50 years
+// before to 49 years after.
 QString DateToStr(const QDate& d);
 QDate StrToDate(const QString& text);
+QDate StrToDate(const QString& text, const QDate& hoje);
 // Long time "hh:nn:ss"; date and time as FormatDateTime "c".
 QString TimeToStr(const QTime& t);
 QString DateTimeToStr(const QDateTime& dt);

@@ -203,15 +203,15 @@ void TFrmCliente::EdCPFExit()
     const QString pessoa = CbPessoa->currentText();
     if (pessoa.isEmpty()) {
         Mensagem(QStringLiteral("Campo Tipo Pessoa está em Branco ! ! ! !"), atencao, 48, this);
-        CbPessoa->setFocus();
+        FocaRecusado(CbPessoa);
         return;
     }
     if (pessoa == QLatin1String("FISICA") && !ValidaCPF(texto)) {
         Mensagem(QStringLiteral("CPF Está Inválido ! ! ! !"), atencao, 48, this);
-        EdCPF->setFocus();
+        FocaRecusado(EdCPF);
     } else if (pessoa == QLatin1String("JURIDICA") && !ValidaCNPJ(texto)) {
         Mensagem(QStringLiteral("CNPJ Está Inválido ! ! ! !"), atencao, 48, this);
-        EdCPF->setFocus();
+        FocaRecusado(EdCPF);
     }
     Query q(Conexao(), QStringLiteral("Select Cliente, CnpjCpfCli From Cliente where CnpjCpfCli = :ValCpf"));
     q.bind(QStringLiteral("ValCpf"), texto);
@@ -221,7 +221,7 @@ void TFrmCliente::EdCPFExit()
     const bool outro = Tag() == 0 || q.value(QStringLiteral("CLIENTE")).toLongLong() != EdCodCli->text().toLongLong();
     if (outro) {
         Mensagem(QStringLiteral("CPF/CNPJ Já Cadastrado ! ! ! !"), atencao, 48, this);
-        EdCPF->setFocus();
+        FocaRecusado(EdCPF);
     }
 }
 
@@ -256,7 +256,7 @@ void TFrmCliente::EdInscricaoExit()
         if (mascarada.size() > kTamanhoInscricao) {
             Mensagem(QStringLiteral("Inscrição Estadual com mais de %1 caracteres").arg(kTamanhoInscricao),
                      QStringLiteral("Atenção"), 48, this);
-            EdInscricao->setFocus();
+            FocaRecusado(EdInscricao);
             return;
         }
         EdInscricao->setText(mascarada);

@@ -246,7 +246,8 @@ void FormCadastro::focaCampo(QWidget* w)
 bool FormCadastro::recusa(QWidget* campo, const QString& mensagem)
 {
     Mensagem(mensagem, kTituloSalvar, 16, this);
-    focaCampo(campo);
+    if (campo && campo->isEnabled())
+        FocaRecusado(campo);
     return false;
 }
 
@@ -333,6 +334,9 @@ bool FormCadastro::BtnSalvarClick()
         cds_->updateRecord(); // what the user typed, into the row
     } catch (const DbError& e) {
         mostraErro(e, kTituloSalvar);
+        // a typed value that is not one of its field: back to it for retyping
+        if (QWidget* campo = binder_->recusado(); campo && campo->isEnabled())
+            FocaRecusado(campo);
         return false;
     }
     Instantaneo antes;

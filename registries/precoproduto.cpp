@@ -45,8 +45,9 @@ RegrasPreco::RegrasPreco(const std::array<qint64, 4>& percentuais) : percentuais
 
 qint64 RegrasPreco::PrecoDeCusto(qint64 custo, qint64 margem)
 {
-    // margem is in hundredths of a percent: c × m / 10000 cents on top of c
-    return custo + divideParaPar(Largo(custo) * margem, 10000);
+    // margem is in hundredths of a percent: c × m / 10000 + c, the whole
+    // price rounded once (a half cent goes to the even cent)
+    return divideParaPar(Largo(custo) * margem + Largo(custo) * 10000, 10000);
 }
 
 qint64 RegrasPreco::MargemDePreco(qint64 preco, qint64 custo)

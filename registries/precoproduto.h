@@ -25,13 +25,14 @@ public:
 
     const std::array<qint64, 4>& percentuais() const { return percentuais_; }
 
-    // c × m / 100 + c, rounded to the cent.
+    // c × m / 100 + c, the whole price rounded to the cent (halves to even).
     static qint64 PrecoDeCusto(qint64 custo, qint64 margem);
     // (p − c) × 100 / c with two decimals; c must not be 0.
     static qint64 MargemDePreco(qint64 preco, qint64 custo);
 
-    // Each level n whose percentage is not 0 becomes preco × p / 100 + preco
-    // while the cash price is not 0; the other levels keep their values.
+    // Each level n whose percentage is not 0 becomes preco × p / 100 + preco,
+    // rounded as a whole like the price, while the cash price is not 0; the
+    // other levels keep their values.
     void CalculaNiveis(PrecosProduto& p) const;
 
     // Leaving the cost: the cash price from cost and margin, then the levels.

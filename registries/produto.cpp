@@ -227,7 +227,7 @@ bool TFrmProduto::verificaCampos()
 void TFrmProduto::gravacaoRecusada()
 {
     if (EdCodigo->isEnabled())
-        EdCodigo->setFocus(Qt::OtherFocusReason);
+        FocaRecusado(EdCodigo);
 }
 
 Pergunta TFrmProduto::confirmacaoExclusao()

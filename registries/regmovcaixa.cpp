@@ -340,18 +340,18 @@ void TFrmRegMovCaixa::BtnSalvarClick()
         return;
     if (edValor->text().isEmpty()) {
         Mensagem(QStringLiteral("Campo Valor está vazio"), kAtencao, kPare, this);
-        edValor->setFocus();
+        FocaRecusado(edValor);
         return;
     }
     if (edHistorico->text().isEmpty()) {
         Mensagem(QStringLiteral("Campo Histórico está vazio"), kAtencao, kPare, this);
-        edHistorico->setFocus();
+        FocaRecusado(edHistorico);
         return;
     }
     const std::optional<qint64> valor = formatos::ParseDecimal(edValor->text());
     if (!valor) {
         Mensagem(QStringLiteral("Campo Valor está inválido"), kAtencao, kPare, this);
-        edValor->setFocus();
+        FocaRecusado(edValor);
         return;
     }
 

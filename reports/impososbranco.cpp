@@ -221,7 +221,7 @@ void TFrmOSbranco::btImprimirClick()
     if (!copias) {
         Mensagem(QStringLiteral("Quantidade de cópias inválida, informe de 1 a %1 !!!").arg(kMaxCopiasOSBranco),
                  QStringLiteral("Atenção"), dlg::MB_ICONWARNING, this);
-        edQTD->setFocus();
+        FocaRecusado(edQTD);
         return;
     }
     // An empty or zero count prints one copy, and the field shows it.

@@ -77,7 +77,7 @@ void TFrmOpcoesPeriodo::executa(relatorio::Saida saida)
     const QString erro = ConferePeriodo(EdInicial->text(), EdFinal->text(), &periodo);
     if (!erro.isEmpty()) {
         Mensagem(erro, kAtencaoRelatorio, 48, this);
-        (erro.startsWith(QLatin1String("A Data Inicial")) ? EdInicial : EdFinal)->setFocus();
+        FocaRecusado(erro.startsWith(QLatin1String("A Data Inicial")) ? EdInicial : EdFinal);
         return;
     }
     if (!confereOpcoes())

@@ -165,7 +165,7 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
     const FalhaRecibo f = ConfereRecibo(edCliente->text(), edValor->text(), edHistorico->text(), &recibo);
     if (!f.ok()) {
         Mensagem(f.mensagem, kAtencao, 16, this);
-        (f.campo == FalhaRecibo::Cliente ? edCliente : f.campo == FalhaRecibo::Valor ? edValor : edHistorico)->setFocus();
+        FocaRecusado(f.campo == FalhaRecibo::Cliente ? edCliente : f.campo == FalhaRecibo::Valor ? edValor : edHistorico);
         return;
     }
     if (codigo_ == 0) {

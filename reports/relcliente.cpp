@@ -252,7 +252,7 @@ bool TFrmGerRelCliOs::confereOpcoes()
 {
     if (CodCliente == 0) {
         Mensagem(QStringLiteral("Campo Código Cliente está Vazio!!!"), kAtencaoRelatorio, 48, this);
-        EdCliente->setFocus();
+        FocaRecusado(EdCliente);
         return false;
     }
     return true;

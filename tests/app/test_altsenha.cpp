@@ -3,6 +3,7 @@
 #include "usuarios.h"
 #include "usuarioteste.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -98,6 +99,54 @@ TEST_F(AltSenha, ChangesThePasswordAfterTheChecks)
     EXPECT_EQ(Decifra(coluna("ANABELA", "SENHA").toString()).value_or("?"), "bela");
     EXPECT_EQ(entra("ANA", "ana"), "");
     EXPECT_EQ(entra("ANA", "nova1"), "USUARIO");
+}
+
+TEST_F(AltSenha, RetypingAfterARefusalReplacesTheText)
+{
+    // each entry is typed into the focused field and confirmed with Enter;
+    // after a refusal the field's text is selected, so the next entry
+    // replaces it instead of being appended
+    const struct {
+        const char* nome;
+        std::vector<const char*> entradas;
+        std::vector<const char*> mensagens;
+    } casos[] = {
+        {"a wrong current password", {"ANA", "9", "ana"}, {"Senha não está Cadastrada"}},
+        {"two wrong current passwords", {"ANA", "an", "anaa", "ana"},
+         {"Senha não está Cadastrada", "Senha não está Cadastrada"}},
+        {"a wrong name", {"ANX", "ANA", "ana"}, {"Usuário não está Cadastrado"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dlg::resetScript();
+        TFrmAltSenha f(nullptr);
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+        ASSERT_EQ(QApplication::focusWidget(), ed(f, "EdUsuario"));
+        for (const char* e : c.entradas) {
+            const int antes = int(dlg::shownMessages().size());
+            auto* campo = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(campo, nullptr);
+            QTest::keyClicks(campo, QString::fromLatin1(e));
+            QTest::keyClick(campo, Qt::Key_Return);
+            if (dlg::shownMessages().size() > antes) {
+                EXPECT_EQ(QApplication::focusWidget(), campo);
+                EXPECT_EQ(campo->selectedText(), QString::fromLatin1(e));
+            }
+        }
+        QStringList mensagens;
+        for (const dlg::ShownMessage& m : dlg::shownMessages())
+            mensagens << m.text;
+        QStringList esperadas;
+        for (const char* m : c.mensagens)
+            esperadas << QString::fromUtf8(m);
+        EXPECT_EQ(mensagens, esperadas);
+        // the current password was accepted: the new one is asked for
+        EXPECT_EQ(f.regras().escolhido(), "ANA");
+        EXPECT_TRUE(ed(f, "EdSenNov")->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), ed(f, "EdSenNov"));
+    }
 }
 
 TEST_F(AltSenha, WhoMayChangeWhichPassword)

@@ -125,6 +125,54 @@ TEST_F(Config, ShowsTheRowAndSavesAnAlteration)
     EXPECT_FALSE(ed(f, "EdEmpresa")->isEnabled());
 }
 
+TEST_F(Config, PercentagesTypedAreReadExactlyOrRefused)
+{
+    // the price-level percentages (three characters typed) keep two
+    // decimals; a dot is a thousands separator only before a group of three
+    // (-1: refused with the field's message)
+    const struct {
+        const char* teclas;
+        qint64 centesimos;
+    } casos[] = {
+        {"12", 1200}, {"7", 700}, {"2,5", 250}, {",25", 25},
+        {"1.5", -1},  {"10.", -1}, {"1.2", -1}, {".25", -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.teclas);
+        dlg::resetScript();
+        execSql(Conexao(), "UPDATE CONFIGURACAO SET PERCENTUAL01 = 3");
+        TFrmConfig f(nullptr);
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.BtnAlterarClick();
+        preencheEmpresa(f);
+        QLineEdit* campo = ed(f, "EdPercentual01");
+        // its page shown, the field clicked and its text replaced
+        auto* abas = w<QTabWidget>(f, "PgConfig");
+        for (int i = 0; i < abas->count(); ++i)
+            if (abas->widget(i)->isAncestorOf(campo))
+                abas->setCurrentIndex(i);
+        QTest::mouseClick(campo, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), campo);
+        QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.teclas));
+        f.BtnGravarClick();
+        const qint64 gravado = queryValue(Conexao(), "SELECT PERCENTUAL01 FROM CONFIGURACAO").value<Decimal>().cents();
+        if (c.centesimos >= 0) {
+            EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+            EXPECT_EQ(gravado, c.centesimos);
+        } else {
+            EXPECT_EQ(dlg::lastMessage().text,
+                      QStringLiteral("'%1' não é um valor válido para o campo PERCENTUAL01").arg(c.teclas));
+            EXPECT_EQ(gravado, 300); // nothing stored
+            // back in the field, its text selected for retyping
+            EXPECT_EQ(QApplication::focusWidget(), campo);
+            EXPECT_EQ(campo->selectedText(), QString::fromLatin1(c.teclas));
+            f.BtnCancelarClick();
+        }
+    }
+}
+
 TEST_F(Config, RequiredFieldsAndOrderPanelType)
 {
     struct Caso { const char* campo; const char* valor; const char* mensagem; const char* caption; const char* foco; const char* pagina; };

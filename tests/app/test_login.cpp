@@ -176,6 +176,46 @@ TEST_F(Login, AttemptSequences)
     }
 }
 
+TEST_F(Login, RetypingAfterARefusalReplacesTheText)
+{
+    // each entry is typed into the focused field and confirmed with Enter
+    const struct {
+        const char* nome;
+        std::vector<const char*> entradas;
+        const char* tipo;
+        const char* selecionado; // selected after the first refusal
+    } casos[] = {
+        {"a wrong name retyped", {"ANX", "ANA", "ana123"}, "USUARIO", "ANX"},
+        {"a wrong password retyped", {"ANA", "9", "ana123"}, "USUARIO", "9"},
+        {"one digit wrong each time", {"ANA", "9", "1", "ana123"}, "USUARIO", "9"},
+        {"both wrong once", {"AN", "ANA", "ana12", "ana123"}, "USUARIO", "AN"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Tentativas = 0;
+        TipoLogin.clear();
+        QString selecionado;
+        dlg::queueModal([&](QDialog* d) {
+            QApplication::setActiveWindow(d);
+            ASSERT_EQ(QApplication::focusWidget(), d->findChild<QLineEdit*>("EdUsuario"));
+            for (const char* e : c.entradas) {
+                auto* campo = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                ASSERT_NE(campo, nullptr);
+                QTest::keyClicks(campo, QString::fromLatin1(e));
+                QTest::keyClick(campo, Qt::Key_Return);
+                if (!d->isVisible())
+                    break;
+                if (selecionado.isEmpty())
+                    selecionado = qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText();
+            }
+        });
+        ExecutaFormLogin(nullptr, 1);
+        EXPECT_EQ(TipoLogin, c.tipo);
+        EXPECT_EQ(Usuario, "ANA");
+        EXPECT_EQ(selecionado, c.selecionado);
+    }
+}
+
 TEST_F(Login, SuccessSetsTheUserAndWritesTheAuditRow)
 {
     FixaRelogio(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12)));

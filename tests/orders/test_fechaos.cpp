@@ -9,6 +9,7 @@
 #include "principal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -319,27 +320,27 @@ TEST_F(FechaOS, ProductLines)
     EXPECT_EQ(ed(&f, "EdValorUni")->text(), "2,5");
     EXPECT_FALSE(ativo(&f, "EdValorUni"));
 
-    // blank quantity, then more than the stock of five
+    // blank quantity; then a product with its own price saved from the
+    // quantity makes no stock check: six screws with five in stock go in,
+    // 15,00 of labour + 6 x 2,50 = 30,00, and the stock is not touched
     digita(&f, "EdQuantidade", "");
     enter(&f, "EdQuantidade");
     EXPECT_EQ(textos(), QStringList{"Quantidade está em branco !!!"});
     dlg::resetScript();
     digita(&f, "EdQuantidade", "6");
     enter(&f, "EdQuantidade");
-    EXPECT_EQ(textos(), QStringList{"Quantidade em Estoque está Insuficiente !!!"});
-    EXPECT_EQ(valor("select count(*) from ORDEMDET where CODORDEM = 7").toInt(), 1);
-    dlg::resetScript();
-    digita(&f, "EdQuantidade", "5");
-    enter(&f, "EdQuantidade");
     EXPECT_EQ(textos(), QStringList{});
-    EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 2750);
+    EXPECT_EQ(valor("select count(*) from ORDEMDET where CODORDEM = 7").toInt(), 2);
+    EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 3000);
+    EXPECT_EQ(valor("select QUANTIDADE from PRODUTO where CODIGO = '12'").value<Decimal>(), (Decimal{5000, 3}));
 
     // the same product again
     adiciona(f, "12", "1");
     EXPECT_EQ(textos(), QStringList{"Produto já Cadastrado"});
     dlg::resetScript();
 
-    // a product without a price is priced in EdValorUni, stock checked there too
+    // a product without a price is priced in EdValorUni and only there is
+    // the stock checked: two with one in stock refused, one accepted
     digita(&f, "EdProduto", "77");
     enter(&f, "EdProduto");
     EXPECT_EQ(ed(&f, "EdValorUni")->text(), "0");
@@ -355,8 +356,9 @@ TEST_F(FechaOS, ProductLines)
     enter(&f, "EdValorUni");
     EXPECT_EQ(textos(), QStringList{});
     EXPECT_EQ(centavos("select VALORTOTAL from ORDEMDET where CODPRODUTO = '77'"), 333);
-    EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 3083);
-    EXPECT_EQ(ed(&f, "EdTotProd")->text(), "15,83");
+    // 30,00 + 3,33; products 33,33 - 15,00 of labour
+    EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 3333);
+    EXPECT_EQ(ed(&f, "EdTotProd")->text(), "18,33");
 
     // F3: the product search hands back a code
     dlg::queueModal([](QDialog*) { Parametro = "120"; });
@@ -376,6 +378,68 @@ TEST_F(FechaOS, ProductLines)
     EXPECT_EQ(ed(&f, "EdNomCli")->text(), "");
     EXPECT_EQ(valor("select count(*) from ORDEMDET where CODPRODUTO = '120'").toInt(), 0);
     EXPECT_TRUE(ativo(&f, "BtnSair"));
+}
+
+TEST_F(FechaOS, AmountsTypedAreReadExactlyOrRefused)
+{
+    TFrmFechaOS f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    const auto tecla = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    const auto teclas = [](const QString& t) { QTest::keyClicks(QApplication::focusWidget(), t); };
+
+    digita(&f, "EdOrdem", "7");
+    enter(&f, "EdOrdem");
+    ASSERT_EQ(f.estado(), Estado::MaoDeObra);
+    ASSERT_EQ(QApplication::focusWidget(), ed(&f, "EdValorUni"));
+
+    // the labour's unit value: a misplaced thousands separator is refused
+    // with the field's message, nothing stored, and the text selected so
+    // that the next try replaces it
+    ed(&f, "EdValorUni")->selectAll(); // the proposal, replaced by what is typed
+    for (const char* texto : {"10.50", "10.5", "1.23,4", "1234.5"}) {
+        SCOPED_TRACE(texto);
+        dlg::resetScript();
+        teclas(texto);
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(textos(), QStringList{QStringLiteral("'%1' não é um valor válido para o campo VALORUNI").arg(texto)});
+        EXPECT_EQ(valor("select count(*) from ORDEMDET where CODORDEM = 7").toInt(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), ed(&f, "EdValorUni"));
+        EXPECT_EQ(ed(&f, "EdValorUni")->selectedText(), QString::fromLatin1(texto));
+    }
+    dlg::resetScript();
+    teclas("1.234,5"); // replaces the selected text
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(textos(), QStringList{});
+    EXPECT_EQ(centavos("select VALORUNI from ORDEMDET where CODPRODUTO = '99999999'"), 123450);
+    EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 123450);
+
+    // the discount value: "1.23,4" is no amount; Enter and Salvar refuse it
+    ASSERT_EQ(QApplication::focusWidget(), ed(&f, "EdProduto"));
+    tecla(Qt::Key_Return); // empty code: the discount
+    ASSERT_EQ(f.estado(), Estado::Desconto);
+    QTest::mouseClick(ed(&f, "EdDescValor"), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), ed(&f, "EdDescValor"));
+    ed(&f, "EdDescValor")->selectAll();
+    teclas("1.23,4");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(textos(), QStringList{"'1.23,4' não é um valor válido para o campo VALORDESC"});
+    EXPECT_EQ(QApplication::focusWidget(), ed(&f, "EdDescValor"));
+    EXPECT_EQ(ed(&f, "EdDescValor")->selectedText(), "1.23,4");
+    dlg::resetScript();
+    clica(&f, "BtnSalvar");
+    EXPECT_EQ(textos(), QStringList{"'1.23,4' não é um valor válido para o campo VALORDESC"});
+    EXPECT_TRUE(valor("select VALORDESC from ORDEM where ORDEM = 7").isNull()); // nothing stored
+    EXPECT_EQ(valor("select CONCLUIDO from ORDEM where ORDEM = 7").toString(), "NAO");
+
+    // retyped: 123,45 of 1.234,50 is exactly 10 %
+    dlg::resetScript();
+    teclas("123,45");
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(textos(), QStringList{});
+    EXPECT_EQ(ed(&f, "EdDescPer")->text(), "10");
+    EXPECT_EQ(ed(&f, "EdValorTotal")->text(), "1.111,05");
 }
 
 TEST_F(FechaOS, ConcludedOrderCalledUpWithF2IsShownNotChanged)

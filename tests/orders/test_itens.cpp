@@ -141,7 +141,24 @@ TEST_F(Itens, ItemsOfANewOrderAndItsTotalAfterEachStep)
     EXPECT_EQ(dlg::lastMessage().text, "Há campos em branco !!!");
     EXPECT_EQ(QApplication::focusWidget(), ed(&f, "edCodPro"));
     EXPECT_EQ(linhas(n), 2);
-    enter(&f, "edValUni", "5");
+    // typed prices that are no amount of the column: refused with the field's
+    // message, nothing stored, the text selected so that retyping replaces it
+    QLineEdit* uni = ed(&f, "edValUni");
+    QTest::mouseClick(uni, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), uni);
+    QTest::keyClick(uni, Qt::Key_A, Qt::ControlModifier);
+    for (const char* teclas : {"10.50", "10.5", "1.23,4", "0,001"}) {
+        SCOPED_TRACE(teclas);
+        dlg::resetScript();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(teclas));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dlg::lastMessage().text, QStringLiteral("'%1' não é um valor válido para o campo VALORUNI").arg(teclas));
+        EXPECT_EQ(QApplication::focusWidget(), uni);
+        EXPECT_EQ(uni->selectedText(), QString::fromLatin1(teclas));
+        EXPECT_EQ(linhas(n), 2);
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(somaLinhas(n), 1500);
     EXPECT_EQ(valor("select DESCPRODUTO from ORDEMDET where CODORDEM = :O and CODPRODUTO = '7'", {{"O", n}}).toString(),
               QString(40, QLatin1Char('D')));

@@ -158,8 +158,9 @@ struct RegrasFechamento : OrdemTeste {
 TEST_F(RegrasFechamento, LinesAreSummedIntoTheOrderAndCheckedAgainstTheStock)
 {
     using R = FechamentoOS::Resultado;
+    using O = FechamentoOS::Origem;
     sql("update ORDEM set VALORTOT = 999 where ORDEM = 7"); // a total out of step with the lines
-    EXPECT_EQ(FechamentoOS::gravaItem(7, item(CodigoMaoDeObra, DescricaoMaoDeObra, 15000, 100)), R::Gravado);
+    EXPECT_EQ(FechamentoOS::gravaItem(7, item(CodigoMaoDeObra, DescricaoMaoDeObra, 15000, 100), O::Quantidade), R::Gravado);
     EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 15000);
 
     // the whole code: "12" is the screw, not the screen "120"
@@ -169,15 +170,17 @@ TEST_F(RegrasFechamento, LinesAreSummedIntoTheOrderAndCheckedAgainstTheStock)
     EXPECT_FALSE(FechamentoOS::produto("1"));
     EXPECT_FALSE(FechamentoOS::produto("12 0"));
 
-    // five in stock: six refused, five accepted; the stock is not decreased
-    EXPECT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 600)), R::EstoqueInsuficiente);
-    EXPECT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 500)), R::Gravado);
+    // five in stock: saved from the unit value six are refused and five
+    // accepted; the stock is not decreased
+    EXPECT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 600), O::ValorUnitario), R::EstoqueInsuficiente);
+    EXPECT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 500), O::ValorUnitario), R::Gravado);
     EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 16250);
     EXPECT_EQ(valor("select QUANTIDADE from PRODUTO where CODIGO = '12'").value<Decimal>(), (Decimal{5000, 3}));
-    EXPECT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 100)), R::Duplicado);
+    EXPECT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 100), O::Quantidade), R::Duplicado);
 
     // a description longer than its column is cut, not refused
-    EXPECT_EQ(FechamentoOS::gravaItem(7, item("120", "TELA 32 POLEGADAS PARA TELEVISOR DE LED COM MOLDURA", 45000, 150)),
+    EXPECT_EQ(FechamentoOS::gravaItem(7, item("120", "TELA 32 POLEGADAS PARA TELEVISOR DE LED COM MOLDURA", 45000, 150),
+                                      O::Quantidade),
               R::Gravado);
     EXPECT_EQ(valor("select DESCPRODUTO from ORDEMDET where CODPRODUTO = '120'").toString(),
               "TELA 32 POLEGADAS PARA TELEVISOR DE LED ");
@@ -196,15 +199,46 @@ TEST_F(RegrasFechamento, LinesAreSummedIntoTheOrderAndCheckedAgainstTheStock)
 
     // a concluded order takes no lines
     sql("update ORDEM set CONCLUIDO = 'SIM' where ORDEM = 7");
-    EXPECT_EQ(FechamentoOS::gravaItem(7, item("120", "TELA", 45000, 100)), R::OrdemFechada);
+    EXPECT_EQ(FechamentoOS::gravaItem(7, item("120", "TELA", 45000, 100), O::Quantidade), R::OrdemFechada);
     EXPECT_EQ(valor("select count(*) from ORDEMDET where CODORDEM = 7").toInt(), 2);
+}
+
+TEST_F(RegrasFechamento, OnlyLinesSavedFromTheUnitValueAreCheckedAgainstTheStock)
+{
+    using R = FechamentoOS::Resultado;
+    using O = FechamentoOS::Origem;
+    // stock: screws 5,000, screens 2,000; quantities in hundredths
+    const struct {
+        const char* caso;
+        O origem;
+        const char* codigo;
+        qint64 quantidade;
+        R resultado;
+    } casos[] = {
+        {"six screws from the quantity", O::Quantidade, "12", 600, R::Gravado},
+        {"three screens from the quantity", O::Quantidade, "120", 300, R::Gravado},
+        {"six screws from the unit value", O::ValorUnitario, "12", 600, R::EstoqueInsuficiente},
+        {"5,01 screws from the unit value", O::ValorUnitario, "12", 501, R::EstoqueInsuficiente},
+        {"the whole stock from the unit value", O::ValorUnitario, "12", 500, R::Gravado},
+        {"the labour is never checked", O::ValorUnitario, "99999999", 100000, R::Gravado},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        sql("delete from ORDEMDET where CODORDEM = 7");
+        EXPECT_EQ(FechamentoOS::gravaItem(7, item(c.codigo, "X", 100, c.quantidade), c.origem), c.resultado);
+        EXPECT_EQ(valor("select count(*) from ORDEMDET where CODORDEM = 7").toInt(), c.resultado == R::Gravado ? 1 : 0);
+    }
+    // the stock itself never changes
+    EXPECT_EQ(valor("select QUANTIDADE from PRODUTO where CODIGO = '12'").value<Decimal>(), (Decimal{5000, 3}));
+    EXPECT_EQ(valor("select QUANTIDADE from PRODUTO where CODIGO = '120'").value<Decimal>(), (Decimal{2000, 3}));
 }
 
 TEST_F(RegrasFechamento, ClosingWritesTheOrderAndOneReceiptTogether)
 {
     using R = FechamentoOS::Resultado;
-    ASSERT_EQ(FechamentoOS::gravaItem(7, item(CodigoMaoDeObra, DescricaoMaoDeObra, 150000, 100)), R::Gravado);
-    ASSERT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 300)), R::Gravado);
+    using O = FechamentoOS::Origem;
+    ASSERT_EQ(FechamentoOS::gravaItem(7, item(CodigoMaoDeObra, DescricaoMaoDeObra, 150000, 100), O::Quantidade), R::Gravado);
+    ASSERT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 300), O::Quantidade), R::Gravado);
     qint64 recebido = 0;
     ASSERT_EQ(FechamentoOS::fecha(7, 1000, 15075, recebimento("PIX"), &recebido), R::Gravado);
     EXPECT_EQ(recebido, 135675); // 1.507,50 - 150,75
@@ -239,7 +273,8 @@ TEST_F(RegrasFechamento, ClosingWritesTheOrderAndOneReceiptTogether)
 TEST_F(RegrasFechamento, ClosingWithoutRegisterOrAboveTheTotal)
 {
     using R = FechamentoOS::Resultado;
-    ASSERT_EQ(FechamentoOS::gravaItem(7, item(CodigoMaoDeObra, DescricaoMaoDeObra, 5000, 100)), R::Gravado);
+    using O = FechamentoOS::Origem;
+    ASSERT_EQ(FechamentoOS::gravaItem(7, item(CodigoMaoDeObra, DescricaoMaoDeObra, 5000, 100), O::Quantidade), R::Gravado);
     // a discount above what the lines add up to closes nothing
     EXPECT_EQ(FechamentoOS::fecha(7, 0, 5001, recebimento("PIX")), R::MaiorQueTotal);
     EXPECT_EQ(FechamentoOS::gravaDesconto(7, 0, 5001), R::MaiorQueTotal);

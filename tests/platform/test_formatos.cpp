@@ -212,11 +212,12 @@ TEST(FormatDateTime, Tokens)
 TEST(ParseDecimal, ValidAndInvalidText)
 {
     const std::tuple<const char*, int, qint64> valid[] = {
-        {"1.234,56", 2, 123456}, {"1234,56", 2, 123456},     {"1234", 2, 123400}, {"-3,5", 2, -350},
-        {"0,125", 2, 13},        {"-0,125", 2, -13},         {"0,124", 2, 12},    {" 12,30 ", 2, 1230},
-        {"+7", 2, 700},          {",5", 2, 50},              {"12,", 2, 1200},    {"1.000.000", 2, 100000000},
-        {"1.23,4", 2, 12340},    {"1234.56", 2, 12345600},   {"2,5", 0, 3},       {"1,2345", 3, 1235},
-        {"-0,00", 2, 0},         {"92233720368547758,07", 2, std::numeric_limits<qint64>::max()},
+        {"1.234,56", 2, 123456}, {"1234,56", 2, 123456},   {"1234", 2, 123400},       {"-3,5", 2, -350},
+        {"0,12", 2, 12},         {"-0,12", 2, -12},        {" 12,30 ", 2, 1230},      {"+7", 2, 700},
+        {",5", 2, 50},           {"12,", 2, 1200},         {"1.000.000", 2, 100000000}, {"1.234", 2, 123400},
+        {"123.456,7", 2, 12345670}, {"-1.000,01", 2, -100001}, {"0,001", 3, 1},      {"1,234", 3, 1234},
+        {"2", 0, 2},             {"1.000", 0, 1000},       {"-0,00", 2, 0},
+        {"92233720368547758,07", 2, std::numeric_limits<qint64>::max()},
     };
     for (const auto& [text, scale, expected] : valid) {
         const auto v = ParseDecimal(text, scale);
@@ -224,10 +225,18 @@ TEST(ParseDecimal, ValidAndInvalidText)
         EXPECT_EQ(*v, expected) << text;
     }
 
-    const char* invalid[] = {"",  "   ", "abc",  "12a",   "1,2,3", "1,234.5", "-", ",", ".",
-                             "1 234", "--1", "R$ 10", "92233720368547758,08", "99999999999999999999"};
-    for (const char* text : invalid)
-        EXPECT_FALSE(ParseDecimal(text).has_value()) << text;
+    // thousands separators only between groups of three before the decimal
+    // separator; more decimals than the scale are refused, not rounded
+    const std::pair<const char*, int> invalid[] = {
+        {"", 2},       {"   ", 2},     {"abc", 2},     {"12a", 2},      {"1,2,3", 2},   {"1,234.5", 2},
+        {"-", 2},      {",", 2},       {".", 2},       {"1 234", 2},    {"--1", 2},     {"R$ 10", 2},
+        {"10.50", 2},  {"10.5", 2},    {"1.23,4", 2},  {"1234.56", 2},  {"1.2345", 2},  {"1234.567", 2},
+        {".123", 2},   {"1..234", 2},  {"1.", 2},      {"1.234.", 2},   {"1.234.56", 2}, {"1,2.345", 2},
+        {"0,001", 2},  {"0,125", 2},   {"1,500", 2},   {"2,5", 0},      {"1,2345", 3},
+        {"92233720368547758,08", 2},   {"99999999999999999999", 2},
+    };
+    for (const auto& [text, scale] : invalid)
+        EXPECT_FALSE(ParseDecimal(text, scale).has_value()) << text << " scale " << scale;
 }
 
 TEST(StrToFloat, ValidAndInvalidText)
@@ -245,12 +254,40 @@ TEST(StrToDate, DayMonthFourDigitYear)
     EXPECT_EQ(StrToDate("05/03/2024"), QDate(2024, 3, 5));
     EXPECT_EQ(StrToDate("5/3/2024"), QDate(2024, 3, 5));
     EXPECT_EQ(StrToDate(" 29/02/2024 "), QDate(2024, 2, 29));
-    for (const char* text : {"31/02/2024", "29/02/2023", "32/01/2024", "05/13/2024", "05/03/24", "", "  /  /    ",
-                             "05-03-2024", "05/03/2024 10:00"})
+    for (const char* text : {"31/02/2024", "29/02/2023", "32/01/2024", "05/13/2024", "", "  /  /    ",
+                             "05-03-2024", "05/03/2024 10:00", "05/03/202", "05/03/2", "05/03/20245"})
         EXPECT_FALSE(StrToDate(text).isValid()) << text;
 
     EXPECT_EQ(DateToStr(QDate(2024, 3, 5)), "05/03/2024");
     EXPECT_EQ(DateToStr(QDate(987, 1, 9)), "09/01/0987");
     EXPECT_EQ(DateToStr(QDate()), "");
     EXPECT_EQ(StrToDate(DateToStr(QDate(2031, 12, 31))), QDate(2031, 12, 31));
+}
+
+TEST(StrToDate, TwoDigitYearsTakeTheNearestCentury)
+{
+    // from 50 years before today's year to 49 after: on 12/12/2026 the
+    // window is 1976 .. 2075; on 01/01/2051 it is 2001 .. 2100
+    const struct {
+        const char* texto;
+        QDate hoje;
+        QDate esperado;
+    } casos[] = {
+        {"01/09/26", QDate(2026, 12, 12), QDate(2026, 9, 1)},
+        {"1/9/26", QDate(2026, 12, 12), QDate(2026, 9, 1)},
+        {"31/12/75", QDate(2026, 12, 12), QDate(2075, 12, 31)},
+        {"01/01/76", QDate(2026, 12, 12), QDate(1976, 1, 1)},
+        {"15/06/99", QDate(2026, 12, 12), QDate(1999, 6, 15)},
+        {"15/06/00", QDate(2026, 12, 12), QDate(2000, 6, 15)},
+        {"29/02/28", QDate(2026, 12, 12), QDate(2028, 2, 29)},
+        {"10/10/00", QDate(2051, 1, 1), QDate(2100, 10, 10)},
+        {"10/10/01", QDate(2051, 1, 1), QDate(2001, 10, 10)},
+        {"10/10/50", QDate(2051, 1, 1), QDate(2050, 10, 10)},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(StrToDate(c.texto, c.hoje), c.esperado) << c.texto;
+
+    // impossible dates stay refused
+    for (const char* texto : {"31/02/26", "29/02/27", "32/01/26", "01/13/26", "00/01/26"})
+        EXPECT_FALSE(StrToDate(texto, QDate(2026, 12, 12)).isValid()) << texto;
 }

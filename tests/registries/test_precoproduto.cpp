@@ -49,12 +49,23 @@ const Caso casos[] = {
     {"half a hundredth of margin goes away from zero", Saida::Preco,
      {20000, 0, 20001, {0, 0, 0, 0}}, {0, 0, 0, 0},
      {20000, 1, 20001, {0, 0, 0, 0}}},
-    {"half a cent of price goes to the even cent (down)", Saida::Custo,
-     {101, 5000, 0, {0, 0, 0, 0}}, {0, 0, 0, 0},
-     {101, 5000, 151, {0, 0, 0, 0}}},
+    // the whole price is rounded: 1,01 + 50% = 1,515 -> 1,52 (2 is even);
+    // 1,03 + 50% = 1,545 -> 1,54 (4 is even)
     {"half a cent of price goes to the even cent (up)", Saida::Custo,
+     {101, 5000, 0, {0, 0, 0, 0}}, {0, 0, 0, 0},
+     {101, 5000, 152, {0, 0, 0, 0}}},
+    {"half a cent of price goes to the even cent (down)", Saida::Custo,
      {103, 5000, 0, {0, 0, 0, 0}}, {0, 0, 0, 0},
-     {103, 5000, 155, {0, 0, 0, 0}}},
+     {103, 5000, 154, {0, 0, 0, 0}}},
+    // levels likewise: 1,52 + 50% = 2,28 exactly; 1,52 + 12,5% = 1,71 exactly;
+    // 1,52 + 0,25% = 1,5238 -> 1,52; 1,52 + 37,5% = 2,09 exactly
+    {"levels of an odd-cent price, each rounded as a whole", Saida::Custo,
+     {101, 5000, 0, {0, 0, 0, 0}}, {5000, 1250, 25, 3750},
+     {101, 5000, 152, {228, 171, 152, 209}}},
+    // 1,03 price given: + 50% = 1,545 -> 1,54; - 50% = 0,515 -> 0,52
+    {"a level landing on half a cent goes to the even cent", Saida::Preco,
+     {0, 0, 103, {0, 0, 0, 0}}, {5000, -5000, 0, 0},
+     {0, 0, 103, {154, 52, 0, 0}}},
     {"large amounts stay exact", Saida::Custo,
      {99999999999999LL, 9999, 0, {0, 0, 0, 0}}, {0, 0, 0, 0},
      {99999999999999LL, 9999, 199989999999998LL, {0, 0, 0, 0}}},

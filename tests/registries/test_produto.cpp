@@ -129,6 +129,62 @@ TEST_F(Produto, PricesFromCostMarginAndTheConfiguredLevels)
     clica(&f, "BtnCancelar");
 }
 
+TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
+{
+    // cost + cost x margin / 100, the whole price rounded to the cent with a
+    // half cent going to the even cent; amounts that are no number of the
+    // column (misplaced thousands separator, too many decimals) are refused
+    // by the save with the field's message and nothing is stored
+    const struct {
+        const char* codigo;
+        const char* custo;
+        const char* margem;
+        const char* vista;     // shown on leaving the cost ("" when refused)
+        qint64 preco;          // stored, -1 when refused
+        const char* mensagem;  // of the refused save
+    } casos[] = {
+        {"A1", "1,01", "50", "1,52", 152, ""},          // 1,515 -> 1,52
+        {"A2", "1,03", "50", "1,54", 154, ""},          // 1,545 -> 1,54
+        {"A3", "1.001,01", "50", "1501,52", 150152, ""}, // 1.501,515 -> 1.501,52
+        {"A4", "2,50", "12,5", "2,81", 281, ""},         // 2,8125 -> 2,81
+        {"B1", "10.50", "50", "", -1, "'10.50' não é um valor válido para o campo VALCUSTO"},
+        {"B2", "1,015", "50", "", -1, "'1,015' não é um valor válido para o campo VALCUSTO"},
+        {"B3", "1,00", "1.0,5", "", -1, "'1.0,5' não é um valor válido para o campo MARGEMLUCRO"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        dlg::resetScript();
+        TFrmProduto f(nullptr);
+        mostra(&f);
+        clica(&f, "BtnIncluir");
+        const auto digitaEm = [&](const char* campo, const char* teclas) {
+            QTest::mouseClick(edit(&f, campo), Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), edit(&f, campo));
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
+        };
+        digitaEm("EdCodigo", c.codigo);
+        digitaEm("EdDescricao", "PECA");
+        digitaEm("EdLucro", c.margem);
+        digitaEm("EdCusto", c.custo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // leaves the cost
+        if (c.preco >= 0) {
+            EXPECT_EQ(texto(&f, "EdVista"), c.vista);
+            EXPECT_TRUE(f.BtnSalvarClick());
+            EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(" | ").toStdString();
+            EXPECT_EQ(cents(c.codigo, "PRECO"), c.preco);
+        } else {
+            EXPECT_FALSE(f.BtnSalvarClick());
+            EXPECT_EQ(mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO WHERE CODIGO = :C", {{"C", c.codigo}}), 0);
+            // the refused field has the focus, its text selected for retyping
+            QLineEdit* campo = edit(&f, QString::fromUtf8(c.mensagem).endsWith("VALCUSTO") ? "EdCusto" : "EdLucro");
+            EXPECT_EQ(QApplication::focusWidget(), campo);
+            EXPECT_EQ(campo->selectedText(), QString::fromUtf8(campo == edit(&f, "EdCusto") ? c.custo : c.margem));
+            clica(&f, "BtnCancelar");
+        }
+    }
+}
+
 TEST_F(Produto, SaveChecksAndTheRefusedDuplicate)
 {
     produto("12", "PARAFUSO");

@@ -4,11 +4,13 @@
 #include "pesqmovcaixa.h"
 #include "regmovcaixa.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -160,6 +162,62 @@ TEST_F(FormCaixa, EnteringMovements)
     EXPECT_EQ(w<QLineEdit>(&f, "edHistorico")->text(), "TROCO");
     EXPECT_TRUE(ativo(&f, "BtnIncluir"));
     EXPECT_EQ(f.movimentos()->recordCount(), 2);
+}
+
+TEST_F(FormCaixa, ValueTypedIsStoredExactlyOrRefused)
+{
+    agora(10, 9);
+    registro(dia(10), {});
+    TFrmRegMovCaixa f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    auto* edValor = w<QLineEdit>(&f, "edValor");
+    // the user clicks into a field and types there
+    const auto digitaEm = [](QWidget* campo, const QString& teclas) {
+        QTest::mouseClick(campo, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), campo);
+        QTest::keyClicks(QApplication::focusWidget(), teclas);
+    };
+    // thousands only in groups of three before the comma; no more than
+    // two decimals (-1: refused)
+    const struct {
+        const char* teclas;
+        qint64 centavos;
+    } casos[] = {
+        {"10.50", -1},   {"10.5", -1},     {"0,001", -1},   {"1.23,4", -1},   {"1234.5", -1},
+        {"1.234,567", -1}, {"1.234,56", 123456}, {"10,50", 1050}, {"10,5", 1050}, {"1.234", 123400},
+        {"1234", 123400}, {"0,01", 1},
+    };
+    int minuto = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.teclas);
+        agora(10, 9, ++minuto);
+        dlg::resetScript();
+        const int antes = conta("SELECT COUNT(*) FROM MOV_CAIXA");
+        w(&f, "BtnIncluir")->click();
+        digitaEm(edValor, c.teclas);
+        digitaEm(w<QLineEdit>(&f, "edHistorico"), "TESTE");
+        w(&f, "BtnSalvar")->click();
+        if (c.centavos < 0) {
+            EXPECT_EQ(textos(), QStringList{"Campo Valor está inválido"});
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), antes);
+            // back in the value with the text selected: typing replaces it
+            EXPECT_EQ(QApplication::focusWidget(), edValor);
+            EXPECT_EQ(edValor->selectedText(), QString::fromLatin1(c.teclas));
+            QTest::keyClicks(QApplication::focusWidget(), "7");
+            EXPECT_EQ(edValor->text(), "7");
+            w(&f, "BtnCancelar")->click();
+        } else {
+            EXPECT_TRUE(textos().isEmpty()) << textos().join(" | ").toStdString();
+            EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), antes + 1);
+            EXPECT_EQ(queryValue(Conexao(), "SELECT VALOR FROM MOV_CAIXA WHERE HORA = :H",
+                                 {{"H", QTime(9, minuto)}})
+                          .value<Decimal>()
+                          .cents(),
+                      c.centavos);
+        }
+    }
 }
 
 TEST_F(FormCaixa, UserNeverDeletesOrSearches)

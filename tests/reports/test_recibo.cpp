@@ -9,6 +9,7 @@
 #include "reciboavulso.h"
 #include "relatorioteste.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +140,33 @@ TEST_F(Recibo, RequiredFieldsAndTheAmount)
     EXPECT_EQ(f.codigo(), 41); // the same receipt is still being typed
 }
 
+TEST_F(Recibo, AmountTypedWithAMisplacedSeparatorIsRefused)
+{
+    TFrmReciboAvulso f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    f.edCliente->setText("ANA");
+    f.edHistorico->setText("SERVICO");
+    QTest::mouseClick(f.edValor, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), f.edValor);
+    // the field takes no third decimal; the others are refused at issue, the
+    // text selected so that retyping replaces it
+    for (const char* teclas : {"10.50", "10.5", "1.23,4", "1234.5"}) {
+        SCOPED_TRACE(teclas);
+        dlg::resetScript();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(teclas));
+        f.SbImprime->click();
+        EXPECT_EQ(textosMensagens(), QStringList{"Valor Inválido !!!"});
+        EXPECT_EQ(QApplication::focusWidget(), f.edValor);
+        EXPECT_EQ(f.edValor->selectedText(), QString::fromLatin1(teclas));
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "0,001");
+    EXPECT_EQ(f.edValor->text(), "0,00");
+    EXPECT_EQ(recibos(), 0);
+    EXPECT_TRUE(execucoes.isEmpty());
+}
+
 TEST_F(Recibo, ChecksAsATable)
 {
     const struct {
@@ -148,7 +176,12 @@ TEST_F(Recibo, ChecksAsATable)
     } casos[] = {
         {"0,01", FalhaRecibo::Nenhum, 1},
         {"4.294.967.295,99", FalhaRecibo::Nenhum, 429496729599},
-        {"12,345", FalhaRecibo::Nenhum, 1235},
+        {"1.234,56", FalhaRecibo::Nenhum, 123456},
+        {"1234,5", FalhaRecibo::Nenhum, 123450},
+        {"12,345", FalhaRecibo::Valor, 0}, // more decimals than a receipt holds
+        {"10.50", FalhaRecibo::Valor, 0},
+        {"10.5", FalhaRecibo::Valor, 0},
+        {"1.23,4", FalhaRecibo::Valor, 0},
         {"-5,00", FalhaRecibo::Valor, 0},
         {"abc", FalhaRecibo::Valor, 0},
         {"0,004", FalhaRecibo::Valor, 0},

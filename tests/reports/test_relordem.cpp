@@ -7,6 +7,7 @@
 #include "relatorioteste.h"
 #include "relordem.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -90,6 +91,61 @@ TEST_F(RelOrdem, DateChecksStopBeforeAnyReport)
         EXPECT_EQ(dlg::lastMessage().flags, 48);
     }
     EXPECT_TRUE(execucoes.isEmpty());
+}
+
+TEST_F(RelOrdem, TypedDatesTakeTwoDigitYears)
+{
+    // the dates typed as a user does (the edit puts the slashes in); a
+    // two-digit year is the one nearest today, impossible dates stay refused
+    TFrmGerRelOS f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    f.RgConcluido->item(2)->setChecked(true); // all orders
+    const auto digita = [&f](QLineEdit* campo, const char* teclas) {
+        // the report's run may have taken the activation meanwhile
+        QApplication::setActiveWindow(&f);
+        QApplication::processEvents();
+        QTest::mouseClick(campo, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), campo);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier); // select what is there
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(teclas));
+    };
+    const struct {
+        const char* inicial;
+        const char* final;
+        const char* mostrado; // the period as typed
+        const char* mensagem;
+        QStringList ordens;
+    } casos[] = {
+        {"010224", "290224", "01/02/24 a 29/02/24", "", {"000010", "000011", "000012", "000013"}},
+        {"03022024", "200224", "03/02/2024 a 20/02/24", "", {"000011", "000012", "000013"}},
+        {"300224", "290224", "", "A Data Inicial está Inválida!!!", {}},
+        {"010223", "290223", "", "A Data Final está Inválida!!!", {}},
+        {"010324", "290224", "", "A Data Final está menor que a Data Inicial!!!", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.inicial);
+        dlg::resetScript();
+        const qsizetype antes = execucoes.size();
+        digita(f.EdInicial, c.inicial);
+        digita(f.EdFinal, c.final);
+        f.SbImprime->click();
+        if (*c.mensagem) {
+            EXPECT_EQ(textosMensagens(), QStringList{QString::fromUtf8(c.mensagem)});
+            EXPECT_EQ(execucoes.size(), antes);
+            // the refused date is selected for retyping
+            QLineEdit* recusado = QString::fromUtf8(c.mensagem).startsWith("A Data Inicial") ? f.EdInicial : f.EdFinal;
+            EXPECT_EQ(QApplication::focusWidget(), recusado);
+            EXPECT_EQ(recusado->selectedText(), recusado->text());
+        } else {
+            ASSERT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+            ASSERT_EQ(execucoes.size(), antes + 1);
+            EXPECT_TRUE(linhas().contains(QStringLiteral("Período ") + QString::fromLatin1(c.mostrado)))
+                << linhas().join('\n').toStdString();
+            EXPECT_EQ(ordens(), c.ordens);
+        }
+    }
 }
 
 TEST_F(RelOrdem, GeneralReportByConcludedFlag)
