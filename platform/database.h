@@ -48,12 +48,28 @@ public:
     bool isTruncation() const;
     // The connection is gone (server down, network lost).
     bool isConnectionLost() const;
+    // The server refused the user name or password.
+    bool isLoginRejected() const;
+    // An embedded database file that another process holds open.
+    bool isDatabaseInUse() const;
 
 private:
     QString message_;
     long gdsCode_;
     int sqlCode_;
 };
+
+// The lock folder of the embedded engine.  FIREBIRD_LOCK when it is set;
+// otherwise /tmp/ordemservico-firebird-<uid>, a folder of the running user
+// alone (created 0700), so that an ordinary user never depends on a shared
+// folder that root or the server's user created first.  Two processes never
+// share an embedded file whatever their lock folders: the engine holds the
+// file itself locked while it is open.
+QString embeddedLockFolder();
+// Puts embeddedLockFolder() into FIREBIRD_LOCK (creating the folder) before
+// the first attach or service call of this process; later calls do nothing.
+// Throws DbError when the folder cannot be made or belongs to someone else.
+void prepareEmbeddedEngine();
 
 // The fourteen connection parameters, in their fixed order.
 QStringList connectionParameters(const QString& database);

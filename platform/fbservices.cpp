@@ -112,6 +112,22 @@ QString caminhoLocal(const QString& banco)
     return m.hasMatch() ? m.captured(2) : banco;
 }
 
+// "host:/path" names a database of the server on host: its service manager
+// is "host:service_mgr" and the path is the server's own.  A plain path is
+// served by the engine inside this process.
+struct Destino {
+    QByteArray servico;
+    QString caminho;
+};
+Destino destinoServico(const QString& banco)
+{
+    static const QRegularExpression remoto(QStringLiteral("^([^/\\\\:]{2,}):(.+)$"));
+    const QRegularExpressionMatch m = remoto.match(banco);
+    if (m.hasMatch())
+        return {m.captured(1).toUtf8() + ":service_mgr", m.captured(2)};
+    return {QByteArrayLiteral("service_mgr"), banco};
+}
+
 // A free name in `pasta` built on `modelo` (QTemporaryFile's XXXXXX), with no
 // file left there: the server creates the file itself.
 QString nomeTemporario(const QString& pasta, const QString& modelo)
@@ -151,10 +167,8 @@ int outrasConexoes(const QString& banco)
     try {
         c.open(banco);
     } catch (const DbError& e) {
-        const QString m = e.message();
-        if (m.contains(QLatin1String("\"lock\" operation")) || m.contains(QLatin1String("already opened")))
-            throw DbError(QStringLiteral("O banco de dados %1 está em uso por outro programa:\n%2").arg(banco, m),
-                          e.gdsCode(), e.sqlCode());
+        if (e.isDatabaseInUse())
+            throw DbError(e.message(), e.gdsCode(), e.sqlCode());
         return 0;
     }
     return queryValue(c, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
@@ -204,12 +218,20 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     parametroCurto(spb, isc_spb_user_name, usuario);
     parametroCurto(spb, isc_spb_password, senha);
 
+    const Destino destino = destinoServico(banco);
+    prepareEmbeddedEngine();
     EntradaVazia entrada;
     ISC_STATUS_ARRAY st;
     isc_svc_handle h = 0;
-    static const char servico[] = "service_mgr";
-    if (isc_service_attach(st, 0, servico, &h, static_cast<unsigned short>(spb.size()), spb.constData()))
+    if (isc_service_attach(st, 0, destino.servico.constData(), &h, static_cast<unsigned short>(spb.size()),
+                           spb.constData())) {
+        if (st[1] == isc_login)
+            throw DbError(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.\n"
+                                         "Confira as variáveis ISC_USER e ISC_PASSWORD desta estação "
+                                         "(veja o README)."),
+                          isc_login);
         lancaStatus(st);
+    }
     struct Desliga {
         isc_svc_handle& h;
         ~Desliga()
@@ -222,7 +244,7 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
 
     QByteArray pedido;
     pedido.append(char(acao));
-    parametroLongo(pedido, isc_spb_dbname, banco.toUtf8());
+    parametroLongo(pedido, isc_spb_dbname, destino.caminho.toUtf8());
     parametroLongo(pedido, isc_spb_bkp_file, arquivo.toUtf8());
     pedido.append(char(isc_spb_verbose));
     parametroInteiro(pedido, isc_spb_options, opcoes);
