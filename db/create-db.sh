@@ -29,8 +29,17 @@ if [ "$remote" = 0 ]; then
   mkdir -p "$(dirname "$path")"
 fi
 # The embedded engine's lock folder: the program's own choice (see
-# embeddedLockFolder() in platform/database.h), unless FIREBIRD_LOCK is set.
-if [ -z "${FIREBIRD_LOCK:-}" ]; then
+# embeddedLockFolder() in platform/database.h), unless FIREBIRD_LOCK is set
+# or the engine is configured to share files between processes.
+conf=/etc/firebird/3.0/firebird.conf
+[ -z "${FIREBIRD:-}" ] || conf=$FIREBIRD/firebird.conf
+servermode=$(sed -n 's/#.*//; s/^[[:space:]]*[Ss][Ee][Rr][Vv][Ee][Rr][Mm][Oo][Dd][Ee][[:space:]]*=[[:space:]]*\([^[:space:]]*\).*$/\1/p' \
+  "$conf" 2>/dev/null | tail -n 1)
+case "${servermode,,}" in
+  ""|super|threadeddedicated) privatelock=1 ;;
+  *) privatelock=0 ;;
+esac
+if [ -z "${FIREBIRD_LOCK:-}" ] && [ "$privatelock" = 1 ]; then
   FIREBIRD_LOCK=/tmp/ordemservico-firebird-$(id -u)
   mkdir -p -m 700 "$FIREBIRD_LOCK"
   if [ ! -O "$FIREBIRD_LOCK" ] || [ -L "$FIREBIRD_LOCK" ]; then

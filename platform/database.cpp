@@ -101,6 +101,12 @@ bool DbError::isDatabaseInUse() const
     return gdsCode_ == isc_already_opened;
 }
 
+bool DbError::isUpdateConflict() const
+{
+    return gdsCode_ == isc_deadlock || gdsCode_ == isc_update_conflict || gdsCode_ == isc_lock_conflict
+        || gdsCode_ == isc_lock_timeout;
+}
+
 namespace {
 
 bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
@@ -613,11 +619,47 @@ void writeValue(XSQLVAR& v, const QVariant& value, QByteArray& buf, short& nullI
 
 // ---------------------------------------------------------------- helpers
 
+bool serverModeSharesFiles(const QString& conf)
+{
+    QString mode = QStringLiteral("Super");
+    for (QString line : conf.split(QLatin1Char('\n'))) {
+        const int comment = line.indexOf(QLatin1Char('#'));
+        if (comment >= 0)
+            line.truncate(comment);
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("ServerMode"), Qt::CaseInsensitive) == 0)
+            mode = line.mid(eq + 1).trimmed();
+    }
+    return mode.compare(QLatin1String("Super"), Qt::CaseInsensitive) != 0
+        && mode.compare(QLatin1String("ThreadedDedicated"), Qt::CaseInsensitive) != 0;
+}
+
+namespace {
+// The configuration the engine of this process reads.
+QString engineConfText()
+{
+    const QString root = qEnvironmentVariable("FIREBIRD");
+    for (const QString& path : {root.isEmpty() ? QString() : root + QStringLiteral("/firebird.conf"),
+                                QStringLiteral("/etc/firebird/3.0/firebird.conf")}) {
+        if (path.isEmpty())
+            continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(f.readAll());
+        if (!root.isEmpty())
+            break; // FIREBIRD names the engine's folder: nothing else counts
+    }
+    return QString();
+}
+} // namespace
+
 QString embeddedLockFolder()
 {
     const QString env = qEnvironmentVariable("FIREBIRD_LOCK");
     if (!env.isEmpty())
         return env;
+    if (serverModeSharesFiles(engineConfText()))
+        return QString();
     return QStringLiteral("/tmp/ordemservico-firebird-%1").arg(uint(::geteuid()));
 }
 
@@ -630,7 +672,7 @@ void prepareEmbeddedEngine()
         return;
     const bool fromEnvironment = !qEnvironmentVariableIsEmpty("FIREBIRD_LOCK");
     const QString folder = embeddedLockFolder();
-    if (!fromEnvironment) {
+    if (!fromEnvironment && !folder.isEmpty()) {
         const QByteArray name = QFile::encodeName(folder);
         if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
             throw DbError(QStringLiteral("Não foi possível criar a pasta de travas do banco de dados %1: %2")

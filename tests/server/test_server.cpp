@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -120,6 +122,19 @@ public:
             motivo_ = "the Firebird server (firebird3.0-server) is not installed";
             return;
         }
+        // one run at a time on this machine: another run (another build's
+        // suite) might stop the server it started while this one uses it
+        trava_ = ::open("/tmp/ordemservico-testes-servidor.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        bool travado = false;
+        for (int i = 0; trava_ >= 0 && i < 2400 && !travado; ++i) {
+            travado = ::flock(trava_, LOCK_EX | LOCK_NB) == 0;
+            if (!travado)
+                QThread::msleep(100);
+        }
+        if (!travado) {
+            motivo_ = "another run of these tests kept the server for more than 4 minutes";
+            return;
+        }
         senha_ = senhaDoServidor();
         if (senha_.isEmpty()) {
             motivo_ = "no SYSDBA password in /etc/firebird/3.0/SYSDBA.password";
@@ -141,6 +156,9 @@ public:
         if (iniciadoAqui_)
             QProcess::execute(kInit, {QStringLiteral("stop")});
         iniciadoAqui_ = false;
+        if (trava_ >= 0)
+            ::close(trava_); // releases the lock
+        trava_ = -1;
         if (!usuarioAntes_.isEmpty())
             qputenv("ISC_USER", usuarioAntes_);
         else
@@ -196,6 +214,7 @@ protected:
     static inline std::string motivo_;
     static inline QString senha_;
     static inline bool iniciadoAqui_ = false;
+    static inline int trava_ = -1;
     static inline QByteArray usuarioAntes_;
     static inline QByteArray senhaAntes_;
     std::unique_ptr<QTemporaryDir> pasta_;
@@ -256,7 +275,7 @@ TEST_F(Servidor, TechnicianCodesReservedAndReleasedOnTwoTerminals)
 
 TEST_F(Servidor, ClosingOneOrderOnTwoTerminalsWritesOneReceiptAndDifferentOrdersEachOnce)
 {
-    for (int ordem = 1; ordem <= 21; ++ordem) {
+    for (int ordem = 1; ordem <= 25; ++ordem) {
         execSql(conn_, QStringLiteral("INSERT INTO ORDEM (ORDEM, DATAENTRADA, CONCLUIDO, VALORTOT) "
                                       "VALUES (:O, CURRENT_DATE, 'NAO', 0)"),
                 {{QStringLiteral("O"), ordem}});
@@ -264,17 +283,22 @@ TEST_F(Servidor, ClosingOneOrderOnTwoTerminalsWritesOneReceiptAndDifferentOrders
                                       "VALORTOTAL, QUANTIDADE) VALUES (:O, '99999999', 'Mão de Obra', 80, 80, 1)"),
                 {{QStringLiteral("O"), ordem}});
     }
-    // the same order on two terminals
-    QList<Saida> r = roda({{QStringLiteral("1"), QStringLiteral("fecha"), QStringLiteral("21")},
-                           {QStringLiteral("2"), QStringLiteral("fecha"), QStringLiteral("21")}});
+    // orders 21-25, each closed on two terminals at the same moment
+    const QStringList mesmas{QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"), QStringLiteral("24"),
+                             QStringLiteral("25")};
+    QList<Saida> r = roda({QStringList{QStringLiteral("1"), QStringLiteral("fecha")} + mesmas,
+                           QStringList{QStringLiteral("2"), QStringLiteral("fecha")} + mesmas});
     QStringList resultados;
     for (const Saida& s : r)
         resultados << s.linhas;
-    resultados.sort();
-    EXPECT_EQ(resultados, (QStringList{QStringLiteral("21 fechada"), QStringLiteral("21 gravado")}));
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE HISTORICO = :H"),
-                    {{QStringLiteral("H"), QStringLiteral("REF. ORDEM DE SERVIÇO Nº 21")}}),
-              1);
+    for (const QString& o : mesmas) {
+        EXPECT_EQ(resultados.count(o + QStringLiteral(" gravado")), 1) << o.toStdString();
+        EXPECT_EQ(resultados.count(o + QStringLiteral(" fechada")), 1) << o.toStdString();
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE HISTORICO = :H"),
+                        {{QStringLiteral("H"), QStringLiteral("REF. ORDEM DE SERVIÇO Nº ") + o}}),
+                  1)
+            << o.toStdString();
+    }
 
     // orders 1-10 on terminal 1 and 11-20 on terminal 2, together
     QStringList a{QStringLiteral("1"), QStringLiteral("fecha")};
@@ -296,8 +320,8 @@ TEST_F(Servidor, ClosingOneOrderOnTwoTerminalsWritesOneReceiptAndDifferentOrders
                          {QStringLiteral("T"), o <= 10 ? 1 : 2}}),
                   1)
             << o;
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA")), 21);
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ORDEM WHERE CONCLUIDO = 'SIM'")), 21);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA")), 25);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ORDEM WHERE CONCLUIDO = 'SIM'")), 25);
 }
 
 TEST_F(Servidor, TwoTerminalsWithTheirOwnRegistersOnTheSameDay)
@@ -357,6 +381,27 @@ TEST_F(Servidor, WrongPasswordIsRefusedInPortuguese)
 }
 
 // ------------------------------------------------------------ embedded
+
+TEST(Embutido, PrivateLockFolderOnlyWhileTheEngineKeepsFilesToOneProcess)
+{
+    struct Caso {
+        const char* conf;
+        bool compartilha;
+    };
+    const Caso casos[] = {
+        {"", false},
+        {"#ServerMode = Super\n", false},
+        {"ServerMode = Super\n", false},
+        {"ServerMode=ThreadedDedicated\n", false},
+        {"ServerMode = SuperClassic\n", true},
+        {"  servermode = Classic   # several processes\n", true},
+        {"ServerMode = ThreadedShared\n", true},
+        {"ServerMode = SuperClassic\nServerMode = Super\n", false}, // the last one counts
+        {"#ServerMode = Classic\nRemoteBindAddress = localhost\n", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(serverModeSharesFiles(QString::fromLatin1(c.conf)), c.compartilha) << c.conf;
+}
 
 TEST(Embutido, ASecondProcessOnAnOpenFileGetsThePortugueseMessage)
 {
