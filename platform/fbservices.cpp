@@ -36,6 +36,31 @@ bool falhou(const ISC_STATUS* status)
     return status[0] == 1 && status[1] != 0;
 }
 
+// The engine inside this process cannot open a file that another program
+// (a Firebird server, another copy of the program) holds.
+bool abertoPorOutro(const ISC_STATUS* status, const QStringList& erros)
+{
+    for (const ISC_STATUS* s = status; s && status[0] == 1 && *s != isc_arg_end;) {
+        if (s[0] == isc_arg_gds && s[1] == isc_already_opened)
+            return true;
+        s += s[0] == isc_arg_cstring ? 3 : 2;
+    }
+    for (const QString& e : erros)
+        if (e.contains(QLatin1String("already opened with engine instance")))
+            return true;
+    return false;
+}
+
+[[noreturn]] void lancaAbertoPorOutro(const QString& banco)
+{
+    throw DbError(QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador "
+                                 "(outra cópia do programa ou o servidor Firebird).\n"
+                                 "O backup de um banco de dados servido é feito pelo servidor (veja o README, "
+                                 "seção \"Several workstations\").")
+                      .arg(banco),
+                  isc_already_opened);
+}
+
 [[noreturn]] void lancaStatus(const ISC_STATUS* status, const QStringList& erros = {})
 {
     QStringList texto = erros;
@@ -248,8 +273,11 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     parametroLongo(pedido, isc_spb_bkp_file, arquivo.toUtf8());
     pedido.append(char(isc_spb_verbose));
     parametroInteiro(pedido, isc_spb_options, opcoes);
-    if (isc_service_start(st, &h, nullptr, static_cast<unsigned short>(pedido.size()), pedido.constData()))
+    if (isc_service_start(st, &h, nullptr, static_cast<unsigned short>(pedido.size()), pedido.constData())) {
+        if (abertoPorOutro(st, {}))
+            lancaAbertoPorOutro(destino.caminho);
         lancaStatus(st);
+    }
 
     // One line of output per call; an empty line is the end of the run.
     const char item = isc_info_svc_line;
@@ -257,8 +285,11 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     QStringList erros;
     for (;;) {
         if (isc_service_query(st, &h, nullptr, 0, nullptr, 1, &item, static_cast<unsigned short>(resposta.size()),
-                              resposta.data()))
+                              resposta.data())) {
+            if (abertoPorOutro(st, erros))
+                lancaAbertoPorOutro(destino.caminho);
             lancaStatus(st, erros);
+        }
         const char* p = resposta.constData();
         if (*p != isc_info_svc_line)
             throw DbError(QStringLiteral("Resposta inesperada do serviço do banco de dados"));
@@ -276,6 +307,8 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
                 saida(linha);
         }
     }
+    if (abertoPorOutro(falhou(st) ? st : nullptr, erros))
+        lancaAbertoPorOutro(destino.caminho);
     if (falhou(st))
         lancaStatus(st, erros);
     if (!erros.isEmpty())

@@ -9,6 +9,7 @@
 #include "caixaregras.h"
 #include "codigorede.h"
 #include "database.h"
+#include "fbservices.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -363,6 +364,22 @@ TEST_F(Servidor, BackupAndRestoreThroughTheServersServiceManager)
     EXPECT_EQ(queryValue(r, QStringLiteral("SELECT CAST(VALORTOT * 100 AS INTEGER) FROM ORDEM WHERE ORDEM = 777"))
                   .toInt(),
               1234);
+}
+
+// The program's own service routines on the plain file of a database the
+// server holds: the engine inside the program cannot open it.
+TEST_F(Servidor, EmbeddedBackupOfAServedDatabaseSaysWhereBackupsAreMade)
+{
+    const QString copia = pasta_->path() + QStringLiteral("/embutido.gbk");
+    try {
+        ServicoBanco().backup(arquivo_, copia);
+        FAIL() << "an embedded backup read a file the server holds";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDatabaseInUse());
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador").arg(arquivo_)))
+            << e.message().toStdString();
+    }
 }
 
 TEST_F(Servidor, WrongPasswordIsRefusedInPortuguese)
