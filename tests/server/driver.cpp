@@ -15,6 +15,8 @@
 //   tecnicos N           N technicians, each on the code CodigoRede reserves
 //                        for this terminal, the reservation released after
 //                        saving; prints each code
+//   gerador NOME N       N codes from generator NOME as the client, device
+//                        type and free receipt forms take them; prints each
 //   fecha ORDEM...       closes the orders through the closing rules; prints
 //                        "ORDEM gravado|fechada|<other result>"
 //   caixa N CENTAVOS     opens this terminal's register today, enters N
@@ -32,6 +34,7 @@
 #include "caixaregras.h"
 #include "codigorede.h"
 #include "database.h"
+#include "dbxautoinc.h"
 #include "dialogs.h"
 #include "fbservices.h"
 #include "login.h"
@@ -234,6 +237,11 @@ int main(int argc, char** argv)
             return ordens(args.value(0).toInt());
         if (comando == QLatin1String("tecnicos"))
             return tecnicos(terminal, args.value(0).toInt());
+        if (comando == QLatin1String("gerador")) {
+            for (int i = 0; i < args.value(1).toInt(); ++i)
+                linha(QString::number(TDBXAutoInc::GeraCodigo(args.value(0), Conexao())));
+            return 0;
+        }
         if (comando == QLatin1String("fecha"))
             return fecha(terminal, args);
         if (comando == QLatin1String("caixa"))

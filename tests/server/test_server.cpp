@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -249,6 +250,24 @@ TEST_F(Servidor, OrdersIncludedAtOnceOnFourTerminalsGetDistinctNumbersNoneLost)
     for (int i = 0; i < q.rowCount(); ++i)
         gravados.insert(q.row(i).at(0).toInt());
     EXPECT_EQ(gravados, numeros);
+}
+
+TEST_F(Servidor, ClientAndReceiptCodesFromTheirGeneratorsOnThreeTerminals)
+{
+    for (const QString gerador : {QStringLiteral("CLIENTE_CONT"), QStringLiteral("RECIBO_CONT")}) {
+        const int antes = conta(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(gerador));
+        QList<QStringList> cmds;
+        for (int t = 1; t <= 3; ++t)
+            cmds << QStringList{QString::number(t), QStringLiteral("gerador"), gerador, QStringLiteral("30")};
+        QSet<int> codigos;
+        for (const Saida& s : roda(cmds))
+            for (const QString& l : s.linhas)
+                codigos.insert(l.toInt());
+        // 90 different codes, exactly the next 90 of the generator
+        EXPECT_EQ(codigos.size(), 90) << gerador.toStdString();
+        EXPECT_EQ(*std::min_element(codigos.begin(), codigos.end()), antes + 1);
+        EXPECT_EQ(*std::max_element(codigos.begin(), codigos.end()), antes + 90);
+    }
 }
 
 TEST_F(Servidor, TechnicianCodesReservedAndReleasedOnTwoTerminals)
