@@ -781,7 +781,14 @@ void Connection::open()
     dpb.append(char(dialect));
     if (!role.isEmpty() && role != "RoleName")
         add(isc_dpb_sql_role_name, role);
-    prepareEmbeddedEngine();
+    try {
+        prepareEmbeddedEngine();
+    } catch (const DbError&) {
+        // a database of a server ("host:/path") needs no lock folder here
+        static const QRegularExpression servidor(QStringLiteral("^[^/\\\\:]{2,}:"));
+        if (!servidor.match(database()).hasMatch())
+            throw;
+    }
     ISC_STATUS_ARRAY st;
     isc_db_handle h = 0;
     if (isc_attach_database(st, short(path.size()), path.constData(), &h, short(dpb.size()), dpb.constData()))
