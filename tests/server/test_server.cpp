@@ -529,8 +529,22 @@ TEST(UsuarioComum, CreatesTheDatabaseLogsInAndSavesAnOrder)
         return u.exitStatus() == QProcess::NormalExit ? u.exitCode() : -1;
     };
     QString saida;
+#ifdef OS_PROGRAMA
+    // as run.sh does: the program names the database of its settings file
+    // and has db/create-db.sh create it
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OS_PROGRAMA), p + QStringLiteral("/ordemservico")));
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("nobody"), p + QStringLiteral("/ordemservico")});
+    env.insert(QStringLiteral("ORDEMSERVICO_INI"), p + QStringLiteral("/Banco.ini"));
+    EXPECT_EQ(comoUsuario({p + QStringLiteral("/ordemservico"), QStringLiteral("--ensure-database"),
+                           p + QStringLiteral("/db/create-db.sh")},
+                          &saida),
+              0)
+        << saida.toStdString();
+#else
     EXPECT_EQ(comoUsuario({p + QStringLiteral("/db/create-db.sh"), p + QStringLiteral("/DADOS/DADOS.FDB")}, &saida), 0)
         << saida.toStdString();
+#endif
+    EXPECT_TRUE(QFileInfo::exists(p + QStringLiteral("/DADOS/DADOS.FDB"))) << saida.toStdString();
     EXPECT_EQ(comoUsuario({p + QStringLiteral("/driver"), QStringLiteral("-"), QStringLiteral("1"),
                            QStringLiteral("estacao"), p + QStringLiteral("/Banco.ini")},
                           &saida),
