@@ -55,8 +55,8 @@ bool abertoPorOutro(const ISC_STATUS* status, const QStringList& erros)
 {
     throw DbError(QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador "
                                  "(outra cópia do programa ou o servidor Firebird).\n"
-                                 "O backup de um banco de dados servido é feito pelo servidor (veja o README, "
-                                 "seção \"Several workstations\").")
+                                 "Backup e restauração de um banco de dados servido são feitos pelo servidor "
+                                 "(veja o README, seção \"Several workstations\").")
                       .arg(banco),
                   isc_already_opened);
 }
@@ -244,7 +244,12 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     parametroCurto(spb, isc_spb_password, senha);
 
     const Destino destino = destinoServico(banco);
-    prepareEmbeddedEngine();
+    try {
+        prepareEmbeddedEngine();
+    } catch (const DbError&) {
+        if (destino.servico == "service_mgr")
+            throw; // a server's service manager needs no lock folder here
+    }
     EntradaVazia entrada;
     ISC_STATUS_ARRAY st;
     isc_svc_handle h = 0;
