@@ -72,13 +72,7 @@ export ISC_USER ISC_PASSWORD
 
 # the database and its folders
 folder=$(dirname "$path")
-if [ ! -e "$path" ]; then
-  mkdir -p "$folder"
-  "$here/db/create-db.sh" "$path"
-fi
-chgrp firebird "$folder" "$path"
-chmod g+rwx "$folder"
-chmod 0660 "$path"
+mkdir -p "$folder"
 # every folder above must let the server's user pass
 d=$folder
 while [ "$d" != / ]; do
@@ -88,6 +82,12 @@ while [ "$d" != / ]; do
     exit 1
   fi
 done
+if [ ! -e "$path" ]; then
+  "$here/db/create-db.sh" "$path"
+fi
+chgrp firebird "$folder" "$path"
+chmod g+rwx "$folder"
+chmod 0660 "$path"
 backup=$folder/backup
 mkdir -p "$backup"
 chown root:firebird "$backup"
