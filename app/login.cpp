@@ -78,7 +78,9 @@ TFrmLogin::TFrmLogin(QWidget* owner, int tag) : QDialog(owner), tag_(tag), tagIn
     caminhoInicial_ = Caminho;
     UsuarioLogin.clear();
     montaTela();
-    abreUsuarios();
+    // a start-up whose own database did not open begins at the company choice
+    if (Conexao().isOpen())
+        abreUsuarios();
 }
 
 TFrmLogin::~TFrmLogin() = default;

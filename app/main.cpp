@@ -98,6 +98,6 @@ int main(int argc, char** argv)
     delete splash;
     principal.showMaximized(); // runs the login
     if (Aplicacao::Encerrado())
-        return 0; // ended from the login, before the event loop
+        return Conexao().isOpen() ? 0 : 1; // ended from the login, before the event loop
     return app.exec();
 }

@@ -249,7 +249,17 @@ void TFrmPrincipal::FormCreate()
     setWindowState(windowState() | Qt::WindowMaximized);
     BancoIni ini;
     ini.Inicializa();
-    Conexao().open(Caminho);
+    try {
+        Conexao().open(Caminho);
+    } catch (const DbError& e) {
+        // With companies listed the login may still open one of them: the
+        // failure is shown and the login offers the company choice on a
+        // closed connection.  Without them there is nothing to work on.
+        if (MultiEmpresa == QLatin1String("N") || ini.ListaEmpresas().isEmpty())
+            throw;
+        Aplicacao::MostraExcecao(e.message());
+        return;
+    }
     cdsConfig_ = new DataSet(Conexao(), QStringLiteral("select * from CONFIGURACAO"), this);
     cdsConfig_->setObjectName(QStringLiteral("CdsConfig"));
     cdsConfig_->setReadOnly(true);

@@ -18,7 +18,9 @@ public:
 
     // Reads the settings file (writing its defaults when needed) and opens
     // the connection.  Throws DbError/IniError: the caller shows the message
-    // and ends the program.
+    // and ends the program.  When the database cannot be opened but the
+    // settings file lists companies, the failure is shown and the connection
+    // stays closed: the login then starts at the company choice.
     void FormCreate();
     // First showing: the login, then the user's name, terminal and database
     // in the status bar and the menus by user type.

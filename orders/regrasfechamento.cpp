@@ -6,6 +6,8 @@
 #include "regrasordem.h"
 #include "rotinas.h"
 
+#include <QThread>
+
 namespace {
 
 qint64 centavosDe(const QVariant& v, int scale = 2)
@@ -367,6 +369,23 @@ FechamentoOS::Resultado FechamentoOS::gravaDesconto(int ordem, qint64 descPer, q
 
 FechamentoOS::Resultado FechamentoOS::fecha(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,
                                             qint64* recebido)
+{
+    // Another workstation closing the same order at the same moment makes
+    // this transaction's update conflict once that one commits: run again,
+    // and the order is then found concluded.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return fechaUmaVez(ordem, descPer, valorDesc, r, recebido);
+        } catch (const DbError& e) {
+            if (!e.isUpdateConflict() || tentativa >= 20)
+                throw;
+            QThread::msleep(10 * tentativa);
+        }
+    }
+}
+
+FechamentoOS::Resultado FechamentoOS::fechaUmaVez(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,
+                                                  qint64* recebido)
 {
     Transaction tr(Conexao());
     // the order is taken while still open: a second closing of the same

@@ -196,7 +196,9 @@ public:
     // Closes an open order: CONCLUIDO "SIM", DATASOLUCAO, the discount and
     // VALORTOT summed from the lines, and its receipt row in MOV_CAIXA
     // (value = lines - discount, into the register of the terminal or 0),
-    // all in one transaction.  `recebido` gets the receipt's value.
+    // all in one transaction.  `recebido` gets the receipt's value.  An
+    // order another workstation is closing at the same moment is waited for
+    // and then found concluded (OrdemFechada).
     static Resultado fecha(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,
                            qint64* recebido = nullptr);
     // History text of the receipt of an order.
@@ -206,4 +208,6 @@ public:
 
 private:
     static bool ressomaAberta(int ordem, Transaction& tr);
+    static Resultado fechaUmaVez(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,
+                                 qint64* recebido);
 };

@@ -2,11 +2,15 @@
 
 #include <ibase.h>
 
+#include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------- Decimal
 
@@ -87,7 +91,33 @@ bool DbError::isConnectionLost() const
         || gdsCode_ == isc_bad_db_handle;
 }
 
+bool DbError::isLoginRejected() const
+{
+    return gdsCode_ == isc_login;
+}
+
+bool DbError::isDatabaseInUse() const
+{
+    return gdsCode_ == isc_already_opened;
+}
+
+bool DbError::isUpdateConflict() const
+{
+    return gdsCode_ == isc_deadlock || gdsCode_ == isc_update_conflict || gdsCode_ == isc_lock_conflict
+        || gdsCode_ == isc_lock_timeout;
+}
+
 namespace {
+
+bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
+{
+    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
+        if (s[0] == isc_arg_gds && s[1] == code)
+            return true;
+        s += s[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
 
 [[noreturn]] void throwStatus(const ISC_STATUS* status, const QString& context = QString())
 {
@@ -116,6 +146,26 @@ namespace {
     if (!context.isEmpty())
         msg = context + QLatin1Char('\n') + msg;
     throw DbError(msg, specific, sqlcode);
+}
+
+// An attach that failed: the refusals a user can act on get a message of
+// their own, anything else the server's text.
+[[noreturn]] void throwAttachStatus(const ISC_STATUS* status, const QString& database)
+{
+    if (statusHas(status, isc_login))
+        throw DbError(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.\n"
+                                     "Confira as variáveis ISC_USER e ISC_PASSWORD desta estação "
+                                     "(veja o README).\nBanco de dados: %1")
+                          .arg(database),
+                      isc_login, int(isc_sqlcode(status)));
+    if (statusHas(status, isc_already_opened))
+        throw DbError(QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador.\n"
+                                     "Feche o outro programa. Para usar o banco de dados em várias estações "
+                                     "de trabalho, instale um servidor Firebird (veja o README, "
+                                     "seção \"Several workstations\").")
+                          .arg(database),
+                      isc_already_opened, int(isc_sqlcode(status)));
+    throwStatus(status);
 }
 
 inline bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
@@ -569,6 +619,74 @@ void writeValue(XSQLVAR& v, const QVariant& value, QByteArray& buf, short& nullI
 
 // ---------------------------------------------------------------- helpers
 
+bool serverModeSharesFiles(const QString& conf)
+{
+    QString mode = QStringLiteral("Super");
+    for (QString line : conf.split(QLatin1Char('\n'))) {
+        const int comment = line.indexOf(QLatin1Char('#'));
+        if (comment >= 0)
+            line.truncate(comment);
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("ServerMode"), Qt::CaseInsensitive) == 0)
+            mode = line.mid(eq + 1).trimmed();
+    }
+    return mode.compare(QLatin1String("Super"), Qt::CaseInsensitive) != 0
+        && mode.compare(QLatin1String("ThreadedDedicated"), Qt::CaseInsensitive) != 0;
+}
+
+namespace {
+// The configuration the engine of this process reads.
+QString engineConfText()
+{
+    const QString root = qEnvironmentVariable("FIREBIRD");
+    for (const QString& path : {root.isEmpty() ? QString() : root + QStringLiteral("/firebird.conf"),
+                                QStringLiteral("/etc/firebird/3.0/firebird.conf")}) {
+        if (path.isEmpty())
+            continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(f.readAll());
+        if (!root.isEmpty())
+            break; // FIREBIRD names the engine's folder: nothing else counts
+    }
+    return QString();
+}
+} // namespace
+
+QString embeddedLockFolder()
+{
+    const QString env = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (!env.isEmpty())
+        return env;
+    if (serverModeSharesFiles(engineConfText()))
+        return QString();
+    return QStringLiteral("/tmp/ordemservico-firebird-%1").arg(uint(::geteuid()));
+}
+
+void prepareEmbeddedEngine()
+{
+    static QMutex mutex;
+    static bool done = false;
+    QMutexLocker lock(&mutex);
+    if (done)
+        return;
+    const bool fromEnvironment = !qEnvironmentVariableIsEmpty("FIREBIRD_LOCK");
+    const QString folder = embeddedLockFolder();
+    if (!fromEnvironment && !folder.isEmpty()) {
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            throw DbError(QStringLiteral("Não foi possível criar a pasta de travas do banco de dados %1: %2")
+                              .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            throw DbError(QStringLiteral("A pasta de travas do banco de dados %1 não pertence a este usuário; "
+                                         "apague-a ou indique outra pasta em FIREBIRD_LOCK.")
+                              .arg(folder));
+        qputenv("FIREBIRD_LOCK", name);
+    }
+    done = true;
+}
+
 QStringList connectionParameters(const QString& database)
 {
     return {
@@ -663,10 +781,18 @@ void Connection::open()
     dpb.append(char(dialect));
     if (!role.isEmpty() && role != "RoleName")
         add(isc_dpb_sql_role_name, role);
+    try {
+        prepareEmbeddedEngine();
+    } catch (const DbError&) {
+        // a database of a server ("host:/path") needs no lock folder here
+        static const QRegularExpression servidor(QStringLiteral("^[^/\\\\:]{2,}:"));
+        if (!servidor.match(database()).hasMatch())
+            throw;
+    }
     ISC_STATUS_ARRAY st;
     isc_db_handle h = 0;
     if (isc_attach_database(st, short(path.size()), path.constData(), &h, short(dpb.size()), dpb.constData()))
-        throwStatus(st);
+        throwAttachStatus(st, database());
     db_ = h;
     keyCache_.clear();
 }

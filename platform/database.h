@@ -48,12 +48,37 @@ public:
     bool isTruncation() const;
     // The connection is gone (server down, network lost).
     bool isConnectionLost() const;
+    // The server refused the user name or password.
+    bool isLoginRejected() const;
+    // An embedded database file that another process holds open.
+    bool isDatabaseInUse() const;
+    // Another connection changed the same row first (update conflict,
+    // deadlock, lock conflict or lock time-out).
+    bool isUpdateConflict() const;
 
 private:
     QString message_;
     long gdsCode_;
     int sqlCode_;
 };
+
+// The lock folder of the embedded engine.  FIREBIRD_LOCK when it is set;
+// otherwise /tmp/ordemservico-firebird-<uid>, a folder of the running user
+// alone (created 0700), so that an ordinary user never depends on a shared
+// folder that root or the server's user created first.  In the engine's
+// default mode (Super) two processes never share an embedded file whatever
+// their lock folders: the engine holds the file itself locked while it is
+// open.  When the engine's configuration shares files between processes
+// (SuperClassic, Classic), every process must use the same folder: the
+// result is then empty and the engine keeps its stock folder.
+QString embeddedLockFolder();
+// True when firebird.conf text `conf` sets a server mode in which several
+// processes open one database file together.
+bool serverModeSharesFiles(const QString& conf);
+// Puts embeddedLockFolder() into FIREBIRD_LOCK (creating the folder) before
+// the first attach or service call of this process; later calls do nothing.
+// Throws DbError when the folder cannot be made or belongs to someone else.
+void prepareEmbeddedEngine();
 
 // The fourteen connection parameters, in their fixed order.
 QStringList connectionParameters(const QString& database);

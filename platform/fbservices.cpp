@@ -36,6 +36,31 @@ bool falhou(const ISC_STATUS* status)
     return status[0] == 1 && status[1] != 0;
 }
 
+// The engine inside this process cannot open a file that another program
+// (a Firebird server, another copy of the program) holds.
+bool abertoPorOutro(const ISC_STATUS* status, const QStringList& erros)
+{
+    for (const ISC_STATUS* s = status; s && status[0] == 1 && *s != isc_arg_end;) {
+        if (s[0] == isc_arg_gds && s[1] == isc_already_opened)
+            return true;
+        s += s[0] == isc_arg_cstring ? 3 : 2;
+    }
+    for (const QString& e : erros)
+        if (e.contains(QLatin1String("already opened with engine instance")))
+            return true;
+    return false;
+}
+
+[[noreturn]] void lancaAbertoPorOutro(const QString& banco)
+{
+    throw DbError(QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador "
+                                 "(outra cópia do programa ou o servidor Firebird).\n"
+                                 "Backup e restauração de um banco de dados servido são feitos pelo servidor "
+                                 "(veja o README, seção \"Several workstations\").")
+                      .arg(banco),
+                  isc_already_opened);
+}
+
 [[noreturn]] void lancaStatus(const ISC_STATUS* status, const QStringList& erros = {})
 {
     QStringList texto = erros;
@@ -112,6 +137,22 @@ QString caminhoLocal(const QString& banco)
     return m.hasMatch() ? m.captured(2) : banco;
 }
 
+// "host:/path" names a database of the server on host: its service manager
+// is "host:service_mgr" and the path is the server's own.  A plain path is
+// served by the engine inside this process.
+struct Destino {
+    QByteArray servico;
+    QString caminho;
+};
+Destino destinoServico(const QString& banco)
+{
+    static const QRegularExpression remoto(QStringLiteral("^([^/\\\\:]{2,}):(.+)$"));
+    const QRegularExpressionMatch m = remoto.match(banco);
+    if (m.hasMatch())
+        return {m.captured(1).toUtf8() + ":service_mgr", m.captured(2)};
+    return {QByteArrayLiteral("service_mgr"), banco};
+}
+
 // A free name in `pasta` built on `modelo` (QTemporaryFile's XXXXXX), with no
 // file left there: the server creates the file itself.
 QString nomeTemporario(const QString& pasta, const QString& modelo)
@@ -151,10 +192,8 @@ int outrasConexoes(const QString& banco)
     try {
         c.open(banco);
     } catch (const DbError& e) {
-        const QString m = e.message();
-        if (m.contains(QLatin1String("\"lock\" operation")) || m.contains(QLatin1String("already opened")))
-            throw DbError(QStringLiteral("O banco de dados %1 está em uso por outro programa:\n%2").arg(banco, m),
-                          e.gdsCode(), e.sqlCode());
+        if (e.isDatabaseInUse())
+            throw DbError(e.message(), e.gdsCode(), e.sqlCode());
         return 0;
     }
     return queryValue(c, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
@@ -204,12 +243,25 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     parametroCurto(spb, isc_spb_user_name, usuario);
     parametroCurto(spb, isc_spb_password, senha);
 
+    const Destino destino = destinoServico(banco);
+    try {
+        prepareEmbeddedEngine();
+    } catch (const DbError&) {
+        if (destino.servico == "service_mgr")
+            throw; // a server's service manager needs no lock folder here
+    }
     EntradaVazia entrada;
     ISC_STATUS_ARRAY st;
     isc_svc_handle h = 0;
-    static const char servico[] = "service_mgr";
-    if (isc_service_attach(st, 0, servico, &h, static_cast<unsigned short>(spb.size()), spb.constData()))
+    if (isc_service_attach(st, 0, destino.servico.constData(), &h, static_cast<unsigned short>(spb.size()),
+                           spb.constData())) {
+        if (st[1] == isc_login)
+            throw DbError(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.\n"
+                                         "Confira as variáveis ISC_USER e ISC_PASSWORD desta estação "
+                                         "(veja o README)."),
+                          isc_login);
         lancaStatus(st);
+    }
     struct Desliga {
         isc_svc_handle& h;
         ~Desliga()
@@ -222,12 +274,15 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
 
     QByteArray pedido;
     pedido.append(char(acao));
-    parametroLongo(pedido, isc_spb_dbname, banco.toUtf8());
+    parametroLongo(pedido, isc_spb_dbname, destino.caminho.toUtf8());
     parametroLongo(pedido, isc_spb_bkp_file, arquivo.toUtf8());
     pedido.append(char(isc_spb_verbose));
     parametroInteiro(pedido, isc_spb_options, opcoes);
-    if (isc_service_start(st, &h, nullptr, static_cast<unsigned short>(pedido.size()), pedido.constData()))
+    if (isc_service_start(st, &h, nullptr, static_cast<unsigned short>(pedido.size()), pedido.constData())) {
+        if (abertoPorOutro(st, {}))
+            lancaAbertoPorOutro(destino.caminho);
         lancaStatus(st);
+    }
 
     // One line of output per call; an empty line is the end of the run.
     const char item = isc_info_svc_line;
@@ -235,8 +290,11 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     QStringList erros;
     for (;;) {
         if (isc_service_query(st, &h, nullptr, 0, nullptr, 1, &item, static_cast<unsigned short>(resposta.size()),
-                              resposta.data()))
+                              resposta.data())) {
+            if (abertoPorOutro(st, erros))
+                lancaAbertoPorOutro(destino.caminho);
             lancaStatus(st, erros);
+        }
         const char* p = resposta.constData();
         if (*p != isc_info_svc_line)
             throw DbError(QStringLiteral("Resposta inesperada do serviço do banco de dados"));
@@ -254,6 +312,8 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
                 saida(linha);
         }
     }
+    if (abertoPorOutro(falhou(st) ? st : nullptr, erros))
+        lancaAbertoPorOutro(destino.caminho);
     if (falhou(st))
         lancaStatus(st, erros);
     if (!erros.isEmpty())

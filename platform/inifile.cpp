@@ -1,9 +1,12 @@
 #include "inifile.h"
 
+#include "codepage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 QString sectionName(const QString& line)
@@ -46,7 +49,15 @@ void IniFile::load()
         return;
     if (!f.open(QIODevice::ReadOnly))
         throw IniError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path_, f.errorString()));
-    QString content = QString::fromUtf8(f.readAll());
+    const QByteArray bytes = f.readAll();
+    // Files written by the older Windows program are in its code page
+    // (Windows-1252); anything that is not valid UTF-8 is read as such and
+    // written back the same way.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString content = utf8(bytes);
+    ansi_ = utf8.hasError();
+    if (ansi_)
+        content = codepage::fromAnsi(bytes);
     content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines_ = content.split(QLatin1Char('\n'));
     while (!lines_.isEmpty() && lines_.last().isEmpty())
@@ -69,7 +80,15 @@ void IniFile::save() const
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
         throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, f.errorString()));
-    const QByteArray bytes = text().toUtf8();
+    const QString t = text();
+    QByteArray bytes;
+    if (ansi_) {
+        bytes = codepage::toAnsi(t);
+        if (codepage::fromAnsi(bytes) != t)
+            bytes = t.toUtf8(); // a character the old code page cannot hold
+    } else {
+        bytes = t.toUtf8();
+    }
     if (f.write(bytes) != bytes.size() || !f.commit())
         throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, f.errorString()));
 }

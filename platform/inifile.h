@@ -3,7 +3,9 @@
 // key names are matched case-insensitively and written as given; the order of
 // lines, and any line that is not a key, are kept.  Every change is written
 // at once, through a temporary file renamed over the old one; a failure to
-// write throws IniError and leaves the old file as it was.
+// write throws IniError and leaves the old file as it was.  A file that is
+// not valid UTF-8 is read as Windows-1252 (the older Windows program's) and
+// written back in that code page while every character fits it.
 
 #include <QString>
 #include <QStringList>
@@ -42,4 +44,5 @@ private:
 
     QString path_;
     QStringList lines_;
+    bool ansi_ = false; // read and written as Windows-1252
 };

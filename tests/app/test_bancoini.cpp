@@ -94,3 +94,44 @@ TEST(BancoIni, WriteFailureIsReported)
     BancoIni ini(dir.file("arquivo/Banco.ini"));
     EXPECT_THROW(ini.GravaIni("/x", "S", "s", "01", "/d"), IniError);
 }
+
+// A settings file of the older Windows program is Windows-1252 text.
+TEST(BancoIni, WindowsFileKeepsItsAccentsAndItsCodePage)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("Banco.ini");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        // "Oficina São João" and "Eletrônica Ângelo" in Windows-1252
+        f.write("[TARNELO]\r\nCAMINHO=C:\\CADASTRO\\DADOS\\DADOS.FDB\r\nEMP=S\r\n"
+                "EMPRESA001=Oficina S\xE3o Jo\xE3o\r\nCAMINHO001=/dados/a.fdb\r\n"
+                "EMPRESA002=Eletr\xF4nica \xC2ngelo\r\nCAMINHO002=/dados/b.fdb\r\n");
+    }
+    BancoIni ini(path);
+    const QList<EmpresaIni> lista = ini.ListaEmpresas();
+    ASSERT_EQ(lista.size(), 2);
+    EXPECT_EQ(lista[0].nome, QStringLiteral("Oficina São João"));
+    EXPECT_EQ(lista[1].nome, QStringLiteral("Eletrônica Ângelo"));
+
+    ini.GravaEmpresa("3", QStringLiteral("Cópia Técnica"), "/dados/c.fdb");
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("EMPRESA001=Oficina S\xE3o Jo\xE3o\r\n"));
+    EXPECT_TRUE(bytes.contains("EMPRESA003=C\xF3pia T\xE9""cnica\r\n"));
+    EXPECT_FALSE(bytes.contains("\xC3")); // no UTF-8 sequence crept in
+    EXPECT_EQ(BancoIni(path).LeEmpresa("2", "", "", "E"), QStringLiteral("Eletrônica Ângelo"));
+}
+
+TEST(BancoIni, Utf8FileStaysUtf8)
+{
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("Banco.ini");
+    grava(path, QStringLiteral("[TARNELO]\r\nCAMINHO=/d.fdb\r\nEMP=S\r\nEMPRESA001=Oficina São João\r\nCAMINHO001=/a.fdb\r\n"));
+    BancoIni ini(path);
+    EXPECT_EQ(ini.LeEmpresa("1", "", "", "E"), QStringLiteral("Oficina São João"));
+    ini.GravaEmpresa("2", QStringLiteral("Eletrônica Ângelo"), "/b.fdb");
+    EXPECT_TRUE(conteudo(path).contains(QStringLiteral("EMPRESA001=Oficina São João\r\nCAMINHO001=/a.fdb\r\n"
+                                                       "EMPRESA002=Eletrônica Ângelo\r\n")));
+}

@@ -495,3 +495,59 @@ TEST_F(Login, FirstManagerThroughTheMainWindow)
     EXPECT_EQ(TipoUsuario, "GERENTE");
     w.Sair();
 }
+
+namespace {
+void escreveIniBruto(const QString& path, const QString& texto)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(texto.toUtf8());
+}
+} // namespace
+
+// The workstation's own database is gone but the companies are listed: the
+// start-up shows the failure and the login still offers the company choice.
+TEST_F(Login, StaleDefaultDatabaseStillReachesTheCompanyChoice)
+{
+    Conexao().close();
+    escreveIniBruto(dir.file("Banco.ini"),
+                    QStringLiteral("[TARNELO]\r\nCAMINHO=/nao/existe/DADOS.FDB\r\nEMP=S\r\nTERMINAL=02\r\n"
+                                   "EMPRESA001=LOJA A\r\nCAMINHO001=%1\r\n")
+                        .arg(banco));
+    TFrmPrincipal::setLogin(ExecutaFormLogin);
+    bool escolha = false;
+    dlg::queueModal([&escolha](QDialog* d) {
+        QApplication::setActiveWindow(d);
+        auto* cb = d->findChild<QComboBox*>("cbEmpresa");
+        auto* usuario = d->findChild<QLineEdit*>("EdUsuario");
+        auto* senha = d->findChild<QLineEdit*>("EdSenha");
+        escolha = cb->isVisible() && cb->isEnabled() && cb->count() == 1 && !usuario->isEnabled();
+        QTest::keyClick(cb, Qt::Key_Return);
+        QTest::keyClicks(usuario, "ANA");
+        QTest::keyClick(usuario, Qt::Key_Return);
+        QTest::keyClicks(senha, "ana123");
+        QTest::keyClick(senha, Qt::Key_Return);
+    });
+    TFrmPrincipal w;
+    ASSERT_NO_THROW(w.FormCreate());
+    EXPECT_FALSE(Conexao().isOpen());
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_TRUE(dlg::shownMessages()[0].text.contains("/nao/existe/DADOS.FDB"));
+    w.showMaximized();
+    EXPECT_TRUE(escolha);
+    EXPECT_FALSE(Aplicacao::Encerrado());
+    EXPECT_EQ(w.textoPainel(0), "Usuário:  ANA");
+    EXPECT_TRUE(Conexao().isOpen());
+    EXPECT_EQ(Conexao().database(), banco);
+    w.Sair();
+}
+
+TEST_F(Login, StaleDefaultDatabaseWithoutCompaniesEndsTheStartUp)
+{
+    Conexao().close();
+    escreveIniBruto(dir.file("Banco.ini"),
+                    QStringLiteral("[TARNELO]\r\nCAMINHO=/nao/existe/DADOS.FDB\r\nEMP=S\r\nTERMINAL=02\r\n"));
+    TFrmPrincipal w;
+    EXPECT_THROW(w.FormCreate(), DbError);
+    EXPECT_FALSE(Conexao().isOpen());
+}

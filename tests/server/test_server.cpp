@@ -1,0 +1,561 @@
+// Several workstations at once, as separate processes (os_server_driver):
+// through the local Firebird server on a database of the test's own, and on
+// the embedded engine (a file in use; an ordinary user's start-up).
+//
+// The server group needs root (to start the server and to give the database
+// to the server's user); without it, or without the server package, it is
+// skipped with the reason.  A server the group started is stopped at the end.
+
+#include "caixaregras.h"
+#include "codigorede.h"
+#include "database.h"
+#include "fbservices.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kInit = QStringLiteral("/etc/init.d/firebird3.0");
+const QString kSenhaArquivo = QStringLiteral("/etc/firebird/3.0/SYSDBA.password");
+constexpr int kEsperaMs = 90000; // longest a driver may run
+
+bool servidorResponde()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(3050);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+QString senhaDoServidor()
+{
+    QFile f(kSenhaArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString senha;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("ISC_PASSWORD="))
+            senha = QString::fromUtf8(l.mid(13)).trimmed().remove(QLatin1Char('"'));
+    return senha;
+}
+
+struct Saida {
+    int codigo = -1;
+    QStringList linhas;
+    QString erro;
+};
+
+// Runs the drivers given by their arguments together: all are started, then
+// released at once through a start file; each is waited for (bounded).
+QList<Saida> rodaJuntos(const QList<QStringList>& argumentos, const QProcessEnvironment& env,
+                        const QString& pasta)
+{
+    const QString sinal = pasta + QStringLiteral("/go");
+    QFile::remove(sinal);
+    QList<QProcess*> ps;
+    for (const QStringList& a : argumentos) {
+        auto* p = new QProcess;
+        p->setProcessEnvironment(env);
+        QStringList args = a;
+        args.insert(2, QStringLiteral("--go"));
+        args.insert(3, sinal);
+        p->start(QStringLiteral(OS_SERVER_DRIVER), args);
+        ps << p;
+    }
+    for (QProcess* p : ps)
+        p->waitForStarted(10000);
+    QFile go(sinal);
+    go.open(QIODevice::WriteOnly);
+    go.close();
+    QList<Saida> out;
+    for (QProcess* p : ps) {
+        Saida s;
+        if (!p->waitForFinished(kEsperaMs)) {
+            p->kill();
+            p->waitForFinished(5000);
+            s.erro = QStringLiteral("timed out");
+        } else {
+            s.codigo = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        }
+        s.linhas = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        s.erro += QString::fromUtf8(p->readAllStandardError());
+        out << s;
+        delete p;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ the server
+
+class Servidor : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        motivo_.clear();
+        if (::geteuid() != 0) {
+            motivo_ = "needs root to start the Firebird server and hand it a database";
+            return;
+        }
+        if (!QFile::exists(kInit) || !::getgrnam("firebird")) {
+            motivo_ = "the Firebird server (firebird3.0-server) is not installed";
+            return;
+        }
+        // one run at a time on this machine: another run (another build's
+        // suite) might stop the server it started while this one uses it
+        trava_ = ::open("/tmp/ordemservico-testes-servidor.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        bool travado = false;
+        for (int i = 0; trava_ >= 0 && i < 2400 && !travado; ++i) {
+            travado = ::flock(trava_, LOCK_EX | LOCK_NB) == 0;
+            if (!travado)
+                QThread::msleep(100);
+        }
+        if (!travado) {
+            motivo_ = "another run of these tests kept the server for more than 4 minutes";
+            return;
+        }
+        senha_ = senhaDoServidor();
+        if (senha_.isEmpty()) {
+            motivo_ = "no SYSDBA password in /etc/firebird/3.0/SYSDBA.password";
+            return;
+        }
+        if (!servidorResponde()) {
+            QProcess::execute(kInit, {QStringLiteral("start")});
+            iniciadoAqui_ = true;
+            for (int i = 0; i < 100 && !servidorResponde(); ++i)
+                QThread::msleep(50);
+            if (!servidorResponde()) {
+                motivo_ = "the Firebird server did not start";
+                return;
+            }
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (iniciadoAqui_)
+            QProcess::execute(kInit, {QStringLiteral("stop")});
+        iniciadoAqui_ = false;
+        if (trava_ >= 0)
+            ::close(trava_); // releases the lock
+        trava_ = -1;
+        if (!usuarioAntes_.isEmpty())
+            qputenv("ISC_USER", usuarioAntes_);
+        else
+            qunsetenv("ISC_USER");
+        if (!senhaAntes_.isEmpty())
+            qputenv("ISC_PASSWORD", senhaAntes_);
+        else
+            qunsetenv("ISC_PASSWORD");
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (!motivo_.empty())
+            GTEST_SKIP() << motivo_;
+        pasta_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/os-servidor-XXXXXX"));
+        ASSERT_TRUE(pasta_->isValid());
+        const gid_t grupo = ::getgrnam("firebird")->gr_gid;
+        const QString p = pasta_->path();
+        ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 0, grupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 02770), 0);
+        arquivo_ = p + QStringLiteral("/DADOS.FDB");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OS_TEMPLATE_DB), arquivo_));
+        ASSERT_EQ(::chown(QFile::encodeName(arquivo_).constData(), 0, grupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(arquivo_).constData(), 0660), 0);
+        banco_ = QStringLiteral("localhost:") + arquivo_;
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        env_.insert(QStringLiteral("ISC_PASSWORD"), senha_);
+        // this process reaches the served database as a workstation does
+        if (usuarioAntes_.isEmpty())
+            usuarioAntes_ = qgetenv("ISC_USER");
+        if (senhaAntes_.isEmpty())
+            senhaAntes_ = qgetenv("ISC_PASSWORD");
+        qputenv("ISC_USER", "SYSDBA");
+        qputenv("ISC_PASSWORD", senha_.toUtf8());
+        conn_.open(banco_);
+    }
+    void TearDown() override { conn_.close(); }
+
+    QList<Saida> roda(const QList<QStringList>& comandos)
+    {
+        QList<QStringList> args;
+        for (const QStringList& c : comandos)
+            args << (QStringList{banco_} + c);
+        const QList<Saida> r = rodaJuntos(args, env_, pasta_->path());
+        for (const Saida& s : r)
+            EXPECT_EQ(s.codigo, 0) << s.erro.toStdString();
+        return r;
+    }
+    int conta(const QString& sql, const QVariantMap& p = {}) { return queryValue(conn_, sql, p).toInt(); }
+
+    static inline std::string motivo_;
+    static inline QString senha_;
+    static inline bool iniciadoAqui_ = false;
+    static inline int trava_ = -1;
+    static inline QByteArray usuarioAntes_;
+    static inline QByteArray senhaAntes_;
+    std::unique_ptr<QTemporaryDir> pasta_;
+    QString arquivo_;
+    QString banco_;
+    QProcessEnvironment env_;
+    Connection conn_;
+};
+
+TEST_F(Servidor, OrdersIncludedAtOnceOnFourTerminalsGetDistinctNumbersNoneLost)
+{
+    const int porTerminal = 25;
+    QList<QStringList> cmds;
+    for (int t = 1; t <= 4; ++t)
+        cmds << QStringList{QString::number(t), QStringLiteral("ordens"), QString::number(porTerminal)};
+    const QList<Saida> r = roda(cmds);
+    QSet<int> numeros;
+    int impressos = 0;
+    for (const Saida& s : r)
+        for (const QString& l : s.linhas) {
+            numeros.insert(l.toInt());
+            ++impressos;
+        }
+    EXPECT_EQ(impressos, 4 * porTerminal);
+    EXPECT_EQ(numeros.size(), 4 * porTerminal); // no number handed out twice
+    // every number handed out is a stored order, and nothing else is
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ORDEM")), 4 * porTerminal);
+    Query q(conn_, QStringLiteral("SELECT ORDEM FROM ORDEM"));
+    q.exec();
+    QSet<int> gravados;
+    for (int i = 0; i < q.rowCount(); ++i)
+        gravados.insert(q.row(i).at(0).toInt());
+    EXPECT_EQ(gravados, numeros);
+}
+
+TEST_F(Servidor, ClientAndReceiptCodesFromTheirGeneratorsOnThreeTerminals)
+{
+    for (const QString gerador : {QStringLiteral("CLIENTE_CONT"), QStringLiteral("RECIBO_CONT")}) {
+        const int antes = conta(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(gerador));
+        QList<QStringList> cmds;
+        for (int t = 1; t <= 3; ++t)
+            cmds << QStringList{QString::number(t), QStringLiteral("gerador"), gerador, QStringLiteral("30")};
+        QSet<int> codigos;
+        for (const Saida& s : roda(cmds))
+            for (const QString& l : s.linhas)
+                codigos.insert(l.toInt());
+        // 90 different codes, exactly the next 90 of the generator
+        EXPECT_EQ(codigos.size(), 90) << gerador.toStdString();
+        EXPECT_EQ(*std::min_element(codigos.begin(), codigos.end()), antes + 1);
+        EXPECT_EQ(*std::max_element(codigos.begin(), codigos.end()), antes + 90);
+    }
+}
+
+TEST_F(Servidor, TechnicianCodesReservedAndReleasedOnTwoTerminals)
+{
+    // terminal 9 holds a reservation it has not used yet
+    const int reservado = CodigoRede(conn_, 9, 3);
+    EXPECT_EQ(reservado, 1);
+    const int porTerminal = 15;
+    const QList<Saida> r = roda({{QStringLiteral("1"), QStringLiteral("tecnicos"), QString::number(porTerminal)},
+                                 {QStringLiteral("2"), QStringLiteral("tecnicos"), QString::number(porTerminal)}});
+    QSet<int> codigos;
+    for (const Saida& s : r) {
+        EXPECT_EQ(s.linhas.size(), porTerminal);
+        for (const QString& l : s.linhas)
+            codigos.insert(l.toInt());
+    }
+    EXPECT_EQ(codigos.size(), 2 * porTerminal);
+    EXPECT_FALSE(codigos.contains(reservado));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TECNICO")), 2 * porTerminal);
+    EXPECT_EQ(conta(QStringLiteral("SELECT ULT_CODIGO FROM CONTROLE_COD WHERE TABELA = 3")), 2 * porTerminal + 1);
+    // both terminals released theirs; terminal 9 keeps its own
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM COD_RES_TERMINAL")), 1);
+    EXPECT_EQ(CodigoRede(conn_, 9, 3), reservado);
+}
+
+TEST_F(Servidor, ClosingOneOrderOnTwoTerminalsWritesOneReceiptAndDifferentOrdersEachOnce)
+{
+    for (int ordem = 1; ordem <= 25; ++ordem) {
+        execSql(conn_, QStringLiteral("INSERT INTO ORDEM (ORDEM, DATAENTRADA, CONCLUIDO, VALORTOT) "
+                                      "VALUES (:O, CURRENT_DATE, 'NAO', 0)"),
+                {{QStringLiteral("O"), ordem}});
+        execSql(conn_, QStringLiteral("INSERT INTO ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, VALORUNI, "
+                                      "VALORTOTAL, QUANTIDADE) VALUES (:O, '99999999', 'Mão de Obra', 80, 80, 1)"),
+                {{QStringLiteral("O"), ordem}});
+    }
+    // orders 21-25, each closed on two terminals at the same moment
+    const QStringList mesmas{QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"), QStringLiteral("24"),
+                             QStringLiteral("25")};
+    QList<Saida> r = roda({QStringList{QStringLiteral("1"), QStringLiteral("fecha")} + mesmas,
+                           QStringList{QStringLiteral("2"), QStringLiteral("fecha")} + mesmas});
+    QStringList resultados;
+    for (const Saida& s : r)
+        resultados << s.linhas;
+    for (const QString& o : mesmas) {
+        EXPECT_EQ(resultados.count(o + QStringLiteral(" gravado")), 1) << o.toStdString();
+        EXPECT_EQ(resultados.count(o + QStringLiteral(" fechada")), 1) << o.toStdString();
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE HISTORICO = :H"),
+                        {{QStringLiteral("H"), QStringLiteral("REF. ORDEM DE SERVIÇO Nº ") + o}}),
+                  1)
+            << o.toStdString();
+    }
+
+    // orders 1-10 on terminal 1 and 11-20 on terminal 2, together
+    QStringList a{QStringLiteral("1"), QStringLiteral("fecha")};
+    QStringList b{QStringLiteral("2"), QStringLiteral("fecha")};
+    for (int o = 1; o <= 10; ++o) {
+        a << QString::number(o);
+        b << QString::number(o + 10);
+    }
+    r = roda({a, b});
+    for (const Saida& s : r) {
+        EXPECT_EQ(s.linhas.size(), 10);
+        for (const QString& l : s.linhas)
+            EXPECT_TRUE(l.endsWith(QLatin1String(" gravado"))) << l.toStdString();
+    }
+    for (int o = 1; o <= 20; ++o)
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE HISTORICO = :H AND VALOR = 80 "
+                                       "AND TERMINAL = :T"),
+                        {{QStringLiteral("H"), QStringLiteral("REF. ORDEM DE SERVIÇO Nº %1").arg(o)},
+                         {QStringLiteral("T"), o <= 10 ? 1 : 2}}),
+                  1)
+            << o;
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA")), 25);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ORDEM WHERE CONCLUIDO = 'SIM'")), 25);
+}
+
+TEST_F(Servidor, TwoTerminalsWithTheirOwnRegistersOnTheSameDay)
+{
+    execSql(conn_, QStringLiteral("INSERT INTO CAIXA (CAIXA, TERMINAL, STATUS) VALUES (2, 2, 'F')"));
+    roda({{QStringLiteral("1"), QStringLiteral("caixa"), QStringLiteral("12"), QStringLiteral("1050")},
+          {QStringLiteral("2"), QStringLiteral("caixa"), QStringLiteral("7"), QStringLiteral("2599")}});
+    const auto soma = [this](int terminal) {
+        return queryValue(conn_,
+                          QStringLiteral("SELECT CAST(SUM(VALOR) * 100 AS BIGINT) FROM MOV_CAIXA "
+                                         "WHERE TERMINAL = :T AND CAIXA = :T AND DATA_MOV = CURRENT_DATE"),
+                          {{QStringLiteral("T"), terminal}})
+            .toLongLong();
+    };
+    EXPECT_EQ(soma(1), 12 * 1050);
+    EXPECT_EQ(soma(2), 7 * 2599);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE TERMINAL = 1")), 12);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE TERMINAL = 2")), 7);
+    // both opened today and closed
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE STATUS = 'F' AND DATA_INICIAL = CURRENT_DATE "
+                                   "AND DATA_FINAL = CURRENT_DATE")),
+              2);
+}
+
+TEST_F(Servidor, BackupAndRestoreThroughTheServersServiceManager)
+{
+    execSql(conn_, QStringLiteral("INSERT INTO ORDEM (ORDEM, DATAENTRADA, CONCLUIDO, VALORTOT) "
+                                  "VALUES (777, CURRENT_DATE, 'NAO', 12.34)"));
+    const QString copia = pasta_->path() + QStringLiteral("/copia.gbk");
+    const QString restaurado = pasta_->path() + QStringLiteral("/RESTAURADO.FDB");
+    roda({{QStringLiteral("1"), QStringLiteral("backup"), copia}});
+    // the server wrote the file, as its own user
+    QFileInfo fi(copia);
+    ASSERT_TRUE(fi.exists());
+    EXPECT_EQ(fi.ownerId(), ::getpwnam("firebird")->pw_uid);
+    roda({{QStringLiteral("1"), QStringLiteral("restore"), copia, QStringLiteral("localhost:") + restaurado}});
+    Connection r;
+    r.open(QStringLiteral("localhost:") + restaurado);
+    EXPECT_EQ(queryValue(r, QStringLiteral("SELECT CAST(VALORTOT * 100 AS INTEGER) FROM ORDEM WHERE ORDEM = 777"))
+                  .toInt(),
+              1234);
+}
+
+// The program's own service routines on the plain file of a database the
+// server holds: the engine inside the program cannot open it.
+TEST_F(Servidor, EmbeddedBackupOfAServedDatabaseSaysWhereBackupsAreMade)
+{
+    const QString copia = pasta_->path() + QStringLiteral("/embutido.gbk");
+    try {
+        ServicoBanco().backup(arquivo_, copia);
+        FAIL() << "an embedded backup read a file the server holds";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDatabaseInUse());
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador").arg(arquivo_)))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(Servidor, WrongPasswordIsRefusedInPortuguese)
+{
+    qputenv("ISC_PASSWORD", "senha-errada");
+    Connection c;
+    try {
+        c.open(banco_);
+        FAIL() << "opened with a wrong password";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isLoginRejected());
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.")))
+            << e.message().toStdString();
+    }
+    qputenv("ISC_PASSWORD", senha_.toUtf8());
+}
+
+// ------------------------------------------------------------ embedded
+
+TEST(Embutido, PrivateLockFolderOnlyWhileTheEngineKeepsFilesToOneProcess)
+{
+    struct Caso {
+        const char* conf;
+        bool compartilha;
+    };
+    const Caso casos[] = {
+        {"", false},
+        {"#ServerMode = Super\n", false},
+        {"ServerMode = Super\n", false},
+        {"ServerMode=ThreadedDedicated\n", false},
+        {"ServerMode = SuperClassic\n", true},
+        {"  servermode = Classic   # several processes\n", true},
+        {"ServerMode = ThreadedShared\n", true},
+        {"ServerMode = SuperClassic\nServerMode = Super\n", false}, // the last one counts
+        {"#ServerMode = Classic\nRemoteBindAddress = localhost\n", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(serverModeSharesFiles(QString::fromLatin1(c.conf)), c.compartilha) << c.conf;
+}
+
+TEST(Embutido, ASecondProcessOnAnOpenFileGetsThePortugueseMessage)
+{
+    testsupport::ScratchDir dir;
+    const QString banco = testsupport::freshDatabase(dir);
+    QProcess p;
+    p.start(QStringLiteral(OS_SERVER_DRIVER), {banco, QStringLiteral("1"), QStringLiteral("segura"), QStringLiteral("30")});
+    ASSERT_TRUE(p.waitForReadyRead(20000)) << p.readAllStandardError().toStdString();
+    ASSERT_EQ(p.readLine().trimmed(), "aberto");
+    Connection c;
+    try {
+        c.open(banco);
+        FAIL() << "a second process opened the embedded file";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDatabaseInUse());
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador.\n"
+                                 "Feche o outro programa. Para usar o banco de dados em várias estações de "
+                                 "trabalho, instale um servidor Firebird (veja o README, seção "
+                                 "\"Several workstations\").")
+                      .arg(banco));
+    }
+    p.kill();
+    p.waitForFinished(5000);
+    // free again once the other program has gone
+    EXPECT_NO_THROW(c.open(banco));
+}
+
+// An ordinary user creates the embedded database and works in it after root
+// and the server's user have used the engine on this machine.
+TEST(UsuarioComum, CreatesTheDatabaseLogsInAndSavesAnOrder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root only (it switches to the unprivileged user 'nobody')";
+    const passwd* nobody = ::getpwnam("nobody");
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"), {"/usr/sbin", "/sbin"});
+    if (!nobody || runuser.isEmpty())
+        GTEST_SKIP() << "no user 'nobody' or no runuser on this machine";
+
+    // root uses the engine with its stock lock folder (/tmp/firebird), as a
+    // root start-up or the server does
+    testsupport::ScratchDir raiz;
+    const QString deRoot = testsupport::freshDatabase(raiz);
+    QProcess isql;
+    QProcessEnvironment envRoot = QProcessEnvironment::systemEnvironment();
+    envRoot.remove(QStringLiteral("FIREBIRD_LOCK"));
+    isql.setProcessEnvironment(envRoot);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), deRoot});
+    isql.waitForStarted(10000);
+    isql.write("SELECT COUNT(*) FROM RDB$DATABASE;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(30000));
+
+    // the user's own folder with copies of the program pieces it runs
+    QTemporaryDir pasta(QStringLiteral("/tmp/os-usuario-XXXXXX"));
+    ASSERT_TRUE(pasta.isValid());
+    const QString p = pasta.path();
+    QDir().mkpath(p + QStringLiteral("/db"));
+    for (const char* f : {"db/create-db.sh", "db/schema.sql", "db/first-rows.sql"})
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QString::fromLatin1(f)), p + QLatin1Char('/') + QLatin1String(f)));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OS_SERVER_DRIVER), p + QStringLiteral("/driver")));
+    QFile ini(p + QStringLiteral("/Banco.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[TARNELO]\r\nCAMINHO=%1/DADOS/DADOS.FDB\r\nEMP=N\r\nSENHA=velbrasko\r\nTERMINAL=01\r\n"
+                             "DOC=%1\r\n")
+                  .arg(p)
+                  .toUtf8());
+    ini.close();
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody"), p});
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // a plain environment, as the user's own session has (no FIREBIRD_LOCK)
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), p);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto comoUsuario = [&](const QStringList& cmd, QString* saida) {
+        QProcess u;
+        u.setProcessEnvironment(env);
+        u.start(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} + cmd);
+        if (!u.waitForFinished(60000)) {
+            u.kill();
+            u.waitForFinished(5000);
+            *saida = QStringLiteral("timed out");
+            return -1;
+        }
+        *saida = QString::fromUtf8(u.readAllStandardOutput() + u.readAllStandardError());
+        return u.exitStatus() == QProcess::NormalExit ? u.exitCode() : -1;
+    };
+    QString saida;
+#ifdef OS_PROGRAMA
+    // as run.sh does: the program names the database of its settings file
+    // and has db/create-db.sh create it
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OS_PROGRAMA), p + QStringLiteral("/ordemservico")));
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("nobody"), p + QStringLiteral("/ordemservico")});
+    env.insert(QStringLiteral("ORDEMSERVICO_INI"), p + QStringLiteral("/Banco.ini"));
+    EXPECT_EQ(comoUsuario({p + QStringLiteral("/ordemservico"), QStringLiteral("--ensure-database"),
+                           p + QStringLiteral("/db/create-db.sh")},
+                          &saida),
+              0)
+        << saida.toStdString();
+#else
+    EXPECT_EQ(comoUsuario({p + QStringLiteral("/db/create-db.sh"), p + QStringLiteral("/DADOS/DADOS.FDB")}, &saida), 0)
+        << saida.toStdString();
+#endif
+    EXPECT_TRUE(QFileInfo::exists(p + QStringLiteral("/DADOS/DADOS.FDB"))) << saida.toStdString();
+    EXPECT_EQ(comoUsuario({p + QStringLiteral("/driver"), QStringLiteral("-"), QStringLiteral("1"),
+                           QStringLiteral("estacao"), p + QStringLiteral("/Banco.ini")},
+                          &saida),
+              0)
+        << saida.toStdString();
+    EXPECT_TRUE(saida.startsWith(QStringLiteral("ok "))) << saida.toStdString();
+    // the user's own lock folder
+    QFileInfo trava(QStringLiteral("/tmp/ordemservico-firebird-%1").arg(nobody->pw_uid));
+    EXPECT_TRUE(trava.isDir());
+    EXPECT_EQ(trava.ownerId(), nobody->pw_uid);
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("root"), p});
+}
+
+} // namespace
