@@ -109,7 +109,13 @@ double CabecalhoEmpresa(TBRCustomBand* banda, RecordSource* config, bool comPagi
     nome->SetBounds(0, 0, 140, 6);
     Campo(banda, config, QStringLiteral("NOMEFAN"), 0, 6, 140);
     // The address (80 characters) has the whole width of its line.
-    Campo(banda, config, QStringLiteral("ENDEMP"), 0, 10, 195.9);
+    double largura = 195.9;
+    if (TCustomBandReport* r = banda->ParentReport()) {
+        TBRPage& p = r->Page();
+        largura = (p.Native(TBRPage::WidthIndex) - p.Native(TBRPage::LeftMarginIndex)
+                   - p.Native(TBRPage::RightMarginIndex)) / 10.0;
+    }
+    Campo(banda, config, QStringLiteral("ENDEMP"), 0, 10, largura);
     Campo(banda, config, QStringLiteral("BAIRROEMP"), 0, 14, 45);
     Campo(banda, config, QStringLiteral("CIDADEEMP"), 46, 14, 45);
     Campo(banda, config, QStringLiteral("UFEMP"), 92, 14, 8);
