@@ -4,6 +4,8 @@
 #include "bandrpt.h"
 #include "brctrls.h"
 #include "brexport.h"
+#include "database.h"
+#include "dataset.h"
 #include "pdftools.h"
 #include "recordsource.h"
 #include "testsupport.h"
@@ -686,4 +688,29 @@ TEST(Report, ARecordCountThatFailsCountsAsOne)
     EXPECT_EQ(rep.RecordCount(), 1);
     ASSERT_EQ(rep.ReportPrinter()->PageCount(), 1);
     EXPECT_EQ(rep.ReportPrinter()->GetPage(1)->texts(), (QStringList{code(1), code(2), code(3)}));
+}
+
+// The same with a query of the database: the report's variable chooses the
+// rows the query reads.
+TEST(Report, QueryOfTheDatabaseRunsWithTheVariablesValue)
+{
+    PinScreen pin;
+    testsupport::ScratchDir dir;
+    Connection conn;
+    conn.open(testsupport::freshDatabase(dir));
+    for (int i = 1; i <= 4; ++i)
+        execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, :N)",
+                {{"C", i}, {"N", QStringLiteral("TECNICO %1").arg(i)}});
+    DataSet ds(conn, "select NOMTECNICO from TECNICO where CODTECNICO >= :MINIMO order by CODTECNICO");
+    ds.setParam(QStringLiteral("MINIMO"), 1);
+    ds.open();
+    TBandReport rep;
+    rep.SetDataSet(&ds);
+    rep.Functions().SetVariable(QStringLiteral("MINIMO"), QStringLiteral("1 + 2"));
+    field(rep.Bands().SetHasDetail(true), &ds, QStringLiteral("NOMTECNICO"), 0);
+    rep.Preview();
+    ASSERT_EQ(rep.ReportPrinter()->PageCount(), 1);
+    EXPECT_EQ(rep.ReportPrinter()->GetPage(1)->texts(),
+              (QStringList{QStringLiteral("TECNICO 3"), QStringLiteral("TECNICO 4")}));
+    EXPECT_EQ(rep.RecordCount(), 2);
 }
