@@ -938,6 +938,9 @@ void TBRStandardPreview::keyPressEvent(QKeyEvent* event)
 
 void TBRStandardPreview::showEvent(QShowEvent* event)
 {
+    // The tool bar's width once its fonts are final.
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar")))
+        setMinimumWidth(bar->sizeHint().width());
     QDialog::showEvent(event);
     if (preview_->ZoomState() == TBRZoomState::qrZoomToFit)
         preview_->ZoomToFit();
