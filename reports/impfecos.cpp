@@ -97,19 +97,19 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
 
     SemDetalheVazio(detalhe, QrOrdemDet);
 
-    // totals
+    // totals (the widest amount an order holds fits their labels)
     TBRBand* sumario = QkpOrdem->Bands().SetHasSummary(true);
     sumario->setObjectName(QStringLiteral("BRBand3"));
     sumario->Size().SetHeight(28);
     Linha(sumario, 1);
     Rotulo(sumario, QStringLiteral("Valor Ordem = >"), 120, 4);
-    Total = Rotulo(sumario, QString(), 160, 4, 35, TAlignment::taRightJustify);
+    Total = Rotulo(sumario, QString(), 150, 4, 45, TAlignment::taRightJustify);
     Total->setObjectName(QStringLiteral("Total"));
     Rotulo(sumario, QStringLiteral("Valor Desconto  = >"), 120, 9);
-    Desc = Rotulo(sumario, QString(), 160, 9, 35, TAlignment::taRightJustify);
+    Desc = Rotulo(sumario, QString(), 150, 9, 45, TAlignment::taRightJustify);
     Desc->setObjectName(QStringLiteral("Desc"));
     Rotulo(sumario, QStringLiteral("Valor Total  = >"), 120, 14)->SetFont(Fonte(9, true));
-    Geral = Rotulo(sumario, QString(), 160, 14, 35, TAlignment::taRightJustify);
+    Geral = Rotulo(sumario, QString(), 150, 14, 45, TAlignment::taRightJustify);
     Geral->setObjectName(QStringLiteral("Geral"));
     Geral->SetFont(Fonte(9, true));
     Rotulo(sumario, QStringLiteral("Técnico :"), 0, 20);

@@ -57,13 +57,14 @@ struct TextosLongos : RelatorioTeste {
              {"B", guarda("BAIRROCLI", longo('J', 20))},
              {"T", guarda("TELEFONE01CLI", "(19)9876-5432")}});
         sql("insert into ORDEM (ORDEM, CLIENTE, DATAENTRADA, DATASOLUCAO, CONCLUIDO, STATUS, APARELHO, TECNICO, "
-            "PROBLEMA, VALORTOT) values (98765432, 12345678, '2024-03-01', '2024-03-04', 'NAO', :S, :A, :T, :P, 4321.09)",
+            "PROBLEMA, VALORTOT) values (98765432, 12345678, '2024-03-01', '2024-03-04', 'NAO', :S, :A, :T, :P, "
+            "9999999999999.99)",
             {{"S", guarda("STATUS", longo('S', 10))},
              {"A", guarda("APARELHO", longo('A', 25))},
              {"T", guarda("TECNICO", longo('T', 20))},
              {"P", guarda("PROBLEMA", longo('P', 200))}});
         sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, QUANTIDADE, VALORUNI, VALORTOTAL) "
-            "values (98765432, :C, :D, 12, 987654.32, 11851851.84)",
+            "values (98765432, :C, :D, 9999, 9999999999999.99, 9999999999999.99)",
             {{"C", guarda("CODPRODUTO", longo('K', 8).remove(' '))}, {"D", guarda("DESCPRODUTO", longo('D', 40))}});
         // a short row after each long one: the long row pushes it down
         sql("insert into CLIENTE (CLIENTE, NOMECLI, TELEFONE01CLI) values (2, 'ZECA', '(19)1234-5678')");
@@ -73,7 +74,7 @@ struct TextosLongos : RelatorioTeste {
         sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, QUANTIDADE, VALORUNI, VALORTOTAL) "
             "values (98765432, 'Z1', 'FUSIVEL', 1, 1, 1)");
         sql("insert into RECIBO (CODIGO, CLIENTE, VALOR, HISTORICO, DATA, HORA, USUARIO, OBSERVACAO) "
-            "values (987654, :C, 98765.43, :H, '2024-03-05', '14:07:09', 'MARIA', :O)",
+            "values (987654, :C, 4294967295.99, :H, '2024-03-05', '14:07:09', 'MARIA', :O)",
             {{"C", guarda("RECIBO.CLIENTE", longo('L', 40))},
              {"H", guarda("HISTORICO", longo('H', 100))},
              {"O", guarda("OBSERVACAO", longo('O', 300))}});
@@ -222,10 +223,12 @@ TEST_F(TextosLongos, ClosingPrint)
     const QString t = texto();
     EXPECT_TRUE(t.contains("98765432"));
     EXPECT_TRUE(t.contains("12345678"));
-    EXPECT_TRUE(t.contains("987654,32"));
-    EXPECT_TRUE(t.contains("11851851,84"));
-    EXPECT_TRUE(t.contains("R$ 4.321,09"));
+    // the widest amounts the columns hold
+    EXPECT_EQ(t.count("9999999999999,99"), 2);
+    EXPECT_TRUE(t.contains("9999"));
+    EXPECT_TRUE(t.contains("R$ 9.999.999.999.999,99"));
     EXPECT_TRUE(t.contains("R$ 1.234,56"));
+    EXPECT_TRUE(t.contains("R$ 9.999.999.998.765,43"));
     EXPECT_TRUE(t.contains("FUSIVEL"));
 }
 
@@ -238,5 +241,10 @@ TEST_F(TextosLongos, FreeReceipt)
     inteiros({"NOMEMP", "NOMEFAN", "ENDEMP", "BAIRROEMP", "CIDADEEMP", "TEL01EMP"});
     inteiros({"RECIBO.CLIENTE", "HISTORICO", "OBSERVACAO"});
     EXPECT_EQ(texto().count("987654"), 2); // both copies
-    EXPECT_EQ(texto().count("98.765,43"), 2);
+    EXPECT_EQ(texto().count("4.294.967.295,99"), 2);
+    // the largest amount written in words, whole in both copies
+    const QString palavras = QStringLiteral("QUATRO BILHÕES DUZENTOS E NOVENTA E QUATRO MILHÕES NOVECENTOS E SESSENTA E "
+                                            "SETE MIL DUZENTOS E NOVENTA E CINCO REAIS E NOVENTA E NOVE CENTAVOS )");
+    EXPECT_EQ(faltam(palavras), QStringList());
+    EXPECT_EQ(texto().count("CENTAVOS"), 2);
 }
