@@ -144,6 +144,14 @@ void DataSet::setParam(const QString& name, const QVariant& value)
     params_.insert(name.toUpper(), value);
 }
 
+void DataSet::requery(const QVariantMap& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        params_.insert(it.key().toUpper(), it.value());
+    if (isOpen())
+        open();
+}
+
 QString DataSet::tableName() const
 {
     if (!table_.isEmpty())

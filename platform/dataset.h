@@ -104,6 +104,8 @@ public:
     int fieldSize(int i) const override;
     bool fieldIsNull(int i) const override;
     QVariant fieldValue(int i) const override; // Currency as double
+    QVariantMap parameters() const override { return params_; }
+    void requery(const QVariantMap& values) override; // reopens when open
 
     bool isEmpty() const { return rows_.empty(); }
     void moveTo(int recNo); // 1-based

@@ -102,8 +102,25 @@ int messageBox(const QString& text, const QString& caption, int flags, QWidget* 
 
 int lastAnswer() { return script().last; }
 
+namespace {
+// A form that has no size yet would have its window created at the first
+// size of an owned window (100 x 30) and only then be sized; a question
+// asked while it is being shown leaves it at that size.  It takes the size
+// its contents ask for before its window exists.
+void dimensiona(QDialog* form)
+{
+    if (form->testAttribute(Qt::WA_Resized) || form->testAttribute(Qt::WA_WState_Created))
+        return;
+    const Qt::WindowStates estado = form->windowState();
+    form->adjustSize();
+    if (form->windowState() != estado)
+        form->setWindowState(estado);
+}
+} // namespace
+
 int execModal(QDialog* form)
 {
+    dimensiona(form);
     Script& s = script();
     if (!s.on)
         return form->exec();

@@ -140,11 +140,14 @@ bool ba(const QString&, const Digitos& d)
     return primeiro == d[size_t(base)];
 }
 
+// Distrito Federal: thirteen digits, always beginning with 07.
 bool df(const QString& s, const Digitos& d)
 {
-    return d.size() == 13 && prefixo(s, {"07", "08"}) && doisDigitosFinais(d, 9);
+    return d.size() == 13 && s.startsWith(QLatin1String("07")) && doisDigitosFinais(d, 9);
 }
 
+// Goiás: nine digits beginning with 10, 11 or 15 (the numbers issued for
+// years) or 20 to 29 (the newer series).
 bool go(const QString& s, const Digitos& d)
 {
     if (d.size() != 9)
@@ -160,10 +163,11 @@ bool ma(const QString& s, const Digitos& d)
     return s.startsWith(QLatin1String("12")) && noveDigitosPadrao(d);
 }
 
-// Mato Grosso: eleven digits, shorter numbers are left-filled with zeros.
+// Mato Grosso: eleven digits (ten and the check digit), whose leading "00"
+// is usually left out when typed, so nine digits are read with it.
 bool mt(const QString&, const Digitos& d)
 {
-    if (d.empty() || d.size() > 11)
+    if (d.size() != 9 && d.size() != 11)
         return false;
     Digitos n(11 - d.size(), 0);
     n.insert(n.end(), d.begin(), d.end());
@@ -198,7 +202,7 @@ bool mg(const QString&, const Digitos& d)
 
 bool pa(const QString& s, const Digitos& d)
 {
-    return prefixo(s, {"15", "75", "76", "77", "78", "79"}) && noveDigitosPadrao(d);
+    return s.startsWith(QLatin1String("15")) && noveDigitosPadrao(d);
 }
 
 bool pb(const QString&, const Digitos& d)
@@ -211,15 +215,11 @@ bool pr(const QString&, const Digitos& d)
     return d.size() == 10 && doisDigitosFinais(d, 7);
 }
 
-// Pernambuco: nine digits (two check digits) or the former fourteen
-// (one check digit).
+// Pernambuco: nine digits with two check digits.  The former fourteen-digit
+// numbers were all replaced by nine-digit ones and are no longer issued.
 bool pe(const QString&, const Digitos& d)
 {
-    if (d.size() == 9)
-        return doisDigitosFinais(d, 9);
-    if (d.size() == 14)
-        return dvModulo11MenosDez(somaPesos(d, 0, {5, 4, 3, 2, 1, 9, 8, 7, 6, 5, 4, 3, 2})) == d[13];
-    return false;
+    return d.size() == 9 && doisDigitosFinais(d, 9);
 }
 
 bool pi(const QString&, const Digitos& d)
@@ -249,15 +249,12 @@ bool rs(const QString&, const Digitos& d)
     return d.size() == 10 && dvModulo11(somaCiclica(d, 0, 9, 9)) == d[9];
 }
 
-// Rondônia: fourteen digits, or the former nine (county code, five digits,
-// check digit over the five).
+// Rondônia: fourteen digits.  The former nine-digit numbers (county code,
+// five digits, check digit) were rewritten in 2000 as thirteen digits with
+// leading zeros plus the same check digit, so only the long form is issued.
 bool ro(const QString&, const Digitos& d)
 {
-    if (d.size() == 14)
-        return dvModulo11MenosDez(somaCiclica(d, 0, 13, 9)) == d[13];
-    if (d.size() == 9)
-        return dvModulo11MenosDez(somaCiclica(d, 3, 5, 9)) == d[8];
-    return false;
+    return d.size() == 14 && dvModulo11MenosDez(somaCiclica(d, 0, 13, 9)) == d[13];
 }
 
 bool rr(const QString& s, const Digitos& d)
@@ -312,9 +309,9 @@ bool es(const QString&, const Digitos& d)
     return noveDigitosPadrao(d);
 }
 
-bool ce(const QString&, const Digitos& d)
+bool ce(const QString& s, const Digitos& d)
 {
-    return noveDigitosPadrao(d);
+    return s.startsWith(QLatin1String("06")) && noveDigitosPadrao(d);
 }
 
 using Regra = bool (*)(const QString&, const Digitos&);

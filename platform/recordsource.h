@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+#include <QVariantMap>
 #include <vector>
 
 enum class FieldKind {
@@ -48,6 +49,13 @@ public:
     // Value of the current record: see FieldKind for the variant types.
     // Null gives an invalid QVariant.
     virtual QVariant fieldValue(int index) const = 0;
+
+    // The parameters of the source's query, by upper-case name, with the
+    // values they hold (the value's type is the parameter's type).  A source
+    // without a query has none.
+    virtual QVariantMap parameters() const { return {}; }
+    // Gives parameters new values and runs the query again.
+    virtual void requery(const QVariantMap& values) { Q_UNUSED(values); }
 };
 
 // A record source over rows held in memory.

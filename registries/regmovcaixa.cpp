@@ -43,6 +43,11 @@ TFrmRegMovCaixa::TFrmRegMovCaixa(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Registra Movimento Caixa"));
     criaComponentes();
     FormCreate();
+    // The window takes its size now, before it is first created: opening
+    // asks its questions while the window is being shown, and a window
+    // created at the first size of an owned window (100 x 30) would keep it.
+    ensurePolished();
+    resize(sizeHint());
 }
 
 TFrmRegMovCaixa::~TFrmRegMovCaixa() = default;

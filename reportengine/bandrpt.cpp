@@ -3,6 +3,8 @@
 #include "brexport.h"
 #include "brprogress.h"
 #include "brshapes.h"
+#include "database.h"
+#include "formatos.h"
 #include "recordsource.h"
 
 #include <QCoreApplication>
@@ -537,6 +539,113 @@ void TBRCustomController::ReprintGroupHeaders()
         cb->Controller()->ReprintGroupHeaders();
 }
 
+namespace {
+// The value a query parameter takes from a report variable's result, when
+// the kinds fit: a text parameter takes a string, an integer one an
+// integer, a Boolean one a Boolean, a float or exact decimal one a float,
+// and a date, time or date-time one a string in the program's format.
+// Anything else leaves the parameter as it is (an invalid QVariant).
+QVariant parameterValue(const QVariant& current, const TBREvResult& r)
+{
+    switch (current.typeId()) {
+    case QMetaType::QString:
+        return r.kind == TBREvResult::String ? QVariant(r.strResult) : QVariant();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return r.kind == TBREvResult::Integer ? QVariant::fromValue<qint64>(r.intResult) : QVariant();
+    case QMetaType::Bool:
+        return r.kind == TBREvResult::Boolean ? QVariant(r.booResult) : QVariant();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return r.kind == TBREvResult::Float ? QVariant(r.dblResult) : QVariant();
+    case QMetaType::QDate: {
+        if (r.kind != TBREvResult::String)
+            return {};
+        const QDate d = formatos::StrToDate(r.strResult.trimmed());
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case QMetaType::QTime: {
+        if (r.kind != TBREvResult::String)
+            return {};
+        for (const char* f : {"hh:mm:ss", "h:mm:ss", "hh:mm", "h:mm"})
+            if (const QTime t = QTime::fromString(r.strResult.trimmed(), QLatin1String(f)); t.isValid())
+                return t;
+        return {};
+    }
+    case QMetaType::QDateTime: {
+        if (r.kind != TBREvResult::String)
+            return {};
+        const QString text = r.strResult.trimmed();
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        const QDate d = formatos::StrToDate(blank < 0 ? text : text.left(blank));
+        if (!d.isValid())
+            return {};
+        if (blank < 0)
+            return QDateTime(d, QTime(0, 0));
+        for (const char* f : {"hh:mm:ss", "h:mm:ss", "hh:mm", "h:mm"})
+            if (const QTime t = QTime::fromString(text.mid(blank + 1).trimmed(), QLatin1String(f)); t.isValid())
+                return QDateTime(d, t);
+        return {};
+    }
+    default:
+        break;
+    }
+    if (current.metaType() == QMetaType::fromType<Decimal>() && r.kind == TBREvResult::Float) {
+        const int scale = current.value<Decimal>().scale;
+        return QVariant::fromValue(Decimal{qRound64(r.dblResult * std::pow(10.0, scale)), scale});
+    }
+    return {};
+}
+
+// The record count of a source for the progress; a count that fails is 1.
+int countOf(RecordSource* source)
+{
+    try {
+        return source->recordCount();
+    } catch (...) {
+        return 1;
+    }
+}
+} // namespace
+
+// Parameters of the dataset's query named like a variable of the report (or
+// of the program) take the variable's value before the records are read.
+void TBRController::FillParameters()
+{
+    const QVariantMap params = DataSet->parameters();
+    if (params.isEmpty())
+        return;
+    TCustomBandReport* r = report_;
+    QVariantMap values;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        TBREvEnvironment* env = nullptr;
+        if (r && r->Functions().HasVariable(it.key()))
+            env = &r->Functions();
+        else if (globalEnvironment().HasVariable(it.key()))
+            env = &globalEnvironment();
+        if (!env)
+            continue;
+        TBREvResult result;
+        if (env->IsText(it.key())) {
+            result = TBREvResult::ofString(env->Text(it.key()));
+        } else {
+            auto ev = createEvaluator();
+            ev->Prepare(env->Variable(it.key()), r ? r->DataSetList() : TBRDataSetList(), r ? &r->Functions() : nullptr);
+            result = ev->Value();
+            ev->Unprepare();
+        }
+        const QVariant v = parameterValue(it.value(), result);
+        if (v.isValid() && v != it.value())
+            values.insert(it.key(), v);
+    }
+    if (!values.isEmpty())
+        DataSet->requery(values);
+}
+
 void TBRController::Execute()
 {
     TCustomBandReport* r = report_;
@@ -551,9 +660,10 @@ void TBRController::Execute()
     }
     bool moreData = true;
     if (active) {
+        FillParameters();
         DataSet->first();
         moreData = !DataSet->eof();
-        RecordCount = DataSet->recordCount();
+        RecordCount = countOf(DataSet);
         if (!moreData && PrintIfEmpty)
             PrintAll();
     } else {
@@ -1002,9 +1112,7 @@ void TCustomBandReport::CreateReport(bool composite)
             functions_.Prepare(runDataSets_);
             functions_.SetVariable(QStringLiteral("PAGENUMBER"), QStringLiteral("0"));
             functions_.SetVariable(QStringLiteral("COLUMNNUMBER"), QStringLiteral("0"));
-            functions_.SetVariable(QStringLiteral("REPORTTITLE"),
-                                   QLatin1Char('\'') + QString(ReportTitle).replace(QLatin1Char('\''), QStringLiteral("''"))
-                                       + QLatin1Char('\''));
+            functions_.SetText(QStringLiteral("REPORTTITLE"), ReportTitle);
             controller_->Prepare();
             for (TBRPrintable* p : allPrintables())
                 p->Prepare();

@@ -47,6 +47,11 @@ QString bandTypeName(TBRBandType type);
 QString bandNameStem(TBRBandType type);
 
 enum class TBRZoomState { qrZoomToFit, qrZoomToWidth, qrZoomOther };
+// Style and initial state of the preview window: fsStayOnTop keeps it above
+// the program's other windows (the child-window styles have no parent frame
+// in this program and show as fsNormal).
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // Something that takes one aggregate step per printed detail record.
 class TBRAggregateClient {
@@ -245,6 +250,9 @@ class TBRController : public TBRCustomController {
 public:
     using TBRCustomController::TBRCustomController;
     void Execute() override;
+
+private:
+    void FillParameters();
 };
 
 // A band that runs its own detail loop.
@@ -357,6 +365,8 @@ public:
     bool PrevShowThumbs = true;
     bool PrevShowSearch = true;
     TBRZoomState PrevInitialZoom = TBRZoomState::qrZoomToFit;
+    TFormStyle PrevFormStyle = TFormStyle::fsNormal;
+    TWindowState PreviewInitialState = TWindowState::wsNormal;
     int Tag = 0;
 
     // Named datasets that expressions may read, besides the master.

@@ -300,6 +300,8 @@ public:
     {
         if (!env_->HasVariable(name_))
             return TBREvResultClass::ofError(fmt("Unknown function : %1", name_));
+        if (env_->IsText(name_))
+            return TBREvResultClass::ofString(env_->Text(name_));
         const QPair<const TBREvEnvironment*, QString> key(env_, name_);
         if (activeVariables.contains(key))
             return TBREvResultClass::ofError(QStringLiteral("Recursive calls not allowed"));
@@ -495,9 +497,9 @@ public:
         if (c == QLatin1Char('\'')) {
             if (s.size() < 2 || !s.endsWith(QLatin1Char('\'')))
                 return error(fmt("Missing %1", QStringLiteral("'")));
-            // A doubled quote inside the literal stands for one quote.
-            return put(std::make_unique<TBREvElementString>(
-                s.mid(1, s.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"))));
+            // Everything between the first and the last quote, as written
+            // (a literal has no escapes).
+            return put(std::make_unique<TBREvElementString>(s.mid(1, s.size() - 2)));
         }
         if (c == QLatin1Char('[')) {
             if (!s.endsWith(QLatin1Char(']')))

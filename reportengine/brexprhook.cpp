@@ -17,16 +17,15 @@ TBREvaluatorFactory& factory()
     return f;
 }
 
-QString quoted(QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 } // namespace
 
 TBREvEnvironment& globalEnvironment()
 {
     static TBREvEnvironment env = [] {
         TBREvEnvironment e;
-        e.SetVariable(QStringLiteral("AppStartTime"), quoted(formatos::TimeToStr(startTime.time())));
-        e.SetVariable(QStringLiteral("AppStartDate"), quoted(formatos::DateToStr(startTime.date())));
-        e.SetVariable(QStringLiteral("AppName"), quoted(QGuiApplication::applicationDisplayName()));
+        e.SetText(QStringLiteral("AppStartTime"), formatos::TimeToStr(startTime.time()));
+        e.SetText(QStringLiteral("AppStartDate"), formatos::DateToStr(startTime.date()));
+        e.SetText(QStringLiteral("AppName"), QGuiApplication::applicationDisplayName());
         return e;
     }();
     return env;

@@ -36,10 +36,28 @@ using TBRDataSetList = QList<QPair<QString, RecordSource*>>;
 // in upper case and the expression text that gives its value.
 class TBREvEnvironment {
 public:
-    void SetVariable(const QString& name, const QString& expression) { vars_[name.toUpper()] = expression; }
+    void SetVariable(const QString& name, const QString& expression)
+    {
+        vars_[name.toUpper()] = expression;
+        texts_.remove(name.toUpper());
+    }
+    // A variable whose value is `text` itself, never parsed (a string literal
+    // has no escapes, so a title with quotes could not be written as one).
+    // Variable() shows it quoted.
+    void SetText(const QString& name, const QString& text)
+    {
+        vars_[name.toUpper()] = QLatin1Char('\'') + text + QLatin1Char('\'');
+        texts_[name.toUpper()] = text;
+    }
+    bool IsText(const QString& name) const { return texts_.contains(name.toUpper()); }
+    QString Text(const QString& name) const { return texts_.value(name.toUpper()); }
     bool HasVariable(const QString& name) const { return vars_.contains(name.toUpper()); }
     QString Variable(const QString& name) const { return vars_.value(name.toUpper()); }
-    void RemoveVariable(const QString& name) { vars_.remove(name.toUpper()); }
+    void RemoveVariable(const QString& name)
+    {
+        vars_.remove(name.toUpper());
+        texts_.remove(name.toUpper());
+    }
     QStringList Names() const { return vars_.keys(); }
 
     // Set for the duration of a run.
@@ -50,12 +68,13 @@ public:
 
 private:
     QMap<QString, QString> vars_;
+    QMap<QString, QString> texts_;
     TBRDataSetList datasets_;
     int prepared_ = 0;
 };
 
 // The application-wide environment; holds AppStartTime, AppStartDate and
-// AppName (quoted texts) from the start.
+// AppName (texts) from the start.
 TBREvEnvironment& globalEnvironment();
 
 class TBREvaluatorBase {

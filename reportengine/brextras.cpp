@@ -59,7 +59,9 @@ void TBRPDFShape::Print(double OfsX, double OfsY)
     if (r->ExportFilter)
         r->ExportFilter->AcceptShape(printer_->XPos(n.L), printer_->YPos(n.T), this);
     TBRCanvas* c = printer_->Canvas();
-    if (!r->PrintToDevice || !c)
+    // A rounded rectangle is a shape of the export only: the canvas gets
+    // nothing for it.
+    if (!r->PrintToDevice || !c || ShapeType == TBRShapeType::qrsRoundRect)
         return;
     c->setPen(pen_.Color, pen_.Width, pen_.Style);
     c->setBrush(brush_.Color, brush_.Solid);

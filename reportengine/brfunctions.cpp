@@ -585,7 +585,13 @@ TBRFunctionLibrary buildLibrary()
     for (const MathEntry& e : kTrig)
         plain(e.meta, [e](const Args& a) { return math1(e.meta.name, a, e.f); });
     plain({"HYPOT", "HYPOT(<X>, <Y>)", "Returns the hypoteneuse of the given lengths", "2NN"},
-          [](const Args& a) { return math2("HYPOT", a, [](double x, double y) { return std::hypot(x, y); }); });
+          [](const Args& a) {
+              // The only numeric function that takes no integer for a float.
+              if (a.size() == 2 && !firstError(a)
+                  && (a[0].Kind() != TBREvResult::Float || a[1].Kind() != TBREvResult::Float))
+                  return wrong("HYPOT");
+              return math2("HYPOT", a, [](double x, double y) { return std::hypot(x, y); });
+          });
     for (const MathEntry& e : kConversions)
         plain(e.meta, [e](const Args& a) { return math1(e.meta.name, a, e.f); });
     plain({"POWER", "POWER(<X>, <Y>)", "Returns the first argument raised to the power of the second", "2NN"},

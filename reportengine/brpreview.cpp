@@ -2,6 +2,7 @@
 
 #include "brexport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -452,7 +453,9 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter* printer, QWidget* parent) : Q
     for (QToolButton* b : {first, previous, next, last, gotoPage})
         toolBar->addWidget(b);
     toolBar->addSeparator();
-    for (QToolButton* b : {findButton_, printSetup_, print_, saveReport_, loadReport_})
+    // A button on a tool bar is shown and hidden through its action.
+    QAction* findAction = toolBar->addWidget(findButton_);
+    for (QToolButton* b : {printSetup_, print_, saveReport_, loadReport_})
         toolBar->addWidget(b);
     toolBar->addSeparator();
     toolBar->addWidget(exitButton);
@@ -552,6 +555,13 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter* printer, QWidget* parent) : Q
     TCustomBandReport* rep = printer ? printer->OwnerReport() : nullptr;
     if (rep) {
         resize(rep->PreviewWidth > 0 ? rep->PreviewWidth : 500, rep->PreviewHeight > 0 ? rep->PreviewHeight : 500);
+        if (rep->PrevFormStyle == TFormStyle::fsStayOnTop)
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        switch (rep->PreviewInitialState) {
+        case TWindowState::wsNormal: break;
+        case TWindowState::wsMinimized: setWindowState(Qt::WindowMinimized); break;
+        case TWindowState::wsMaximized: setWindowState(Qt::WindowMaximized); break;
+        }
         showThumbs_ = rep->PrevShowThumbs;
         showSearch_ = rep->PrevShowSearch;
         initialZoom_ = rep->PrevInitialZoom;
@@ -565,7 +575,11 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter* printer, QWidget* parent) : Q
     tabs_->setVisible(showThumbs_ || showSearch_);
     tabs_->setTabVisible(0, showThumbs_);
     tabs_->setTabVisible(1, showSearch_);
-    findButton_->setVisible(showSearch_);
+    findAction->setVisible(showSearch_);
+
+    // Every tool button stays reachable: the window is never narrower than
+    // the whole tool bar.
+    setMinimumWidth(toolBar->sizeHint().width());
 
     preview_->SetBRPrinter(printer);
     if (printer)
@@ -924,6 +938,9 @@ void TBRStandardPreview::keyPressEvent(QKeyEvent* event)
 
 void TBRStandardPreview::showEvent(QShowEvent* event)
 {
+    // The tool bar's width once its fonts are final.
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar")))
+        setMinimumWidth(bar->sizeHint().width());
     QDialog::showEvent(event);
     if (preview_->ZoomState() == TBRZoomState::qrZoomToFit)
         preview_->ZoomToFit();

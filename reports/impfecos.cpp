@@ -57,19 +57,21 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
     TBRDBText* numero = Campo(titulo, QrOrdem, QStringLiteral("ORDEM"), 158, 0, 37, QStringLiteral("#00000000"));
     numero->SetFont(Fonte(12, true));
     numero->SetBounds(158, 0, 37, 6);
-    Rotulo(titulo, QStringLiteral("Emissão :"), 150, 8);
-    Emissao = Rotulo(titulo, QString(), 166, 8, 29);
+    // Above the shop's address line, which has the whole width.
+    Rotulo(titulo, QStringLiteral("Emissão :"), 150, 6);
+    Emissao = Rotulo(titulo, QString(), 166, 6, 29);
     Emissao->setObjectName(QStringLiteral("Emissao"));
     Rotulo(titulo, QStringLiteral("Cliente :"), 0, y + 2);
     Campo(titulo, QrOrdem, QStringLiteral("CLIENTE"), 18, y + 2, 18, QStringLiteral("#00000000"));
     Rotulo(titulo, QStringLiteral("-"), 37, y + 2);
-    Campo(titulo, QrOrdem, QStringLiteral("NOMECLI"), 40, y + 2, 110);
+    // Name (60 characters) and address (80) have the rest of their lines.
+    Campo(titulo, QrOrdem, QStringLiteral("NOMECLI"), 40, y + 2, 155.9);
     Rotulo(titulo, QStringLiteral("Endereço :"), 0, y + 7);
-    Campo(titulo, QrOrdem, QStringLiteral("ENDERECOCLI"), 18, y + 7, 100);
-    Rotulo(titulo, QStringLiteral("Bairro :"), 120, y + 7);
-    Campo(titulo, QrOrdem, QStringLiteral("BAIRROCLI"), 134, y + 7, 40);
-    Rotulo(titulo, QStringLiteral("Telefone :"), 0, y + 12);
-    Campo(titulo, QrOrdem, QStringLiteral("TELEFONE01CLI"), 18, y + 12, 40);
+    Campo(titulo, QrOrdem, QStringLiteral("ENDERECOCLI"), 18, y + 7, 177.9);
+    Rotulo(titulo, QStringLiteral("Bairro :"), 0, y + 12);
+    Campo(titulo, QrOrdem, QStringLiteral("BAIRROCLI"), 18, y + 12, 48);
+    Rotulo(titulo, QStringLiteral("Telefone :"), 68, y + 12);
+    Campo(titulo, QrOrdem, QStringLiteral("TELEFONE01CLI"), 86, y + 12, 40);
     Titulo = Rotulo(titulo, QStringLiteral("Detalhamento de Serviços"), 0, y + 18, 195.9, TAlignment::taCenter);
     Titulo->setObjectName(QStringLiteral("Titulo"));
     Titulo->SetFont(Fonte(11, true));
@@ -87,7 +89,7 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
     detalhe->setObjectName(QStringLiteral("BRBand2"));
     detalhe->Size().SetHeight(5);
     Campo(detalhe, QrOrdemDet, QStringLiteral("CODPRODUTO"), 0, 0.5, 20);
-    Campo(detalhe, QrOrdemDet, QStringLiteral("DESCPRODUTO"), 22, 0.5, 86);
+    CampoLinhas(detalhe, QrOrdemDet, QStringLiteral("DESCPRODUTO"), 22, 0.5, 86);
     Campo(detalhe, QrOrdemDet, QStringLiteral("QUANTIDADE"), 110, 0.5, 22, QStringLiteral("0000"), TAlignment::taCenter);
     Campo(detalhe, QrOrdemDet, QStringLiteral("VALORUNI"), 134, 0.5, 30, QStringLiteral("##0.00"), TAlignment::taRightJustify);
     Campo(detalhe, QrOrdemDet, QStringLiteral("VALORTOTAL"), 166, 0.5, 29, QStringLiteral("##0.00"),
@@ -95,19 +97,19 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
 
     SemDetalheVazio(detalhe, QrOrdemDet);
 
-    // totals
+    // totals (the widest amount an order holds fits their labels)
     TBRBand* sumario = QkpOrdem->Bands().SetHasSummary(true);
     sumario->setObjectName(QStringLiteral("BRBand3"));
     sumario->Size().SetHeight(28);
     Linha(sumario, 1);
     Rotulo(sumario, QStringLiteral("Valor Ordem = >"), 120, 4);
-    Total = Rotulo(sumario, QString(), 160, 4, 35, TAlignment::taRightJustify);
+    Total = Rotulo(sumario, QString(), 150, 4, 45, TAlignment::taRightJustify);
     Total->setObjectName(QStringLiteral("Total"));
     Rotulo(sumario, QStringLiteral("Valor Desconto  = >"), 120, 9);
-    Desc = Rotulo(sumario, QString(), 160, 9, 35, TAlignment::taRightJustify);
+    Desc = Rotulo(sumario, QString(), 150, 9, 45, TAlignment::taRightJustify);
     Desc->setObjectName(QStringLiteral("Desc"));
     Rotulo(sumario, QStringLiteral("Valor Total  = >"), 120, 14)->SetFont(Fonte(9, true));
-    Geral = Rotulo(sumario, QString(), 160, 14, 35, TAlignment::taRightJustify);
+    Geral = Rotulo(sumario, QString(), 150, 14, 45, TAlignment::taRightJustify);
     Geral->setObjectName(QStringLiteral("Geral"));
     Geral->SetFont(Fonte(9, true));
     Rotulo(sumario, QStringLiteral("Técnico :"), 0, 20);

@@ -32,7 +32,8 @@ void cabecalho(TBRCustomBand* banda, RecordSource* config, RecordSource* recibo,
     TBRDBText* numero = Campo(banda, recibo, QStringLiteral("CODIGO"), 153, y, 37, QStringLiteral("000000"));
     numero->SetFont(Fonte(12, true));
     numero->SetBounds(153, y, 37, 6);
-    Rotulo(banda, via, 145, y + 8)->SetFont(Fonte(10, true));
+    // Above the shop's address line, which has the whole width.
+    Rotulo(banda, via, 145, y + 5.5)->SetFont(Fonte(10, true));
 }
 
 // The body of one copy at `y`; gives back its amount-in-words and date labels.
@@ -67,9 +68,11 @@ std::pair<TBRLabel*, TBRLabel*> corpo(TBRCustomBand* banda, RecordSource* recibo
     Linha(banda, y + 56, kLargura);
     rotulo(QStringLiteral("Assinatura"), 120, y + 58, 50)->SetAlignment(TAlignment::taCenter);
     rotulo(QStringLiteral("Observações"), 0, y + 64);
+    // Up to 300 characters: five lines of 8 points fit above the cut mark.
     TBRDBText* obs = Campo(banda, recibo, QStringLiteral("OBSERVACAO"), 25, y + 64, 165);
     obs->SetWordWrap(true);
-    obs->SetBounds(25, y + 64, 165, 13);
+    obs->SetFont(Fonte(8));
+    obs->SetBounds(25, y + 64, 165, 17);
     return {valor, data};
 }
 
@@ -113,7 +116,7 @@ TFrmImpRecAvulso::TFrmImpRecAvulso(QObject* owner, int codigo) : QObject(owner)
     corte->SetFont(Fonte(8));
     cabecalho(detalhe, QrConfigura, spdsRecibo, 90, QStringLiteral("2ª Via"));
     std::tie(Valor2, Data2) = corpo(detalhe, spdsRecibo, 120);
-    detalhe->Size().SetHeight(200);
+    detalhe->Size().SetHeight(202);
 
     detalhe->BeforePrint = [this](TBRCustomBand*, bool&) {
         const QVariant v = spdsRecibo->value(QStringLiteral("VALOR"));

@@ -85,6 +85,15 @@ TBRDBText* Campo(QObject* banda, RecordSource* dados, const QString& campo, doub
     return t;
 }
 
+TBRDBText* CampoLinhas(QObject* banda, RecordSource* dados, const QString& campo, double left, double top,
+                       double width)
+{
+    TBRDBText* t = Campo(banda, dados, campo, left, top, width);
+    t->SetWordWrap(true);
+    t->AutoStretch = true;
+    return t;
+}
+
 TBRSysData* Sistema(QObject* banda, TBRSysDataType tipo, const QString& texto, double left, double top)
 {
     auto* s = new TBRSysData(banda, tipo);
@@ -99,12 +108,19 @@ double CabecalhoEmpresa(TBRCustomBand* banda, RecordSource* config, bool comPagi
     nome->SetFont(Fonte(12, true));
     nome->SetBounds(0, 0, 140, 6);
     Campo(banda, config, QStringLiteral("NOMEFAN"), 0, 6, 140);
-    Campo(banda, config, QStringLiteral("ENDEMP"), 0, 10, 90);
-    Campo(banda, config, QStringLiteral("BAIRROEMP"), 92, 10, 48);
-    Campo(banda, config, QStringLiteral("CIDADEEMP"), 0, 14, 45);
-    Campo(banda, config, QStringLiteral("UFEMP"), 46, 14, 8);
-    Rotulo(banda, QStringLiteral("Fone :"), 60, 14);
-    Campo(banda, config, QStringLiteral("TEL01EMP"), 70, 14, 40);
+    // The address (80 characters) has the whole width of its line.
+    double largura = 195.9;
+    if (TCustomBandReport* r = banda->ParentReport()) {
+        TBRPage& p = r->Page();
+        largura = (p.Native(TBRPage::WidthIndex) - p.Native(TBRPage::LeftMarginIndex)
+                   - p.Native(TBRPage::RightMarginIndex)) / 10.0;
+    }
+    Campo(banda, config, QStringLiteral("ENDEMP"), 0, 10, largura);
+    Campo(banda, config, QStringLiteral("BAIRROEMP"), 0, 14, 45);
+    Campo(banda, config, QStringLiteral("CIDADEEMP"), 46, 14, 45);
+    Campo(banda, config, QStringLiteral("UFEMP"), 92, 14, 8);
+    Rotulo(banda, QStringLiteral("Fone :"), 102, 14);
+    Campo(banda, config, QStringLiteral("TEL01EMP"), 112, 14, 40);
     if (comPagina) {
         Sistema(banda, TBRSysDataType::qrsDate, QStringLiteral("Emissão : "), 150, 0);
         Sistema(banda, TBRSysDataType::qrsPageNumber, QStringLiteral("Página : "), 150, 5);

@@ -59,6 +59,10 @@ TBRLabel* Rotulo(QObject* banda, const QString& texto, double left, double top, 
 // A field of `dados` at (left, top) mm, `width` mm wide, cut to one line.
 TBRDBText* Campo(QObject* banda, RecordSource* dados, const QString& campo, double left, double top, double width,
                  const QString& mascara = QString(), TAlignment alinhamento = TAlignment::taLeftJustify);
+// A text field of `dados` in a column `width` mm wide: the text wraps at the
+// column's width and the band grows to show all of it.
+TBRDBText* CampoLinhas(QObject* banda, RecordSource* dados, const QString& campo, double left, double top,
+                       double width);
 // System data (date, page number ...) after `texto`.
 TBRSysData* Sistema(QObject* banda, TBRSysDataType tipo, const QString& texto, double left, double top);
 

@@ -46,6 +46,7 @@ struct Coluna {
     const char* campo;
     double left, width;
     const char* mascara;
+    bool linhas = false; // a text longer than the column: wraps, the row grows
 };
 
 void colunas(TBRCustomBand* cabecalho, double y, TBRCustomBand* detalhe, RecordSource* dados,
@@ -53,7 +54,10 @@ void colunas(TBRCustomBand* cabecalho, double y, TBRCustomBand* detalhe, RecordS
 {
     for (const Coluna& c : lista) {
         Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y)->SetFont(Fonte(8, true));
-        Campo(detalhe, dados, QString::fromLatin1(c.campo), c.left, 0.5, c.width, QString::fromLatin1(c.mascara));
+        if (c.linhas)
+            CampoLinhas(detalhe, dados, QString::fromLatin1(c.campo), c.left, 0.5, c.width);
+        else
+            Campo(detalhe, dados, QString::fromLatin1(c.campo), c.left, 0.5, c.width, QString::fromLatin1(c.mascara));
     }
 }
 
@@ -81,7 +85,7 @@ TFrmRelCliente::TFrmRelCliente(QObject* owner) : QObject(owner)
     detalhe->Size().SetHeight(5);
     colunas(cabecalho, y + 9, detalhe, QrCliente,
             {{"Código", "CLIENTE", 0, 14, ""},
-             {"Cliente", "NOMECLI", 15, 85, ""},
+             {"Cliente", "NOMECLI", 15, 85, "", true},
              {"Telefone", "TELEFONE01CLI", 101, 28, ""},
              {"Ultimo Serviço", "ULTIMACOMPRA", 130, 30, ""},
              {"Última Ordem", "ULTORDEM", 161, 30, ""}});
@@ -129,8 +133,8 @@ TFrmRelCliOS::TFrmRelCliOS(QObject* owner, const Periodo& periodo, int cliente)
     Rotulo(cabecalho, QStringLiteral("a"), 36, y + 8);
     Final = Rotulo(cabecalho, QString(), 40, y + 8, 20);
     Final->setObjectName(QStringLiteral("Final"));
-    Rotulo(cabecalho, QStringLiteral("Cliente :"), 70, y + 8);
-    CodCliente = Rotulo(cabecalho, QString(), 84, y + 8, 110);
+    Rotulo(cabecalho, QStringLiteral("Cliente :"), 62, y + 8);
+    CodCliente = Rotulo(cabecalho, QString(), 76, y + 8, 119.9);
     CodCliente->setObjectName(QStringLiteral("CodCliente"));
     CodCliente->SetFont(Fonte(8, true));
     Linha(cabecalho, y + 12.5);
@@ -143,9 +147,9 @@ TFrmRelCliOS::TFrmRelCliOS(QObject* owner, const Periodo& periodo, int cliente)
              {"Entrada", "DATAENTRADA", 15, 17, ""},
              {"Concluído", "CONCLUIDO", 33, 15, ""},
              {"Saída", "DATASOLUCAO", 49, 17, ""},
-             {"Aparelho", "APARELHO", 67, 34, ""},
-             {"Técnico", "TECNICO", 102, 28, ""},
-             {"Problema", "PROBLEMA", 131, 65, ""}});
+             {"Aparelho", "APARELHO", 67, 34, "", true},
+             {"Técnico", "TECNICO", 102, 28, "", true},
+             {"Problema", "PROBLEMA", 131, 64.9, "", true}});
     SemDetalheVazio(detalhe, QrOrdem);
 
     // The client's name is handed over in Retorno and shown on every page.

@@ -24,9 +24,9 @@ TEST(InscricaoEstadual, ValidAndWrongCheckDigitPerState)
         {"CE", "06000001-5"},        {"DF", "07300001001-09"}, {"ES", "082120218"},
         {"GO", "10.987.654-7"},      {"MA", "120000385"},      {"MG", "062.307.904/0081"},
         {"MS", "283121378"},         {"MT", "0013000001-9"},   {"PA", "15-999999-5"},
-        {"PB", "06000001-5"},        {"PE", "0321418-40"},     {"PE", "18.1.001.0000004-9"},
+        {"PB", "06000001-5"},        {"PE", "0321418-40"},     {"PE", "123456797"},
         {"PI", "193011565"},         {"PR", "123.45678-50"},   {"RJ", "99.999.99-3"},
-        {"RN", "20.040.040-1"},      {"RN", "20.0.040.040-0"}, {"RO", "101.62521-3"},
+        {"RN", "20.040.040-1"},      {"RN", "20.0.040.040-0"}, {"RO", "11000000123455"},
         {"RO", "0000000062521-3"},   {"RR", "24006628-1"},     {"RS", "224/3658792"},
         {"SC", "251.040.852"},       {"SE", "27123456-3"},     {"SP", "110.042.490.114"},
         {"TO", "29.01.022783-6"},    {"TO", "290227836"},
@@ -61,7 +61,6 @@ TEST(InscricaoEstadual, ShapeAndPrefixRules)
         {"AC", "0200482300112", IE_INVALIDA},  // must start with 01
         {"AL", "250000048", IE_INVALIDA},      // must start with 24
         {"GO", "129876547", IE_INVALIDA},      // 12 is no Goiás prefix
-        {"MT", "130000019", IE_VALIDA},        // shorter numbers are left-filled
         {"TO", "29040227836", IE_INVALIDA},    // 04 is no Tocantins type
         {"RR", "25006628-1", IE_INVALIDA},
         {"ES", "ISENTO", IE_VALIDA},
@@ -70,6 +69,41 @@ TEST(InscricaoEstadual, ShapeAndPrefixRules)
         {"", "110042490114", IE_PARAMETROS_INVALIDOS},
         {"SP", "", IE_PARAMETROS_INVALIDOS},
         {"SP", "./-", IE_PARAMETROS_INVALIDOS},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(ConsisteInscricaoEstadual(QString::fromUtf8(c.ie), c.uf), c.esperado) << c.uf << " " << c.ie;
+}
+
+// Lengths and prefixes that the states issue.  Every refused number below
+// carries check digits computed by the state's rule, so only its length or
+// prefix makes it invalid.
+TEST(InscricaoEstadual, OnlyIssuedLengthsAndPrefixes)
+{
+    struct Caso { const char* uf; const char* ie; int esperado; };
+    const Caso casos[] = {
+        {"MT", "0013256945-0", IE_VALIDA},         // eleven digits
+        {"MT", "12345678900", IE_VALIDA},
+        {"MT", "13.256.945-0", IE_VALIDA},         // nine: the leading 00 left out
+        {"MT", "0132569450", IE_INVALIDA},         // ten
+        {"MT", "000132569450", IE_INVALIDA},       // twelve
+        {"MT", "2569450", IE_INVALIDA},            // seven
+        {"CE", "06.123456-7", IE_VALIDA},
+        {"CE", "07000001-8", IE_INVALIDA},         // CE begins with 06
+        {"PA", "15-123456-6", IE_VALIDA},
+        {"PA", "75-999999-6", IE_INVALIDA},        // PA begins with 15
+        {"GO", "11.123.456-5", IE_VALIDA},
+        {"GO", "15.123.456-6", IE_VALIDA},
+        {"GO", "20.123.456-4", IE_VALIDA},
+        {"GO", "16.987.654-3", IE_INVALIDA},
+        {"GO", "12.987.654-7", IE_INVALIDA},
+        {"DF", "07.300001.001-09", IE_VALIDA},
+        {"DF", "08.300001.001-72", IE_INVALIDA},   // DF begins with 07
+        {"RO", "0000000062521-3", IE_VALIDA},
+        {"RO", "101.62521-3", IE_INVALIDA},        // the nine-digit form replaced in 2000
+        {"RO", "62521-3", IE_INVALIDA},
+        {"PE", "0321418-40", IE_VALIDA},
+        {"PE", "18.1.001.0000004-9", IE_INVALIDA}, // the former fourteen-digit form
+        {"PE", "03214184", IE_INVALIDA},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(ConsisteInscricaoEstadual(QString::fromUtf8(c.ie), c.uf), c.esperado) << c.uf << " " << c.ie;

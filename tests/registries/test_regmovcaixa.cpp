@@ -345,3 +345,42 @@ TEST_F(FormCaixa, SearchOpensByName)
     w(&f, "BtnPesquisa")->click();
     EXPECT_TRUE(aberto);
 }
+
+// Opened from the main window, the cash book has its size before it is first
+// shown, whatever question its opening asks: a window that is created while
+// still at its first size (100 x 30 for a window with an owner) keeps that
+// size when a question is shown during its opening.
+TEST_F(FormCaixa, OpensAtItsSizeWhateverItAsks)
+{
+    struct Caso {
+        const char* nome;
+        QDate inicial, final_;
+        QList<int> respostas;
+        QStringList perguntas;
+    };
+    const Caso casos[] = {
+        {"open today", dia(10), {}, {}, {}},
+        {"left open", dia(9), {}, {dlg::IDNO}, {"Caixa Ainda Não Foi Fechado, Deseja Fechar Caixa ? "}},
+        {"closed earlier", dia(9), dia(9), {dlg::IDYES}, {"Deseja Abrir Caixa ? "}},
+        {"closed today", dia(10), dia(10), {}, {"Caixa Já foi Fechado"}},
+    };
+    QWidget principal;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dlg::resetScript();
+        agora(10, 8);
+        registro(c.inicial, c.final_);
+        for (int r : c.respostas)
+            dlg::queueAnswer(r);
+        TFrmRegMovCaixa f(&principal);
+        const QSize propria = f.sizeHint();
+        EXPECT_EQ(f.size(), propria); // before the window exists
+        f.show();
+        EXPECT_EQ(textos(), c.perguntas);
+        EXPECT_EQ(f.size(), propria);
+        EXPECT_GE(f.width(), f.minimumSizeHint().width());
+        EXPECT_GE(f.height(), f.minimumSizeHint().height());
+        EXPECT_GT(f.width(), 100);
+        EXPECT_GT(f.height(), 30);
+    }
+}

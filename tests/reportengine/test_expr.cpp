@@ -132,7 +132,8 @@ const Case kCases[] = {
     {"0.1 + 0.2 = 0.3", "B:True"},
     {"2147483647 + 1", "F:2147483648"},
     {"TYPEOF(65536 * 65536)", "S:FLOAT"},
-    {"'O''Brien'", "S:O'Brien"},
+    {"'O''Brien'", "S:O''Brien"}, // no escapes: the text between the outer quotes
+    {"'a''' + 'b'", "S:a''b"},
     {"'a,b'", "S:a,b"},
     {"", "S: "},
     // fields and variables
@@ -240,8 +241,12 @@ const Case kCases[] = {
     {"ARCCOS(1)", "F:0"},
     {"ARCCOS(2)", "E:Invalid argument to ARCCOS function"},
     {"COS('x')", "E:Wrong arguments for COS"},
-    {"HYPOT(3, 4)", "F:5"},
     {"HYPOT(3.0, 4.0)", "F:5"},
+    {"HYPOT(3, 4)", "E:Wrong arguments for HYPOT"}, // floats only, unlike the other numeric functions
+    {"HYPOT(3.0, 4)", "E:Wrong arguments for HYPOT"},
+    {"HYPOT(3, 4.0)", "E:Wrong arguments for HYPOT"},
+    {"HYPOT(1/0, 4.0)", "E:Cannot divide by 0"},
+    {"HYPOT(3.0 * 1, 2 / 1)", "F:3,60555127546399"},
     {"DEGTORAD(180)", "F:3,14159265358979"},
     {"RADTODEG(DEGTORAD(90))", "F:90"},
     {"RADTOGRAD(DEGTORAD(90))", "F:100"},
@@ -466,7 +471,7 @@ TEST(Expressions, ReportRunWithGroupAggregatesVariablesAndTitle)
     TBandReport rep;
     rep.SetUnits(TBRUnit::MM);
     rep.SetDataSet(&src);
-    rep.ReportTitle = QStringLiteral("Vendas d'água");
+    rep.ReportTitle = QStringLiteral("Bar d'Ana - O'Y");
     auto expr = [](TBRCustomBand* band, const char* text, double left, double top, const char* mask = "",
                    bool reset = false) {
         auto* e = new TBRExpr(band);
@@ -505,7 +510,7 @@ TEST(Expressions, ReportRunWithGroupAggregatesVariablesAndTitle)
 
     ASSERT_EQ(rep.ReportPrinter()->PageCount(), 1);
     EXPECT_EQ(rep.ReportPrinter()->GetPage(1)->texts(),
-              QStringList({"Vendas d'água",
+              QStringList({"Bar d'Ana - O'Y",
                            "Grupo A", "alface x2", "Abacate x5", "ameixa x3",
                            "1.234,80", "3", "3,3", "0,10", "ameixa",
                            "Grupo B", "banana x4", "Batata x1",

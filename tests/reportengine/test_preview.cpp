@@ -226,6 +226,80 @@ TEST_F(PreviewTest, ShowsTheReportPageByPageAndFindsText)
     EXPECT_EQ(list.rep.ReportPrinter()->PageCount(), 3);
 }
 
+// At the report's default 500 x 500 every tool button shows on the tool bar
+// (none behind the overflow button) and can be clicked: the window is not
+// narrower than the tool bar.
+TEST_F(PreviewTest, EveryToolButtonIsReachableAtTheDefaultSize)
+{
+    ListReport list(80);
+    for (bool search : {true, false}) {
+        list.rep.PrevShowSearch = search;
+        bool ran = false;
+        dlg::queueModal([&](QDialog* d) {
+            ran = true;
+            TBRStandardPreview* form = asPreview(d);
+            ASSERT_NE(form, nullptr);
+            QApplication::processEvents();
+            EXPECT_EQ(form->height(), 500);
+            EXPECT_GE(form->width(), 500);
+            auto* bar = form->findChild<QWidget*>(QStringLiteral("ToolBar"));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_LE(bar->width(), form->width());
+            auto* overflow = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(overflow == nullptr || !overflow->isVisible());
+            for (const char* name : {"ZoomFit", "ZoomToWidth", "Zoom100", "FirstPage", "PreviousPage", "NextPage",
+                                     "LastPage", "GotoPageButton", "FindButton", "PrintSetup", "Print", "SaveReport",
+                                     "LoadReport", "ExitButton"}) {
+                auto* b = form->findChild<QToolButton*>(QLatin1String(name));
+                ASSERT_NE(b, nullptr) << name;
+                if (!search && QLatin1String(name) == QLatin1String("FindButton")) {
+                    EXPECT_FALSE(b->isVisible());
+                    continue;
+                }
+                EXPECT_TRUE(b->isVisible()) << name;
+                const QRect onWindow(b->mapTo(form, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(form->rect().contains(onWindow)) << name;
+            }
+            // The close button is the last one: clicked as a user would.
+            QTest::mouseClick(form->findChild<QToolButton*>(QStringLiteral("ExitButton")), Qt::LeftButton);
+            EXPECT_FALSE(form->isVisible());
+        });
+        list.rep.Preview();
+        EXPECT_TRUE(ran);
+    }
+}
+
+// The report sets the preview window's style and first state.
+TEST_F(PreviewTest, WindowStyleAndStateComeFromTheReport)
+{
+    ListReport list(5);
+    struct Caso {
+        TFormStyle style;
+        TWindowState state;
+        bool onTop;
+        Qt::WindowStates expected;
+    };
+    const Caso casos[] = {
+        {TFormStyle::fsNormal, TWindowState::wsNormal, false, Qt::WindowNoState},
+        {TFormStyle::fsStayOnTop, TWindowState::wsMaximized, true, Qt::WindowMaximized},
+        {TFormStyle::fsNormal, TWindowState::wsMinimized, false, Qt::WindowMinimized},
+        {TFormStyle::fsMDIChild, TWindowState::wsNormal, false, Qt::WindowNoState},
+    };
+    for (const Caso& c : casos) {
+        list.rep.PrevFormStyle = c.style;
+        list.rep.PreviewInitialState = c.state;
+        bool ran = false;
+        dlg::queueModal([&](QDialog* d) {
+            ran = true;
+            EXPECT_EQ(d->windowState(), c.expected) << int(c.state);
+            EXPECT_EQ(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop) << int(c.style);
+            d->reject();
+        });
+        list.rep.Preview();
+        EXPECT_TRUE(ran);
+    }
+}
+
 TEST_F(PreviewTest, SavedReportLoadsBackWithTheSamePages)
 {
     testsupport::ScratchDir dir;

@@ -4,6 +4,8 @@
 #include "bandrpt.h"
 #include "brctrls.h"
 #include "brexport.h"
+#include "database.h"
+#include "dataset.h"
 #include "pdftools.h"
 #include "recordsource.h"
 #include "testsupport.h"
@@ -572,4 +574,143 @@ TEST(Report, PrintSetupTakesTheDialogChoiceBack)
     EXPECT_EQ(rep.Tag, 1);
     dlg::resetScript();
     dlg::setScripted(false);
+}
+
+namespace {
+// A query-like source: it keeps parameters, logs its calls and, when run
+// again, lists its parameters as rows ("NAME=value").
+class ParamSource : public MemoryRecordSource {
+public:
+    explicit ParamSource(QVariantMap params)
+        : MemoryRecordSource({{"NOME", FieldKind::String, 60}}), params_(std::move(params))
+    {
+        fill();
+    }
+    QVariantMap parameters() const override { return params_; }
+    void requery(const QVariantMap& values) override
+    {
+        log << QStringLiteral("requery");
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            params_.insert(it.key(), it.value());
+        fill();
+    }
+    void first() override
+    {
+        log << QStringLiteral("first");
+        MemoryRecordSource::first();
+    }
+    QStringList log;
+
+private:
+    void fill()
+    {
+        clearRows();
+        for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+            appendRow({it.key() + QLatin1Char('=') + it.value().toString()});
+        MemoryRecordSource::first();
+    }
+    QVariantMap params_;
+};
+
+// A source whose record count fails.
+class CountFails : public MemoryRecordSource {
+public:
+    using MemoryRecordSource::MemoryRecordSource;
+    int recordCount() const override { throw std::runtime_error("no count"); }
+};
+} // namespace
+
+// Parameters named like a report variable take the variable's value before
+// the first record is read, when the kinds fit; others stay as they are.
+TEST(Report, QueryParametersComeFromTheReportVariables)
+{
+    PinScreen pin;
+    ParamSource src({{"CIDADE", QStringLiteral("?")},
+                     {"MINIMO", qint64(0)},
+                     {"LIMITE", 0.0},
+                     {"DESDE", QDate(2000, 1, 1)},
+                     {"HORA", QTime(0, 0)},
+                     {"ATIVO", false},
+                     {"QTDE", qint64(9)},     // integer parameter, string value: unchanged
+                     {"VALOR", 1.5},          // float parameter, integer value: unchanged
+                     {"ATE", QDate(2000, 1, 1)}, // no such date: unchanged
+                     {"OUTRO", QStringLiteral("x")}}); // no variable of that name
+    TBandReport rep;
+    rep.SetDataSet(&src);
+    rep.Functions().SetVariable(QStringLiteral("cidade"), QStringLiteral("'CAMPINAS'"));
+    rep.Functions().SetVariable(QStringLiteral("MINIMO"), QStringLiteral("2 + 3"));
+    rep.Functions().SetVariable(QStringLiteral("LIMITE"), QStringLiteral("10 / 4"));
+    rep.Functions().SetVariable(QStringLiteral("DESDE"), QStringLiteral("'05/03/2024'"));
+    rep.Functions().SetVariable(QStringLiteral("HORA"), QStringLiteral("'14:07:09'"));
+    rep.Functions().SetVariable(QStringLiteral("ATIVO"), QStringLiteral("1 = 1"));
+    rep.Functions().SetVariable(QStringLiteral("QTDE"), QStringLiteral("'abc'"));
+    rep.Functions().SetVariable(QStringLiteral("VALOR"), QStringLiteral("7"));
+    rep.Functions().SetVariable(QStringLiteral("ATE"), QStringLiteral("'31/02/2024'"));
+    auto* detail = rep.Bands().SetHasDetail(true);
+    auto* nome = field(detail, &src, QStringLiteral("NOME"), 0);
+    nome->SetBounds(0, 0.5, 120, 4.5);
+    rep.Preview();
+
+    const QVariantMap p = src.parameters();
+    EXPECT_EQ(p.value("CIDADE"), QVariant(QStringLiteral("CAMPINAS")));
+    EXPECT_EQ(p.value("MINIMO").toLongLong(), 5);
+    EXPECT_EQ(p.value("LIMITE").toDouble(), 2.5);
+    EXPECT_EQ(p.value("DESDE").toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(p.value("HORA").toTime(), QTime(14, 7, 9));
+    EXPECT_EQ(p.value("ATIVO"), QVariant(true));
+    EXPECT_EQ(p.value("QTDE").toLongLong(), 9);
+    EXPECT_EQ(p.value("VALOR").toDouble(), 1.5);
+    EXPECT_EQ(p.value("ATE").toDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(p.value("OUTRO"), QVariant(QStringLiteral("x")));
+    // set before the records are read, and the pages show the new run
+    ASSERT_GE(src.log.size(), 2);
+    EXPECT_EQ(src.log.mid(0, 2), (QStringList{QStringLiteral("requery"), QStringLiteral("first")}));
+    ASSERT_EQ(rep.ReportPrinter()->PageCount(), 1);
+    EXPECT_TRUE(rep.ReportPrinter()->GetPage(1)->texts().contains(QStringLiteral("CIDADE=CAMPINAS")));
+
+    // Nothing changes: the query is not run again.
+    src.log.clear();
+    rep.Preview();
+    EXPECT_FALSE(src.log.contains(QStringLiteral("requery")));
+}
+
+TEST(Report, ARecordCountThatFailsCountsAsOne)
+{
+    PinScreen pin;
+    CountFails src({{"CODIGO", FieldKind::String, 4}});
+    for (int i = 1; i <= 3; ++i)
+        src.appendRow({code(i)});
+    src.first();
+    TBandReport rep;
+    rep.SetDataSet(&src);
+    field(rep.Bands().SetHasDetail(true), &src, QStringLiteral("CODIGO"), 0);
+    rep.Preview();
+    EXPECT_EQ(rep.RecordCount(), 1);
+    ASSERT_EQ(rep.ReportPrinter()->PageCount(), 1);
+    EXPECT_EQ(rep.ReportPrinter()->GetPage(1)->texts(), (QStringList{code(1), code(2), code(3)}));
+}
+
+// The same with a query of the database: the report's variable chooses the
+// rows the query reads.
+TEST(Report, QueryOfTheDatabaseRunsWithTheVariablesValue)
+{
+    PinScreen pin;
+    testsupport::ScratchDir dir;
+    Connection conn;
+    conn.open(testsupport::freshDatabase(dir));
+    for (int i = 1; i <= 4; ++i)
+        execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, :N)",
+                {{"C", i}, {"N", QStringLiteral("TECNICO %1").arg(i)}});
+    DataSet ds(conn, "select NOMTECNICO from TECNICO where CODTECNICO >= :MINIMO order by CODTECNICO");
+    ds.setParam(QStringLiteral("MINIMO"), 1);
+    ds.open();
+    TBandReport rep;
+    rep.SetDataSet(&ds);
+    rep.Functions().SetVariable(QStringLiteral("MINIMO"), QStringLiteral("1 + 2"));
+    field(rep.Bands().SetHasDetail(true), &ds, QStringLiteral("NOMTECNICO"), 0);
+    rep.Preview();
+    ASSERT_EQ(rep.ReportPrinter()->PageCount(), 1);
+    EXPECT_EQ(rep.ReportPrinter()->GetPage(1)->texts(),
+              (QStringList{QStringLiteral("TECNICO 3"), QStringLiteral("TECNICO 4")}));
+    EXPECT_EQ(rep.RecordCount(), 2);
 }

@@ -148,14 +148,37 @@ TEST(Shapes, RuleAndPdfShapePrintOnTheCanvas)
     PixelReport r;
     auto* rule = placed<TBRHRule>(r.band, 5, 10, 100, 10);
     rule->Pen().Color = kRed;
-    auto* round = placed<TBRPDFShape>(r.band, 5, 50, 100, 30);
-    round->ShapeType = TBRShapeType::qrsRoundRect;
-    round->Pen().Color = QColor(0, 0, 220);
     const QImage page = r.page();
     EXPECT_EQ(boxOf(page, kRed), QRect(5, 15, 101, 1));
-    const QRect box = boxOf(page, QColor(0, 0, 220));
-    EXPECT_EQ(box.topLeft(), QPoint(5, 50));
-    EXPECT_NEAR(box.width(), 100, 1);
+
+    // The PDF shape draws its type on the canvas, except the rounded
+    // rectangle, which only the export receives.
+    struct Case {
+        TBRShapeType type;
+        std::optional<QRect> box;
+    };
+    const QList<Case> cases = {
+        {TBRShapeType::qrsRectangle, QRect(5, 50, 100, 30)},  {TBRShapeType::qrsCircle, QRect(5, 50, 100, 30)},
+        {TBRShapeType::qrsVertLine, QRect(55, 50, 1, 30)},    {TBRShapeType::qrsHorLine, QRect(5, 65, 100, 1)},
+        {TBRShapeType::qrsTopAndBottom, QRect(5, 50, 100, 30)}, {TBRShapeType::qrsRightAndLeft, QRect(5, 50, 100, 30)},
+        {TBRShapeType::qrsRoundRect, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        PixelReport p;
+        auto* shape = placed<TBRPDFShape>(p.band, 5, 50, 100, 30);
+        shape->ShapeType = c.type;
+        shape->Pen().Color = QColor(0, 0, 220);
+        const QRect box = boxOf(p.page(), QColor(0, 0, 220));
+        if (!c.box) {
+            EXPECT_TRUE(box.isNull()) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+            continue;
+        }
+        EXPECT_NEAR(box.left(), c.box->left(), 1);
+        EXPECT_NEAR(box.top(), c.box->top(), 1);
+        EXPECT_NEAR(box.width(), c.box->width(), 1);
+        EXPECT_NEAR(box.height(), c.box->height(), 1);
+    }
 }
 
 // ---------------------------------------------------------------- pictures

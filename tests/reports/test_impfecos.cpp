@@ -79,10 +79,10 @@ TEST_F(ImpFecOs, BudgetOfAnOpenOrder)
     EXPECT_TRUE(l.contains("Orçamento"));
     EXPECT_FALSE(texto().contains("Detalhamento de Serviços"));
     EXPECT_TRUE(texto().simplified().contains("Nº 00000007"));
-    EXPECT_TRUE(l.contains("Emissão : 05/03/2024"));
+    EXPECT_TRUE(texto().simplified().contains("Emissão : 05/03/2024"));
     EXPECT_TRUE(l.contains("Cliente : 00000005 - MARIA SILVA"));
-    EXPECT_TRUE(l.contains("Endereço : RUA A, 10 Bairro : JARDIM"));
-    EXPECT_TRUE(l.contains("Telefone : (11)1111-1111"));
+    EXPECT_TRUE(l.contains("Endereço : RUA A, 10"));
+    EXPECT_TRUE(l.contains("Bairro : JARDIM Telefone : (11)1111-1111"));
     EXPECT_TRUE(l.contains("Código Descrição Produto Quantidade Valor Unitário Valor Total"));
     EXPECT_TRUE(l.contains("99999999 Mão de Obra 0001 1200,00 1200,00"));
     EXPECT_TRUE(l.contains("12 PARAFUSO 0004 2,50 10,00"));
