@@ -31,7 +31,11 @@ public:
     virtual QByteArray lineEnd() const = 0;
 };
 
-// A port (LPTn, COMn) or a file.  lineEnd is CR LF, or LF CR when the file
+// The message for a port or file that could not be opened or written
+// (`code`: an errno value or rawprint::PortFile::kNotADevice).
+QString portErrorMessage(const QString& port, const QString& device, int code);
+
+// A port (LPTn, COMn, PRN) or a file.  lineEnd is CR LF, or LF CR when the file
 // stands in for the spooler.
 std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineEnd, ErrorReporter report);
 // A RAW job on a spooler queue.
