@@ -1,0 +1,100 @@
+// Reports printed on a laser printer through the spooler: a free receipt sent
+// to a private cupsd whose queue captures the job, and a queue that refuses
+// jobs, reported with the spooler's reason.
+
+#include "privatecupsd.h"
+#include "reciboavulso.h"
+#include "relatorioteste.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+namespace {
+
+class ImpressoraLaser : public RelatorioTeste {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::PrivateCupsd& s = testsupport::server();
+        s.skipReason = testsupport::startServer(s);
+        if (s.skipReason.isEmpty() && !admin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}))
+            s.skipReason = "lpadmin could not make the queue the default printer";
+        if (!s.skipReason.isEmpty())
+            testsupport::stopServer(s);
+    }
+    static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
+    void SetUp() override
+    {
+        RelatorioTeste::SetUp();
+        if (!testsupport::server().skipReason.isEmpty())
+            GTEST_SKIP() << testsupport::server().skipReason.toStdString();
+        // No stand-in file: the runs go to the printer.
+        relatorio::DefineObservador({});
+        sql("alter sequence RECIBO_CONT restart with 40");
+    }
+    void TearDown() override
+    {
+        if (testsupport::server().skipReason.isEmpty())
+            admin("/usr/sbin/cupsaccept", {testsupport::kQueue});
+        RelatorioTeste::TearDown();
+    }
+    static bool admin(const QString& program, QStringList args)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, QStringList{"-h", testsupport::server().socket} + args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    }
+    static int recibos() { return valor("select count(*) from RECIBO").toInt(); }
+};
+
+TEST_F(ImpressoraLaser, ReceiptReachesTheQueueOrTheRefusalIsReported)
+{
+    const QString capturado = testsupport::server().output;
+    const QString recusa = QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: ")
+                               .arg(QString::fromLatin1(testsupport::kQueue));
+    const struct {
+        const char* nome;
+        bool aceita;
+    } casos[] = {{"accepting", true}, {"rejecting", false}, {"accepting again", true}};
+    int emitidos = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(admin(c.aceita ? "/usr/sbin/cupsaccept" : "/usr/sbin/cupsreject", {testsupport::kQueue}));
+        QFile::remove(capturado);
+        dlg::resetScript();
+        TFrmReciboAvulso f;
+        f.show();
+        const int codigo = f.codigo();
+        f.edCliente->setFocus();
+        QTest::keyClicks(f.edCliente, "JOÃO PEREIRA");
+        QTest::keyClicks(f.edValor, "1,00");
+        QTest::keyClicks(f.edHistorico, "CONSERTO DE RADIO");
+        f.SbImprime->click();
+        // Stored either way: the receipt is issued before it is printed.
+        EXPECT_EQ(recibos(), ++emitidos);
+        if (c.aceita) {
+            EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+            ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+            EXPECT_EQ(pdfPageCount(capturado), 1);
+            const QString t = pdfPageText(capturado, 1).simplified();
+            EXPECT_EQ(t.count("RECIBO"), 2);
+            EXPECT_EQ(t.count(QStringLiteral("Nº %1").arg(codigo, 6, 10, QLatin1Char('0'))), 2);
+            EXPECT_EQ(t.count("(UM REAL )"), 2);
+            EXPECT_TRUE(t.contains("JOÃO PEREIRA"));
+        } else {
+            const QStringList m = textosMensagens();
+            ASSERT_EQ(m.size(), 1);
+            EXPECT_TRUE(m.first().startsWith(recusa)) << m.first().toStdString();
+            EXPECT_TRUE(m.first().endsWith("\nImprima novamente.")) << m.first().toStdString();
+            EXPECT_GT(m.first().size(), recusa.size() + 20); // the spooler's reason is there
+            QThread::msleep(300);
+            EXPECT_FALSE(QFile::exists(capturado));
+        }
+    }
+}
+
+} // namespace
