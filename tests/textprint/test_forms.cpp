@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
@@ -85,6 +86,37 @@ TEST_F(Forms, PreviewShowsPagesWithTheirCaption)
         EXPECT_EQ(f->pagina(), 3);
     });
     EXPECT_EQ(previews, 1);
+}
+
+TEST_F(Forms, PreviewCoversTheScreenWithCaptionedButtons)
+{
+    preview([](TDFMPrevi* f) {
+        EXPECT_TRUE(f->isMaximized());
+        EXPECT_TRUE(f->frameGeometry().contains(f->screen()->availableGeometry())); // the whole screen
+        EXPECT_EQ(f->minimumSize(), QSize(540, 240));
+        const struct {
+            const char* name;
+            const char* caption;
+        } buttons[] = {
+            {"CEM", "Zoom 100%"},
+            {"LARGURA", "Ajustar na Largura"},
+            {"FULL", "Ver página inteira"},
+            {"SETUP", "Configuração"},
+            {"IMPRIMIR", "Imprimir"},
+            {"CANCELAR", "&Fechar"},
+            {"DIRETO", "Acesso direto à Página "},
+            {"SALVAR", "Salvar relatório"},
+            {"ABRIR", "Ler relatório gravado"},
+        };
+        for (const auto& b : buttons) {
+            auto* w = f->findChild<QPushButton*>(b.name);
+            ASSERT_NE(w, nullptr) << b.name;
+            EXPECT_EQ(w->text(), QString::fromUtf8(b.caption)) << b.name;
+            EXPECT_TRUE(w->isVisible()) << b.name;
+            // the whole caption fits the button
+            EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(w->text().remove('&'))) << b.name;
+        }
+    });
 }
 
 TEST_F(Forms, PreviewZoomRules)
