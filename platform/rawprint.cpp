@@ -329,6 +329,15 @@ int lastJobOf(const QByteArray& printer)
 }
 } // namespace
 
+int printFile(const QString& printer, const QString& file, const QString& title, QString* error)
+{
+    const int job = cupsPrintFile(printer.toUtf8().constData(), QFile::encodeName(file).constData(),
+                                  title.toUtf8().constData(), 0, nullptr);
+    if (job <= 0 && error)
+        *error = QString::fromUtf8(cupsLastErrorString());
+    return qMax(job, 0);
+}
+
 void SpoolerCheck::begin(const QString& printer)
 {
     printer_ = printer.toUtf8();

@@ -99,6 +99,10 @@ int parallelPortStatus(int number);
 // Replaces the status source (tests); an empty function restores the driver.
 void setParallelPortStatusReader(std::function<int(int number)> reader);
 
+// Hands a file (a PDF, a PostScript or a raw job) to a spooler queue: the
+// job number, or 0 with the spooler's reason in `error`.
+int printFile(const QString& printer, const QString& file, const QString& title, QString* error);
+
 // Whether the spooler took a document that the print system (a QPrinter on a
 // CUPS queue) handed over: begin() before the document starts, end() right
 // after it was handed over.  end() gives an empty text when the queue took

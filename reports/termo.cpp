@@ -7,6 +7,7 @@
 #include "documentoodt.h"
 #include "formregistry.h"
 #include "gravalog.h"
+#include "rawprint.h"
 #include "rotinas.h"
 
 #include <QCoreApplication>
@@ -50,12 +51,32 @@ bool saidaPadrao(const QString& arquivo, relatorio::Saida saida, QString* erro)
                         .arg(QDir::toNativeSeparators(arquivo));
         return false;
     }
+    // The suite's own printing, headless, reaches no spooler and still ends
+    // well: it makes a PDF, and the spooler's default printer gets that.
+    auto falhou = [&](const QString& texto) {
+        if (erro)
+            *erro = QStringLiteral("Falha ao imprimir o documento %1\n%2").arg(QDir::toNativeSeparators(arquivo), texto);
+        return false;
+    };
+    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/ordemservico-termo-XXXXXX"));
     QString falha;
-    if (ExecutaSuiteEscritorio({QStringLiteral("-p"), arquivo}, &falha))
-        return true;
-    if (erro)
-        *erro = QStringLiteral("Falha ao imprimir o documento %1\n%2").arg(QDir::toNativeSeparators(arquivo), falha);
-    return false;
+    if (!pasta.isValid())
+        return falhou(QStringLiteral("Não foi possível criar a pasta temporária do documento."));
+    if (!ExecutaSuiteEscritorio({QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                 pasta.path(), arquivo},
+                                &falha))
+        return falhou(falha);
+    const QString pdf = QDir(pasta.path()).filePath(QFileInfo(arquivo).completeBaseName() + QStringLiteral(".pdf"));
+    if (!QFileInfo::exists(pdf))
+        return falhou(QStringLiteral("O processador de textos não gerou o documento para impressão."));
+    QString fila = rawprint::defaultPrinter();
+    if (fila.isEmpty() && !rawprint::printerNames().isEmpty())
+        fila = rawprint::printerNames().first();
+    if (fila.isEmpty())
+        return falhou(QString::fromLatin1(relatorio::SemImpressora().what()));
+    if (rawprint::printFile(fila, pdf, QFileInfo(arquivo).fileName(), &falha) == 0)
+        return falhou(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2").arg(fila, falha));
+    return true;
 }
 
 SaidaDocumento& saidaDocumento()

@@ -4,6 +4,7 @@
 
 #include "privatecupsd.h"
 #include "reciboavulso.h"
+#include "termo.h"
 #include "relatorioteste.h"
 
 #include <QLineEdit>
@@ -95,6 +96,52 @@ TEST_F(ImpressoraLaser, ReceiptReachesTheQueueOrTheRefusalIsReported)
             EXPECT_FALSE(QFile::exists(capturado));
         }
     }
+}
+
+// The discharge term made printable by the office suite and sent to the
+// default queue.
+TEST_F(ImpressoraLaser, TermPrintsThroughTheOfficeSuite)
+{
+    if (ProgramaSuiteEscritorio().isEmpty())
+        GTEST_SKIP() << "the office suite (soffice) is not installed";
+    sql("insert into CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI) values (5, 'JOSÉ DA SILVA', '123.456.789-09')");
+    sql("insert into ORDEM (ORDEM, CLIENTE, APARELHO, MARCA, MODELO, SSN, NNFISCAL) "
+        "values (123, 5, 'TELEVISOR', 'SAMSUNG', 'UN40', 'SSN55', 4321)");
+    DefineModeloTermo(dir.file("Docs/Doc001.odt"));
+    CaminhoDoc = dir.file("termos");
+    const QString capturado = testsupport::server().output;
+    QFile::remove(capturado);
+    {
+        TFrmTermo f;
+        f.show();
+        f.edOrdem->setText("00000123");
+        for (auto [campo, texto] : {std::pair{f.edProcesso, "PROC-1"}, std::pair{f.edKit, "KIT A"},
+                                    std::pair{f.edSerie, "SER99"}, std::pair{f.edNfiscal, "NF777"}}) {
+            campo->setFocus();
+            QTest::keyClicks(campo, texto);
+        }
+        f.SbImprime->click();
+        EXPECT_TRUE(f.SbImprime->isEnabled());
+        EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+
+        // A queue that takes no jobs: the spooler's reason, never a success.
+        ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+        ASSERT_TRUE(QFile::rename(capturado, capturado + ".1"));
+        ASSERT_TRUE(admin("/usr/sbin/cupsreject", {testsupport::kQueue}));
+        f.SbImprime->click();
+        const QStringList m = textosMensagens();
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_TRUE(m.first().startsWith("Falha ao imprimir o documento " + dir.file("termos/00000123.odt") + "\n"
+                                         + "A fila de impressão \"TPQ\" não aceitou o trabalho: "))
+            << m.first().toStdString();
+        ASSERT_TRUE(QFile::rename(capturado + ".1", capturado));
+    }
+    DefineModeloTermo({});
+    CaminhoDoc.clear();
+    ASSERT_GE(pdfPageCount(capturado), 1) << "the queue got no PDF";
+    const QString t = pdfPageText(capturado, 1).simplified();
+    EXPECT_TRUE(t.contains("JOSÉ DA SILVA")) << t.toStdString();
+    EXPECT_TRUE(t.contains("Processo: PROC-1")) << t.toStdString();
 }
 
 } // namespace
