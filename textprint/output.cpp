@@ -170,6 +170,7 @@ struct GraphicOutput::Impl {
     ErrorReporter report;
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
+    rawprint::SpoolerCheck spooler;
     bool pageDrawn = false;
 };
 
@@ -202,6 +203,7 @@ bool GraphicOutput::open()
     d->printer->setPageOrientation(d->orientation);
     d->printer->setDocName(d->title);
     d->pageDrawn = false;
+    d->spooler.begin(d->printer->outputFormat() == QPrinter::NativeFormat ? d->printer->printerName() : QString());
     if (!d->painter.begin(d->printer.get())) {
         d->report(QStringLiteral("Error Não foi possível iniciar a impressão em %1")
                       .arg(d->printerName.isEmpty() ? pdfTarget() : d->printerName));
@@ -258,10 +260,16 @@ void GraphicOutput::drawPage(const RecordBuffer& buffer, int page, const PageLoo
     d->painter.restore();
 }
 
-void GraphicOutput::close()
+bool GraphicOutput::close()
 {
-    if (d->painter.isActive())
-        d->painter.end();
+    if (!d->painter.isActive())
+        return true;
+    d->painter.end();
+    const QString reason = d->spooler.end();
+    if (reason.isEmpty())
+        return true;
+    d->report(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2").arg(d->printer->printerName(), reason));
+    return false;
 }
 
 void GraphicOutput::abort()

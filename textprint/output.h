@@ -50,7 +50,8 @@ public:
     bool open();
     // Draws a page (starting a new sheet unless it is the first one).
     void drawPage(const RecordBuffer& buffer, int page, const PageLook& look);
-    void close();
+    // Ends the document; false (reported) when the spooler did not take it.
+    bool close();
     void abort();
 
     // Where a page of `look` lands on the printer, in device pixels.

@@ -235,6 +235,8 @@ bool TTextPrint::Setup()
     // of the program; the port entry sends them to their ports again.  The
     // port itself is kept: a queue's device address is not a port.
     rawprint::chooseQueue(form.fila());
+    if (!form.fila().isEmpty())
+        rawprint::setCurrentPrinter(form.fila()); // the graphic model draws on it too
     Impressora = form.modelo();
     if (form.selPag() == 0) {
         j.pagIni = 1;

@@ -164,7 +164,7 @@ bool TTextPrint::printRun(const QString& arquivo)
         if (aborted)
             graphic->abort();
         else
-            graphic->close();
+            ok = graphic->close();
     } else if (aborted) {
         out->abort();
     } else {

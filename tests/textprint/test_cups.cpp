@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 
 namespace {
@@ -206,6 +207,25 @@ TEST_F(CupsQueue, GraphicModelPrintsThroughTheQueue)
     ASSERT_TRUE(tp.Fechar());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(received().startsWith("%PDF"));
+}
+
+TEST_F(CupsQueue, GraphicModelRefusedByTheQueueIsReported)
+{
+    auto admin = [](const char* program) {
+        QProcess p;
+        p.start(program, {"-h", server().socket, kQueue});
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(admin("/usr/sbin/cupsreject"));
+    tp.Impressora = TModelo::Grafico;
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "Gráfico");
+    ASSERT_TRUE(tp.Fechar());
+    ASSERT_TRUE(admin("/usr/sbin/cupsaccept"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith("A fila de impressão \"TPQ\" não aceitou o trabalho: "))
+        << errors.first().toStdString();
+    EXPECT_FALSE(QFile::exists(server().output));
 }
 
 TEST_F(CupsQueue, UnknownQueueIsReported)
