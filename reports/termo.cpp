@@ -94,7 +94,8 @@ QString texto(const QVariant& v)
 
 QString ProgramaSuiteEscritorio()
 {
-    for (const QString& programa : {QStringLiteral("soffice"), QStringLiteral("libreoffice"), QStringLiteral("lowriter")}) {
+    for (const QString& programa :
+         {QStringLiteral("soffice"), QStringLiteral("libreoffice"), QStringLiteral("lowriter")}) {
         const QString caminho = QStandardPaths::findExecutable(programa);
         if (!caminho.isEmpty())
             return caminho;

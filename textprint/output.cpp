@@ -138,7 +138,8 @@ QString portErrorMessage(const QString& port, const QString& device, int code)
                               "seção [%3], %1=nome da fila.")
             .arg(name, device, QString::fromLatin1(rawprint::kBindingSection));
     if (code == EACCES || code == EPERM) {
-        QString m = QStringLiteral("Erro #03 - Sem permissão para gravar no dispositivo %1 (porta %2).").arg(device, name);
+        QString m =
+            QStringLiteral("Erro #03 - Sem permissão para gravar no dispositivo %1 (porta %2).").arg(device, name);
         const QString group = deviceGroup(device);
         if (!group.isEmpty())
             m += QStringLiteral(" O usuário precisa pertencer ao grupo %1.").arg(group);
@@ -268,7 +269,8 @@ bool GraphicOutput::close()
     const QString reason = d->spooler.end();
     if (reason.isEmpty())
         return true;
-    d->report(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2").arg(d->printer->printerName(), reason));
+    d->report(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2")
+                  .arg(d->printer->printerName(), reason));
     return false;
 }
 
