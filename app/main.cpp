@@ -5,11 +5,14 @@
 #include "database.h"
 #include "inifile.h"
 #include "principal.h"
+#include "rawprint.h"
 #include "rotinas.h"
 #include "splash.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
+#include <QTranslator>
 #include <cstdio>
 
 #include "formsapp.h"
@@ -75,6 +78,13 @@ int main(int argc, char** argv)
     }
 
     Aplicacao app(argc, argv);
+    // The standard dialogs (printer set-up, file dialogs, standard buttons)
+    // speak the program's language.
+    QTranslator qtTraducao;
+    if (qtTraducao.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        Aplicacao::installTranslator(&qtTraducao);
+    // Text printers: ports bound to spooler queues in the settings file.
+    rawprint::setSettingsFile(CaminhoBancoIni());
     auto* splash = new TFrmSplash;
     splash->show();
     splash->repaint();

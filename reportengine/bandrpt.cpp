@@ -1429,6 +1429,9 @@ void TCustomBandReport::PrintSetupCallback()
         int index = names.indexOf(pr->Printer()->printerName());
         if (index >= 0)
             PrinterSettings.PrinterIndex = index;
+        // "Print to file" writes the PDF the dialog named; a printer chosen
+        // afterwards prints on paper again.
+        PrinterSettings.OutputFileName = dialog.PrintToFile ? pr->Printer()->outputFileName() : QString();
         page_.SetOrientation(dialog.Orientation == 2 ? TPrinterOrientation::poLandscape
                                                      : TPrinterOrientation::poPortrait);
         PrinterSettings.Collate = dialog.Collate;

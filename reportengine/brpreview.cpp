@@ -796,6 +796,7 @@ void TBRStandardPreview::PrintSetupClick()
     ps.Duplex = s.Duplex;
     ps.UseCustomBinCode = s.UseCustomBinCode;
     ps.CustomBinCode = s.CustomBinCode;
+    ps.OutputFileName = s.OutputFileName;
     printer_->FirstPage = s.FirstPage;
     printer_->LastPage = s.LastPage;
 }

@@ -54,6 +54,13 @@ bool binCodeToSource(int code, QPrinter::PaperSource* s)
     return false;
 }
 
+// A job that the spooler did not take.
+EBRError refused(const QString& printer, const QString& reason)
+{
+    return EBRError(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2\nImprima novamente.")
+                        .arg(printer, reason));
+}
+
 QPageSize pageSizeFor(const TPrinterSettings& s)
 {
     int code = s.UseCustomPaperCode ? s.CustomPaperCode : paperCode(s.PaperSize);
@@ -350,6 +357,7 @@ void TBRPrinter::openPage()
     }
     if (!painter_.isActive()) {
         printer_->setDocName(Title);
+        startSpoolerCheck();
         if (!painter_.begin(printer_))
             throw EBRError(QStringLiteral("The printer could not start the document"));
     } else if (printerNeedsNewPage_) {
@@ -383,19 +391,28 @@ void TBRPrinter::closePage()
     bumpPagesReady();
 }
 
-void TBRPrinter::endPrinterJob(bool aborted)
+void TBRPrinter::startSpoolerCheck()
+{
+    // Only a job for a spooler queue: a file is written by the printer itself.
+    const bool queue = printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty();
+    spoolerCheck_.begin(queue ? printer_->printerName() : QString());
+}
+
+QString TBRPrinter::endPrinterJob(bool aborted)
 {
     if (!painter_.isActive())
-        return;
+        return {};
     if (aborted) {
         printer_->abort();
         painter_.end();
+        spoolerCheck_.begin(QString());
         // A file job that cannot be cancelled is removed instead.
         if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
             QFile::remove(printer_->outputFileName());
-    } else {
-        painter_.end();
+        return {};
     }
+    painter_.end();
+    return spoolerCheck_.end();
 }
 
 void TBRPrinter::EndDoc()
@@ -404,14 +421,17 @@ void TBRPrinter::EndDoc()
         return;
     if (pageNumber_ > 0 && (recorder_ || printerPageOpen_))
         closePage();
+    QString refusal;
     if (Destination == PrinterDestination)
-        endPrinterJob(false);
+        refusal = endPrinterJob(false);
     setStatus(StatusFinished);
     QCoreApplication::processEvents();
     if (Destination == PageStoreDestination)
         pages_.Finish();
-    else if (AfterPrint)
+    else if (refusal.isEmpty() && AfterPrint)
         AfterPrint();
+    if (!refusal.isEmpty())
+        throw refused(printer_->printerName(), refusal);
 }
 
 void TBRPrinter::Abort()
@@ -542,6 +562,7 @@ void TBRPrinter::PrintPages()
         return;
     cancelled_ = false;
     QPainter painter;
+    startSpoolerCheck();
     if (!painter.begin(printer_))
         throw EBRError(QStringLiteral("The printer could not start the document"));
     std::unique_ptr<TBRProgressForm> progress(TBRProgressForm::ShowFor(this));
@@ -572,10 +593,17 @@ void TBRPrinter::PrintPages()
             QFile::remove(printer_->outputFileName());
     }
     progress.reset();
+    if (aborted)
+        spoolerCheck_.begin(QString());
+    QString refusal;
+    if (painter.isActive()) {
+        painter.end();
+        refusal = spoolerCheck_.end();
+    }
+    if (!refusal.isEmpty())
+        throw refused(printer_->printerName(), refusal);
     if (AfterPrint)
         AfterPrint();
-    if (painter.isActive())
-        painter.end();
 }
 
 void TBRPrinter::Preview()

@@ -13,6 +13,7 @@
 #include "brcanvas.h"
 #include "brglobals.h"
 #include "brpagestore.h"
+#include "rawprint.h"
 
 #include <QObject>
 #include <QPainter>
@@ -210,7 +211,10 @@ private:
     void attachPrinter();
     void screenScales();
     void printerScales();
-    void endPrinterJob(bool aborted);
+    // Ends the printer's document; a finished one handed to a spooler queue
+    // gives the spooler's reason when the queue did not take it (else empty).
+    QString endPrinterJob(bool aborted);
+    void startSpoolerCheck();
     void bumpPagesReady();
     void setStatus(quint8 status);
 
@@ -233,6 +237,7 @@ private:
     quint8 status_ = StatusReady;
     bool loadedFromFile_ = false;
     int printerIndex_ = -1;
+    rawprint::SpoolerCheck spoolerCheck_;
     QPointer<QWidget> previewForm_;
     QPointer<QTreeWidget> outlineView_;
 };

@@ -7,10 +7,15 @@
 #include "documentoodt.h"
 #include "formregistry.h"
 #include "gravalog.h"
+#include "rawprint.h"
 #include "rotinas.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,29 +34,49 @@ const QString kAtencao = QStringLiteral("Atenção ! ! ! ");
 
 bool saidaPadrao(const QString& arquivo, relatorio::Saida saida, QString* erro)
 {
+    const QString programa = ProgramaSuiteEscritorio();
     if (saida == relatorio::Saida::Visualizar) {
+        // The desktop's application for the file, else the office suite.
         if (QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)))
+            return true;
+        if (!programa.isEmpty() && QProcess::startDetached(programa, {QStringLiteral("--norestore"), arquivo}))
             return true;
         if (erro)
             *erro = QStringLiteral("Não há programa para abrir o documento %1").arg(QDir::toNativeSeparators(arquivo));
         return false;
     }
-    for (const QString& programa : {QStringLiteral("soffice"), QStringLiteral("libreoffice"), QStringLiteral("lowriter")}) {
-        const QString caminho = QStandardPaths::findExecutable(programa);
-        if (caminho.isEmpty())
-            continue;
-        QProcess p;
-        p.start(caminho, {QStringLiteral("--headless"), QStringLiteral("-p"), arquivo});
-        if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return true;
+    if (programa.isEmpty()) {
         if (erro)
-            *erro = QStringLiteral("Falha ao imprimir o documento %1").arg(QDir::toNativeSeparators(arquivo));
+            *erro = QStringLiteral("Não há processador de textos instalado para imprimir o documento %1")
+                        .arg(QDir::toNativeSeparators(arquivo));
         return false;
     }
-    if (erro)
-        *erro = QStringLiteral("Não há processador de textos instalado para imprimir o documento %1")
-                    .arg(QDir::toNativeSeparators(arquivo));
-    return false;
+    // The suite's own printing, headless, reaches no spooler and still ends
+    // well: it makes a PDF, and the spooler's default printer gets that.
+    auto falhou = [&](const QString& texto) {
+        if (erro)
+            *erro = QStringLiteral("Falha ao imprimir o documento %1\n%2").arg(QDir::toNativeSeparators(arquivo), texto);
+        return false;
+    };
+    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/ordemservico-termo-XXXXXX"));
+    QString falha;
+    if (!pasta.isValid())
+        return falhou(QStringLiteral("Não foi possível criar a pasta temporária do documento."));
+    if (!ExecutaSuiteEscritorio({QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                 pasta.path(), arquivo},
+                                &falha))
+        return falhou(falha);
+    const QString pdf = QDir(pasta.path()).filePath(QFileInfo(arquivo).completeBaseName() + QStringLiteral(".pdf"));
+    if (!QFileInfo::exists(pdf))
+        return falhou(QStringLiteral("O processador de textos não gerou o documento para impressão."));
+    QString fila = rawprint::defaultPrinter();
+    if (fila.isEmpty() && !rawprint::printerNames().isEmpty())
+        fila = rawprint::printerNames().first();
+    if (fila.isEmpty())
+        return falhou(QString::fromLatin1(relatorio::SemImpressora().what()));
+    if (rawprint::printFile(fila, pdf, QFileInfo(arquivo).fileName(), &falha) == 0)
+        return falhou(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2").arg(fila, falha));
+    return true;
 }
 
 SaidaDocumento& saidaDocumento()
@@ -66,6 +91,83 @@ QString texto(const QVariant& v)
 }
 
 } // namespace
+
+QString ProgramaSuiteEscritorio()
+{
+    for (const QString& programa :
+         {QStringLiteral("soffice"), QStringLiteral("libreoffice"), QStringLiteral("lowriter")}) {
+        const QString caminho = QStandardPaths::findExecutable(programa);
+        if (!caminho.isEmpty())
+            return caminho;
+    }
+    return {};
+}
+
+bool ExecutaSuiteEscritorio(const QStringList& argumentos, QString* erro, int limiteMs)
+{
+    auto falha = [erro](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    const QString programa = ProgramaSuiteEscritorio();
+    if (programa.isEmpty())
+        return falha(QStringLiteral("O processador de textos (LibreOffice) não está instalado."));
+    // A profile of its own: neither another run nor the user's open office
+    // suite blocks this one.
+    QTemporaryDir perfil(QDir::tempPath() + QStringLiteral("/ordemservico-office-XXXXXX"));
+    if (!perfil.isValid())
+        return falha(QStringLiteral("Não foi possível criar a pasta temporária do processador de textos."));
+    const QStringList args = QStringList{QStringLiteral("-env:UserInstallation=")
+                                             + QUrl::fromLocalFile(perfil.path()).toString(),
+                                         QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                         QStringLiteral("--nologo")}
+        + argumentos;
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop espera;
+    bool esgotado = false;
+    QObject::connect(&p, &QProcess::finished, &espera, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &espera, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            espera.quit();
+    });
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, &espera, [&] {
+        esgotado = true;
+        p.kill();
+    });
+    // The window stays responsive while the suite works, under a wait cursor.
+    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    p.start(programa, args);
+    if (p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart) {
+        limite.start(limiteMs);
+        if (p.state() != QProcess::NotRunning)
+            espera.exec();
+    }
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+    if (p.error() == QProcess::FailedToStart)
+        return falha(QStringLiteral("Não foi possível executar o processador de textos: %1").arg(p.errorString()));
+    if (p.state() != QProcess::NotRunning)
+        p.waitForFinished(5000);
+    const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
+    if (esgotado)
+        return falha(QStringLiteral("O processador de textos não terminou em %1 segundos.").arg(limiteMs / 1000));
+    // The suite reports some failures only in its output, with success as
+    // its exit code.
+    const bool erroNaSaida = saida.startsWith(QLatin1String("Error"))
+        || saida.contains(QLatin1String("\nError"));
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || erroNaSaida)
+        return falha(saida.isEmpty() ? QStringLiteral("O processador de textos terminou com o código %1.")
+                                           .arg(p.exitCode())
+                                     : saida);
+    return true;
+}
 
 void DefineSaidaDocumento(SaidaDocumento saida)
 {
@@ -275,6 +377,11 @@ void TFrmTermo::emite(relatorio::Saida saida)
         return recusa(QStringLiteral("Necessário Nº de Série seja preenchido"), edSerie);
     if (edNfiscal->text().trimmed().isEmpty())
         return recusa(QStringLiteral("Necessário Nº Nota Fiscal Samsung seja preenchido"), edNfiscal);
+    // Nothing is prepared for a print that has no printer to go to.
+    if (saida == relatorio::Saida::Imprimir && !relatorio::ImpressoraDisponivel()) {
+        Mensagem(QString::fromLatin1(relatorio::SemImpressora().what()), kAtencao, 16, this);
+        return;
+    }
     d->processo = edProcesso->text();
     d->kit = edKit->text();
     d->serie = edSerie->text();
@@ -293,6 +400,12 @@ void TFrmTermo::emite(relatorio::Saida saida)
     }
     ultimo_ = arquivo;
     const SaidaDocumento s = saidaDocumento() ? saidaDocumento() : SaidaDocumento(saidaPadrao);
-    if (!s(arquivo, saida, &erro))
+    // No second term while the office suite works on this one.
+    SbImprime->setEnabled(false);
+    SbVisualiza->setEnabled(false);
+    const bool feito = s(arquivo, saida, &erro);
+    SbImprime->setEnabled(true);
+    SbVisualiza->setEnabled(true);
+    if (!feito)
         Mensagem(erro, kAtencao, 16, this);
 }

@@ -44,6 +44,14 @@ bool GravaModeloTermoPadrao(const QString& arquivo);
 // Where a filled document goes: to the printer, or opened for viewing.  The
 // default prints through the office suite's command line and views with
 // the desktop's application for the file; false, with `erro`, on failure.
+// The office suite's command line (soffice), empty when not installed.
+QString ProgramaSuiteEscritorio();
+// Runs the office suite headless with `argumentos` and a profile of its own
+// in a temporary folder, keeping the windows responsive under a wait cursor
+// until it ends (at most `limiteMs`).  False, with the suite's failure text
+// in `erro`, when it failed.
+bool ExecutaSuiteEscritorio(const QStringList& argumentos, QString* erro, int limiteMs = 180000);
+
 using SaidaDocumento = std::function<bool(const QString& arquivo, relatorio::Saida saida, QString* erro)>;
 void DefineSaidaDocumento(SaidaDocumento saida); // empty: the default
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -56,23 +57,23 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 TDFMPrevi::TDFMPrevi(TTextPrint* owner, QWidget* parent) : QDialog(parent), tp_(owner)
 {
     setObjectName(QStringLiteral("DFMPrevi"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setMinimumSize(540, 240);
     move(0, 0);
     setWindowState(Qt::WindowMaximized);
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
 
-    CEM = button(this, "CEM", QStringLiteral("100%"), QStringLiteral("Zoom 100%"));
-    LARGURA = button(this, "LARGURA", QStringLiteral("Largura"), QStringLiteral("Ajustar na Largura"));
-    FULL = button(this, "FULL", QStringLiteral("Página"), QStringLiteral("Ver página inteira"));
+    CEM = button(this, "CEM", QStringLiteral("Zoom 100%"));
+    LARGURA = button(this, "LARGURA", QStringLiteral("Ajustar na Largura"));
+    FULL = button(this, "FULL", QStringLiteral("Ver página inteira"));
     PRIMEIRA = button(this, "PRIMEIRA", QStringLiteral("|<"), QStringLiteral("Primeira página"));
     ANTERIOR = button(this, "ANTERIOR", QStringLiteral("<"), QStringLiteral("Página anterior"));
     PROXIMA = button(this, "PROXIMA", QStringLiteral(">"), QStringLiteral("Próxima página"));
     ULTIMA = button(this, "ULTIMA", QStringLiteral(">|"), QStringLiteral("Última página"));
-    DIRETO = button(this, "DIRETO", QStringLiteral("Ir para..."), QStringLiteral("Acesso direto à Página "));
+    DIRETO = button(this, "DIRETO", QStringLiteral("Acesso direto à Página "));
     SETUP = button(this, "SETUP", QStringLiteral("Configuração"));
     IMPRIMIR = button(this, "IMPRIMIR", QStringLiteral("Imprimir"));
-    SALVAR = button(this, "SALVAR", QStringLiteral("Salvar"), QStringLiteral("Salvar relatório"));
-    ABRIR = button(this, "ABRIR", QStringLiteral("Abrir"), QStringLiteral("Ler relatório gravado"));
+    SALVAR = button(this, "SALVAR", QStringLiteral("Salvar relatório"));
+    ABRIR = button(this, "ABRIR", QStringLiteral("Ler relatório gravado"));
     CANCELAR = button(this, "CANCELAR", QStringLiteral("&Fechar"));
     ZoomVisor = new QSpinBox(this);
     ZoomVisor->setObjectName(QStringLiteral("ZoomVisor"));
@@ -89,20 +90,27 @@ TDFMPrevi::TDFMPrevi(TTextPrint* owner, QWidget* parent) : QDialog(parent), tp_(
     Scroller->setWidget(VISOR);
     Scroller->setWidgetResizable(false);
 
+    // Two rows of captioned buttons: the view and printing, then the pages
+    // and the saved reports.
     auto* bar = new QHBoxLayout;
     bar->setSpacing(3);
     for (QWidget* w : {static_cast<QWidget*>(CEM), static_cast<QWidget*>(LARGURA), static_cast<QWidget*>(FULL),
-                       static_cast<QWidget*>(ZoomVisor), static_cast<QWidget*>(PRIMEIRA),
-                       static_cast<QWidget*>(ANTERIOR), static_cast<QWidget*>(PROXIMA),
-                       static_cast<QWidget*>(ULTIMA), static_cast<QWidget*>(DIRETO), static_cast<QWidget*>(SETUP),
-                       static_cast<QWidget*>(IMPRIMIR), static_cast<QWidget*>(SALVAR),
-                       static_cast<QWidget*>(ABRIR)})
+                       static_cast<QWidget*>(ZoomVisor), static_cast<QWidget*>(SETUP),
+                       static_cast<QWidget*>(IMPRIMIR)})
         bar->addWidget(w);
     bar->addStretch(1);
     bar->addWidget(CANCELAR);
+    auto* bar2 = new QHBoxLayout;
+    bar2->setSpacing(3);
+    for (QWidget* w : {static_cast<QWidget*>(PRIMEIRA), static_cast<QWidget*>(ANTERIOR),
+                       static_cast<QWidget*>(PROXIMA), static_cast<QWidget*>(ULTIMA), static_cast<QWidget*>(DIRETO),
+                       static_cast<QWidget*>(SALVAR), static_cast<QWidget*>(ABRIR)})
+        bar2->addWidget(w);
+    bar2->addStretch(1);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     v->addLayout(bar);
+    v->addLayout(bar2);
     v->addWidget(Scroller, 1);
 
     connect(CEM, &QPushButton::clicked, this, &TDFMPrevi::zoomCem);
@@ -162,6 +170,10 @@ void TDFMPrevi::showEvent(QShowEvent* e)
     if (shown_)
         return;
     shown_ = true;
+    // The whole screen, also where no window manager maximises windows.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
     leLayout();
     pagina_ = 1;
     render();

@@ -93,15 +93,16 @@ TDFMsetup::TDFMsetup(QWidget* parent) : QDialog(parent)
         w->installEventFilter(this);
     IMPRESSORAS->installEventFilter(this);
 
-    // Printers of the spooler, the current one selected.
-    const QString current = rawprint::currentPrinter();
+    // The spooler's queues; the one chosen earlier in this run selected.
     IMPRESSORAS->addItems(rawprint::printerNames());
-    const int i = IMPRESSORAS->findText(current);
-    if (i >= 0)
+    const QString chosen = rawprint::chosenQueue();
+    if (!chosen.isEmpty()) {
+        int i = IMPRESSORAS->findText(chosen);
+        if (i < 0) {
+            IMPRESSORAS->addItem(chosen);
+            i = IMPRESSORAS->count() - 1;
+        }
         IMPRESSORAS->setCurrentIndex(i);
-    else if (!current.isEmpty()) {
-        IMPRESSORAS->addItem(current);
-        IMPRESSORAS->setCurrentIndex(IMPRESSORAS->count() - 1);
     }
     MODELOS->setCurrentIndex(0);
     setSelPag(0);
@@ -132,9 +133,44 @@ TModelo TDFMsetup::modelo() const { return TModelo(qBound(0, MODELOS->currentInd
 
 void TDFMsetup::setModelo(TModelo m) { MODELOS->setCurrentIndex(int(m)); }
 
+namespace {
+// Marks the entry of the job's own port in IMPRESSORAS.
+constexpr int kPortRole = Qt::UserRole + 1;
+} // namespace
+
+void TDFMsetup::setPorta(const QString& porta)
+{
+    int i = IMPRESSORAS->findData(true, kPortRole);
+    if (i < 0) {
+        IMPRESSORAS->insertItem(0, QString());
+        i = 0;
+        IMPRESSORAS->setItemData(0, true, kPortRole);
+    }
+    QString text;
+    if (porta.trimmed().isEmpty()) {
+        text = QStringLiteral("Impressora padrão do sistema");
+    } else {
+        text = QStringLiteral("Porta ") + porta;
+        const QString bound = rawprint::portBinding(porta);
+        if (!bound.isEmpty())
+            text += QStringLiteral(" (fila %1)").arg(bound);
+    }
+    IMPRESSORAS->setItemText(i, text);
+    if (rawprint::chosenQueue().isEmpty())
+        IMPRESSORAS->setCurrentIndex(i);
+}
+
+QString TDFMsetup::fila() const
+{
+    const int i = IMPRESSORAS->currentIndex();
+    if (i < 0 || IMPRESSORAS->itemData(i, kPortRole).toBool())
+        return {};
+    return IMPRESSORAS->itemText(i);
+}
+
 void TDFMsetup::aplicaImpressora()
 {
-    const QString name = IMPRESSORAS->currentText();
+    const QString name = fila();
     if (name.isEmpty())
         return;
     rawprint::setCurrentPrinter(name);

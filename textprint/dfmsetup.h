@@ -34,6 +34,13 @@ public:
     // printer and selects the model its name asks for.
     void aplicaImpressora();
 
+    // The job's own port, offered as the first entry of IMPRESSORAS (with the
+    // queue the settings file binds it to); selected unless a queue was
+    // chosen earlier in this run of the program.
+    void setPorta(const QString& porta);
+    // The spooler queue chosen in IMPRESSORAS; empty for the port entry.
+    QString fila() const;
+
     QLabel* Titulo = nullptr;
     QComboBox* IMPRESSORAS = nullptr;
     QComboBox* MODELOS = nullptr;

@@ -2,9 +2,13 @@
 
 #include "rawprint.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
+#include <cerrno>
 #include <cmath>
+#include <grp.h>
+#include <sys/stat.h>
 
 namespace textprint {
 namespace {
@@ -15,6 +19,16 @@ QString& pdfTarget()
     return path;
 }
 
+// The group that may write to `device`, when it is not root's.
+QString deviceGroup(const QString& device)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || st.st_gid == 0)
+        return {};
+    const struct group* g = ::getgrgid(st.st_gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString();
+}
+
 class PortOutput : public ByteOutput {
 public:
     PortOutput(QString port, QByteArray lineEnd, ErrorReporter report)
@@ -23,6 +37,10 @@ public:
     }
     bool open(const QByteArray& header) override
     {
+        if (port_.trimmed().isEmpty()) {
+            report_(QStringLiteral("Nenhuma impressora instalada !!!"));
+            return false;
+        }
         int e = file_.open(port_);
         if (e == 0) {
             file_.write(header);
@@ -50,7 +68,7 @@ public:
     QByteArray lineEnd() const override { return lineEnd_; }
 
 private:
-    void fail(int code) { report_(QStringLiteral("Erro #03 - I/O %1 %2").arg(port_).arg(code)); }
+    void fail(int code) { report_(portErrorMessage(port_, file_.path(), code)); }
     QString port_;
     QByteArray lineEnd_;
     ErrorReporter report_;
@@ -66,7 +84,7 @@ public:
     bool open(const QByteArray& header) override
     {
         if (!job_.start(printer_, title_) || !job_.write(header)) {
-            report_(QStringLiteral("Error ") + job_.errorText());
+            fail();
             job_.cancel();
             return false;
         }
@@ -80,7 +98,7 @@ public:
     bool close(const QByteArray& trailer) override
     {
         if (failed_ || !job_.write(trailer) || !job_.finish()) {
-            report_(QStringLiteral("Error ") + job_.errorText());
+            fail();
             job_.cancel();
             return false;
         }
@@ -90,6 +108,13 @@ public:
     QByteArray lineEnd() const override { return QByteArrayLiteral("\n\r"); }
 
 private:
+    void fail()
+    {
+        QString m = QStringLiteral("Error ") + job_.errorText();
+        if (!printer_.isEmpty())
+            m += QStringLiteral(" (fila %1)").arg(printer_);
+        report_(m);
+    }
     QString printer_;
     QString title_;
     ErrorReporter report_;
@@ -98,6 +123,33 @@ private:
 };
 
 } // namespace
+
+QString portErrorMessage(const QString& port, const QString& device, int code)
+{
+    if (!rawprint::isPortName(port))
+        return QStringLiteral("Erro #03 - I/O %1 %2").arg(port).arg(code);
+    QString name = port.trimmed().toUpper();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (code == ENOENT || code == ENODEV || code == ENXIO)
+        return QStringLiteral("Erro #03 - A porta %1 não existe neste computador (%2).\n"
+                              "Para imprimir numa fila de impressão, escolha a impressora em \"Configuração\" "
+                              "na visualização, ou ligue a porta a uma fila no arquivo de configuração: "
+                              "seção [%3], %1=nome da fila.")
+            .arg(name, device, QString::fromLatin1(rawprint::kBindingSection));
+    if (code == EACCES || code == EPERM) {
+        QString m =
+            QStringLiteral("Erro #03 - Sem permissão para gravar no dispositivo %1 (porta %2).").arg(device, name);
+        const QString group = deviceGroup(device);
+        if (!group.isEmpty())
+            m += QStringLiteral(" O usuário precisa pertencer ao grupo %1.").arg(group);
+        return m;
+    }
+    if (code == rawprint::PortFile::kNotADevice)
+        return QStringLiteral("Erro #03 - %1 não é um dispositivo de impressora (porta %2); nada foi gravado.")
+            .arg(device, name);
+    return QStringLiteral("Erro #03 - I/O %1 %2").arg(port).arg(code);
+}
 
 std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineEnd, ErrorReporter report)
 {
@@ -119,6 +171,7 @@ struct GraphicOutput::Impl {
     ErrorReporter report;
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
+    rawprint::SpoolerCheck spooler;
     bool pageDrawn = false;
 };
 
@@ -151,6 +204,7 @@ bool GraphicOutput::open()
     d->printer->setPageOrientation(d->orientation);
     d->printer->setDocName(d->title);
     d->pageDrawn = false;
+    d->spooler.begin(d->printer->outputFormat() == QPrinter::NativeFormat ? d->printer->printerName() : QString());
     if (!d->painter.begin(d->printer.get())) {
         d->report(QStringLiteral("Error Não foi possível iniciar a impressão em %1")
                       .arg(d->printerName.isEmpty() ? pdfTarget() : d->printerName));
@@ -207,10 +261,17 @@ void GraphicOutput::drawPage(const RecordBuffer& buffer, int page, const PageLoo
     d->painter.restore();
 }
 
-void GraphicOutput::close()
+bool GraphicOutput::close()
 {
-    if (d->painter.isActive())
-        d->painter.end();
+    if (!d->painter.isActive())
+        return true;
+    d->painter.end();
+    const QString reason = d->spooler.end();
+    if (reason.isEmpty())
+        return true;
+    d->report(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2")
+                  .arg(d->printer->printerName(), reason));
+    return false;
 }
 
 void GraphicOutput::abort()

@@ -31,7 +31,11 @@ public:
     virtual QByteArray lineEnd() const = 0;
 };
 
-// A port (LPTn, COMn) or a file.  lineEnd is CR LF, or LF CR when the file
+// The message for a port or file that could not be opened or written
+// (`code`: an errno value or rawprint::PortFile::kNotADevice).
+QString portErrorMessage(const QString& port, const QString& device, int code);
+
+// A port (LPTn, COMn, PRN) or a file.  lineEnd is CR LF, or LF CR when the file
 // stands in for the spooler.
 std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineEnd, ErrorReporter report);
 // A RAW job on a spooler queue.
@@ -46,7 +50,8 @@ public:
     bool open();
     // Draws a page (starting a new sheet unless it is the first one).
     void drawPage(const RecordBuffer& buffer, int page, const PageLook& look);
-    void close();
+    // Ends the document; false (reported) when the spooler did not take it.
+    bool close();
     void abort();
 
     // Where a page of `look` lands on the printer, in device pixels.

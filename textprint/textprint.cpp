@@ -109,6 +109,8 @@ bool TTextPrint::Abrir()
 {
     JobState& j = job();
     if (PortaComunicacao.isEmpty()) {
+        // The current printer's port when it sits on a local port; any other
+        // queue is reached through the spooler with the port left empty.
         const QString port = rawprint::printerPort(rawprint::currentPrinter());
         PortaComunicacao = port.contains(QLatin1String("LPT")) ? port.left(4) : port;
     }
@@ -213,6 +215,7 @@ bool TTextPrint::Setup()
     form.setCores(CorForm, CorFonte);
     form.MODELOS->addItem(ImpressoraPersonalizada.NomeImpressora);
     form.setModelo(Impressora);
+    form.setPorta(PortaComunicacao);
     if (j.pagIni == 1 && j.pagFim == 9999) {
         form.setSelPag(0);
     } else {
@@ -228,14 +231,21 @@ bool TTextPrint::Setup()
         Abortar();
         return false;
     }
-    PortaComunicacao = rawprint::printerPort(rawprint::currentPrinter());
+    // The printer chosen: a spooler queue takes every text job of this run
+    // of the program; the port entry sends them to their ports again.  The
+    // port itself is kept: a queue's device address is not a port.
+    rawprint::chooseQueue(form.fila());
+    if (!form.fila().isEmpty())
+        rawprint::setCurrentPrinter(form.fila()); // the graphic model draws on it too
     Impressora = form.modelo();
     if (form.selPag() == 0) {
         j.pagIni = 1;
         j.pagFim = 9999;
     } else {
         j.pagIni = qMax(1, form.PAGINI->text().toInt());
-        j.pagFim = form.PAGFIM->text().toInt();
+        // A last page left empty prints to the end of the job.
+        const int fim = form.PAGFIM->text().toInt();
+        j.pagFim = fim >= 1 ? fim : 9999;
     }
     OpcoesPreview.Preview = form.PREVIEW->isChecked();
     j.copias = form.COPIAS->value();

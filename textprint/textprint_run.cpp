@@ -61,7 +61,14 @@ bool TTextPrint::printRun(const QString& arquivo)
         return false;
     }
     clearAborted();
-    if (TestarPorta && !portTestLoop())
+    // A port routed to a spooler queue (the set-up's choice, or the port's
+    // binding in the settings file) prints as the spooler does: no port to
+    // test, the spooler's line ends.
+    const QString fila = arquivo.isEmpty() && !UsaGerenciadorImpr && !grafico
+        ? rawprint::queueForPort(PortaComunicacao)
+        : QString();
+    const bool spooler = arquivo.isEmpty() && (UsaGerenciadorImpr || !fila.isEmpty());
+    if (TestarPorta && fila.isEmpty() && !portTestLoop())
         return false;
 
     // The range of this run: never past the last buffered page.
@@ -70,7 +77,7 @@ bool TTextPrint::printRun(const QString& arquivo)
     const auto report = [this](const QString& m) { Erro(m); };
 
     const PageComposer composer(TabelaEscape(), Acentuacao, Impressora,
-                                UsaGerenciadorImpr ? QByteArrayLiteral("\n\r") : QByteArrayLiteral("\r\n"));
+                                spooler ? QByteArrayLiteral("\n\r") : QByteArrayLiteral("\r\n"));
     std::unique_ptr<ByteOutput> out;
     std::unique_ptr<GraphicOutput> graphic;
     if (grafico) {
@@ -82,6 +89,8 @@ bool TTextPrint::printRun(const QString& arquivo)
             out = makePortOutput(arquivo, composer.lineEnd(), report);
         else if (UsaGerenciadorImpr)
             out = makeSpoolOutput(rawprint::currentPrinter(), TitulodoRelatorio, report);
+        else if (!fila.isEmpty())
+            out = makeSpoolOutput(fila, TitulodoRelatorio, report);
         else
             out = makePortOutput(PortaComunicacao, composer.lineEnd(), report);
         if (!out->open(composer.jobHeader()))
@@ -96,8 +105,8 @@ bool TTextPrint::printRun(const QString& arquivo)
 
     // Composer hooks: the port test between lines and writes, the progress
     // gauge and the cancel flag per record.
-    const bool testPort = TestarPorta && rawprint::parallelPortNumber(PortaComunicacao.toUpper()) != 0
-        && PortaComunicacao.size() == 4;
+    const bool testPort = TestarPorta && fila.isEmpty() && arquivo.isEmpty()
+        && rawprint::parallelPortNumber(PortaComunicacao.toUpper()) != 0 && PortaComunicacao.size() == 4;
     struct Sink : ComposerSink {
         TTextPrint* tp;
         ByteOutput* out;
@@ -155,7 +164,7 @@ bool TTextPrint::printRun(const QString& arquivo)
         if (aborted)
             graphic->abort();
         else
-            graphic->close();
+            ok = graphic->close();
     } else if (aborted) {
         out->abort();
     } else {

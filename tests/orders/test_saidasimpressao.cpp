@@ -7,6 +7,7 @@
 #include "privatecupsd.h"
 #include "rawprint.h"
 
+#include <QDir>
 #include <QPushButton>
 
 using namespace fixture;
@@ -109,7 +110,9 @@ TEST_F(Saidas, EveryLayoutOnTheGraphicModel)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
-// Through a RAW queue of a private spooler.
+// Through a RAW queue of a private spooler, the order form's port LPT1 bound
+// to the queue in the settings file (the machine has no parallel port: the
+// devices are looked for in an empty folder).
 class SaidasFila : public Saidas {
 protected:
     static void SetUpTestSuite()
@@ -125,31 +128,50 @@ protected:
         Saidas::SetUp();
         if (!testsupport::server().skipReason.isEmpty())
             GTEST_SKIP() << testsupport::server().skipReason.toStdString();
-        rawprint::setCurrentPrinter(testsupport::kQueue);
-        tp.UsaGerenciadorImpr = true;
+        dev = dir.file(QStringLiteral("dev"));
+        QDir().mkpath(dev);
+        rawprint::setDeviceFolder(dev);
+        const QString ini = dir.file(QStringLiteral("Banco.ini"));
+        ASSERT_TRUE(testsupport::writeText(ini, QStringLiteral("[TARNELO]\nTERMINAL=01\n[IMPRESSORAS]\nLPT1=%1\n")
+                                                    .arg(QString::fromLatin1(testsupport::kQueue))));
+        rawprint::setSettingsFile(ini);
     }
     void TearDown() override
     {
-        rawprint::setCurrentPrinter(QString());
+        rawprint::setSettingsFile(QString());
+        rawprint::setDeviceFolder(QString());
         Saidas::TearDown();
     }
+    QString dev;
 };
 
-TEST_F(SaidasFila, EveryLayoutThroughTheSpooler)
+TEST_F(SaidasFila, EveryLayoutThroughTheBoundPortByteExact)
 {
     const QString destino = testsupport::server().output;
+    const QString arquivo = dir.file(QStringLiteral("porta.prn"));
     for (const CasoModelo& m : {kModelosTexto[0], kModelosTexto[2]}) {
         for (int formulario = 1; formulario <= 4; ++formulario) {
             SCOPED_TRACE(std::string(m.nome) + " " + std::to_string(formulario));
-            QFile::remove(destino);
             int paginas = 0;
             QByteArray salto;
+            // The same print to a plain file, with the port's line ends.
+            tp.PortaComunicacao = arquivo;
+            QFile::remove(arquivo);
+            imprimePelaPrevia(formulario, QString::fromLatin1(m.nome), &paginas, &salto);
+            QByteArray esperado = le(arquivo);
+            ASSERT_FALSE(esperado.isEmpty());
+            esperado.replace("\r\n", "\n\r");
+
+            ConfiguraTextPrintOrdem(tp); // port LPT1, no spooler, as the order form has it
+            EXPECT_EQ(tp.PortaComunicacao, QStringLiteral("LPT1"));
+            QFile::remove(destino);
             imprimePelaPrevia(formulario, QString::fromLatin1(m.nome), &paginas, &salto);
             ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(destino); }, 10000));
             const QByteArray saida = le(destino);
+            EXPECT_EQ(saida.toHex(' '), esperado.toHex(' '));
             EXPECT_EQ(saida.count(salto), paginas);
             EXPECT_TRUE(saida.contains("00000123"));
-            EXPECT_TRUE(saida.contains("\n\r")); // the spooler's line end
+            EXPECT_TRUE(QDir(dev).isEmpty());
         }
     }
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();

@@ -5,8 +5,11 @@
 #include "formsrelatorios.h"
 #include "impososbranco.h"
 #include "impressaofixture.h"
+#include "privatecupsd.h"
+#include "rawprint.h"
 
 #include "xppanel.h"
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,6 +261,67 @@ TEST_F(OSBranco, RegisteredForTheMenu)
     dlg::queueModal([&](QDialog* d) { aberto = qobject_cast<TFrmOSbranco*>(d) != nullptr; });
     AbreForm(QStringLiteral("TFrmOSbranco"), nullptr);
     EXPECT_TRUE(aberto);
+}
+
+// The blank forms through a RAW queue of a private spooler, their port LPT1
+// bound to it in the settings file, on a machine without a parallel port.
+class OSBrancoFila : public OSBranco {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::PrivateCupsd& s = testsupport::server();
+        s.skipReason = testsupport::startServer(s);
+        if (!s.skipReason.isEmpty())
+            testsupport::stopServer(s);
+    }
+    static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
+    void SetUp() override
+    {
+        OSBranco::SetUp();
+        if (!testsupport::server().skipReason.isEmpty())
+            GTEST_SKIP() << testsupport::server().skipReason.toStdString();
+        dev = dir.file(QStringLiteral("dev"));
+        QDir().mkpath(dev);
+        rawprint::setDeviceFolder(dev);
+        const QString ini = dir.file(QStringLiteral("Banco.ini"));
+        ASSERT_TRUE(testsupport::writeText(
+            ini, QStringLiteral("[IMPRESSORAS]\nLPT1=%1\n").arg(QString::fromLatin1(testsupport::kQueue))));
+        rawprint::setSettingsFile(ini);
+    }
+    void TearDown() override
+    {
+        rawprint::setSettingsFile(QString());
+        rawprint::setDeviceFolder(QString());
+        OSBranco::TearDown();
+    }
+    QString dev;
+};
+
+TEST_F(OSBrancoFila, BlankFormsThroughTheBoundPortByteExact)
+{
+    const QString destino = testsupport::server().output;
+    for (const int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        // The same job to a plain file, with the port's line ends.
+        QFile::remove(TextPrint1->PortaComunicacao);
+        QTest::keyClicks(form->edQTD, QString::number(n));
+        form->btImprimir->click();
+        QByteArray esperado = le(TextPrint1->PortaComunicacao);
+        ASSERT_FALSE(esperado.isEmpty());
+        esperado.replace("\r\n", "\n\r");
+
+        TextPrint1->PortaComunicacao = QStringLiteral("LPT1"); // as the form is designed
+        QFile::remove(destino);
+        form->btImprimir->click();
+        ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(destino); }, 10000));
+        const QByteArray saida = le(destino);
+        EXPECT_EQ(saida.toHex(' '), esperado.toHex(' '));
+        EXPECT_EQ(saida.count('\x0c'), n);
+        EXPECT_TRUE(QDir(dev).isEmpty());
+        TextPrint1->PortaComunicacao = dir.file(QStringLiteral("lpt1.prn"));
+        form->edQTD->clear();
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFile>
+#include <cups/cups.h>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -256,9 +258,14 @@ namespace {
 
 TEST_F(Recibo, WithoutAPrinterNothingIsIssued)
 {
-    if (!TBRPrinter::printerNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
+    // No printer: no stand-in file for printed runs, and a spooler that is
+    // not there.
     relatorio::DefineObservador({});
+    cupsSetServer(QFile::encodeName(dir.file("no-cupsd.sock")).constData());
+    struct Volta {
+        ~Volta() { cupsSetServer(nullptr); }
+    } volta;
+    ASSERT_TRUE(TBRPrinter::printerNames().isEmpty());
     TFrmReciboAvulso f;
     f.show();
     preenche(f, "ANA", "10,00", "SERVICO");

@@ -7,7 +7,9 @@
 #include "relatorioteste.h"
 #include "termo.h"
 
+#include <QDir>
 #include <QFile>
+#include <cups/cups.h>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -273,6 +275,67 @@ TEST_F(Termo, ACustomTemplateAndFailures)
     EXPECT_TRUE(dlg::lastMessage().text.startsWith("Modelo do documento inválido"));
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_TRUE(saidas.isEmpty());
+}
+
+TEST_F(Termo, PrintWithoutAPrinterSaysSoAndPreparesNothing)
+{
+    // No printer: no stand-in file for printed runs, and a spooler that is
+    // not there.
+    relatorio::DefineObservador({});
+    cupsSetServer(QFile::encodeName(dir.file("no-cupsd.sock")).constData());
+    TFrmTermo f;
+    f.show();
+    f.edOrdem->setText("00000123");
+    preenche(f);
+    f.SbImprime->click();
+    cupsSetServer(nullptr);
+    EXPECT_EQ(textosMensagens(), QStringList{"Nenhuma impressora instalada !!!"});
+    EXPECT_EQ(dlg::lastMessage().flags, 16);
+    EXPECT_TRUE(saidas.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file("termos/00000123.odt")));
+}
+
+// The term through the real office suite: filled by the form, converted to
+// PDF by the suite's command line (headless, a profile of its own), and
+// read back; a document the suite cannot load gives the suite's text.
+TEST_F(Termo, OfficeSuiteConvertsTheFilledTerm)
+{
+    if (ProgramaSuiteEscritorio().isEmpty())
+        GTEST_SKIP() << "the office suite (soffice) is not installed";
+    TFrmTermo f;
+    f.show();
+    f.edOrdem->setText("00000123");
+    preenche(f);
+    f.SbVisualiza->click();
+    ASSERT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    const QString arquivo = dir.file("termos/00000123.odt");
+    ASSERT_TRUE(QFile::exists(arquivo));
+
+    const QString saida = dir.file("pdf");
+    QDir().mkpath(saida);
+    const struct {
+        QString documento;
+        bool ok;
+    } casos[] = {{arquivo, true}, {dir.file("termos/nao-existe.odt"), false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.documento.toStdString());
+        QString erro;
+        EXPECT_EQ(ExecutaSuiteEscritorio({"--convert-to", "pdf", "--outdir", saida, c.documento}, &erro), c.ok)
+            << erro.toStdString();
+        EXPECT_EQ(erro.isEmpty(), c.ok) << erro.toStdString();
+    }
+    const QString pdf = saida + "/00000123.pdf";
+    ASSERT_GE(pdfPageCount(pdf), 1);
+    QString t;
+    for (int p = 1; p <= pdfPageCount(pdf); ++p)
+        t += pdfPageText(pdf, p);
+    t = t.simplified();
+    EXPECT_FALSE(t.contains("<@"));
+    for (const char* valor : {"JOSÉ & CIA", "123.456.789-09", "TELEVISOR", "SAMSUNG", "UN40", "SSN55",
+                              "ordem de serviço nº 123", "nota fiscal nº 4321", "Processo: PROC-1", "Kit: KIT A",
+                              "Nº de Série: SER99", "fabricante: NF777", "05 de março de 2024"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(valor))) << valor;
+    EXPECT_EQ(t.count("JOSÉ & CIA"), 2);
 }
 
 } // namespace

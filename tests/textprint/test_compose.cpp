@@ -5,6 +5,8 @@
 #include "samplejob.h"
 #include "textprinttest.h"
 
+#include <QDir>
+
 using namespace textprint;
 using namespace sample;
 
@@ -142,13 +144,23 @@ TEST_F(TextPrintTest, UnopenablePortIsReported)
     EXPECT_EQ(errors, QStringList{"Erro #03 - I/O " + tp.PortaComunicacao + " 2"});
 }
 
-TEST(Ports, ClassicNamesMapToDevices)
+TEST_F(TextPrintTest, ClassicNamesMapToDevices)
 {
-    EXPECT_EQ(rawprint::devicePath("LPT1"), "/dev/lp0");
-    EXPECT_EQ(rawprint::devicePath("lpt3:"), "/dev/lp2");
-    EXPECT_EQ(rawprint::devicePath("COM2"), "/dev/ttyS1");
+    const QString dev = dir.file("dev");
+    ASSERT_TRUE(QDir().mkpath(dev + "/usb"));
+    rawprint::setDeviceFolder(dev);
+    EXPECT_EQ(rawprint::devicePath("LPT1"), dev + "/lp0");
+    EXPECT_EQ(rawprint::devicePath("lpt3:"), dev + "/lp2");
+    EXPECT_EQ(rawprint::devicePath("PRN"), dev + "/lp0");
+    EXPECT_EQ(rawprint::devicePath("COM2"), dev + "/ttyS1");
     EXPECT_EQ(rawprint::devicePath("/tmp/out.prn"), "/tmp/out.prn");
     EXPECT_EQ(rawprint::devicePath("LPTX"), "LPTX");
+    // A USB printer stands in for a parallel port that is not there.
+    ASSERT_TRUE(QFile::link("/dev/null", dev + "/usb/lp1"));
+    EXPECT_EQ(rawprint::devicePath("LPT2"), dev + "/usb/lp1");
+    EXPECT_TRUE(rawprint::isPortName("prn:"));
+    EXPECT_FALSE(rawprint::isPortName("LPT0"));
+    EXPECT_FALSE(rawprint::isPortName(dev + "/lp0"));
     EXPECT_EQ(rawprint::parallelPortNumber("LPT4"), 4);
     EXPECT_EQ(rawprint::parallelPortNumber("LPT5"), 0);
     EXPECT_EQ(rawprint::parallelPortNumber("COM1"), 0);
@@ -160,6 +172,8 @@ protected:
     void SetUp() override
     {
         TextPrintTest::SetUp();
+        // LPT1 of these tests is a device folder of their own, without devices.
+        rawprint::setDeviceFolder(dir.path());
         rawprint::setParallelPortStatusReader([this](int n) {
             readPorts << n;
             return statuses.isEmpty() ? 0x90 : statuses.takeFirst();
@@ -211,7 +225,7 @@ TEST_F(PortTest, RetryThenPrint)
     tp.ImpF(1, 1, "x");
     statuses = {0x38};
     dlg::queueAnswer(dlg::IDRETRY);
-    // The port cannot be opened here; the test loop still runs first.
+    // The port has no device here; the test loop still runs first.
     tp.Fechar();
     ASSERT_GE(dlg::shownMessages().size(), 1);
     EXPECT_EQ(dlg::shownMessages().first().text, "Impressora Sem Papel");

@@ -3,14 +3,21 @@
 // configuration in a scratch folder) and stops it afterwards; where that is
 // not possible the tests are skipped.
 
+#include "dfmsetup.h"
 #include "privatecupsd.h"
 #include "rawprint.h"
 #include "samplejob.h"
 #include "textprinttest.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+
 namespace {
 
 using namespace testsupport;
+using namespace sample;
 
 class CupsQueue : public TextPrintTest {
 protected:
@@ -44,15 +51,117 @@ protected:
     }
 };
 
-TEST_F(CupsQueue, QueueIsListedWithItsPort)
+TEST_F(CupsQueue, QueueIsListedWithoutAPort)
 {
     EXPECT_TRUE(rawprint::printerNames().contains(kQueue));
-    EXPECT_EQ(rawprint::printerPort(kQueue), "tpfile:" + server().output);
+    // Its device address belongs to the spooler: it is no port of ours.
+    EXPECT_EQ(rawprint::printerPort(kQueue), QString());
     EXPECT_EQ(rawprint::printerPort("NO-SUCH-QUEUE"), QString());
-    // A job without a port takes the current printer's.
-    tp.PortaComunicacao.clear();
+}
+
+// A port routed to the queue: the set-up's choice, the settings file's
+// binding, or an empty port with the queue as the current printer.  The
+// job arrives as the spooler path sends it; no device is touched.
+TEST_F(CupsQueue, RoutedPortReachesTheQueueByteExact)
+{
+    const QString dev = dir.file("dev");
+    ASSERT_TRUE(QDir().mkpath(dev));
+    rawprint::setDeviceFolder(dev);
+    const QString ini = dir.file("Banco.ini");
+    const struct {
+        const char* name;
+        const char* port;
+        const char* settings; // the settings file's text
+        const char* chosen;   // queue chosen in the set-up
+    } cases[] = {
+        {"binding", "LPT1", "[IMPRESSORAS]\nLPT1=TPQ\n", ""},
+        {"binding in lower case with colon", "lpt1:", "[impressoras]\nLPT1=TPQ\n", ""},
+        {"PRN takes LPT1's binding", "PRN", "[IMPRESSORAS]\nLPT1=TPQ\n", ""},
+        {"serial port", "COM2", "[IMPRESSORAS]\nCOM2=TPQ\nLPT1=NO-SUCH-QUEUE\n", ""},
+        {"set-up choice over a binding", "LPT1", "[IMPRESSORAS]\nLPT1=NO-SUCH-QUEUE\n", "TPQ"},
+        {"set-up choice, no binding", "LPT3", "", "TPQ"},
+        {"empty port, current printer", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(server().output);
+        errors.clear();
+        ASSERT_TRUE(writeText(ini, QString::fromUtf8(c.settings)));
+        rawprint::setSettingsFile(ini);
+        rawprint::chooseQueue(QString::fromUtf8(c.chosen));
+        tp.PortaComunicacao = c.port;
+        ASSERT_TRUE(tp.Abrir());
+        EXPECT_EQ(tp.PortaComunicacao, QString::fromUtf8(c.port)); // an empty port stays empty
+        placeSample(tp);
+        ASSERT_TRUE(tp.Fechar());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(received().toHex(' '), sampleJob(kEpson, "\n\r").toHex(' '));
+        EXPECT_TRUE(QDir(dev).isEmpty());
+    }
+}
+
+TEST_F(CupsQueue, BindingToAnUnknownQueueIsReported)
+{
+    const QString ini = dir.file("Banco.ini");
+    ASSERT_TRUE(writeText(ini, "[IMPRESSORAS]\nLPT1=NO-SUCH-QUEUE\n"));
+    rawprint::setSettingsFile(ini);
+    rawprint::setDeviceFolder(dir.file("dev"));
+    tp.PortaComunicacao = "LPT1";
     ASSERT_TRUE(tp.Abrir());
-    EXPECT_EQ(tp.PortaComunicacao, "tpfile:" + server().output);
+    tp.ImpF(1, 1, "x");
+    ASSERT_TRUE(tp.Fechar());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith("Error ")) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().endsWith(" (fila NO-SUCH-QUEUE)")) << errors.first().toStdString();
+}
+
+// The queue chosen once in the set-up form takes this job and every later
+// one, from any component; choosing the port entry gives the ports back.
+TEST_F(CupsQueue, QueueChosenInTheSetupTakesLaterJobs)
+{
+    rawprint::setDeviceFolder(dir.file("dev"));
+    rawprint::setCurrentPrinter(QString());
+    tp.PortaComunicacao = "LPT1";
+    ASSERT_TRUE(tp.Abrir());
+    placeSample(tp);
+    dlg::queueModal([](QDialog* d) {
+        auto* f = qobject_cast<TDFMsetup*>(d);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->IMPRESSORAS->itemText(0), "Porta LPT1");
+        EXPECT_EQ(f->IMPRESSORAS->currentIndex(), 0);
+        const int i = f->IMPRESSORAS->findText(kQueue);
+        ASSERT_GT(i, 0);
+        f->IMPRESSORAS->setFocus();
+        f->IMPRESSORAS->setCurrentIndex(i);
+        f->OK->click();
+    });
+    ASSERT_TRUE(tp.Setup());
+    EXPECT_EQ(tp.PortaComunicacao, "LPT1");
+    ASSERT_TRUE(tp.Fechar());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(received().toHex(' '), sampleJob(kEpson, "\n\r").toHex(' '));
+
+    // Another form's component, port LPT1 as designed.
+    QFile::remove(server().output);
+    TTextPrint other;
+    other.OnErro = [this](TTextPrint*, const QString& m) { errors << m; };
+    ASSERT_TRUE(other.Abrir());
+    placeSample(other);
+    ASSERT_TRUE(other.Fechar());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(received().toHex(' '), sampleJob(kEpson, "\n\r").toHex(' '));
+
+    // Back to the port: it has no device here.
+    ASSERT_TRUE(tp.Abrir());
+    dlg::queueModal([](QDialog* d) {
+        auto* f = qobject_cast<TDFMsetup*>(d);
+        EXPECT_EQ(f->IMPRESSORAS->currentText(), kQueue);
+        f->IMPRESSORAS->setCurrentIndex(0);
+        f->OK->click();
+    });
+    ASSERT_TRUE(tp.Setup());
+    EXPECT_EQ(rawprint::chosenQueue(), QString());
+    tp.Abortar();
 }
 
 struct SpoolCase {
@@ -98,6 +207,25 @@ TEST_F(CupsQueue, GraphicModelPrintsThroughTheQueue)
     ASSERT_TRUE(tp.Fechar());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(received().startsWith("%PDF"));
+}
+
+TEST_F(CupsQueue, GraphicModelRefusedByTheQueueIsReported)
+{
+    auto admin = [](const char* program) {
+        QProcess p;
+        p.start(program, {"-h", server().socket, kQueue});
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(admin("/usr/sbin/cupsreject"));
+    tp.Impressora = TModelo::Grafico;
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "Gráfico");
+    ASSERT_TRUE(tp.Fechar());
+    ASSERT_TRUE(admin("/usr/sbin/cupsaccept"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith("A fila de impressão \"TPQ\" não aceitou o trabalho: "))
+        << errors.first().toStdString();
+    EXPECT_FALSE(QFile::exists(server().output));
 }
 
 TEST_F(CupsQueue, UnknownQueueIsReported)

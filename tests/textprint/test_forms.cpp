@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
@@ -84,6 +86,37 @@ TEST_F(Forms, PreviewShowsPagesWithTheirCaption)
         EXPECT_EQ(f->pagina(), 3);
     });
     EXPECT_EQ(previews, 1);
+}
+
+TEST_F(Forms, PreviewCoversTheScreenWithCaptionedButtons)
+{
+    preview([](TDFMPrevi* f) {
+        EXPECT_TRUE(f->isMaximized());
+        EXPECT_TRUE(f->frameGeometry().contains(f->screen()->availableGeometry())); // the whole screen
+        EXPECT_EQ(f->minimumSize(), QSize(540, 240));
+        const struct {
+            const char* name;
+            const char* caption;
+        } buttons[] = {
+            {"CEM", "Zoom 100%"},
+            {"LARGURA", "Ajustar na Largura"},
+            {"FULL", "Ver página inteira"},
+            {"SETUP", "Configuração"},
+            {"IMPRIMIR", "Imprimir"},
+            {"CANCELAR", "&Fechar"},
+            {"DIRETO", "Acesso direto à Página "},
+            {"SALVAR", "Salvar relatório"},
+            {"ABRIR", "Ler relatório gravado"},
+        };
+        for (const auto& b : buttons) {
+            auto* w = f->findChild<QPushButton*>(b.name);
+            ASSERT_NE(w, nullptr) << b.name;
+            EXPECT_EQ(w->text(), QString::fromUtf8(b.caption)) << b.name;
+            EXPECT_TRUE(w->isVisible()) << b.name;
+            // the whole caption fits the button
+            EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(w->text().remove('&'))) << b.name;
+        }
+    });
 }
 
 TEST_F(Forms, PreviewZoomRules)
@@ -261,6 +294,74 @@ TEST_F(Forms, SetupConfirmedChangesTheJob)
     EXPECT_EQ(TTextPrint::CopiasImpressao(), 3);
     EXPECT_TRUE(tp.OpcoesPreview.Preview);
     EXPECT_EQ(TTextPrint::TabelaEscape().cpi10, B({30, 48})); // the table was selected again
+}
+
+TEST_F(Forms, SetupKeepsThePortWhenNoQueueIsChosen)
+{
+    for (const QString port : {QStringLiteral("LPT1"), dir.file("porta.prn")}) {
+        tp.PortaComunicacao = port;
+        ASSERT_TRUE(tp.Abrir());
+        dlg::queueModal([&](QDialog* d) {
+            auto* f = qobject_cast<TDFMsetup*>(d);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->IMPRESSORAS->currentIndex(), 0);
+            EXPECT_EQ(f->IMPRESSORAS->currentText(), "Porta " + port);
+            f->OK->click();
+        });
+        EXPECT_TRUE(tp.Setup());
+        EXPECT_EQ(tp.PortaComunicacao, port);
+        EXPECT_EQ(rawprint::chosenQueue(), QString());
+        tp.Abortar();
+    }
+}
+
+// The page range typed in the set-up; a last page left empty prints to the
+// end of the job.
+TEST_F(Forms, SetupPageRangePrintsThosePages)
+{
+    const struct {
+        const char* first;
+        const char* last;
+        QByteArray pages; // the pages that reach the port
+    } cases[] = {
+        {"2", "", "23"},
+        {"1", "2", "12"},
+        {"3", "", "3"},
+        {"", "", "123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + "-" + c.last);
+        QFile::remove(tp.PortaComunicacao);
+        ASSERT_TRUE(tp.Abrir());
+        for (int p = 1; p <= 3; ++p) {
+            tp.ImpF(1, 1, QString("#%1#").arg(p));
+            if (p < 3)
+                tp.NovaPagina();
+        }
+        dlg::queueModal([&](QDialog* d) {
+            auto* f = qobject_cast<TDFMsetup*>(d);
+            ASSERT_NE(f, nullptr);
+            f->show();
+            QTest::mouseClick(f->PAGINAS, Qt::LeftButton, {}, QPoint(5, f->PAGINAS->height() / 2));
+            ASSERT_TRUE(f->PAGINI->isEnabled());
+            for (QLineEdit* e : {f->PAGINI, f->PAGFIM}) {
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClick(e, Qt::Key_Backspace);
+            }
+            QTest::keyClicks(f->PAGINI, c.first);
+            QTest::keyClicks(f->PAGFIM, c.last);
+            f->OK->click();
+        });
+        ASSERT_TRUE(tp.Setup());
+        ASSERT_TRUE(tp.Fechar());
+        const QByteArray out = readFile(tp.PortaComunicacao);
+        QByteArray got;
+        for (int i = out.indexOf('#'); i >= 0 && i + 2 < out.size(); i = out.indexOf('#', i + 3))
+            got += out[i + 1];
+        EXPECT_EQ(got, c.pages);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(Forms, SetupCancelledAbortsTheJob)

@@ -1,8 +1,11 @@
 #pragma once
 // Shared fixture of the text-print tests: message boxes scripted, errors
-// collected, and the process-wide job left closed after every test.
+// collected, and the process-wide job state (open job, aborted mark, queue
+// choice, device folder) put back before and after every test, so that the
+// tests pass in any order.
 
 #include "dialogs.h"
+#include "rawprint.h"
 #include "textprint.h"
 #include "testsupport.h"
 
@@ -19,20 +22,37 @@ protected:
     {
         dlg::setScripted(true);
         dlg::resetScript();
+        resetJobState();
         tp.OnErro = [this](TTextPrint*, const QString& m) { errors << m; };
         tp.TestarPorta = true;
         tp.PortaComunicacao = dir.file(QStringLiteral("porta.prn"));
     }
     void TearDown() override
     {
-        if (TTextPrint::JobAberto()) {
-            TTextPrint closer;
-            closer.OnErro = [](TTextPrint*, const QString&) {};
-            closer.Abortar();
-        }
+        resetJobState();
         dlg::resetScript();
         dlg::setScripted(false);
     }
+
+public:
+    // Closes any open job and clears the aborted mark that Abortar leaves
+    // (a fresh job that is closed without printing does both), and drops
+    // the routing choices of earlier tests.
+    static void resetJobState()
+    {
+        TTextPrint closer;
+        closer.OnErro = [](TTextPrint*, const QString&) {};
+        closer.OnBeforePrint = [](TTextPrint*, bool& continuar) { continuar = false; };
+        if (TTextPrint::JobAberto())
+            closer.Abortar();
+        closer.Abrir();
+        closer.Fechar();
+        rawprint::chooseQueue(QString());
+        rawprint::setSettingsFile(QString());
+        rawprint::setDeviceFolder(QString());
+    }
+
+protected:
 
     QStringList records() const { return TTextPrint::Registros().records(); }
     QStringList boxTexts() const
