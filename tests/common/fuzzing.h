@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <atomic>
@@ -117,13 +118,25 @@ struct Outcome {
 // Runs `body` in a child process whose address space may grow by at most
 // `budget` bytes and which is killed after `limitMs` of wall time.  The
 // body's return value is the child's exit code.
+// Forks the calling process.  The child has this thread only: Qt's shared
+// thread pool (the painter hands large fills to it) must have no threads
+// then, or the child would hand work to threads that exist only in the
+// parent and wait for it forever.
+inline pid_t forkAlone()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return fork();
+}
+
 inline Outcome runIsolated(const std::function<int()>& body, int limitMs = 1000,
                            qint64 budget = qint64(512) << 20)
 {
     std::fflush(stdout);
     std::fflush(stderr);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
+    const pid_t pid = forkAlone();
     if (pid == 0) {
         // The child: no way back into the test framework, only _exit.
         itimerval timer{};
@@ -317,9 +330,7 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
         const int first = next, end = qMin(n, next + kBatch);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const pid_t pid = fork();
+        const pid_t pid = forkAlone();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[0]);
