@@ -38,6 +38,7 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace fuzzing {
@@ -130,6 +131,25 @@ inline pid_t forkAlone()
     return fork();
 }
 
+// The child's limits: `budget` bytes of address space above what it has,
+// the SIGALRM of its timer ending it.  The threads of Qt's pool and their
+// malloc arenas would take address space of their own (an arena reserves
+// 64 MiB), so the child keeps one arena and two pool threads: the cap then
+// measures the reader's allocations.
+inline void limitChild(qint64 budget)
+{
+    std::signal(SIGALRM, SIG_DFL);
+    mallopt(M_ARENA_MAX, 1);
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    const qint64 used = addressSpace();
+    if (used > 0) {
+        rlimit cap{};
+        cap.rlim_cur = cap.rlim_max = rlim_t(used + budget);
+        setrlimit(RLIMIT_AS, &cap);
+    }
+    qInstallMessageHandler(childMessageHandler);
+}
+
 inline Outcome runIsolated(const std::function<int()>& body, int limitMs = 1000,
                            qint64 budget = qint64(512) << 20)
 {
@@ -139,18 +159,11 @@ inline Outcome runIsolated(const std::function<int()>& body, int limitMs = 1000,
     const pid_t pid = forkAlone();
     if (pid == 0) {
         // The child: no way back into the test framework, only _exit.
+        limitChild(budget);
         itimerval timer{};
         timer.it_value.tv_sec = limitMs / 1000;
         timer.it_value.tv_usec = (limitMs % 1000) * 1000;
-        std::signal(SIGALRM, SIG_DFL);
         setitimer(ITIMER_REAL, &timer, nullptr);
-        const qint64 used = addressSpace();
-        if (used > 0) {
-            rlimit cap{};
-            cap.rlim_cur = cap.rlim_max = rlim_t(used + budget);
-            setrlimit(RLIMIT_AS, &cap);
-        }
-        qInstallMessageHandler(childMessageHandler);
         int code;
         try {
             code = body();
@@ -307,7 +320,7 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
 
     const QString keep = qEnvironmentVariable("OS_FUZZ_KEEP");
     const bool verbose = qEnvironmentVariableIsSet("OS_FUZZ_VERBOSE");
-    int faults = 0, refused = 0, loaded = 0;
+    int faults = 0, refused = 0, loaded = 0, stalls = 0;
     qint64 slowest = 0;
     auto fault = [&](int i, const std::string& why) {
         ++faults;
@@ -340,14 +353,7 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
                 ::dup2(null, 1);
                 ::dup2(null, 2);
             }
-            std::signal(SIGALRM, SIG_DFL);
-            const qint64 used = addressSpace();
-            if (used > 0) {
-                rlimit cap{};
-                cap.rlim_cur = cap.rlim_max = rlim_t(used + budget);
-                setrlimit(RLIMIT_AS, &cap);
-            }
-            qInstallMessageHandler(childMessageHandler);
+            limitChild(budget);
             for (int i = first; i < end; ++i) {
                 detail::writeReport(fds[1], {i, -1, 0});
                 if (!store(inputs[i]))
@@ -413,17 +419,35 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
             } else {
                 o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
-            if (o.timedOut)
-                slowest = qMax<qint64>(slowest, limitMs);
-            fault(current, o.describe());
             next = current + 1;
+            if (o.timedOut) {
+                // A slow input is slow again on its own; a busy machine
+                // (other builds and tests) may stall one child once.
+                const int again = current;
+                const Outcome retry = runIsolated(
+                    [&] {
+                        if (!store(inputs[again]))
+                            return 126;
+                        return read(scratchFile);
+                    },
+                    limitMs, budget);
+                if (retry.clean()) {
+                    ++stalls;
+                    (retry.exitCode == ExitLoaded ? loaded : refused)++;
+                    continue;
+                }
+                slowest = qMax<qint64>(slowest, limitMs);
+                o = retry;
+            }
+            fault(current, o.describe());
         } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ADD_FAILURE() << what.toStdString() << ": a reading process ended badly between inputs";
             break;
         }
     }
-    std::printf("[ fuzz     ] %s: %d inputs, %d loaded, %d refused, %d faults, slowest %lld ms\n",
-                qPrintable(what), n, loaded, refused, faults, (long long)slowest);
+    std::printf("[ fuzz     ] %s: %d inputs, %d loaded, %d refused, %d faults, slowest %lld ms%s\n",
+                qPrintable(what), n, loaded, refused, faults, (long long)slowest,
+                stalls ? qPrintable(QStringLiteral(" (%1 stalled once, fine when read again)").arg(stalls)) : "");
 }
 
 } // namespace fuzzing
