@@ -323,7 +323,8 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
     int faults = 0, refused = 0, loaded = 0, stalls = 0;
     qint64 slowest = 0;
     auto fault = [&](int i, const std::string& why) {
-        ++faults;
+        if (++faults > 5)
+            return; // the first few tell enough
         QString kept;
         if (!keep.isEmpty()) {
             QDir().mkpath(keep);
@@ -339,7 +340,7 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
 
     constexpr int kBatch = 100;
     int next = 0;
-    while (next < n && faults < 5) {
+    while (next < n && faults < 5) { // a batch may add more; they are counted
         const int first = next, end = qMin(n, next + kBatch);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
