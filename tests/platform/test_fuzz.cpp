@@ -133,7 +133,7 @@ TEST(DamagedPicture, Fuzz)
     const QList<QByteArray> sementes = {jpeg::encode(img, 80),
                                         jpeg::encode(img.convertToFormat(QImage::Format_Grayscale8), 80),
                                         escrito(img, "JPG", true), escrito(img, "PNG"), escrito(img, "BMP")};
-    fuzzing::campaign(QStringLiteral("picture"), sementes, dir.file(QStringLiteral("entrada")), 1500,
+    fuzzing::campaign(QStringLiteral("picture"), sementes, dir.file(QStringLiteral("entrada")), 2000,
                       [](const QString& arquivo) {
                           QString erro;
                           const QImage a = jpeg::loadPicture(arquivo, &erro);

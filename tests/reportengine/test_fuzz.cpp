@@ -11,6 +11,7 @@
 #include "brpreview.h"
 #include "brprinter.h"
 #include "fuzzing.h"
+#include "relatoriosdanificados.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -19,6 +20,9 @@
 #include <QPainter>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+using danificados::pageWithPicture;
+using danificados::rawFileOf;
 
 namespace {
 
@@ -68,38 +72,6 @@ QByteArray savedReport(const testsupport::ScratchDir& dir, const QList<TBRRecord
     const QString file = dir.file(QStringLiteral("semente.BRP"));
     list.SaveToFile(file);
     return readAll(file);
-}
-
-// A one-page raw file whose page is `page` (header fields as the writer's).
-QByteArray rawFileOf(const QByteArray& page)
-{
-    QByteArray h(128, '\0');
-    qToLittleEndian<quint16>(3, h.data());
-    qToLittleEndian<quint16>(40, h.data() + 2);
-    qToLittleEndian<qint32>(1, h.data() + 8);
-    QByteArray r(8, '\0');
-    qToLittleEndian<quint32>(1, r.data());
-    qToLittleEndian<quint32>(quint32(128 + 8 + page.size() + 4), r.data() + 4);
-    QByteArray back(4, '\0');
-    qToLittleEndian<quint32>(128, back.data());
-    return h + r + page + back;
-}
-
-// A recorded page holding one picture command of width `w` and height `h`
-// followed by `pixelBytes` bytes.
-QByteArray pageWithPicture(qint32 w, qint32 h, int pixelBytes)
-{
-    TBRRecordingCanvas c(QSize(794, 1123), 96);
-    QByteArray page = c.page().bytes();
-    QByteArray cmd(1 + 16 + 8, '\0');
-    cmd[0] = char(10);
-    qToLittleEndian<qint32>(10, cmd.data() + 1);
-    qToLittleEndian<qint32>(10, cmd.data() + 5);
-    qToLittleEndian<qint32>(50, cmd.data() + 9);
-    qToLittleEndian<qint32>(50, cmd.data() + 13);
-    qToLittleEndian<qint32>(w, cmd.data() + 17);
-    qToLittleEndian<qint32>(h, cmd.data() + 21);
-    return page + cmd + QByteArray(pixelBytes, char(0x7f));
 }
 
 // Loads `file` as the preview's "Open" does, then paints every page at two
@@ -181,23 +153,9 @@ TEST(DamagedSavedReport, CraftedPicturesAreRefusedWithTheMessage)
 TEST(DamagedSavedReport, FileOver2GiBIsRefusedAndTheShownPagesStay)
 {
     testsupport::ScratchDir dir;
-    // A sparse file: page 1 claims a record of 2 GiB + 16 bytes, with the
-    // back link in place at its end.
-    const qint64 next = (qint64(1) << 31) + 128 + 16;
     const QString file = dir.file(QStringLiteral("grande.BRP"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QByteArray head = rawFileOf(samplePage(1).bytes()).left(136);
-        qToLittleEndian<quint32>(quint32(next), head.data() + 132);
-        f.write(head);
-        if (!f.resize(next)) {
-            GTEST_SKIP() << "no sparse file of 2 GiB here: " << f.errorString().toStdString();
-        }
-        QByteArray back(4, '\0');
-        qToLittleEndian<quint32>(128, back.data());
-        ASSERT_TRUE(f.seek(next - 4));
-        f.write(back);
+    if (!danificados::writeOver2GiB(file, samplePage(1).bytes())) {
+        GTEST_SKIP() << "no sparse file of 2 GiB here";
     }
     TBRPageList shown;
     shown.Start(250000);
@@ -235,7 +193,7 @@ TEST(DamagedSavedReport, Fuzz)
         f.write(seeds[0]);
     }
     ASSERT_EQ(loadPaintAndSearch(printer, file), int(fuzzing::ExitLoaded));
-    fuzzing::campaign(QStringLiteral("saved-report"), seeds, file, 1500,
+    fuzzing::campaign(QStringLiteral("saved-report"), seeds, file, 3000,
                       [&](const QString& input) { return loadPaintAndSearch(printer, input); });
 }
 
@@ -257,7 +215,7 @@ TEST(DamagedPicture, BlobPicturesFuzz)
     for (const QByteArray& s : seeds)
         ASSERT_FALSE(brLoadPicture(s).isNull());
     const QString file = dir.file(QStringLiteral("entrada.bin"));
-    fuzzing::campaign(QStringLiteral("blob-picture"), seeds, file, 800, [](const QString& input) {
+    fuzzing::campaign(QStringLiteral("blob-picture"), seeds, file, 1000, [](const QString& input) {
         const QImage img = brLoadPicture(readAll(input));
         if (img.isNull())
             return int(fuzzing::ExitRefused);

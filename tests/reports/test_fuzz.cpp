@@ -122,6 +122,6 @@ TEST(DamagedTemplate, Fuzz)
                            "</office:document-styles>"};
     const QByteArray comEstilos = GravaZip(entradas);
     const QString saida = dir.file(QStringLiteral("00000123.odt"));
-    fuzzing::campaign(QStringLiteral("template"), {simples, comEstilos}, dir.file(QStringLiteral("Doc001.odt")), 800,
+    fuzzing::campaign(QStringLiteral("template"), {simples, comEstilos}, dir.file(QStringLiteral("Doc001.odt")), 1500,
                       [&saida](const QString& modelo) { return preenche(modelo, saida); });
 }
