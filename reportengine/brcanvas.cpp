@@ -6,7 +6,6 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QtEndian>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
