@@ -51,15 +51,19 @@ void emitMessage(j_common_ptr cinfo, int nivel)
     }
 }
 
-// A progressive picture of thousands of tiny scans walks the whole picture
-// once per scan; no real picture has anywhere near this many.
+// A progressive picture walks all its blocks once per scan: one of many
+// tiny scans takes long however few bytes it has.  Real pictures have a few
+// to some tens of scans.
 constexpr int kMaxVarreduras = 500;
+constexpr qint64 kMaxBlocosVarridos = 32'000'000; // blocks of 8 by 8, all scans together
 
 void progresso(j_common_ptr cinfo)
 {
     if (cinfo->is_decompressor) {
-        const int varredura = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
-        if (varredura > kMaxVarreduras) {
+        const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        const int varredura = d->input_scan_number;
+        const qint64 blocos = (qint64(d->image_width) + 7) / 8 * ((qint64(d->image_height) + 7) / 8);
+        if (varredura > kMaxVarreduras || varredura * blocos > kMaxBlocosVarridos) {
             auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
             std::snprintf(err->mensagem, sizeof err->mensagem, "imagem com varreduras demais (%d)", varredura);
             std::longjmp(err->salto, 1);

@@ -86,6 +86,38 @@ TEST(DamagedPicture, AbsurdSizeIsRefusedBeforeDecoding)
     }
 }
 
+TEST(DamagedPicture, ProgressivePictureOfTooManyScansIsRefused)
+{
+    // A real progressive picture with its last scan repeated 600 times.
+    const QByteArray p = escrito(amostra(), "JPG", true);
+    qsizetype ultima = -1;
+    for (qsizetype i = 2; i + 1 < p.size(); ++i)
+        if (quint8(p[i]) == 0xFF && quint8(p[i + 1]) == 0xDA)
+            ultima = i;
+    ASSERT_GT(ultima, 0);
+    QByteArray muitas = p.left(p.size() - 2);
+    for (int k = 0; k < 600; ++k)
+        muitas += p.mid(ultima, p.size() - 2 - ultima);
+    muitas += p.right(2);
+    const struct {
+        QByteArray dados;
+        const char* erro;
+    } casos[] = {
+        {muitas, "imagem com varreduras demais (501)"},
+        // 250000 blocks a scan: refused once 32 million blocks are walked
+        {comTamanho(muitas, 4000, 4000), "imagem com varreduras demais (129)"},
+    };
+    for (const auto& c : casos) {
+        const fuzzing::Outcome o = fuzzing::runIsolated([&] {
+            QString erro;
+            if (!jpeg::decode(c.dados, &erro).isNull())
+                return int(fuzzing::ExitLoaded);
+            return erro == QLatin1String(c.erro) ? int(fuzzing::ExitRefused) : int(fuzzing::ExitWrong);
+        });
+        EXPECT_EQ(o.exitCode, int(fuzzing::ExitRefused)) << c.erro << ": " << o.describe();
+    }
+}
+
 TEST(DamagedPicture, CutPictureKeepsWhatItHasAndStopsWhereItsDataEnds)
 {
     // A picture cut in half: the top stays, the rows after the cut are grey.
