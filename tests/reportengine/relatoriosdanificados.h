@@ -1,6 +1,7 @@
 #pragma once
-// Saved reports damaged as found in the field: picture commands whose size
-// overflows or walks billions of rows, and a file over 2 GiB.
+// Saved reports made by hand: damaged as found in the field (picture
+// commands whose size overflows or walks billions of rows, a file over
+// 2 GiB), and in the layout of the older writer.
 
 #include "brcanvas.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+#include <cstring>
 
 namespace danificados {
 
@@ -62,6 +64,28 @@ inline bool writeOver2GiB(const QString& file, const QByteArray& firstPage)
     QByteArray back(4, '\0');
     qToLittleEndian<quint32>(128, back.data());
     return f.write(head) == head.size() && f.resize(next) && f.seek(next - 4) && f.write(back) == 4;
+}
+
+// The same saved report with the 124-byte header of the older writer.
+inline QByteArray withOldHeader(const QByteArray& file)
+{
+    auto u32 = [](const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+    QByteArray old(124, '\0');
+    std::memcpy(old.data(), file.constData(), 5);         // version, 40, reserved
+    std::memcpy(old.data() + 8, file.constData() + 8, 4); // page count
+    std::memcpy(old.data() + 12, file.constData() + 16, 8);
+    old[21] = file[25];
+    QByteArray records = file.mid(128);
+    // Every offset moves 4 bytes back.
+    int at = 0;
+    while (at < records.size()) {
+        const quint32 next = u32(records, at + 4);
+        qToLittleEndian<quint32>(next - 4, records.data() + at + 4);
+        const int end = int(next) - 128;
+        qToLittleEndian<quint32>(u32(records, end - 4) - 4, records.data() + end - 4);
+        at = end;
+    }
+    return old + records;
 }
 
 } // namespace danificados

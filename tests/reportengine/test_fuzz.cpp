@@ -182,7 +182,7 @@ TEST(DamagedSavedReport, Fuzz)
     testsupport::ScratchDir dir;
     const QList<TBRRecordedPage> pages = {samplePage(1), samplePage(2)};
     const QList<QByteArray> seeds = {savedReport(dir, pages, false), savedReport(dir, pages, true),
-                                     savedReport(dir, {samplePage(3)}, false)};
+                                     danificados::withOldHeader(savedReport(dir, {samplePage(3)}, false))};
     // Warm the printer, fonts and painting up once, so that every child
     // starts where a running program would be.
     TBRPrinter printer;

@@ -3,6 +3,7 @@
 
 #include "brpagestore.h"
 #include "brglobals.h"
+#include "relatoriosdanificados.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -39,27 +40,6 @@ void writeAll(const QString& file, const QByteArray& bytes)
 }
 
 quint32 u32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-
-// The same file with the 124-byte header of the older writer.
-QByteArray withOldHeader(const QByteArray& file)
-{
-    QByteArray old(124, '\0');
-    std::memcpy(old.data(), file.constData(), 5);       // version, 40, reserved
-    std::memcpy(old.data() + 8, file.constData() + 8, 4); // page count
-    std::memcpy(old.data() + 12, file.constData() + 16, 8);
-    old[21] = file[25];
-    QByteArray records = file.mid(128);
-    // Every offset moves 4 bytes back.
-    int at = 0;
-    while (at < records.size()) {
-        const quint32 next = u32(records, at + 4);
-        qToLittleEndian<quint32>(next - 4, records.data() + at + 4);
-        const int end = int(next) - 128;
-        qToLittleEndian<quint32>(u32(records, end - 4) - 4, records.data() + end - 4);
-        at = end;
-    }
-    return old + records;
-}
 
 QByteArray storeFile(const testsupport::ScratchDir& dir, int pages, bool compressed, const QString& name)
 {
@@ -294,7 +274,7 @@ TEST(PageStore, FileWithTheOlderHeaderLoadsWithTheSamePages)
     testsupport::ScratchDir dir;
     for (bool compressed : {false, true}) {
         const QByteArray file = storeFile(dir, 3, compressed, QStringLiteral("novo.BRP"));
-        writeAll(dir.file(QStringLiteral("velho.BRP")), withOldHeader(file));
+        writeAll(dir.file(QStringLiteral("velho.BRP")), danificados::withOldHeader(file));
         TBRPageList list;
         list.LoadFromFile(dir.file(QStringLiteral("velho.BRP")));
         EXPECT_EQ(list.HeaderSize(), 124);
