@@ -52,13 +52,12 @@ QByteArray LeDocumento(Connection& conn, int ordem, int nrdoc)
 
 QByteArray LeArquivoImagem(const QString& arquivo, QString* erro)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!jpeg::readFile(arquivo, &bytes)) {
         if (erro)
             *erro = QStringLiteral("Não foi possível ler o arquivo %1").arg(QDir::toNativeSeparators(arquivo));
         return {};
     }
-    const QByteArray bytes = f.readAll();
     if (jpeg::decode(bytes).isNull()) {
         if (erro)
             *erro = QStringLiteral("O arquivo %1 não é uma imagem JPEG válida")

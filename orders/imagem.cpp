@@ -1,8 +1,8 @@
 #include "imagem.h"
 
 #include "bmsxpbutton.h"
+#include "jpeg.h"
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -40,9 +40,7 @@ TFrmImagem::TFrmImagem(QWidget* owner) : QDialog(owner)
 
 bool TFrmImagem::carrega(const QString& arquivo)
 {
-    QImageReader leitor(arquivo);
-    leitor.setDecideFormatFromContent(true);
-    const QImage img = leitor.read();
+    const QImage img = jpeg::loadPicture(arquivo);
     if (img.isNull())
         return false;
     mostra(img);

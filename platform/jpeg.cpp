@@ -1,13 +1,17 @@
 #include "jpeg.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace jpeg {
 namespace {
@@ -18,6 +22,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf salto;
     char mensagem[JMSG_LENGTH_MAX];
+    bool dadosAcabaram = false; // the coded data ended before the picture
 };
 
 void errorExit(j_common_ptr cinfo)
@@ -32,12 +37,48 @@ void outputMessage(j_common_ptr)
     // warnings (corrupt data that could still be read) stay quiet
 }
 
+// Warnings stay quiet too; the two that say the coded data ran out (the end
+// of the bytes, or a marker in the middle of the data) end the decoding:
+// libjpeg would go on making up rows of nothing for every row the header
+// promises.
+void emitMessage(j_common_ptr cinfo, int nivel)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (nivel < 0) {
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)
+            err->dadosAcabaram = true;
+        ++cinfo->err->num_warnings;
+    }
+}
+
+// A progressive picture walks all its blocks once per scan: one of many
+// tiny scans takes long however few bytes it has.  Real pictures have a few
+// to some tens of scans.
+constexpr int kMaxVarreduras = 500;
+constexpr qint64 kMaxBlocosVarridos = 32'000'000; // blocks of 8 by 8, all scans together
+
+void progresso(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor) {
+        const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        const int varredura = d->input_scan_number;
+        const qint64 blocos = (qint64(d->image_width) + 7) / 8 * ((qint64(d->image_height) + 7) / 8);
+        if (varredura > kMaxVarreduras || varredura * blocos > kMaxBlocosVarridos) {
+            auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+            std::snprintf(err->mensagem, sizeof err->mensagem, "imagem com varreduras demais (%d)", varredura);
+            std::longjmp(err->salto, 1);
+        }
+    }
+}
+
 void setupErrors(ErrorManager& err)
 {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
     err.pub.output_message = outputMessage;
+    err.pub.emit_message = emitMessage;
     err.mensagem[0] = '\0';
+    err.dadosAcabaram = false;
 }
 
 void setError(QString* erro, const QString& texto)
@@ -51,6 +92,7 @@ void setError(QString* erro, const QString& texto)
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
+    jpeg_progress_mgr progresso;
     const QByteArray* dados = nullptr;
     QImage imagem;
     std::vector<unsigned char> linhaCmyk;
@@ -65,9 +107,23 @@ bool runDecoder(Decoder& d)
         return false;
     jpeg_create_decompress(&d.cinfo);
     d.criado = true;
+    // libjpeg's own buffers (the whole picture's coefficients, for a
+    // progressive one) stay within this; beyond it the picture is refused.
+    d.cinfo.mem->max_memory_to_use = long(kMaxBytesImagem);
+    d.progresso = {};
+    d.progresso.progress_monitor = progresso;
+    d.cinfo.progress = &d.progresso;
     jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(d.dados->constData()),
                  static_cast<unsigned long>(d.dados->size()));
     jpeg_read_header(&d.cinfo, TRUE);
+    // The size the header claims is checked before anything is allocated.
+    const qint64 larguraDeclarada = d.cinfo.image_width, alturaDeclarada = d.cinfo.image_height;
+    if (larguraDeclarada > kMaxLado || alturaDeclarada > kMaxLado
+        || larguraDeclarada * alturaDeclarada > kMaxPixels) {
+        std::snprintf(d.err.mensagem, sizeof d.err.mensagem, "imagem grande demais (%lldx%lld)",
+                      static_cast<long long>(larguraDeclarada), static_cast<long long>(alturaDeclarada));
+        return false;
+    }
     const bool cinza = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cinza ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_RGB);
@@ -80,9 +136,21 @@ bool runDecoder(Decoder& d)
         return false;
     }
     d.linhaCmyk.resize(cmyk ? size_t(largura) * 4 : 0);
+    // A picture of one scan is decoded row by row from the data; one of
+    // several scans was read whole by jpeg_start_decompress.
+    const bool linhaALinha = !jpeg_has_multiple_scans(&d.cinfo);
+    bool cortada = false;
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         const int y = int(d.cinfo.output_scanline);
         unsigned char* destino = d.imagem.scanLine(y);
+        if (linhaALinha && d.err.dadosAcabaram) {
+            // A cut or damaged picture: what was decoded stays, the rows
+            // after it are grey, as libjpeg would have made them.
+            for (int resto = y; resto < altura; ++resto)
+                std::memset(d.imagem.scanLine(resto), 0x80, size_t(d.imagem.bytesPerLine()));
+            cortada = true;
+            break;
+        }
         JSAMPROW linha = cmyk ? d.linhaCmyk.data() : destino;
         jpeg_read_scanlines(&d.cinfo, &linha, 1);
         if (cmyk) {
@@ -103,7 +171,8 @@ bool runDecoder(Decoder& d)
         if (d.cinfo.Y_density > 0)
             d.imagem.setDotsPerMeterY(int(d.cinfo.Y_density * fator + 0.5));
     }
-    jpeg_finish_decompress(&d.cinfo);
+    if (!cortada)
+        jpeg_finish_decompress(&d.cinfo);
     return true;
 }
 
@@ -209,14 +278,66 @@ bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* 
     return true;
 }
 
-QImage load(const QString& arquivo, QString* erro)
+bool readFile(const QString& arquivo, QByteArray* dados, QString* erro)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) {
         setError(erro, f.errorString());
+        return false;
+    }
+    if (f.size() > kMaxBytesArquivo) {
+        setError(erro, QStringLiteral("arquivo grande demais para uma imagem (%1 bytes)").arg(f.size()));
+        return false;
+    }
+    *dados = f.readAll();
+    if (dados->size() != f.size()) {
+        setError(erro, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+QImage load(const QString& arquivo, QString* erro)
+{
+    QByteArray dados;
+    if (!readFile(arquivo, &dados, erro))
+        return {};
+    return decode(dados, erro);
+}
+
+QImage decodePicture(const QByteArray& dados, QString* erro)
+{
+    if (dados.isEmpty()) {
+        setError(erro, QStringLiteral("arquivo vazio"));
         return {};
     }
-    return decode(f.readAll(), erro);
+    if (hasSignature(dados))
+        return decode(dados, erro);
+    QBuffer buffer;
+    buffer.setData(dados);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader leitor(&buffer);
+    leitor.setDecideFormatFromContent(true);
+    leitor.setAllocationLimit(int(kMaxBytesImagem >> 20));
+    const QSize tamanho = leitor.size();
+    if (tamanho.isValid()
+        && (tamanho.width() > kMaxLado || tamanho.height() > kMaxLado
+            || qint64(tamanho.width()) * tamanho.height() > kMaxPixels)) {
+        setError(erro, QStringLiteral("imagem grande demais (%1x%2)").arg(tamanho.width()).arg(tamanho.height()));
+        return {};
+    }
+    const QImage imagem = leitor.read();
+    if (imagem.isNull())
+        setError(erro, leitor.errorString());
+    return imagem;
+}
+
+QImage loadPicture(const QString& arquivo, QString* erro)
+{
+    QByteArray dados;
+    if (!readFile(arquivo, &dados, erro))
+        return {};
+    return decodePicture(dados, erro);
 }
 
 } // namespace jpeg

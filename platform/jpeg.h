@@ -9,6 +9,14 @@
 
 namespace jpeg {
 
+// Limits of a picture read from outside: a larger one is refused before
+// anything is decoded.  A side in pixels, the pixels of a picture, the
+// memory a decoder may take, the size of a picture file.
+constexpr qint64 kMaxLado = 30000;
+constexpr qint64 kMaxPixels = 80'000'000;
+constexpr qint64 kMaxBytesImagem = qint64(256) << 20;
+constexpr qint64 kMaxBytesArquivo = qint64(256) << 20;
+
 // True when `dados` start with the JPEG start-of-image marker.
 bool hasSignature(const QByteArray& dados);
 
@@ -28,5 +36,14 @@ bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* 
 
 // Reads and decodes a JPEG file.
 QImage load(const QString& arquivo, QString* erro = nullptr);
+
+// The bytes of a picture file, refused (false, with `erro`) when the file
+// cannot be read or is larger than kMaxBytesArquivo.
+bool readFile(const QString& arquivo, QByteArray* dados, QString* erro = nullptr);
+
+// Any picture (JPEG through decode above, the other formats through Qt's
+// readers, under the same limits); a null image when it cannot be read.
+QImage decodePicture(const QByteArray& dados, QString* erro = nullptr);
+QImage loadPicture(const QString& arquivo, QString* erro = nullptr);
 
 } // namespace jpeg

@@ -3,12 +3,12 @@
 #include "bancoini.h"
 #include "formregistry.h"
 #include "inifile.h"
+#include "jpeg.h"
 #include "rotinas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedLayout>
@@ -100,9 +100,7 @@ bool PainelFoto::temImagem() const
 
 bool PainelFoto::carrega(const QString& arquivo)
 {
-    QImageReader leitor(arquivo);
-    leitor.setDecideFormatFromContent(true);
-    const QImage img = leitor.read();
+    const QImage img = jpeg::loadPicture(arquivo);
     if (img.isNull()) {
         limpa();
         return false;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QtEndian>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr quint16 kVersion = 1;
@@ -229,7 +230,7 @@ void TBRRecordingCanvas::setPen(const QColor& color, int width, Qt::PenStyle sty
 {
     u8(OpPen);
     u8(quint8(style));
-    i32(width);
+    i32(qMin(width, brMaxPageSide));
     u32(color.rgba());
 }
 
@@ -245,11 +246,15 @@ void TBRRecordingCanvas::setFont(const TBRFontInfo& font)
     if (fontSent_ && font == font_)
         return;
     font_ = font;
+    // What a reader takes for a damaged page is never recorded.
+    if (!(font_.pointSize > 0))
+        font_.pointSize = 10;
+    font_.pointSize = qMin(font_.pointSize, brMaxFontPoints);
     fontSent_ = true;
     fm_.reset();
     u8(OpFont);
     str(font.family);
-    f64(font.pointSize);
+    f64(font_.pointSize);
     u8(quint8((font.bold ? 1 : 0) | (font.italic ? 2 : 0) | (font.underline ? 4 : 0) | (font.strikeOut ? 8 : 0)));
     u32(font.color.rgba());
 }
@@ -303,6 +308,9 @@ void TBRRecordingCanvas::textOut(int x, int y, TBRTextAlign align, const QString
 void TBRRecordingCanvas::drawImage(int l, int t, int r, int b, const QImage& image)
 {
     QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    if (img.width() > brMaxPictureSide || img.height() > brMaxPictureSide)
+        img = img.scaled(qMin(img.width(), brMaxPictureSide), qMin(img.height(), brMaxPictureSide),
+                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     u8(OpImage);
     rect(l, t, r, b);
     i32(img.width());
@@ -389,22 +397,45 @@ public:
             s[int(i)] = QChar(u16());
         return s;
     }
-    QRect rect(int* l, int* t, int* r, int* b)
+    // Left, top, width and height; right and bottom must stay in range.
+    void rect(int* l, int* t, int* r, int* b)
     {
         *l = i32();
         *t = i32();
-        *r = *l + i32();
-        *b = *t + i32();
-        return {};
+        const qint64 right = qint64(*l) + i32();
+        const qint64 bottom = qint64(*t) + i32();
+        if (!fits(right) || !fits(bottom)) {
+            ok_ = false;
+            *r = *l;
+            *b = *t;
+            return;
+        }
+        *r = int(right);
+        *b = int(bottom);
     }
+    // Width, height and the pixels: a size the bytes left can hold and no
+    // larger than brMaxPictureSide either way; no pixels at all is 0 by 0.
     QImage image()
     {
-        qint32 w = i32(), h = i32();
-        if (!ok_ || w < 0 || h < 0 || qint64(w) * h * 4 > qint64(n_ - pos_)) {
+        const qint32 w = i32(), h = i32();
+        qint64 bytes = 0;
+        if (!ok_ || w < 0 || h < 0 || w > brMaxPictureSide || h > brMaxPictureSide || (w == 0) != (h == 0)
+            || __builtin_mul_overflow(qint64(w), qint64(h), &bytes) || __builtin_mul_overflow(bytes, 4, &bytes)
+            || bytes > qint64(n_ - pos_)) {
             ok_ = false;
             return {};
         }
+        if (w == 0)
+            return {};
+        if (!decode_) {
+            pos_ += int(bytes); // checking only: the pixels are not needed
+            return {};
+        }
         QImage img(w, h, QImage::Format_ARGB32);
+        if (img.isNull()) {
+            ok_ = false;
+            return {};
+        }
         for (int y = 0; y < h; ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
             for (int x = 0; x < w; ++x)
@@ -412,11 +443,14 @@ public:
         }
         return img;
     }
+    // Whether pictures are decoded or only stepped over.
+    void setDecode(bool on) { decode_ = on; }
 
 private:
+    static bool fits(qint64 v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
     bool need(int k)
     {
-        if (!ok_ || pos_ + k > n_) {
+        if (!ok_ || k > n_ - pos_) {
             ok_ = false;
             return false;
         }
@@ -426,6 +460,7 @@ private:
     int n_;
     int pos_ = 0;
     bool ok_ = true;
+    bool decode_ = true;
 };
 
 struct Header {
@@ -458,6 +493,7 @@ bool walk(const QByteArray& bytes, TBRCanvas* canvas, OnText onText)
         return false;
     Reader r(bytes);
     r.seek(kHeaderSize);
+    r.setDecode(canvas != nullptr);
     int l, t, rr, b;
     while (!r.atEnd()) {
         quint8 op = r.u8();
@@ -466,6 +502,8 @@ bool walk(const QByteArray& bytes, TBRCanvas* canvas, OnText onText)
             quint8 style = r.u8();
             int w = r.i32();
             QColor c = QColor::fromRgba(r.u32());
+            if (w > brMaxPageSide)
+                return false;
             if (r.ok() && canvas)
                 canvas->setPen(c, w, toPenStyle(style));
             break;
@@ -487,6 +525,8 @@ bool walk(const QByteArray& bytes, TBRCanvas* canvas, OnText onText)
             f.underline = flags & 4;
             f.strikeOut = flags & 8;
             f.color = QColor::fromRgba(r.u32());
+            if (!(f.pointSize > 0 && f.pointSize <= brMaxFontPoints)) // NaN too
+                return false;
             if (r.ok() && canvas)
                 canvas->setFont(f);
             break;
@@ -562,7 +602,8 @@ bool TBRRecordedPage::isValid() const
 bool TBRRecordedPage::isWellFormed() const
 {
     Header h;
-    if (!readHeader(bytes_, &h) || h.dpi <= 0 || h.size.width() <= 0 || h.size.height() <= 0)
+    if (!readHeader(bytes_, &h) || h.dpi <= 0 || h.dpi > brMaxPageDpi || h.size.width() <= 0
+        || h.size.height() <= 0 || h.size.width() > brMaxPageSide || h.size.height() > brMaxPageSide)
         return false;
     return walk(bytes_, nullptr, [](const QString&) { return true; });
 }

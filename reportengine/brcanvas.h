@@ -38,6 +38,14 @@ class QPainter;
 class QPaintDevice;
 class QFontMetrics;
 
+// Limits of a recorded page (a page read from a file beyond them is
+// damaged): the page's side and a pen's width in pixels, its resolution, a
+// picture's side in pixels, a font's size in points.
+constexpr int brMaxPageSide = 1 << 20;
+constexpr int brMaxPageDpi = 4800;
+constexpr int brMaxPictureSide = 32767;
+constexpr double brMaxFontPoints = 1638;
+
 struct TBRFontInfo {
     QString family = QStringLiteral("Arial");
     double pointSize = 10;

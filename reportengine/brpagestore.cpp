@@ -291,7 +291,7 @@ QByteArray TBRCompress::CompressBytes(const QByteArray& data)
 std::optional<QByteArray> TBRCompress::ExpandBytes(const QByteArray& coded, qint64 length)
 {
     // Every byte takes at least one bit.
-    if (length < 0 || length > qint64(coded.size()) * 8)
+    if (length < 0 || length > TBRPageList::kMaxPageBytes || length > qint64(coded.size()) * 8)
         return std::nullopt;
     QByteArray out(int(length), Qt::Uninitialized);
     TBRCompress coder(coded, 0);
@@ -395,6 +395,8 @@ void TBRPageList::AddPage(const TBRRecordedPage& page)
         headerSize_ = kHeaderSize;
         end_ = kHeaderSize;
     }
+    if (page.bytes().size() > kMaxPageBytes)
+        throw EBRError(QStringLiteral("Page %1 is too large for the page store").arg(pageCount_ + 1));
     const qint64 start = end_;
     QByteArray record = u32Bytes(quint32(pageCount_ + 1)) + u32Bytes(0);
     if (compressed_) {
@@ -403,6 +405,8 @@ void TBRPageList::AddPage(const TBRRecordedPage& page)
     } else {
         record += page.bytes();
     }
+    if (record.size() - 8 > kMaxRecordBytes)
+        throw EBRError(QStringLiteral("Page %1 is too large for the page store").arg(pageCount_ + 1));
     const qint64 end = start + record.size() + 4;
     if (end > qint64(0xFFFFFFFFu))
         throw EBRError(QStringLiteral("The page store is full"));
@@ -427,7 +431,7 @@ std::optional<TBRRecordedPage> TBRPageList::GetPage(int n) const
     if (!stream_->Seek(start) || stream_->Read(head.data(), 8) != 8 || u32At(head, 0) != quint32(n))
         return std::nullopt;
     const qint64 length = qint64(u32At(head, 4)) - start - 12;
-    if (length < 0 || start + 12 + length > stream_->Size())
+    if (length < 0 || length > kMaxRecordBytes || start + 12 + length > stream_->Size())
         return std::nullopt;
     QByteArray payload(int(length), Qt::Uninitialized);
     if (stream_->Read(payload.data(), length) != length)
@@ -503,15 +507,21 @@ void TBRPageList::LoadFromFile(const QString& fileName)
 {
     std::unique_ptr<TBRStream> in = TBRStream::CreateFromFile(fileName);
     const qint64 size = in->Size();
+    // Every size comes from the file: checked against the file's size and
+    // the limits before anything is allocated.
     auto readAt = [&](qint64 at, qint64 count) {
-        QByteArray b(int(count), Qt::Uninitialized);
-        if (at < 0 || at + count > size || !in->Seek(at) || in->Read(b.data(), count) != count)
+        if (at < 0 || count <= 0 || count > kMaxRecordBytes || at > size || count > size - at)
+            return QByteArray();
+        QByteArray b(count, Qt::Uninitialized);
+        if (!in->Seek(at) || in->Read(b.data(), count) != count)
             return QByteArray();
         return b;
     };
     if (size < kOldHeaderSize)
         damaged(fileName, QStringLiteral("the file is too short"));
     const QByteArray head = readAt(0, qMin<qint64>(size, kHeaderSize));
+    if (head.size() < kOldHeaderSize)
+        damaged(fileName, QStringLiteral("the header cannot be read"));
     const quint16 version = qFromLittleEndian<quint16>(head.constData());
     if (version < 1 || version > kFormatVersion)
         damaged(fileName, QStringLiteral("unknown format version %1").arg(version));
@@ -556,11 +566,15 @@ void TBRPageList::LoadFromFile(const QString& fileName)
         const qint64 next = r.isEmpty() ? 0 : qint64(u32At(r, 4));
         if (r.isEmpty() || u32At(r, 0) != quint32(page) || next < at + 16 || next > size)
             damaged(fileName, QStringLiteral("page %1 is damaged or missing").arg(page));
+        if (next - at - 8 > kMaxRecordBytes)
+            damaged(fileName, QStringLiteral("page %1 is too large").arg(page));
         const QByteArray body = readAt(at + 8, next - at - 8);
         if (body.isEmpty() || u32At(body, body.size() - 4) != quint32(at))
             damaged(fileName, QStringLiteral("page %1 is damaged").arg(page));
         QByteArray bytes = body.left(body.size() - 4);
         if (compression) {
+            if (u32At(bytes, 0) > quint32(kMaxPageBytes))
+                damaged(fileName, QStringLiteral("page %1 is too large").arg(page));
             auto expanded = TBRCompress::ExpandBytes(bytes.mid(4), u32At(bytes, 0));
             if (!expanded)
                 damaged(fileName, QStringLiteral("page %1 cannot be expanded").arg(page));

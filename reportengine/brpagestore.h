@@ -143,6 +143,10 @@ public:
     static constexpr quint16 kFormatVersion = 3;
     static constexpr int kHeaderSize = 128;
     static constexpr int kOldHeaderSize = 124;
+    // The largest recorded page, and the largest page record, raw or coded
+    // (limits of reading a file; the store writes nothing larger).
+    static constexpr qint64 kMaxPageBytes = qint64(256) << 20;
+    static constexpr qint64 kMaxRecordBytes = qint64(512) << 20;
 
     TBRPageList();
     ~TBRPageList();

@@ -10,8 +10,8 @@ class TBRCanvas;
 
 // Whether the bytes start with a JPEG signature.
 bool brIsJpeg(const QByteArray& bytes);
-// Decodes a JPEG (grey, colour or CMYK); a null image when the data is not
-// a readable JPEG.
+// Decodes a JPEG (grey, colour or CMYK) into RGB888; a null image when the
+// data is not a readable JPEG or larger than a picture may be.
 QImage brDecodeJpeg(const QByteArray& bytes);
 // Decodes a picture (JPEG, BMP, PNG, GIF, ICO); a null image when the bytes
 // are empty or not a picture.

@@ -98,16 +98,28 @@ std::optional<QList<EntradaZip>> LeZip(const QByteArray& a, QString* erro)
     if (fim < 0)
         return invalido(QStringLiteral("não é um arquivo ZIP"));
     const int total = le16(a, fim + 10);
+    // The directory first: every entry's place and declared size are
+    // checked before anything is unpacked, so that a small archive claiming
+    // gigabytes (or naming the same data many times) is refused, not
+    // unpacked.
+    struct Item {
+        QString nome;
+        int metodo;
+        quint32 crc;
+        qsizetype inicio, comprimido, tamanho;
+    };
+    QList<Item> itens;
+    qint64 descomprimidos = 0;
     qsizetype p = le32(a, fim + 16);
-    QList<EntradaZip> entradas;
     for (int i = 0; i < total; ++i) {
         if (p + 46 > a.size() || le32(a, p) != 0x02014b50)
             return invalido(QStringLiteral("diretório do ZIP danificado"));
         const int flags = le16(a, p + 8);
-        const int metodo = le16(a, p + 10);
-        const quint32 crcEsperado = le32(a, p + 16);
-        const qsizetype comprimido = le32(a, p + 20);
-        const qsizetype tamanho = le32(a, p + 24);
+        Item it;
+        it.metodo = le16(a, p + 10);
+        it.crc = le32(a, p + 16);
+        it.comprimido = le32(a, p + 20);
+        it.tamanho = le32(a, p + 24);
         const int lenNome = le16(a, p + 28), lenExtra = le16(a, p + 30), lenComent = le16(a, p + 32);
         const qsizetype local = le32(a, p + 42);
         const QByteArray nome = a.mid(p + 46, lenNome);
@@ -116,23 +128,31 @@ std::optional<QList<EntradaZip>> LeZip(const QByteArray& a, QString* erro)
             return invalido(QStringLiteral("arquivo ZIP cifrado"));
         if (local + 30 > a.size() || le32(a, local) != 0x04034b50)
             return invalido(QStringLiteral("entrada do ZIP danificada"));
-        const qsizetype inicio = local + 30 + le16(a, local + 26) + le16(a, local + 28);
-        if (inicio + comprimido > a.size())
+        it.inicio = local + 30 + le16(a, local + 26) + le16(a, local + 28);
+        if (it.inicio + it.comprimido > a.size())
             return invalido(QStringLiteral("entrada do ZIP incompleta"));
-        const QByteArray bruto = a.mid(inicio, comprimido);
+        it.nome = (flags & 0x800) ? QString::fromUtf8(nome) : QString::fromLatin1(nome);
+        if (it.metodo != 0 && it.metodo != 8)
+            return invalido(QStringLiteral("compressão de ZIP não suportada"));
+        descomprimidos += it.metodo == 0 ? it.comprimido : it.tamanho;
+        if ((it.metodo == 8 && it.tamanho > kMaxBytesEntradaZip) || descomprimidos > kMaxBytesConteudoZip)
+            return invalido(QStringLiteral("conteúdo do ZIP grande demais"));
+        itens << it;
+    }
+    QList<EntradaZip> entradas;
+    for (const Item& it : itens) {
         EntradaZip e;
-        e.nome = (flags & 0x800) ? QString::fromUtf8(nome) : QString::fromLatin1(nome);
-        if (metodo == 0) {
+        e.nome = it.nome;
+        const QByteArray bruto = a.mid(it.inicio, it.comprimido);
+        if (it.metodo == 0) {
             e.dados = bruto;
-        } else if (metodo == 8) {
-            const std::optional<QByteArray> d = inflaBruto(bruto, tamanho);
+        } else {
+            const std::optional<QByteArray> d = inflaBruto(bruto, it.tamanho);
             if (!d)
                 return invalido(QStringLiteral("entrada do ZIP danificada: ") + e.nome);
             e.dados = *d;
-        } else {
-            return invalido(QStringLiteral("compressão de ZIP não suportada"));
         }
-        if (crc(e.dados) != crcEsperado)
+        if (crc(e.dados) != it.crc)
             return invalido(QStringLiteral("entrada do ZIP danificada: ") + e.nome);
         entradas << e;
     }
@@ -253,6 +273,9 @@ bool PreencheDocumento(const QString& modelo, const QString& saida, const QMap<Q
     QFile f(modelo);
     if (!f.open(QIODevice::ReadOnly))
         return falha(erro, QStringLiteral("Modelo do documento não encontrado: %1").arg(QDir::toNativeSeparators(modelo)));
+    if (f.size() > kMaxBytesModelo)
+        return falha(erro, QStringLiteral("Modelo do documento inválido (arquivo grande demais): %1")
+                               .arg(QDir::toNativeSeparators(modelo)));
     QString motivo;
     std::optional<QList<EntradaZip>> entradas = LeZip(f.readAll(), &motivo);
     if (!entradas)

@@ -11,13 +11,20 @@
 #include <QString>
 #include <optional>
 
+// Limits of a template read from outside: the file, one entry unpacked,
+// all entries unpacked.  Larger ones are refused before they are unpacked.
+constexpr qint64 kMaxBytesModelo = qint64(64) << 20;
+constexpr qint64 kMaxBytesEntradaZip = qint64(64) << 20;
+constexpr qint64 kMaxBytesConteudoZip = qint64(128) << 20;
+
 struct EntradaZip {
     QString nome;
     QByteArray dados; // uncompressed
 };
 
 // The entries of a ZIP archive in their order, or nothing (with `erro`)
-// when the bytes are not a ZIP archive this reader handles.
+// when the bytes are not a ZIP archive this reader handles, are damaged or
+// unpack beyond the limits above.
 std::optional<QList<EntradaZip>> LeZip(const QByteArray& arquivo, QString* erro = nullptr);
 // A ZIP archive of `entradas` in their order; an entry named "mimetype" is
 // stored uncompressed, every other one deflated.

@@ -32,6 +32,9 @@ QString writeError(const QString& file)
 
 QString sixDigits(int v) { return QStringLiteral("%1").arg(v, 6, 10, QLatin1Char('0')); }
 
+// The largest text-print file that is read.
+constexpr qint64 kMaxBytesArquivoTPF = qint64(128) << 20;
+
 } // namespace
 
 
@@ -249,6 +252,13 @@ bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
     const QString name = nomeParaGravar(arquivo);
     if (name.isEmpty())
         return false;
+    // Every field is one line of the file: a title holding a line break
+    // would give a file that cannot be read back.  Nothing is written.
+    if (TitulodoRelatorio.contains(QLatin1Char('\n')) || TitulodoRelatorio.contains(QLatin1Char('\r'))) {
+        Erro(QStringLiteral("Erro na gravação do Registro de Controle...\n\n"
+                            "O título do relatório não pode ter quebra de linha."));
+        return false;
+    }
     QFile f(name);
     if (!abreArquivo(f, QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -340,7 +350,9 @@ bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
                 OnCancel(this);
             break;
         }
-        if (!parseRecord(buffer.at(i), &r))
+        // A record below the page length has no line on its page: left out,
+        // so that every page still takes exactly linesPerPage lines.
+        if (!parseRecord(buffer.at(i), &r) || r.line > linesPerPage)
             continue;
         QByteArray text;
         if (r.type == QLatin1Char('B'))
@@ -394,17 +406,30 @@ bool TTextPrint::LeArquivoTPF(const QString& arquivo)
     QFile f(name);
     if (!abreArquivo(f, QIODevice::ReadOnly))
         return false;
+    const QString invalid = QStringLiteral("Formato do arquivo é inválido...");
+    // No job of this program comes near the limit: a larger file is not one
+    // of its text prints, and is refused before it is read.
+    if (f.size() > kMaxBytesArquivoTPF) {
+        f.close();
+        Erro(invalid);
+        return false;
+    }
     const QByteArray all = f.readAll();
     f.close();
-    QList<QByteArray> raw = all.split('\n');
     QStringList lines;
-    lines.reserve(raw.size());
-    for (QByteArray& l : raw) {
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        const qsizetype next = end < 0 ? all.size() : end + 1;
+        if (end < 0)
+            end = all.size();
+        QByteArrayView l(all.constData() + at, end - at);
         if (l.endsWith('\r'))
             l.chop(1);
-        lines << codepage::fromAnsi(l);
+        lines << codepage::fromAnsi(l.toByteArray());
+        at = next;
     }
-    const QString invalid = QStringLiteral("Formato do arquivo é inválido...");
+    if (all.endsWith('\n'))
+        lines << QString(); // as a split of the whole text gives
     if (lines.isEmpty() || lines.at(0) != kSignature) {
         Erro(invalid);
         return false;
@@ -419,8 +444,9 @@ bool TTextPrint::LeArquivoTPF(const QString& arquivo)
     const int stored = lines.at(2).toInt(&okCount);
     const int linhas = lines.at(4).toInt(&okLines);
     const int colunas = lines.at(5).toInt(&okCols);
+    // A title holding a carriage return is never written (see the save).
     if (!okCount || stored < 0 || !okLines || linhas < 1 || linhas > kMaxLineOrColumn || !okCols || colunas < 1
-        || colunas > kMaxLineOrColumn) {
+        || colunas > kMaxLineOrColumn || lines.at(3).contains(QLatin1Char('\r'))) {
         Erro(invalid);
         return false;
     }

@@ -3,10 +3,12 @@
 
 #include "brpagestore.h"
 #include "brglobals.h"
+#include "relatoriosdanificados.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -38,27 +40,6 @@ void writeAll(const QString& file, const QByteArray& bytes)
 }
 
 quint32 u32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-
-// The same file with the 124-byte header of the older writer.
-QByteArray withOldHeader(const QByteArray& file)
-{
-    QByteArray old(124, '\0');
-    std::memcpy(old.data(), file.constData(), 5);       // version, 40, reserved
-    std::memcpy(old.data() + 8, file.constData() + 8, 4); // page count
-    std::memcpy(old.data() + 12, file.constData() + 16, 8);
-    old[21] = file[25];
-    QByteArray records = file.mid(128);
-    // Every offset moves 4 bytes back.
-    int at = 0;
-    while (at < records.size()) {
-        const quint32 next = u32(records, at + 4);
-        qToLittleEndian<quint32>(next - 4, records.data() + at + 4);
-        const int end = int(next) - 128;
-        qToLittleEndian<quint32>(u32(records, end - 4) - 4, records.data() + end - 4);
-        at = end;
-    }
-    return old + records;
-}
 
 QByteArray storeFile(const testsupport::ScratchDir& dir, int pages, bool compressed, const QString& name)
 {
@@ -98,6 +79,35 @@ TEST(PageCoder, FirstBitGoesToBitZeroOfTheFirstByte)
         EXPECT_EQ(TBRCompress::CompressBytes(QByteArray(1, char(c.byte))), c.coded) << int(c.byte);
 }
 
+TEST(PageCoder, ShortInputsCodeAsTracedByHand)
+{
+    // Worked out from the coder's rules on paper (the first three step by
+    // step, the others with a small model of the same rules):
+    // "AA": 'A' (65, leaf 321) is LRLLLLRL from the root of a fresh tree =
+    //   0x42; the splay after it lifts leaf 321 to RRRL, the second 'A'
+    //   gives bits 1110 and the flushed byte 0x07.
+    // "AB": 'B' (leaf 322) is then RRRRR = 0x1F.
+    // FF FF: nine lefts (0x00 and one bit), then LRRRR in bits 1-5 = 0x3C.
+    const struct {
+        QByteArray plain, coded;
+    } cases[] = {
+        {QByteArray("AA"), QByteArray::fromHex("4207")},
+        {QByteArray("AB"), QByteArray::fromHex("421f")},
+        {QByteArray::fromHex("ffff"), QByteArray::fromHex("003c")},
+        {QByteArray::fromHex("000000"), QByteArray::fromHex("800f")},
+        {QByteArray("abc"), QByteArray::fromHex("463d01")},
+        {QByteArray("aaaa"), QByteArray::fromHex("4645")},
+        {QByteArray::fromHex("01020304"), QByteArray::fromHex("407f51")},
+        {QByteArray("ORDE"), QByteArray::fromHex("0a67f402")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TBRCompress::CompressBytes(c.plain).toHex(), c.coded.toHex()) << c.plain.toHex().constData();
+        const auto back = TBRCompress::ExpandBytes(c.coded, c.plain.size());
+        ASSERT_TRUE(back.has_value()) << c.plain.toHex().constData();
+        EXPECT_EQ(back->toHex(), c.plain.toHex());
+    }
+}
+
 TEST(PageCoder, ExpandsWhatItCompressed)
 {
     QByteArray random(5000, '\0');
@@ -116,6 +126,60 @@ TEST(PageCoder, ExpandsWhatItCompressed)
     // Asking for more bytes than the bits hold fails.
     const QByteArray coded = TBRCompress::CompressBytes(page);
     EXPECT_FALSE(TBRCompress::ExpandBytes(coded.left(coded.size() / 2), page.size()).has_value());
+}
+
+// The pages of the saved report kept in tests/reportengine/dados: recorded
+// again here, command by command.
+TBRRecordedPage referencePage(int n)
+{
+    TBRRecordingCanvas c(QSize(794, 1123), 96);
+    TBRFontInfo f;
+    f.family = QStringLiteral("Arial");
+    f.pointSize = 10;
+    c.setFont(f);
+    c.setPen(Qt::black, 1, Qt::SolidLine);
+    c.setBrush(QColor(230, 230, 230), true);
+    c.fillRect(38, 38, 756, 76);
+    c.rectangle(38, 38, 756, 1085);
+    c.line(38, 76, 756, 76);
+    c.textOut(397, 45, TBRTextAlign::Center, QStringLiteral("Relação de Ordens - página %1").arg(n));
+    for (int i = 0; i < 12; ++i) {
+        c.textOut(45, 90 + 18 * i, TBRTextAlign::Left, QStringLiteral("%1  Cliente nº %2").arg(10000123 + i).arg(i));
+        c.textOut(750, 90 + 18 * i, TBRTextAlign::Right, QStringLiteral("R$ %1,50").arg(100 * n + i));
+    }
+    QImage img(2, 2, QImage::Format_ARGB32);
+    img.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    img.setPixel(1, 0, qRgba(0, 255, 0, 255));
+    img.setPixel(0, 1, qRgba(0, 0, 255, 255));
+    img.setPixel(1, 1, qRgba(0, 0, 0, 0));
+    c.drawImage(600, 1000, 640, 1040, img);
+    return c.page();
+}
+
+TEST(PageStore, ReportsSavedIn2026StillLoadAndSaveToTheSameBytes)
+{
+    // Saved by this program in December 2026, coded and raw: a change to
+    // the coder, the file layout or the recorded commands shows here.
+    testsupport::ScratchDir dir;
+    for (const char* name : {"relatorio-2026-compactado.BRP", "relatorio-2026.BRP"}) {
+        SCOPED_TRACE(name);
+        const QString file = testsupport::sourcePath(QStringLiteral("tests/reportengine/dados/") + name);
+        const QByteArray saved = readAll(file);
+        ASSERT_FALSE(saved.isEmpty());
+        TBRPageList list;
+        list.LoadFromFile(file);
+        ASSERT_EQ(list.PageCount(), 2);
+        EXPECT_EQ(list.Compression, QByteArray(name).contains("compactado"));
+        EXPECT_EQ(list.CreationTime().date(), QDate(2026, 12, 12));
+        for (int n : {2, 1}) {
+            const auto page = list.GetPage(n);
+            ASSERT_TRUE(page.has_value());
+            EXPECT_EQ(page->bytes(), referencePage(n).bytes()) << n;
+            EXPECT_TRUE(page->containsText(QStringLiteral("Relação de Ordens - página %1").arg(n), true));
+        }
+        list.SaveToFile(dir.file(QStringLiteral("de-novo.BRP")));
+        EXPECT_EQ(readAll(dir.file(QStringLiteral("de-novo.BRP"))), saved);
+    }
 }
 
 TEST(PageStream, StaysInMemoryUpToTheLimitThenSpillsIntoATemporaryFile)
@@ -210,7 +274,7 @@ TEST(PageStore, FileWithTheOlderHeaderLoadsWithTheSamePages)
     testsupport::ScratchDir dir;
     for (bool compressed : {false, true}) {
         const QByteArray file = storeFile(dir, 3, compressed, QStringLiteral("novo.BRP"));
-        writeAll(dir.file(QStringLiteral("velho.BRP")), withOldHeader(file));
+        writeAll(dir.file(QStringLiteral("velho.BRP")), danificados::withOldHeader(file));
         TBRPageList list;
         list.LoadFromFile(dir.file(QStringLiteral("velho.BRP")));
         EXPECT_EQ(list.HeaderSize(), 124);

@@ -9,6 +9,7 @@
 #include "brprogress.h"
 #include "pdftools.h"
 #include "recordsource.h"
+#include "relatoriosdanificados.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -381,6 +382,27 @@ TEST_F(PreviewTest, DamagedOrMissingFileIsRefusedAndThePreviewStays)
         EXPECT_FALSE(form->Printer()->LoadedFromFile());
         EXPECT_TRUE(enabled(form, "PrintSetup"));
         EXPECT_TRUE(form->Printer()->GetPage(3).has_value());
+
+        // The faults found in the field: refused with the same message,
+        // at once, and the pages shown stay.
+        QList<QString> crafted;
+        for (const auto& [name, bytes] : {std::pair{"estouro.BRP", danificados::overflowingPicture()},
+                                          std::pair{"sem-fim.BRP", danificados::endlessPicture()}}) {
+            QFile f(dir.file(QLatin1String(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            crafted << f.fileName();
+        }
+        if (danificados::writeOver2GiB(dir.file(QStringLiteral("grande.BRP")), form->Printer()->GetPage(1)->bytes()))
+            crafted << dir.file(QStringLiteral("grande.BRP"));
+        for (const QString& c : crafted) {
+            answerFileDialog(c);
+            click(form, "LoadReport");
+            EXPECT_TRUE(dlg::lastMessage().text.startsWith(QStringLiteral("The file %1 is not a readable saved report: ").arg(c)))
+                << dlg::lastMessage().text.toStdString();
+            EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Page 2 of 3"));
+            EXPECT_TRUE(form->Printer()->GetPage(3).has_value());
+        }
 
         answerFileDialog(dir.file(QStringLiteral("nao-existe.BRP")));
         click(form, "LoadReport");

@@ -111,6 +111,7 @@ TEST_F(SavedPrints, BrokenFilesAreRejectedAndTheBufferKept)
         {"font code over 255", crlf(head + QStringList{"0001001001300Tx"})},
         {"bad code list", crlf(head + QStringList{"0001001001016C27 999"})},
         {"line zero", crlf(head + QStringList{"0001000001016Tx"})},
+        {"carriage return in the title", crlf({signature, noEdit, "000001", "T\r1", "000066", "000080", "6", "F10", "", "0001001001016Tx"})},
     };
     for (const auto& c : cases) {
         errors.clear();
@@ -211,6 +212,48 @@ TEST_F(SavedPrints, PlainTextSecondPageStartsAfterAFullPage)
     ASSERT_GE(lines.size(), 67);
     EXPECT_EQ(lines.at(1), "one\r");
     EXPECT_EQ(lines.at(66), "two\r"); // line 67 of the file
+}
+
+TEST_F(SavedPrints, PlainTextLeavesOutRecordsBelowThePageLength)
+{
+    // Lines 7 and 9 do not exist on a page of 5 lines: page 2 still starts
+    // at line 6 of the file, page 3 at line 11.
+    tp.TamanhoQteLinhas = 5;
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "um");
+    tp.ImpF(5, 1, "cinco");
+    tp.ImpF(7, 1, "sete");
+    tp.NovaPagina();
+    tp.ImpF(9, 2, "nove");
+    tp.NovaPagina();
+    tp.ImpF(2, 1, "p3");
+    const QString file = dir.file("abaixo.TXT");
+    ASSERT_TRUE(tp.GravaArquivoTXT(file));
+    EXPECT_EQ(readFile(file), QByteArray("um\r\n\r\n\r\n\r\ncinco\r\n"
+                                         "\r\n\r\n\r\n\r\n\r\n"
+                                         "\r\np3\r\n"));
+}
+
+TEST_F(SavedPrints, TitleWithALineBreakIsRefusedAndNothingWritten)
+{
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "x");
+    for (const QString& title : {QStringLiteral("Ordem\nde Serviço"), QStringLiteral("Ordem\r\n7"),
+                                 QStringLiteral("Ordem 7\r")}) {
+        errors.clear();
+        tp.TitulodoRelatorio = title;
+        const QString file = dir.file("titulo.TPF");
+        EXPECT_FALSE(tp.GravaArquivoTPF(file));
+        EXPECT_EQ(errors, QStringList{"Erro na gravação do Registro de Controle...\n\n"
+                                      "O título do relatório não pode ter quebra de linha."});
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    // Other characters of the title load back as saved.
+    tp.TitulodoRelatorio = QStringLiteral("Ordem\t7 – \"ç\"");
+    ASSERT_TRUE(tp.GravaArquivoTPF(dir.file("ok.TPF")));
+    tp.TitulodoRelatorio.clear();
+    ASSERT_TRUE(tp.LeArquivoTPF(dir.file("ok.TPF")));
+    EXPECT_EQ(tp.TitulodoRelatorio, QStringLiteral("Ordem\t7 – \"ç\""));
 }
 
 TEST_F(SavedPrints, PrinterFileIsThePrintRunIntoAFile)
