@@ -289,12 +289,7 @@ void TFrmConfig::montaTela()
             return Digitacao::CNPJ;
         return Digitacao::Nenhuma;
     });
-    connect(CbPessoa, &QComboBox::activated, this, [this] {
-        if (CbPessoa->currentText() == QLatin1String("FISICA"))
-            EdCnpjCpf->setMaxLength(14);
-        else if (CbPessoa->currentText() == QLatin1String("JURIDICA"))
-            EdCnpjCpf->setMaxLength(18);
-    });
+    // the person type's shape limits the number: 14 characters for a CPF, 18 for a CNPJ
     EdCnpjCpf->installEventFilter(this);
     EdInsEst->installEventFilter(this);
 }
@@ -479,7 +474,7 @@ void TFrmConfig::EdInsEstExit()
     QString ie = EdInsEst->text();
     if (ie.isEmpty())
         return;
-    ie.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
+    ie = SemSeparadoresIE(ie);
     if (ie == QLatin1String("ISENTO"))
         return; // an exempt company keeps "ISENTO"
     const QString uf = DBCBEstado->currentText();

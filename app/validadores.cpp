@@ -1,5 +1,7 @@
 #include "validadores.h"
 
+#include <QList>
+
 #include <array>
 
 namespace {
@@ -77,12 +79,75 @@ bool ValidaCNPJ(const QString& cnpj)
     return digitoModulo11(d, p1, 12) == d[12].unicode() - '0' && digitoModulo11(d, p2, 13) == d[13].unicode() - '0';
 }
 
+QString SemSeparadoresIE(const QString& ie)
+{
+    QString out;
+    for (QChar c : ie)
+        if (c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char('-') && !c.isSpace())
+            out += c;
+    return out;
+}
+
 QString FormataCEP(const QString& cep)
 {
     const QString d = SoDigitos(cep);
     if (d.size() != 8)
         return {};
     return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.mid(5, 3);
+}
+
+namespace {
+
+// The groups of digits of a shape and the separator before each group.
+struct Grupo {
+    const char* antes;
+    int digitos;
+};
+
+QList<Grupo> gruposDe(Digitacao tipo, int nDigitos)
+{
+    switch (tipo) {
+    case Digitacao::Telefone:
+        // a mobile's eleventh digit widens the middle group
+        return {{"(", 2}, {")", nDigitos > 10 ? 5 : 4}, {"-", 4}};
+    case Digitacao::CPF: return {{"", 3}, {".", 3}, {".", 3}, {"-", 2}};
+    case Digitacao::CNPJ: return {{"", 2}, {".", 3}, {".", 3}, {"/", 4}, {"-", 2}};
+    case Digitacao::CEP: return {{"", 2}, {".", 3}, {"-", 3}};
+    case Digitacao::Data: return {{"", 2}, {"/", 2}, {"/", 4}};
+    case Digitacao::Nenhuma: break;
+    }
+    return {};
+}
+
+} // namespace
+
+int MaximoDigitos(Digitacao tipo)
+{
+    if (tipo == Digitacao::Telefone)
+        return 11;
+    int n = 0;
+    for (const Grupo& g : gruposDe(tipo, 0))
+        n += g.digitos;
+    return n;
+}
+
+QString FormataDigitacao(Digitacao tipo, const QString& texto)
+{
+    if (tipo == Digitacao::Nenhuma)
+        return texto;
+    const QString d = SoDigitos(texto);
+    QString out;
+    qsizetype i = 0;
+    for (const Grupo& g : gruposDe(tipo, int(d.size()))) {
+        if (i >= d.size())
+            break;
+        out += QLatin1String(g.antes);
+        out += d.mid(i, g.digitos);
+        i += g.digitos;
+    }
+    if (i < d.size())
+        out += d.mid(i);
+    return out;
 }
 
 QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual)
