@@ -401,8 +401,16 @@ void TFrmConfig::BtnGravarClick()
     if (faltaCampo(EdCnpjCpf, QStringLiteral("CNPJ / CPF está em Branco ! ! ! !"), kAtencao)
         || faltaCampo(EdInsEst, QStringLiteral("Inscrição Estadual está em Branco ! ! ! !"), kAtencao))
         return;
-    // the order form has four panels
+    // the order printout has four layouts: any other prints nothing
     bool ok = false;
+    const int formulario = EdForm->text().trimmed().toInt(&ok);
+    if (!ok || formulario < 1 || formulario > 4) {
+        Mensagem(QStringLiteral("Formulário deve ser 1, 2, 3 ou 4 ! ! ! !"), kAtencao, 48, this);
+        PgConfig->setCurrentWidget(TsConfiguracoes);
+        EdForm->setFocus();
+        return;
+    }
+    // the order form has four panels
     const int tipo = EdTipo->text().trimmed().toInt(&ok);
     if (!ok || tipo < 1 || tipo > 4) {
         Mensagem(QStringLiteral("Tipo deve ser 1, 2, 3 ou 4 ! ! ! !"), kAtencao, 48, this);
