@@ -14,8 +14,9 @@ namespace {
 // separators and blanks count for nothing), the caret stays after the same
 // digit, and a change that would leave more digits than the shape holds is
 // refused whole.  (The line edit runs its validator on a text the program
-// sets as well; such a text is not the user's typing and stays as it is.)  Without a shape (Nenhuma) the edit's own validator, if
-// it had one, and its former length limit apply.
+// sets as well; such a text is not the user's typing and stays as it is.)
+// Without a shape (Nenhuma) the edit's own validator, if it had one, and its
+// former length limit apply.
 class ValidadorDigitacao : public QValidator {
 public:
     ValidadorDigitacao(QLineEdit* edit, std::function<Digitacao()> tipo)

@@ -2,8 +2,6 @@
 
 #include <QList>
 
-#include <array>
-
 namespace {
 
 bool ehDigito(QChar c)
@@ -148,32 +146,4 @@ QString FormataDigitacao(Digitacao tipo, const QString& texto)
     if (i < d.size())
         out += d.mid(i);
     return out;
-}
-
-QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual)
-{
-    struct Ponto {
-        int tamanho;
-        const char* separador;
-    };
-    static const std::array<Ponto, 3> telefone{{{0, "("}, {3, ")"}, {8, "-"}}};
-    static const std::array<Ponto, 3> cpf{{{3, "."}, {7, "."}, {11, "-"}}};
-    static const std::array<Ponto, 4> cnpj{{{2, "."}, {6, "."}, {10, "/"}, {15, "-"}}};
-    static const std::array<Ponto, 2> cep{{{2, "."}, {6, "-"}}};
-    static const std::array<Ponto, 2> data{{{2, "/"}, {5, "/"}}};
-    auto procura = [&textoAtual](const auto& pontos) -> QString {
-        for (const Ponto& p : pontos)
-            if (textoAtual.size() == p.tamanho)
-                return QString::fromLatin1(p.separador);
-        return {};
-    };
-    switch (tipo) {
-    case Digitacao::Telefone: return procura(telefone);
-    case Digitacao::CPF: return procura(cpf);
-    case Digitacao::CNPJ: return procura(cnpj);
-    case Digitacao::CEP: return procura(cep);
-    case Digitacao::Data: return procura(data);
-    case Digitacao::Nenhuma: break;
-    }
-    return {};
 }

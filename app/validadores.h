@@ -1,7 +1,7 @@
 #pragma once
 // Document-number checks shared by the forms that take a person's or a
 // company's documents: CPF and CNPJ check digits, the postal code (CEP), and
-// the separators the edits insert while the user types.
+// the shapes the edits keep while the user types.
 //
 // The state registration check lives in platform/inscricaoestadual.h
 // (ConsisteInscricaoEstadual).
@@ -41,9 +41,3 @@ int MaximoDigitos(Digitacao tipo);
 // the same.  Digits beyond the shape's are kept at the end, unseparated (the
 // edits refuse them before they get there).  Nenhuma returns `texto` as is.
 QString FormataDigitacao(Digitacao tipo, const QString& texto);
-
-// The separator to append to `textoAtual` before the next typed character
-// ("" when none): telephones "(" ")" "-" at lengths 0, 3, 8; CPF "." "." "-"
-// at 3, 7, 11; CNPJ "." "." "/" "-" at 2, 6, 10, 15; CEP "." "-" at 2, 6;
-// dates "/" at 2 and 5; Nenhuma never.
-QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual);
