@@ -289,12 +289,7 @@ void TFrmConfig::montaTela()
             return Digitacao::CNPJ;
         return Digitacao::Nenhuma;
     });
-    connect(CbPessoa, &QComboBox::activated, this, [this] {
-        if (CbPessoa->currentText() == QLatin1String("FISICA"))
-            EdCnpjCpf->setMaxLength(14);
-        else if (CbPessoa->currentText() == QLatin1String("JURIDICA"))
-            EdCnpjCpf->setMaxLength(18);
-    });
+    // the person type's shape limits the number: 14 characters for a CPF, 18 for a CNPJ
     EdCnpjCpf->installEventFilter(this);
     EdInsEst->installEventFilter(this);
 }
@@ -406,8 +401,16 @@ void TFrmConfig::BtnGravarClick()
     if (faltaCampo(EdCnpjCpf, QStringLiteral("CNPJ / CPF está em Branco ! ! ! !"), kAtencao)
         || faltaCampo(EdInsEst, QStringLiteral("Inscrição Estadual está em Branco ! ! ! !"), kAtencao))
         return;
-    // the order form has four panels
+    // the order printout has four layouts: any other prints nothing
     bool ok = false;
+    const int formulario = EdForm->text().trimmed().toInt(&ok);
+    if (!ok || formulario < 1 || formulario > 4) {
+        Mensagem(QStringLiteral("Formulário deve ser 1, 2, 3 ou 4 ! ! ! !"), kAtencao, 48, this);
+        PgConfig->setCurrentWidget(TsConfiguracoes);
+        EdForm->setFocus();
+        return;
+    }
+    // the order form has four panels
     const int tipo = EdTipo->text().trimmed().toInt(&ok);
     if (!ok || tipo < 1 || tipo > 4) {
         Mensagem(QStringLiteral("Tipo deve ser 1, 2, 3 ou 4 ! ! ! !"), kAtencao, 48, this);
@@ -485,7 +488,7 @@ void TFrmConfig::EdInsEstExit()
     QString ie = EdInsEst->text();
     if (ie.isEmpty())
         return;
-    ie.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
+    ie = SemSeparadoresIE(ie);
     if (ie == QLatin1String("ISENTO"))
         return; // an exempt company keeps "ISENTO"
     const QString uf = DBCBEstado->currentText();

@@ -2,34 +2,59 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
-class FiltroDigitacao : public QObject {
+// Keeps the text of a masked edit in its shape while the user types, pastes
+// or deletes: the digits are laid out again after every change (typed
+// separators and blanks count for nothing), the caret stays after the same
+// digit, and a change that would leave more digits than the shape holds is
+// refused whole.  (The line edit runs its validator on a text the program
+// sets as well; such a text is not the user's typing and stays as it is.)
+// Without a shape (Nenhuma) the edit's own validator, if it had one, and its
+// former length limit apply.
+class ValidadorDigitacao : public QValidator {
 public:
-    FiltroDigitacao(QLineEdit* edit, std::function<Digitacao()> tipo) : QObject(edit), edit_(edit), tipo_(std::move(tipo)) {}
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override
+    ValidadorDigitacao(QLineEdit* edit, std::function<Digitacao()> tipo)
+        : QValidator(edit), edit_(edit), tipo_(std::move(tipo)), anterior_(edit->validator()), limite_(edit->maxLength())
     {
-        if (obj == edit_ && ev->type() == QEvent::KeyPress) {
-            auto* ke = static_cast<QKeyEvent*>(ev);
-            const QString t = ke->text();
-            if (!t.isEmpty() && t[0].isPrint()) {
-                const QString sep = SeparadorDigitacao(tipo_(), edit_->text());
-                if (!sep.isEmpty()) {
-                    edit_->setText(edit_->text() + sep);
-                    edit_->setCursorPosition(int(edit_->text().size()));
-                }
-            }
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        const Digitacao tipo = tipo_();
+        if (tipo == Digitacao::Nenhuma) {
+            if (input.size() > limite_)
+                input.truncate(limite_);
+            pos = std::min(pos, int(input.size()));
+            return anterior_ ? anterior_->validate(input, pos) : Acceptable;
         }
-        return false;
+        // a text the program set (a stored value) is shown as it is
+        if (edit_ && !edit_->isModified())
+            return Acceptable;
+        const QString digitos = SoDigitos(input);
+        if (digitos.size() > MaximoDigitos(tipo))
+            return Invalid;
+        const qsizetype antes = SoDigitos(input.left(pos)).size();
+        input = FormataDigitacao(tipo, digitos);
+        // the caret after the same digit it followed
+        int p = 0;
+        for (qsizetype vistos = 0; p < input.size() && vistos < antes; ++p)
+            if (input[p].isDigit())
+                ++vistos;
+        pos = p;
+        return Acceptable;
     }
 
 private:
-    QLineEdit* edit_;
+    QPointer<QLineEdit> edit_;
     std::function<Digitacao()> tipo_;
+    QPointer<const QValidator> anterior_;
+    int limite_;
 };
 
 // Enter (or the keypad's Enter) in the filtered widget runs an action.
@@ -86,7 +111,10 @@ void MaiusculasAoDigitar(QLineEdit* edit)
 
 void InstalaDigitacao(QLineEdit* edit, std::function<Digitacao()> tipo)
 {
-    edit->installEventFilter(new FiltroDigitacao(edit, std::move(tipo)));
+    edit->setValidator(new ValidadorDigitacao(edit, std::move(tipo)));
+    // a pasted text with its separators may be longer than its shape: the
+    // shape, not the length, limits what is kept
+    edit->setMaxLength(32767);
 }
 
 void EnterProximoCampo(QWidget* w)

@@ -1,7 +1,7 @@
 #pragma once
 // Typing aids of the data-entry edits: the separators of telephones, CPF,
 // CNPJ, postal codes and dates are inserted while the user types (see
-// SeparadorDigitacao), and Enter moves to the next control.
+// FormataDigitacao), and Enter moves to the next control.
 
 #include "validadores.h"
 
@@ -12,10 +12,13 @@ class QEvent;
 class QLineEdit;
 class QWidget;
 
-// Before each typed character (never Backspace) the separator that
-// SeparadorDigitacao(tipo(), text) gives is appended and the caret put at the
-// end.  `tipo` is asked at each key, so a CPF/CNPJ edit can follow the person
-// type.
+// The text of `edit` keeps the shape of `tipo()` (FormataDigitacao) while the
+// user types, pastes or deletes: the separators are put in by the edit, the
+// ones the user types count for nothing, and more digits than the shape holds
+// are refused.  `tipo` is asked at each change, so a CPF/CNPJ edit can follow
+// the person type.  A text set by the program is shown as it is.  Install
+// after any validator of the edit (it still applies while `tipo` gives
+// Nenhuma).
 void InstalaDigitacao(QLineEdit* edit, std::function<Digitacao()> tipo);
 inline void InstalaDigitacao(QLineEdit* edit, Digitacao tipo)
 {

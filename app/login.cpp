@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "digitacao.h"
 #include "gravalog.h"
+#include "inifile.h"
 #include "rotinas.h"
 
 #include "bmsxplabel.h"
@@ -184,11 +185,15 @@ void TFrmLogin::showEvent(QShowEvent* e)
 void TFrmLogin::FormShow()
 {
     centraliza();
+    // The settings file as it is now: a company registered since the program
+    // started turns the choice on ("Cadastrar Empresa" writes EMP=S)
+    BancoIni ini;
+    if (Tag() != 0)
+        MultiEmpresa = IniFile(CaminhoBancoIni()).readString(QStringLiteral("TARNELO"), QStringLiteral("EMP"), MultiEmpresa);
     if (MultiEmpresa != QLatin1String("N")) {
         EdUsuario->setEnabled(false);
         EdSenha->setEnabled(false);
         cbEmpresa->clear();
-        BancoIni ini;
         for (const EmpresaIni& emp : ini.ListaEmpresas())
             cbEmpresa->addItem(emp.nome);
         if (cbEmpresa->count() > 0) {

@@ -1,6 +1,6 @@
 #include "validadores.h"
 
-#include <array>
+#include <QList>
 
 namespace {
 
@@ -77,6 +77,15 @@ bool ValidaCNPJ(const QString& cnpj)
     return digitoModulo11(d, p1, 12) == d[12].unicode() - '0' && digitoModulo11(d, p2, 13) == d[13].unicode() - '0';
 }
 
+QString SemSeparadoresIE(const QString& ie)
+{
+    QString out;
+    for (QChar c : ie)
+        if (c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char('-') && !c.isSpace())
+            out += c;
+    return out;
+}
+
 QString FormataCEP(const QString& cep)
 {
     const QString d = SoDigitos(cep);
@@ -85,30 +94,56 @@ QString FormataCEP(const QString& cep)
     return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.mid(5, 3);
 }
 
-QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual)
+namespace {
+
+// The groups of digits of a shape and the separator before each group.
+struct Grupo {
+    const char* antes;
+    int digitos;
+};
+
+QList<Grupo> gruposDe(Digitacao tipo, int nDigitos)
 {
-    struct Ponto {
-        int tamanho;
-        const char* separador;
-    };
-    static const std::array<Ponto, 3> telefone{{{0, "("}, {3, ")"}, {8, "-"}}};
-    static const std::array<Ponto, 3> cpf{{{3, "."}, {7, "."}, {11, "-"}}};
-    static const std::array<Ponto, 4> cnpj{{{2, "."}, {6, "."}, {10, "/"}, {15, "-"}}};
-    static const std::array<Ponto, 2> cep{{{2, "."}, {6, "-"}}};
-    static const std::array<Ponto, 2> data{{{2, "/"}, {5, "/"}}};
-    auto procura = [&textoAtual](const auto& pontos) -> QString {
-        for (const Ponto& p : pontos)
-            if (textoAtual.size() == p.tamanho)
-                return QString::fromLatin1(p.separador);
-        return {};
-    };
     switch (tipo) {
-    case Digitacao::Telefone: return procura(telefone);
-    case Digitacao::CPF: return procura(cpf);
-    case Digitacao::CNPJ: return procura(cnpj);
-    case Digitacao::CEP: return procura(cep);
-    case Digitacao::Data: return procura(data);
+    case Digitacao::Telefone:
+        // a mobile's eleventh digit widens the middle group
+        return {{"(", 2}, {")", nDigitos > 10 ? 5 : 4}, {"-", 4}};
+    case Digitacao::CPF: return {{"", 3}, {".", 3}, {".", 3}, {"-", 2}};
+    case Digitacao::CNPJ: return {{"", 2}, {".", 3}, {".", 3}, {"/", 4}, {"-", 2}};
+    case Digitacao::CEP: return {{"", 2}, {".", 3}, {"-", 3}};
+    case Digitacao::Data: return {{"", 2}, {"/", 2}, {"/", 4}};
     case Digitacao::Nenhuma: break;
     }
     return {};
+}
+
+} // namespace
+
+int MaximoDigitos(Digitacao tipo)
+{
+    if (tipo == Digitacao::Telefone)
+        return 11;
+    int n = 0;
+    for (const Grupo& g : gruposDe(tipo, 0))
+        n += g.digitos;
+    return n;
+}
+
+QString FormataDigitacao(Digitacao tipo, const QString& texto)
+{
+    if (tipo == Digitacao::Nenhuma)
+        return texto;
+    const QString d = SoDigitos(texto);
+    QString out;
+    qsizetype i = 0;
+    for (const Grupo& g : gruposDe(tipo, int(d.size()))) {
+        if (i >= d.size())
+            break;
+        out += QLatin1String(g.antes);
+        out += d.mid(i, g.digitos);
+        i += g.digitos;
+    }
+    if (i < d.size())
+        out += d.mid(i);
+    return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Document-number checks shared by the forms that take a person's or a
 // company's documents: CPF and CNPJ check digits, the postal code (CEP), and
-// the separators the edits insert while the user types.
+// the shapes the edits keep while the user types.
 //
 // The state registration check lives in platform/inscricaoestadual.h
 // (ConsisteInscricaoEstadual).
@@ -16,13 +16,28 @@ bool ValidaCPF(const QString& cpf);
 // CNPJ: "99.999.999/9999-99" or fourteen digits.  Any other shape is invalid.
 bool ValidaCNPJ(const QString& cnpj);
 
+// A state registration as typed, without the separators users put in it
+// (".", "/", "-" and blanks), for the registration check.
+QString SemSeparadoresIE(const QString& ie);
+
 // Postal code: keeps the digits; with exactly eight the result is
 // "99.999-999", otherwise it is empty (invalid code).
 QString FormataCEP(const QString& cep);
 
-// Typing aids: the separator to append to `textoAtual` before the next typed
-// character is inserted ("" when none).  Telephones "(" ")" "-" at lengths 0,
-// 3, 8; CPF "." "." "-" at 3, 7, 11; CNPJ "." "." "/" "-" at 2, 6, 10, 15;
-// CEP "." "-" at 2, 6; dates "/" at 2 and 5; Nenhuma never.
+// Typing aids.  Each kind of field has its shape: telephones "(99)9999-9999"
+// (ten digits) or "(99)99999-9999" (eleven, mobiles); CPF "999.999.999-99";
+// CNPJ "99.999.999/9999-99"; CEP "99.999-999"; dates "99/99/9999".
+// Nenhuma has no shape.
 enum class Digitacao { Telefone, CPF, CNPJ, CEP, Data, Nenhuma };
-QString SeparadorDigitacao(Digitacao tipo, const QString& textoAtual);
+
+// How many digits the shape of `tipo` holds (0 for Nenhuma).
+int MaximoDigitos(Digitacao tipo);
+
+// The digits of `texto` laid out in the shape of `tipo`, as far as they go:
+// each separator stands before the digit that follows it, so a text typed
+// digit by digit shows its separators as it grows ("12" and "123" give "(12"
+// and "(12)3" for a telephone).  Whatever else `texto` holds (the user's own
+// separators, blanks) is left out, so "(19) 3232-4455" and "1932324455" give
+// the same.  Digits beyond the shape's are kept at the end, unseparated (the
+// edits refuse them before they get there).  Nenhuma returns `texto` as is.
+QString FormataDigitacao(Digitacao tipo, const QString& texto);

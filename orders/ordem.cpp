@@ -257,6 +257,8 @@ void TFrmOrdem::montaTela()
     paineis_[1] = montaPainel02();
     paineis_[2] = montaPainel03();
     paineis_[3] = montaPainel04();
+    for (QLineEdit* data : std::as_const(datas_))
+        InstalaDigitacao(data, Digitacao::Data);
     for (QWidget* p : paineis_) {
         p->setParent(meio);
         pilha->addWidget(p);

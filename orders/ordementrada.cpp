@@ -257,15 +257,7 @@ bool TFrmOrdem::eventFilter(QObject* obj, QEvent* ev)
             ProximoCampo(e);
             return true;
         }
-        const QString t = ke->text();
-        if (key != Qt::Key_Backspace && !t.isEmpty() && t.at(0).isPrint() && !e->isReadOnly()) {
-            const QString novo = SeparadorData(e->text());
-            if (novo != e->text()) {
-                e->setText(novo);
-                e->setCursorPosition(int(novo.size()));
-            }
-        }
-        return false;
+        return false; // the separators: InstalaDigitacao
     }
     if ((nome == QLatin1String("CBConcluido") || nome == QLatin1String("CbVeiConcluido")) && EhTeclaEnter(key)) {
         auto* cb = static_cast<QComboBox*>(w);

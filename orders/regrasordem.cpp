@@ -10,16 +10,6 @@ bool RetornoEmGarantia(const QDate& solucao, const QDate& hoje)
     return solucao.daysTo(hoje) <= DiasGarantia;
 }
 
-QString SeparadorData(const QString& texto)
-{
-    QString t = texto;
-    if (t.size() == 2)
-        t += QLatin1Char('/');
-    if (t.size() == 5)
-        t += QLatin1Char('/');
-    return t;
-}
-
 QString CortaTexto(const QString& texto, int tamanho)
 {
     return tamanho > 0 && texto.size() > tamanho ? texto.left(tamanho) : texto;

@@ -19,11 +19,6 @@ constexpr int DiasGarantia = 90;
 // counts as very old.
 bool RetornoEmGarantia(const QDate& solucao, const QDate& hoje);
 
-// The text of a date edit after the separator rule, applied before a typed
-// character is inserted: "/" after the day (2 characters) and after the month
-// (5 characters), so eight digits become "dd/mm/yyyy".
-QString SeparadorData(const QString& texto);
-
 // `texto` cut to `tamanho` characters (no cut when tamanho <= 0).
 QString CortaTexto(const QString& texto, int tamanho);
 

@@ -14,6 +14,7 @@
 namespace {
 
 const int kTamanhoInscricao = 18; // CLIENTE.INSESTADUAL
+const int kTamanhoTelefone = 14;  // CLIENTE.TELEFONE0nCLI: "(99)99999-9999"
 
 PalavrasCadastro palavrasCliente()
 {
@@ -79,9 +80,9 @@ void TFrmCliente::montaTela()
     EdCPF = criaEdit(QStringLiteral("EdCPF"), QStringLiteral("CNPJ / CPF"), QStringLiteral("CNPJCPFCLI"));
     EdInscricao = criaEdit(QStringLiteral("EdInscricao"), QStringLiteral("Inscrição Estadual"),
                            QStringLiteral("INSESTADUAL"), up, kTamanhoInscricao);
-    EdTel1 = criaEdit(QStringLiteral("EdTel1"), QStringLiteral("Telefone"), QStringLiteral("TELEFONE01CLI"), livre, 13, 1);
-    EdTel2 = criaEdit(QStringLiteral("EdTel2"), QStringLiteral("Telefone / Fax"), QStringLiteral("TELEFONE02CLI"), livre, 13, 1);
-    EdTel3 = criaEdit(QStringLiteral("EdTel3"), QStringLiteral("Celular"), QStringLiteral("TELEFONE03CLI"), livre, 13, 1);
+    EdTel1 = criaEdit(QStringLiteral("EdTel1"), QStringLiteral("Telefone"), QStringLiteral("TELEFONE01CLI"), livre, kTamanhoTelefone, 1);
+    EdTel2 = criaEdit(QStringLiteral("EdTel2"), QStringLiteral("Telefone / Fax"), QStringLiteral("TELEFONE02CLI"), livre, kTamanhoTelefone, 1);
+    EdTel3 = criaEdit(QStringLiteral("EdTel3"), QStringLiteral("Celular"), QStringLiteral("TELEFONE03CLI"), livre, kTamanhoTelefone, 1);
     EdFantasia = criaEdit(QStringLiteral("EdFantasia"), QStringLiteral("Nome Fantasia"), QStringLiteral("NOMFANTASIA"), up, 40, 1);
     EdContato = criaEdit(QStringLiteral("EdContato"), QStringLiteral("Nome Contato"), QStringLiteral("NOMCOMPRADOR"), up, 40, 1);
     EdNascimento = criaEdit(QStringLiteral("EdNascimento"), QStringLiteral("Data de Nascimento"),
@@ -245,7 +246,7 @@ void TFrmCliente::EdInscricaoExit()
         return;
     if (configuracao(QStringLiteral("VALINSEST")) == QLatin1String("NAO"))
         return;
-    ie.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
+    ie = SemSeparadoresIE(ie);
     if (ie == QLatin1String("ISENTO"))
         return; // an exempt client keeps "ISENTO"
     // the state chosen on the form, which a new client has not stored yet

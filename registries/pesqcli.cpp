@@ -138,7 +138,7 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
     DgPesCli->setDataSet(cds_, {{QStringLiteral("CLIENTE"), QStringLiteral("Código"), QStringLiteral("00000000"), 70},
                                 {QStringLiteral("NOMECLI"), QStringLiteral("Nome"), {}, 230},
                                 {QStringLiteral("ENDERECOCLI"), QStringLiteral("Endereço"), {}, 230},
-                                {QStringLiteral("TELEFONE01CLI"), QStringLiteral("Telefone"), {}, 100},
+                                {QStringLiteral("TELEFONE01CLI"), QStringLiteral("Telefone"), {}, 115}, // "(99)99999-9999"
                                 {QStringLiteral("CNPJCPFCLI"), QStringLiteral("CNPJ / CPF"), {}, 130}});
     DgPesCli->setStyleSheet(QStringLiteral("QTableView { color: black; selection-background-color: #C0DCC0; "
                                            "selection-color: black; }"));

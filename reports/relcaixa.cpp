@@ -57,14 +57,14 @@ QMap<QString, qint64> somas(const QString& tipo, const QDate& inicial, const QDa
 
 } // namespace
 
-QList<TotalForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma)
+QList<LiquidoForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma)
 {
     const QMap<QString, qint64> recebido = somas(QStringLiteral("R"), inicial, final, forma);
     const QMap<QString, qint64> pago = somas(QStringLiteral("P"), inicial, final, forma);
     QMap<QString, qint64> liquido = recebido;
     for (auto it = pago.cbegin(); it != pago.cend(); ++it)
         liquido[it.key()] -= it.value();
-    QList<TotalForma> r;
+    QList<LiquidoForma> r;
     for (auto it = liquido.cbegin(); it != liquido.cend(); ++it)
         r.append({it.key(), it.value()});
     return r;
@@ -121,13 +121,14 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
         const char* mascara;
         TAlignment alinhamento;
     } colunas[] = {
-        {"Data", "DATA_MOV", 0, 18, "dd/MM/yyyy", TAlignment::taLeftJustify},
-        {"Hora", "HORA", 19, 14, "", TAlignment::taLeftJustify},
-        {"Histórico", "HISTORICO", 34, 72, "", TAlignment::taLeftJustify},
-        {"Usuário", "USUARIO", 107, 28, "", TAlignment::taLeftJustify},
-        {"Valor", "VALOR", 136, 22, "##0.00", TAlignment::taRightJustify},
-        {"Tipo", "TIPO", 161, 7, "", TAlignment::taCenter},
-        {"Forma", "FORMA", 169, 21, "", TAlignment::taLeftJustify},
+        {"Data", "DATA_MOV", 0, 17, "dd/MM/yyyy", TAlignment::taLeftJustify},
+        {"Hora", "HORA", 18, 13, "", TAlignment::taLeftJustify},
+        {"Histórico", "HISTORICO", 32, 72, "", TAlignment::taLeftJustify},
+        {"Usuário", "USUARIO", 105, 20, "", TAlignment::taLeftJustify},
+        {"Valor", "VALOR", 126, 17, "##0.00", TAlignment::taRightJustify},
+        {"Tipo", "TIPO", 144, 7, "", TAlignment::taCenter},
+        // the whole payment form (20 characters)
+        {"Forma", "FORMA", 152, 38, "", TAlignment::taLeftJustify},
     };
     for (const auto& c : colunas) {
         Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y + 14, c.alinhamento == TAlignment::taLeftJustify ? 0 : c.width,
@@ -191,13 +192,13 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
     };
 }
 
-void TFrmRelMovCaixa::MontaTotaisFormas(const QList<TotalForma>& totais)
+void TFrmRelMovCaixa::MontaTotaisFormas(const QList<LiquidoForma>& totais)
 {
     qDeleteAll(rotulos_);
     rotulos_.clear();
     TBRCustomBand* sumario = BRepCaixa->Bands().Band(TBRBandType::rbSummary);
     const double topo = 9, altura = 4.5, esquerda = 60, largura = 70;
-    for (const TotalForma& t : totais) {
+    for (const LiquidoForma& t : totais) {
         TBRLabel* l = Rotulo(sumario, t.forma + QStringLiteral(" = ") + Reais(t.liquido), esquerda + 1,
                              topo + 1 + altura * rotulos_.size(), largura - 2, TAlignment::taCenter);
         l->setObjectName(QStringLiteral("Qrl%1").arg(rotulos_.size() + 1));

@@ -20,7 +20,7 @@ class TBRPDFFilter;
 class TBRShape;
 
 // Net amount of one payment form in a period: receipts less payments.
-struct TotalForma {
+struct LiquidoForma {
     QString forma;
     qint64 liquido = 0; // cents
 };
@@ -28,7 +28,7 @@ struct TotalForma {
 // The per-form totals of the movements from `inicial` to `final` of
 // `forma` ("TODOS" for every form), by form name: every form with any
 // movement, receipts less payments.
-QList<TotalForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma);
+QList<LiquidoForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma);
 
 class TFrmRelMovCaixa : public QObject {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
     TBRShape* QkpShape;
 
     // One centred label per payment form in the summary band, framed.
-    void MontaTotaisFormas(const QList<TotalForma>& totais);
+    void MontaTotaisFormas(const QList<LiquidoForma>& totais);
     QList<TBRLabel*> RotulosFormas() const { return rotulos_; }
     // The running balance of the last run, in cents.
     qint64 Saldo() const { return saldo_; }

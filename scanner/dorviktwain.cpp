@@ -39,6 +39,19 @@ void emSegundoPlano(const std::function<void()>& fn, bool entrada)
         std::rethrow_exception(erro);
 }
 
+// Runs a slow call of the scanner library (starting it, asking every driver
+// for its scanners, opening one) away from the GUI thread, with the busy
+// cursor meanwhile: the windows keep painting, the user sees the program is
+// working.
+void esperaBiblioteca(const std::function<void()>& fn)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restaura {
+        ~Restaura() { QApplication::restoreOverrideCursor(); }
+    } restaura;
+    emSegundoPlano(fn, false);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- source
@@ -69,9 +82,7 @@ void TTwainSource::SetLoaded(bool on)
         lastError_.clear();
         std::unique_ptr<scanner::Dispositivo> d;
         QString erro;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        emSegundoPlano([&] { d = scanner::Dispositivo::abre(deviceName_, &erro); }, false);
-        QApplication::restoreOverrideCursor();
+        esperaBiblioteca([&] { d = scanner::Dispositivo::abre(deviceName_, &erro); });
         if (!d) {
             lastError_ = erro;
             return;
@@ -136,7 +147,10 @@ void TDorvikTwain::SetLibraryLoaded(bool on)
     if (on == libraryLoaded_)
         return;
     if (on) {
-        libraryLoaded_ = scanner::iniciaBiblioteca();
+        // some drivers look for their scanners already while starting
+        bool ok = false;
+        esperaBiblioteca([&ok] { ok = scanner::iniciaBiblioteca(); });
+        libraryLoaded_ = ok;
         return;
     }
     SetSourceManagerLoaded(false);
@@ -164,9 +178,7 @@ void TDorvikTwain::listaSources()
 {
     fechaSources();
     QList<scanner::InfoDispositivo> lista;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    emSegundoPlano([&] { lista = scanner::listaDispositivos(); }, false);
-    QApplication::restoreOverrideCursor();
+    esperaBiblioteca([&] { lista = scanner::listaDispositivos(); });
     for (const scanner::InfoDispositivo& i : lista) {
         auto* s = new TTwainSource(this, int(sources_.size()), i.nome);
         s->Manufacturer = i.fabricante;

@@ -47,6 +47,7 @@ struct Config : ::testing::Test {
         ed(f, "EdTel01")->setText("(11)2345-6789");
         ed(f, "EdCnpjCpf")->setText("11.222.333/0001-81");
         ed(f, "EdInsEst")->setText("110.042.490.114");
+        ed(f, "EdForm")->setText("1");
         ed(f, "EdTipo")->setText("1");
     }
     static QString coluna(const char* nome)
@@ -184,6 +185,11 @@ TEST_F(Config, RequiredFieldsAndOrderPanelType)
         {"EdTipo", "0", "Tipo deve ser 1, 2, 3 ou 4 ! ! ! !", "Atenção", "EdTipo", "TsConfiguracoes"},
         {"EdTipo", "5", "Tipo deve ser 1, 2, 3 ou 4 ! ! ! !", "Atenção", "EdTipo", "TsConfiguracoes"},
         {"EdTipo", "", "Tipo deve ser 1, 2, 3 ou 4 ! ! ! !", "Atenção", "EdTipo", "TsConfiguracoes"},
+        // the order printout's layout
+        {"EdForm", "0", "Formulário deve ser 1, 2, 3 ou 4 ! ! ! !", "Atenção", "EdForm", "TsConfiguracoes"},
+        {"EdForm", "5", "Formulário deve ser 1, 2, 3 ou 4 ! ! ! !", "Atenção", "EdForm", "TsConfiguracoes"},
+        {"EdForm", "9", "Formulário deve ser 1, 2, 3 ou 4 ! ! ! !", "Atenção", "EdForm", "TsConfiguracoes"},
+        {"EdForm", "", "Formulário deve ser 1, 2, 3 ou 4 ! ! ! !", "Atenção", "EdForm", "TsConfiguracoes"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.campo);
@@ -194,7 +200,13 @@ TEST_F(Config, RequiredFieldsAndOrderPanelType)
         f.BtnAlterarClick();
         preencheEmpresa(f);
         ed(f, "EdTel02")->setText("(11)9999-0000");
-        ed(f, c.campo)->setText(c.valor);
+        // typed as the user does
+        QLineEdit* campo = ed(f, c.campo);
+        campo->setFocus();
+        campo->selectAll();
+        QTest::keyClick(campo, Qt::Key_Delete);
+        QTest::keyClicks(campo, c.valor);
+        EXPECT_EQ(campo->text(), QString::fromUtf8(c.valor));
         f.BtnGravarClick();
         ASSERT_EQ(dlg::shownMessages().size(), 1);
         EXPECT_EQ(dlg::lastMessage().text, QString::fromUtf8(c.mensagem));
@@ -324,29 +336,72 @@ TEST_F(Config, DocumentChecksWhenLeavingTheFields)
 TEST_F(Config, TypingAidsFollowThePersonType)
 {
     TFrmConfig f(nullptr);
+    f.show();
+    QApplication::setActiveWindow(&f);
     f.BtnAlterarClick();
+    f.findChild<QTabWidget*>("PgConfig")->setCurrentIndex(1);
     auto* pessoa = w<QComboBox>(f, "CbPessoa");
     auto* cnpj = ed(f, "EdCnpjCpf");
     pessoa->setCurrentIndex(pessoa->findText("FISICA"));
     emit pessoa->activated(pessoa->currentIndex());
-    EXPECT_EQ(cnpj->maxLength(), 14);
     cnpj->clear();
-    QTest::keyClicks(cnpj, "111444777355");
+    QTest::keyClicks(cnpj, "111444777355"); // 14 characters: the twelfth digit is not taken
     EXPECT_EQ(cnpj->text(), "111.444.777-35");
     pessoa->setCurrentIndex(pessoa->findText("JURIDICA"));
     emit pessoa->activated(pessoa->currentIndex());
-    EXPECT_EQ(cnpj->maxLength(), 18);
-    cnpj->clear();
-    QTest::keyClicks(cnpj, "11222333000181");
-    EXPECT_EQ(cnpj->text(), "11.222.333/0001-81");
-    auto* tel = ed(f, "EdTel02");
-    tel->clear();
-    QTest::keyClicks(tel, "1123456789");
-    EXPECT_EQ(tel->text(), "(11)2345-6789");
+    // with or without its punctuation, a CNPJ comes out the same and is valid
+    for (const char* digitado : {"11222333000181", "11.222.333/0001-81", "11 222 333/0001-81"}) {
+        cnpj->clear();
+        cnpj->setFocus();
+        QTest::keyClicks(cnpj, digitado);
+        EXPECT_EQ(cnpj->text(), "11.222.333/0001-81") << digitado;
+        dlg::resetScript();
+        ed(f, "EdEmpresa")->setFocus(); // leaving the field checks it
+        EXPECT_TRUE(dlg::shownMessages().isEmpty()) << digitado;
+    }
+    // ten and eleven digits, with or without punctuation: no digit lost
+    struct Telefone { const char* digitado; const char* resultado; };
+    const Telefone telefones[] = {
+        {"1123456789", "(11)2345-6789"},
+        {"(19) 3232-4455", "(19)3232-4455"},
+        {"19998765432", "(19)99876-5432"},
+        {"(19) 99876-5432", "(19)99876-5432"},
+    };
+    for (const char* nome : {"EdTel01", "EdTel02"}) {
+        for (const Telefone& t : telefones) {
+            auto* tel = ed(f, nome);
+            tel->clear();
+            tel->setFocus();
+            QTest::keyClicks(tel, t.digitado);
+            EXPECT_EQ(tel->text(), t.resultado) << nome << " " << t.digitado;
+        }
+    }
     auto* nome = ed(f, "EdEmpresa");
     nome->clear();
     QTest::keyClicks(nome, "ze");
     EXPECT_EQ(nome->text(), "ZE");
+}
+
+TEST_F(Config, CompanyPhonesAreStoredWhole)
+{
+    TFrmConfig f(nullptr);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.BtnAlterarClick();
+    preencheEmpresa(f);
+    const std::pair<const char*, const char*> digitados[] = {{"EdTel01", "(19) 99876-5432"}, {"EdTel02", "1932324455"}};
+    for (const auto& [nome, texto] : digitados) {
+        QLineEdit* tel = ed(f, nome);
+        tel->setFocus();
+        tel->selectAll();
+        QTest::keyClick(tel, Qt::Key_Delete);
+        QTest::keyClicks(tel, texto);
+    }
+    dlg::resetScript();
+    f.BtnGravarClick();
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    EXPECT_EQ(coluna("TEL01EMP"), "(19)99876-5432");
+    EXPECT_EQ(coluna("TEL02EMP"), "(19)3232-4455");
 }
 
 TEST_F(Config, SaveAndAuditRowCommitTogether)

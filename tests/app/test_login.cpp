@@ -5,6 +5,7 @@
 #include "gravalog.h"
 #include "inifile.h"
 #include "dialogs.h"
+#include "empresa.h"
 #include "login.h"
 #include "principal.h"
 #include "rotinas.h"
@@ -466,6 +467,39 @@ TEST_F(Empresas, NoCompanyListedTurnsTheChoiceOff)
     EXPECT_EQ(BancoIni().LeEmpresa("", "", "", "E"), "");
     IniFile ini(dir.file("Banco.ini"));
     EXPECT_EQ(ini.readString("TARNELO", "EMP", ""), "N");
+}
+
+TEST_F(Login, SwitchOffersACompanyRegisteredMeanwhile)
+{
+    // one company at start-up, then a second registered while the program runs
+    ASSERT_EQ(MultiEmpresa, "N");
+    testsupport::ScratchDir dir2;
+    const QString banco2 = testsupport::freshDatabase(dir2, "loja2.fdb");
+    {
+        TFrmEmpresa cadastro(nullptr);
+        for (const auto& [nome, caminho] : {std::pair{"loja a", banco}, std::pair{"loja b", banco2}}) {
+            cadastro.BtnIncluirClick();
+            auto* edNome = cadastro.findChild<QLineEdit*>("EdNome");
+            edNome->setFocus();
+            QTest::keyClicks(edNome, nome);
+            cadastro.findChild<QLineEdit*>("EdCaminho")->setText(caminho);
+            cadastro.BtnSalvarClick();
+        }
+        ASSERT_TRUE(dlg::shownMessages().isEmpty());
+    }
+    QStringList oferecidas;
+    dlg::queueModal([&](QDialog* d) {
+        auto* cb = d->findChild<QComboBox*>("cbEmpresa");
+        for (int i = 0; i < cb->count(); ++i)
+            oferecidas << cb->itemText(i);
+        EXPECT_TRUE(cb->isVisible());
+        Empresas::empresa(d, 1);
+        executa(d, {ue("TESTE"), se(kSenhaInicial)});
+    });
+    ExecutaFormLogin(nullptr, 1);
+    EXPECT_EQ(oferecidas, (QStringList{"LOJA A", "LOJA B"}));
+    EXPECT_EQ(TipoLogin, "GERENTE");
+    EXPECT_EQ(Conexao().database(), banco2);
 }
 
 TEST_F(Login, EndingFromTheStartUpLoginLeavesNoWindow)

@@ -1,6 +1,8 @@
 #include "digitacao.h"
 #include "validadores.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,28 +46,87 @@ TEST(Validadores, CEPAndDigits)
 
 TEST(Validadores, TypingAidsInsertSeparators)
 {
-    struct Caso { Digitacao tipo; const char* teclas; const char* resultado; };
+    // typed digit by digit, with the user's own separators or blanks, or
+    // pasted either way: the same text
+    struct Caso { Digitacao tipo; const char* digitos; const char* pontuado; const char* resultado; };
     const Caso casos[] = {
-        {Digitacao::Telefone, "1123456789", "(11)2345-6789"},
-        {Digitacao::CPF, "11144477735", "111.444.777-35"},
-        {Digitacao::CNPJ, "11222333000181", "11.222.333/0001-81"},
-        {Digitacao::CEP, "12345678", "12.345-678"},
-        {Digitacao::Data, "31122025", "31/12/2025"},
+        {Digitacao::Telefone, "1932324455", "(19) 3232-4455", "(19)3232-4455"},
+        {Digitacao::Telefone, "19991234567", "(19) 99123-4567", "(19)99123-4567"},
+        {Digitacao::Telefone, "19991234567", "19 9 9123 4567", "(19)99123-4567"},
+        {Digitacao::CPF, "11144477735", "111.444.777-35", "111.444.777-35"},
+        {Digitacao::CNPJ, "11222333000181", "11.222.333/0001-81", "11.222.333/0001-81"},
+        {Digitacao::CEP, "12345678", "12345-678", "12.345-678"},
+        {Digitacao::Data, "31122025", "31/12/2025", "31/12/2025"},
     };
     for (const Caso& c : casos) {
-        QLineEdit e;
-        InstalaDigitacao(&e, c.tipo);
-        QTest::keyClicks(&e, c.teclas);
-        EXPECT_EQ(e.text(), QString::fromUtf8(c.resultado)) << c.teclas;
+        for (const char* teclas : {c.digitos, c.pontuado}) {
+            QLineEdit e;
+            InstalaDigitacao(&e, c.tipo);
+            QTest::keyClicks(&e, teclas);
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.resultado)) << "typed " << teclas;
+
+            QLineEdit colado;
+            InstalaDigitacao(&colado, c.tipo);
+            QApplication::clipboard()->setText(QString::fromUtf8(teclas));
+            QTest::keyClick(&colado, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(colado.text(), QString::fromUtf8(c.resultado)) << "pasted " << teclas;
+        }
     }
-    // Backspace never inserts a separator
+}
+
+TEST(Validadores, TypingAidsRefuseDigitsBeyondTheShape)
+{
+    QLineEdit e;
+    e.setMaxLength(14);
+    InstalaDigitacao(&e, Digitacao::Telefone);
+    QTest::keyClicks(&e, "(19)99123-45678");
+    EXPECT_EQ(e.text(), "(19)99123-4567"); // the twelfth digit is not taken
+    // nor a twelfth digit typed in the middle, which would push one out
+    e.setCursorPosition(1);
+    QTest::keyClick(&e, Qt::Key_5);
+    EXPECT_EQ(e.text(), "(19)99123-4567");
+    // a pasted text with too many digits is refused whole
+    QLineEdit c;
+    InstalaDigitacao(&c, Digitacao::CEP);
+    QApplication::clipboard()->setText("123456789");
+    QTest::keyClick(&c, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c.text(), "");
+}
+
+TEST(Validadores, TypingAidsEditing)
+{
+    // Backspace takes one digit away with the separator before it
     QLineEdit e;
     InstalaDigitacao(&e, Digitacao::CEP);
     QTest::keyClicks(&e, "123");
     EXPECT_EQ(e.text(), "12.3");
     QTest::keyClick(&e, Qt::Key_Backspace);
-    QTest::keyClick(&e, Qt::Key_Backspace);
     EXPECT_EQ(e.text(), "12");
     QTest::keyClick(&e, Qt::Key_Backspace);
     EXPECT_EQ(e.text(), "1");
+
+    // a mobile number shrinking to ten digits takes the shorter shape
+    QLineEdit t;
+    InstalaDigitacao(&t, Digitacao::Telefone);
+    QTest::keyClicks(&t, "19991234567");
+    QTest::keyClick(&t, Qt::Key_Backspace);
+    EXPECT_EQ(t.text(), "(19)9912-3456");
+    // a digit typed in the middle keeps the caret after it
+    t.setCursorPosition(4); // after "(19)"
+    QTest::keyClick(&t, Qt::Key_8);
+    EXPECT_EQ(t.text(), "(19)89912-3456");
+    EXPECT_EQ(t.cursorPosition(), 5);
+
+    // a text the program sets is shown as stored
+    QLineEdit s;
+    InstalaDigitacao(&s, Digitacao::Telefone);
+    s.setText("3232-4455");
+    EXPECT_EQ(s.text(), "3232-4455");
+
+    // without a shape the edit's own rules hold
+    QLineEdit livre;
+    livre.setMaxLength(5);
+    InstalaDigitacao(&livre, Digitacao::Nenhuma);
+    QTest::keyClicks(&livre, "12.3-456");
+    EXPECT_EQ(livre.text(), "12.3-");
 }

@@ -574,15 +574,18 @@ TEST_F(Ordem, KeysAndTypingAids)
     clica(&f, "SbCliente");
     EXPECT_EQ(ui<QLineEdit>(&f, "EdNomCli")->text(), "MARIA SILVA");
 
-    // dates get their separators while typed
+    // dates get their separators while typed; typed ones count for nothing
     auto* entrada = ui<QLineEdit>(&f, "EdEntrada");
     entrada->clear();
     QTest::keyClicks(entrada, "0503");
     EXPECT_EQ(entrada->text(), "05/03");
     QTest::keyClick(entrada, Qt::Key_Backspace);
     QTest::keyClick(entrada, Qt::Key_Backspace);
-    EXPECT_EQ(entrada->text(), "05/");
+    EXPECT_EQ(entrada->text(), "05");
     QTest::keyClicks(entrada, "032026");
+    EXPECT_EQ(entrada->text(), "05/03/2026");
+    entrada->clear();
+    QTest::keyClicks(entrada, "05/03/2026");
     EXPECT_EQ(entrada->text(), "05/03/2026");
 
     // Enter moves on and never breaks a line in the memos

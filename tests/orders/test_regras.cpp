@@ -23,15 +23,6 @@ TEST(RegrasOrdem, WarrantyWindowIsNinetyDaysInclusive)
         EXPECT_EQ(RetornoEmGarantia(c.solucao, hoje), c.garantia) << c.solucao.toString(Qt::ISODate).toStdString();
 }
 
-TEST(RegrasOrdem, DateSeparatorsBeforeTheTypedCharacter)
-{
-    const std::pair<const char*, const char*> casos[] = {
-        {"", ""}, {"1", "1"}, {"12", "12/"}, {"12/", "12/"}, {"12/0", "12/0"}, {"12/03", "12/03/"}, {"12/03/2", "12/03/2"},
-    };
-    for (const auto& [antes, depois] : casos)
-        EXPECT_EQ(SeparadorData(QString::fromLatin1(antes)), QString::fromLatin1(depois)) << antes;
-}
-
 TEST(RegrasOrdem, TextsAreCutToTheirColumn)
 {
     EXPECT_EQ(CortaTexto("MAQUINA DE LAVAR ROUPAS AUTOMATICA", 25), "MAQUINA DE LAVAR ROUPAS A");

@@ -183,8 +183,9 @@ TEST_F(CadastroTeste, ClienteCepAndStateRegistration)
         {"MG", "0623079040081", "062.307.904/0081", ""},
         {"SP", "110.042.490.115", "110.042.490.115", "Inscrição Inválida para SP"},
         {"SP", "ISENTO", "ISENTO", ""},
-        // valid, but its mask would not fit the column: refused, never cut
-        {"MG", "062 307 904 0081", "062 307 904 0081", "Inscrição Estadual com mais de 18 caracteres"},
+        // the user's own separators and blanks give what the digits alone give
+        {"MG", "062 307 904 0081", "062.307.904/0081", ""},
+        {"SP", " 110.042.490-114", "110.042.490.114", ""},
     };
     for (const Caso& c : casos) {
         dlg::resetScript();
@@ -239,6 +240,64 @@ TEST_F(CadastroTeste, ClienteTypingAids)
     escreve(&f, "EdCPF", "11.222.333/0001-81");
     lista(&f, "CbPessoa")->setCurrentText("FISICA");
     EXPECT_EQ(texto(&f, "EdCPF"), "11.222.333/0001-81");
+}
+
+TEST_F(CadastroTeste, ClientePhonesAndCnpjTypedAsUsersWriteThem)
+{
+    TFrmCliente f(nullptr);
+    mostra(&f);
+    struct Caso {
+        const char* tel1;
+        const char* tel2;
+        const char* tel3;
+        const char* gravados[3];
+    };
+    const Caso casos[] = {
+        // ten digits and eleven-digit mobiles, digits alone
+        {"1932324455", "19991234567", "", {"(19)3232-4455", "(19)99123-4567", ""}},
+        // with the usual punctuation and blanks
+        {"(19) 3232-4455", "(19) 99123-4567", "(11)98765-4321", {"(19)3232-4455", "(19)99123-4567", "(11)98765-4321"}},
+        {"", "", "19 9 9123 4567", {"", "", "(19)99123-4567"}},
+    };
+    int codigo = 0;
+    for (const Caso& c : casos) {
+        clica(&f, "BtnIncluir");
+        ++codigo;
+        escreve(&f, "EdNomCli", "MARIA");
+        escreve(&f, "EdEndereco", "RUA A, 10");
+        escreve(&f, "EdCidade", "CAMPINAS");
+        lista(&f, "CbPessoa")->setCurrentText("JURIDICA");
+        // a CNPJ typed with its punctuation is a valid CNPJ
+        QLineEdit* cpf = edit(&f, "EdCPF");
+        cpf->setFocus();
+        QTest::keyClicks(cpf, codigo == 1 ? "11.222.333/0001-81" : codigo == 2 ? "11222333000181" : "11 222 333 / 0001-81");
+        EXPECT_EQ(cpf->text(), "11.222.333/0001-81");
+        dlg::resetScript();
+        f.EdCPFExit();
+        if (codigo == 1)
+            EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join('|').toStdString();
+        const char* const tels[] = {c.tel1, c.tel2, c.tel3};
+        const char* const campos[] = {"EdTel1", "EdTel2", "EdTel3"};
+        for (int i = 0; i < 3; ++i) {
+            QLineEdit* e = edit(&f, campos[i]);
+            e->setFocus();
+            QTest::keyClicks(e, tels[i]);
+            EXPECT_EQ(e->text(), QString::fromUtf8(c.gravados[i])) << tels[i];
+        }
+        dlg::resetScript();
+        ASSERT_TRUE(f.BtnSalvarClick()) << mensagens().join('|').toStdString();
+        Query q(Conexao(), "SELECT * FROM CLIENTE WHERE CLIENTE = :C");
+        q.bind("C", codigo);
+        q.exec();
+        ASSERT_EQ(q.rowCount(), 1);
+        EXPECT_EQ(q.value("CNPJCPFCLI").toString(), "11.222.333/0001-81");
+        const char* const colunas[] = {"TELEFONE01CLI", "TELEFONE02CLI", "TELEFONE03CLI"};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(q.value(colunas[i]).toString(), QString::fromUtf8(c.gravados[i])) << colunas[i];
+    }
+    // the stored numbers come back whole
+    f.dados()->first();
+    EXPECT_EQ(texto(&f, "EdTel2"), "(19)99123-4567");
 }
 
 TEST_F(CadastroTeste, ClienteDeleteAndSearch)

@@ -6,6 +6,9 @@
 #include "relatorioteste.h"
 #include "brpreview.h"
 #include "relcaixa.h"
+// the cash book's rules live in the same program as the report
+#include "caixaregras.h"
+#include "menuteste.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -13,6 +16,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -113,6 +117,25 @@ TEST_F(RelCaixa, OneFormOnly)
     EXPECT_EQ(TFrmGerRelCaixa::forma(), "DINHEIRO");
 }
 
+TEST_F(RelCaixa, WholeNamesInTheFormAndHistoryColumns)
+{
+    // forms of the same first word, a form name of the column's full length
+    // (20 characters), long histories
+    movimento(QDate(2024, 3, 5), "09:00", "R", 14000, "CARTAO CREDITO", "PAGAMENTO DE FORNECEDOR DE PECAS");
+    movimento(QDate(2024, 3, 5), "09:30", "R", 5000, "CARTAO DEBITO", "REF. ORDEM DE SERVIÇO Nº 00000009");
+    movimento(QDate(2024, 3, 5), "10:00", "P", 1000, "DEPOSITO EM CONTA CC", "TARIFA");
+    TFrmGerRelCaixa f;
+    periodo(f, QDate(2024, 3, 5), QDate(2024, 3, 5));
+    f.SbVisualiza->click();
+    const QStringList l = linhas();
+    EXPECT_TRUE(l.contains("05/03/2024 09:00:00 PAGAMENTO DE FORNECEDOR DE PECAS ANA 140,00 + CARTAO CREDITO"))
+        << l.join('\n').toStdString();
+    EXPECT_TRUE(l.contains("05/03/2024 09:30:00 REF. ORDEM DE SERVIÇO Nº 00000009 ANA 50,00 + CARTAO DEBITO"));
+    EXPECT_TRUE(l.contains("05/03/2024 10:00:00 TARIFA ANA 10,00 - DEPOSITO EM CONTA CC"));
+    EXPECT_TRUE(l.contains("CARTAO CREDITO = R$ 140,00"));
+    EXPECT_TRUE(l.contains("CARTAO DEBITO = R$ 50,00"));
+}
+
 TEST_F(RelCaixa, PeriodWithoutMovements)
 {
     TFrmGerRelCaixa f;
@@ -184,6 +207,108 @@ TEST_F(RelCaixa, PreviewWindowSavesThePdfTheReportOffers)
     EXPECT_TRUE(t.contains("Total em Caixa R$ 1.280,17"));
     EXPECT_TRUE(t.contains("DINHEIRO = R$ 1.200,00"));
     EXPECT_TRUE(texto().simplified().contains("Total em Caixa R$ 1.280,17"));
+}
+
+} // namespace
+
+// The way the shop reaches the report: the main window's menu opens the
+// options form, the period is typed, "Visualizar" runs the report into the
+// program's own preview window.
+namespace {
+
+struct RelCaixaMenu : ::testing::Test {
+    testsupport::ScratchDir dir;
+    void SetUp() override
+    {
+        RegistraFormsRelatorios();
+        BRInstallStandardPreview();
+        FixaRelogio(QDateTime(QDate(2026, 12, 12), QTime(18, 30)));
+    }
+    void TearDown() override
+    {
+        setPreviewInterfaceFactory(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FixaRelogio(QDateTime());
+        dlg::resetScript();
+        Conexao().close();
+    }
+    // A movement written as the cash book writes it.
+    static void movimento(const char* hora, const char* tipo, qint64 centavos, const char* forma, const char* historico)
+    {
+        MovimentoCaixa m;
+        m.data = QDate(2026, 12, 12);
+        m.hora = QTime::fromString(QString::fromLatin1(hora), "hh:mm");
+        m.caixa = 1;
+        m.terminal = 1;
+        m.usuario = QStringLiteral("TESTE");
+        m.tipo = QString::fromLatin1(tipo);
+        m.valor = centavos;
+        m.historico = QString::fromUtf8(historico);
+        m.forma = QString::fromLatin1(forma);
+        CaixaRegras(1).gravaMovimento(m, QStringLiteral("INC"));
+    }
+    static void digitaData(QDateEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Home);
+        QTest::keyClicks(e, texto);
+    }
+};
+
+TEST_F(RelCaixaMenu, DayOfTheShopFromTheMenuShowsEveryFormTotal)
+{
+    JanelaDeTeste j(dir, testsupport::freshDatabase(dir));
+    movimento("08:00", "R", 10000, "DINHEIRO", "Troco inicial do dia");
+    movimento("09:10", "P", 3550, "DINHEIRO", "Compra de solda e fluxo");
+    movimento("10:20", "R", 8000, "PIX", "Venda de cabo HDMI");
+    movimento("11:30", "R", 36000, "PIX", "REF. ORDEM DE SERVIÇO Nº 1");
+    movimento("14:40", "R", 8000, "DINHEIRO", "REF. ORDEM DE SERVIÇO Nº 2");
+    movimento("16:50", "R", 14000, "CARTAO CREDITO", "REF. ORDEM DE SERVIÇO Nº 3");
+    // the day's closing stores its totals per form as well
+    ASSERT_EQ(CaixaRegras(1).fecha(QDate(2026, 12, 12)).gravados.size(), 3);
+
+    for (const auto& [ini, fim] : {std::pair{"12/11/2026", "12/12/2026"}, std::pair{"12/12/2026", "12/12/2026"}}) {
+        SCOPED_TRACE(ini);
+        const QString arquivo = dir.file(QStringLiteral("caixa%1.PDF").arg(QString::fromLatin1(ini).left(2)));
+        bool previsto = false;
+        const FormAberto f = j.abre("MovimentaoCaixa1", [&](QDialog* d) {
+            auto* opcoes = qobject_cast<TFrmGerRelCaixa*>(d);
+            ASSERT_NE(opcoes, nullptr);
+            digitaData(opcoes->DtaIni, QString::fromLatin1(ini));
+            digitaData(opcoes->DtaFim, QString::fromLatin1(fim));
+            EXPECT_EQ(opcoes->DtaIni->date(), QDate::fromString(QString::fromLatin1(ini), "dd/MM/yyyy"));
+            EXPECT_EQ(opcoes->DtaFim->date(), QDate(2026, 12, 12));
+            dlg::queueModal([&](QDialog* p) {
+                auto* preview = qobject_cast<TBRStandardPreview*>(p);
+                ASSERT_NE(preview, nullptr);
+                previsto = true;
+                dlg::queueModal([&](QDialog* dialogo) {
+                    auto* fd = qobject_cast<QFileDialog*>(dialogo);
+                    ASSERT_NE(fd, nullptr);
+                    fd->selectNameFilter("PDF document (*.PDF)");
+                    fd->selectFile(arquivo.chopped(4));
+                    dialogo->accept();
+                });
+                preview->findChild<QAbstractButton*>("SaveReport")->click();
+                preview->findChild<QAbstractButton*>("ExitButton")->click();
+            });
+            QTest::mouseClick(opcoes->SbVisualiza, Qt::LeftButton);
+        });
+        EXPECT_EQ(f.classe, "TFrmGerRelCaixa");
+        ASSERT_TRUE(previsto);
+        EXPECT_TRUE(dlg::shownMessages().isEmpty());
+        ASSERT_TRUE(QFile::exists(arquivo));
+        const QString t = pdfPageText(arquivo, 1).simplified();
+        // 100,00 - 35,50 + 80,00 + 360,00 + 80,00 + 140,00
+        EXPECT_TRUE(t.contains("Total em Caixa R$ 724,50")) << t.toStdString();
+        // each form: receipts less payments
+        EXPECT_TRUE(t.contains("CARTAO CREDITO = R$ 140,00")) << t.toStdString();
+        EXPECT_TRUE(t.contains("DINHEIRO = R$ 144,50")) << t.toStdString();
+        EXPECT_TRUE(t.contains("PIX = R$ 440,00")) << t.toStdString();
+        // the whole name of the form in its column
+        EXPECT_TRUE(t.contains("REF. ORDEM DE SERVIÇO Nº 3 TESTE 140,00 + CARTAO CREDITO")) << t.toStdString();
+    }
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 #include "origemscanner.h"
 #include "scannerteste.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QImage>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +111,36 @@ TEST_F(Scanner, StatesListAndDefaultSource)
     t.SetSourceManagerLoaded(true);
     EXPECT_EQ(t.SourceCount(), 2); // listed again
     EXPECT_EQ(t.Source(0)->DeviceName(), "test:0");
+}
+
+TEST_F(Scanner, LookingForScannersShowsTheBusyCursorAndKeepsTheWindowsGoing)
+{
+    // what the program's windows see while the scanner library works
+    struct Visto {
+        bool atendido = false;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+    };
+    auto durante = [](Visto& v) {
+        QTimer::singleShot(0, [&v] {
+            v.atendido = true;
+            if (const QCursor* c = QApplication::overrideCursor())
+                v.cursor = c->shape();
+        });
+    };
+    TDorvikTwain t;
+    Visto iniciando;
+    durante(iniciando);
+    t.SetLibraryLoaded(true);
+    EXPECT_TRUE(iniciando.atendido); // events were handled during the call
+    EXPECT_EQ(iniciando.cursor, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // and the cursor is back
+    t.SetSourceManagerLoaded(true);
+    Visto listando;
+    durante(listando);
+    EXPECT_EQ(t.SourceCount(), 2);
+    EXPECT_TRUE(listando.atendido);
+    EXPECT_EQ(listando.cursor, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Scanner, NoScannerGivesNoSource)
