@@ -48,7 +48,7 @@ void DefineColunaPesquisaLog(const QString& coluna)
     colunaPesquisa() = coluna;
 }
 
-QString SqlPesquisaLog(const QString& coluna)
+QString SqlPesquisaLog(const QString& coluna, const QString& texto)
 {
     for (const Condicao& c : kCondicoes) {
         if (coluna.compare(QLatin1String(c.campo), Qt::CaseInsensitive) != 0)
@@ -56,8 +56,9 @@ QString SqlPesquisaLog(const QString& coluna)
         return QStringLiteral("Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, "
                               "LOG_USUARIO.Cod_Cad_tabela, LOG_USUARIO.Terminal, LOG_USUARIO.Data, "
                               "LOG_USUARIO.Hora, LOG_USUARIO.Usuario ")
-            + QStringLiteral("from LOG_USUARIO Where UPPER(LOG_USUARIO.%1) LIKE UPPER(:PCON) and ")
-                  .arg(QLatin1String(c.coluna))
+            + QStringLiteral("from LOG_USUARIO Where ")
+            + prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c.coluna), QStringLiteral("PCON"), texto).condition
+            + QStringLiteral(" and ")
             + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ")
             + QLatin1String(c.campo);
     }
@@ -73,6 +74,7 @@ TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
     spdsLOG = new DataSet(Conexao(), QStringLiteral("Select * from LOG_USUARIO"), this);
     spdsLOG->setObjectName(QStringLiteral("spdsLOG"));
     spdsLOG->setReadOnly(true);
+    spdsLOG->setPageSize(kLinhasPorPagina);
 
     dgConsulta = new DataGrid(this);
     dgConsulta->setObjectName(QStringLiteral("dgConsulta"));
@@ -196,13 +198,13 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     if (texto.isEmpty())
         return;
     // nothing to search by until a searchable column title is clicked
-    const QString sql = SqlPesquisaLog(ColunaPesquisaLog());
+    const QString sql = SqlPesquisaLog(ColunaPesquisaLog(), texto);
     if (sql.isEmpty())
         return;
     spdsLOG->close();
     spdsLOG->setCommandText(sql);
     spdsLOG->clearParams();
-    spdsLOG->setParam(QStringLiteral("PCON"), texto + QLatin1Char('%'));
+    spdsLOG->setParam(QStringLiteral("PCON"), prefixSearch(QString(), QString(), texto).value);
     spdsLOG->setParam(QStringLiteral("DtaI"), DtaIni->date());
     spdsLOG->setParam(QStringLiteral("DtaF"), DtaFim->date());
     spdsLOG->open();

@@ -19,7 +19,7 @@ void DefineColunaPesquisaLog(const QString& coluna);
 // The select that searches `coluna` by the beginning of a text (parameters
 // PCON, DtaI, DtaF) ordered by that column; empty when the column cannot be
 // searched (only OPCAO, TABELA, COD_CAD_TABELA, TERMINAL and USUARIO can).
-QString SqlPesquisaLog(const QString& coluna);
+QString SqlPesquisaLog(const QString& coluna, const QString& texto);
 
 class TFrmConAcesso : public QDialog {
     Q_OBJECT

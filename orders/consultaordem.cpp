@@ -5,7 +5,7 @@
 namespace {
 QString selecione()
 {
-    return QStringLiteral("Select FIRST %1 ").arg(ConsultaOrdem::LimiteLinhas);
+    return QStringLiteral("Select ");
 }
 } // namespace
 
@@ -45,13 +45,14 @@ ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto) const
     case 4: coluna = quintaColuna_; break;
     default: throw DbError(QStringLiteral("Pesquisa desconhecida: %1").arg(escolha));
     }
+    const PrefixSearch busca = prefixSearch(coluna, QStringLiteral("PCON"), texto);
     ComandoSql c;
     c.sql = selecione()
         + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, Ordem.Serie, "
                          "Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo ")
-        + QStringLiteral("from ORDEM,Cliente Where UPPER(") + coluna + QStringLiteral(") LIKE UPPER(:PCON) and ")
+        + QStringLiteral("from ORDEM,Cliente Where ") + busca.condition + QStringLiteral(" and ")
         + QStringLiteral("Ordem.Cliente = Cliente.Cliente order by ") + ordenacao_;
-    c.params.insert(QStringLiteral("PCON"), texto + QLatin1Char('%'));
+    c.params.insert(QStringLiteral("PCON"), busca.value);
     return c;
 }
 

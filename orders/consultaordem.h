@@ -2,7 +2,8 @@
 // The statements of the order search: the newest orders when it opens, the
 // search as typed by one of five columns, and the list sorted by a clicked
 // grid column.  Typed text only ever travels as a parameter; the sort column
-// can only be one of the grid's own columns.
+// can only be one of the grid's own columns.  The lists have no row limit:
+// the search grid fetches their rows as they are scrolled to.
 
 #include <QString>
 #include <QStringList>
@@ -15,10 +16,6 @@ struct ComandoSql {
 
 class ConsultaOrdem {
 public:
-    // Lists never bring more rows than this (a shop has hundreds of
-    // thousands of orders).
-    static constexpr int LimiteLinhas = 1000;
-
     // `tipo` is CONFIGURACAO.TIPO: vehicle shops (2) search the chassis
     // (SERIE) where the others search the original code.
     explicit ConsultaOrdem(int tipo = 1);

@@ -55,6 +55,7 @@ TFrmPesqOrdem::TFrmPesqOrdem(QWidget* owner) : QDialog(owner)
     cdsOrdem_ = new DataSet(Conexao(), this);
     cdsOrdem_->setObjectName(QStringLiteral("CdsOrdem"));
     cdsOrdem_->setReadOnly(true);
+    cdsOrdem_->setPageSize(kLinhasPorPagina);
     dgOrdem_ = new DataGrid(this);
     dgOrdem_->setObjectName(QStringLiteral("DgOrdem"));
     const QStringList campos = consulta_.camposGrade();

@@ -70,16 +70,19 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
     const QString periodo = "LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ";
     struct Caso { const char* coluna; const char* condicao; };
     const Caso casos[] = {
-        {"OPCAO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) LIKE UPPER(:PCON) and "},
-        {"TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) LIKE UPPER(:PCON) and "},
-        {"COD_CAD_TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) LIKE UPPER(:PCON) and "},
-        {"TERMINAL", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) LIKE UPPER(:PCON) and "},
-        {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) LIKE UPPER(:PCON) and "},
+        {"OPCAO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) STARTING WITH UPPER(:PCON) and "},
+        {"TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(:PCON) and "},
+        {"COD_CAD_TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) STARTING WITH UPPER(:PCON) and "},
+        {"TERMINAL", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) STARTING WITH UPPER(:PCON) and "},
+        {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(:PCON) and "},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(SqlPesquisaLog(c.coluna), inicio + c.condicao + periodo + c.coluna) << c.coluna;
+        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), inicio + c.condicao + periodo + c.coluna) << c.coluna;
+    // typed % or _ search as LIKE does
+    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), inicio + "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) LIKE "
+                                                        "UPPER(:PCON) and " + periodo + "USUARIO");
     for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
-        EXPECT_EQ(SqlPesquisaLog(nenhuma), "") << nenhuma;
+        EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
 }
 
 TEST_F(ConAcesso, ShowsTheLogAndSearchesThePeriod)

@@ -41,7 +41,7 @@ TEST(RegrasOrdem, TextsAreCutToTheirColumn)
 
 TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
 {
-    const QString colunas = "Select FIRST 1000 Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, "
+    const QString colunas = "Select Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, "
                             "Ordem.Serie, Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo ";
     const struct {
         int tipo;
@@ -55,9 +55,14 @@ TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
         ConsultaOrdem q(c.tipo);
         const ComandoSql cmd = q.busca(c.escolha, "O'BRIEN; DROP");
         EXPECT_EQ(cmd.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
-                               + ") LIKE UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente order by Cliente")
+                               + ") STARTING WITH UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente order by Cliente")
             << c.tipo << "/" << c.escolha;
-        EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP%"}}));
+        EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP"}}));
+        // a typed wildcard keeps the LIKE of a prefix
+        const ComandoSql curinga = q.busca(c.escolha, "A_B");
+        EXPECT_EQ(curinga.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
+                                   + ") LIKE UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente order by Cliente");
+        EXPECT_EQ(curinga.params, (QVariantMap{{"PCON", "A_B%"}}));
     }
     EXPECT_THROW(ConsultaOrdem().busca(5, "X"), DbError);
 }
