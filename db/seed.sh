@@ -275,7 +275,7 @@ BEGIN
       $(pick 'R(1000003)' "${APAR[@]}"), $(pick 'R(1000003)' "${MARCA[@]}"),
       $(pick 'R(1000003)' "${MODELO[@]}") || '-' || (100 + R(9900)),
       UPPER(LEFT(UUID_TO_CHAR(GEN_UUID()), 8)) || R(1000),
-      'S' || LPAD(R(10000000), 7, '0'),
+      SUBSTRING('ABCDEFGHJKLMNPRSTUVWXYZ0123456789' FROM 1 + R(33) FOR 1) || LPAD(R(10000000), 7, '0'),
       '', R(500), IIF(R(5) = 0, 100000 + R(900000), NULL), '', :ST, (R(50000) + 1000 + :V) / 100.0, 0, 0, NULL,
       (SELECT NOMTECNICO FROM TECNICO WHERE CODTECNICO = :TEC),
       IIF(R(4) = 0, '', LPAD(R(100000000), 8, '0') || DECODE(R(3), 0, 'A', 1, 'B', 'X')),

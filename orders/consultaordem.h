@@ -34,7 +34,18 @@ public:
     // 2 SSN/plate, 3 model, 4 original code/chassis) begins with `texto`,
     // case-insensitive, in the current sort order.  Throws DbError for an
     // unknown choice.
-    ComandoSql busca(int escolha, const QString& texto) const;
+    //
+    // `achados` is what sonda() counted (-1: not counted): below LimiteSonda
+    // the few matches are found through the searched column's index and
+    // sorted; from LimiteSonda on, the orders are read in the sort order,
+    // filtered through the searched index, until the first screen is full.
+    ComandoSql busca(int escolha, const QString& texto, int achados = -1) const;
+    // The statement counting the matches of busca() up to LimiteSonda (one
+    // column, read from its index); an empty statement when the count does
+    // not choose the plan (client name, a typed wildcard, a sort by a
+    // client column).
+    ComandoSql sonda(int escolha, const QString& texto) const;
+    static constexpr int LimiteSonda = 500;
     // Takes `campo` as the sort column when it is one of the grid's fields;
     // false (and nothing changes) otherwise.
     bool ordenaPor(const QString& campo);
@@ -42,6 +53,7 @@ public:
     ComandoSql todas() const;
 
 private:
+    QString colunaBusca(int escolha) const;
     int tipo_;
     QString ordenacao_ = QStringLiteral("Cliente");
     QString quintaColuna_ = QStringLiteral("Ordem.CodAdcional");

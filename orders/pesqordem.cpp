@@ -158,7 +158,15 @@ void TFrmPesqOrdem::EdPesquisaChange()
     const int escolha = rgPesquisa_->itemIndex();
     if (texto.isEmpty() || escolha < 0)
         return;
-    abre(consulta_.busca(escolha, texto));
+    int achados = -1;
+    try {
+        const ComandoSql sonda = consulta_.sonda(escolha, texto);
+        if (!sonda.sql.isEmpty())
+            achados = int(queryValue(Conexao(), sonda.sql, sonda.params).toLongLong());
+    } catch (const DbError&) {
+        achados = -1; // the server then chooses the plan itself
+    }
+    abre(consulta_.busca(escolha, texto, achados));
 }
 
 void TFrmPesqOrdem::DgOrdemTitleClick(const QString& campo)
