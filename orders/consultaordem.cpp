@@ -92,7 +92,21 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
             {{QStringLiteral("PCON"), busca.value}}};
 }
 
-ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, int achados) const
+ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
+{
+    const ComandoSql primeira = sonda(escolha, texto);
+    if (primeira.sql.isEmpty())
+        return {};
+    const QString coluna = colunaBusca(escolha);
+    // the first rows of the sort order, whatever they hold
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from ORDEM order by %3) "
+                           "where UPPER(V) STARTING WITH UPPER(:PCON)")
+                .arg(LimiteInicio)
+                .arg(coluna, ordenacao_),
+            primeira.params};
+}
+
+ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, int achados, int noInicio) const
 {
     const QString coluna = colunaBusca(escolha);
     const PrefixSearch busca = prefixSearch(coluna, QStringLiteral("PCON"), texto);
@@ -116,6 +130,10 @@ ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, int achados) 
         if (achados < LimiteSonda)
             c.sql += QStringLiteral("PLAN SORT (JOIN (ORDEM INDEX (%1), CLIENTE INDEX (PK_CLIENTE))) ")
                          .arg(indiceBusca(coluna));
+        else if (noInicio >= PaginaInicio)
+            // a screen among the first rows of the sort order: read them
+            c.sql += QStringLiteral("PLAN JOIN (ORDEM ORDER %1, CLIENTE INDEX (PK_CLIENTE)) ")
+                         .arg(indiceOrdenacao(ordenacao_));
         else
             c.sql += QStringLiteral("PLAN JOIN (ORDEM ORDER %1 INDEX (%2), CLIENTE INDEX (PK_CLIENTE)) ")
                          .arg(indiceOrdenacao(ordenacao_), indiceBusca(coluna));

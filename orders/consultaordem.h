@@ -39,7 +39,17 @@ public:
     // the few matches are found through the searched column's index and
     // sorted; from LimiteSonda on, the orders are read in the sort order,
     // filtered through the searched index, until the first screen is full.
-    ComandoSql busca(int escolha, const QString& texto, int achados = -1) const;
+    //
+    // `noInicio` is what sondaInicio() counted (-1: not counted): with many
+    // matches, a first screen (PaginaInicio) among the first LimiteInicio
+    // orders of the sort order has them read in that order without
+    // gathering every match of the searched index first.
+    ComandoSql busca(int escolha, const QString& texto, int achados = -1, int noInicio = -1) const;
+    // The statement counting the matches among the first LimiteInicio orders
+    // of the sort order; empty where sonda() is.
+    ComandoSql sondaInicio(int escolha, const QString& texto) const;
+    static constexpr int LimiteInicio = 1000;
+    static constexpr int PaginaInicio = 50; // the rows a search grid fetches at a time
     // The statement counting the matches of busca() up to LimiteSonda (one
     // column, read from its index); an empty statement when the count does
     // not choose the plan (client name, a typed wildcard, a sort by a

@@ -9,7 +9,7 @@
 #include <QTableView>
 
 // Rows a search grid fetches at a time (a few screens).
-constexpr int kLinhasPorPagina = 100;
+constexpr int kLinhasPorPagina = 50;
 
 struct GridColumn {
     QString field;   // dataset field; "" or a field the dataset lacks shows nothing

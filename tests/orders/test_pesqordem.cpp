@@ -161,8 +161,12 @@ TEST_F(PesqOrdem, EveryPlanFindsTheSameOrdersInTheSameOrder)
         const ComandoSql sonda = q.sonda(c.escolha, c.texto);
         ASSERT_FALSE(sonda.sql.isEmpty()) << c.texto;
         EXPECT_EQ(queryValue(Conexao(), sonda.sql, sonda.params).toInt(), c.achadas.size()) << c.texto;
-        for (int achados : {-1, 0, ConsultaOrdem::LimiteSonda}) {
-            const ComandoSql cmd = q.busca(c.escolha, c.texto, achados);
+        const ComandoSql inicio = q.sondaInicio(c.escolha, c.texto);
+        EXPECT_EQ(queryValue(Conexao(), inicio.sql, inicio.params).toInt(), c.achadas.size()) << c.texto;
+        for (const auto& [achados, noInicio] : {std::pair{-1, -1}, std::pair{0, -1},
+                                                std::pair{ConsultaOrdem::LimiteSonda, 0},
+                                                std::pair{ConsultaOrdem::LimiteSonda, ConsultaOrdem::PaginaInicio}}) {
+            const ComandoSql cmd = q.busca(c.escolha, c.texto, achados, noInicio);
             DataSet ds(Conexao(), cmd.sql);
             for (auto it = cmd.params.begin(); it != cmd.params.end(); ++it)
                 ds.setParam(it.key(), it.value());

@@ -86,6 +86,16 @@ TEST(ConsultaOrdemSql, TheCountedMatchesChooseThePlan)
         antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
                 "order by Cliente"));
     EXPECT_TRUE(q.busca(2, "AB").sql.endsWith(antes + "order by Cliente"));
+    // many matches, a screen of them among the first orders of the sort
+    // order: those are read without the searched index
+    EXPECT_EQ(q.sondaInicio(2, "AB").sql, "Select count(*) from (Select FIRST 1000 ORDEM.SSN as V from ORDEM "
+                                          "order by Cliente) where UPPER(V) STARTING WITH UPPER(:PCON)");
+    EXPECT_TRUE(q.busca(2, "AB", 500, 50).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE, CLIENTE INDEX (PK_CLIENTE)) order by Cliente"));
+    EXPECT_TRUE(q.busca(2, "AB", 500, 49).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
+                "order by Cliente"));
+    EXPECT_TRUE(q.sondaInicio(1, "AB").sql.isEmpty());
     // nothing to count: the client name (its own plan), a typed wildcard
     EXPECT_TRUE(q.sonda(1, "AB").sql.isEmpty());
     EXPECT_TRUE(q.sonda(2, "A%").sql.isEmpty());
