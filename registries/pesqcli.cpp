@@ -166,7 +166,9 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
     connect(DgPesCli, &DataGrid::titleClicked, this,
             [this](const QString& campo, int) { DgPesCliTitleClick(campo); });
 
-    // the list the form shows is opened by FormShow (search kind "Nome")
+    // the newest clients, a page at a time; FormShow then lists them by the
+    // sort column
+    cds_->open();
 }
 
 void TFrmPesquisa::showEvent(QShowEvent* e)
