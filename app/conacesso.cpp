@@ -30,11 +30,23 @@ const QString kSelecaoPeriodo =
 struct Condicao {
     const char* campo;
     const char* coluna;
+    const char* indice; // of UPPER(column)
 };
 const Condicao kCondicoes[] = {
-    {"OPCAO", "Opcao"}, {"TABELA", "Tabela"}, {"COD_CAD_TABELA", "Cod_Cad_tabela"},
-    {"TERMINAL", "Terminal"}, {"USUARIO", "Usuario"},
+    {"OPCAO", "Opcao", "IX_LOG_USUARIO_OPCAO_UP"},
+    {"TABELA", "Tabela", "IX_LOG_USUARIO_TABELA_UP"},
+    {"COD_CAD_TABELA", "Cod_Cad_tabela", "IX_LOG_USUARIO_COD_CAD_UP"},
+    {"TERMINAL", "Terminal", "IX_LOG_USUARIO_TERMINAL_UP"},
+    {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_UP"},
 };
+
+const Condicao* condicao(const QString& coluna)
+{
+    for (const Condicao& c : kCondicoes)
+        if (coluna.compare(QLatin1String(c.campo), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
 
 } // namespace
 
@@ -48,19 +60,48 @@ void DefineColunaPesquisaLog(const QString& coluna)
     colunaPesquisa() = coluna;
 }
 
-QString SqlPesquisaLog(const QString& coluna)
+QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano)
 {
-    for (const Condicao& c : kCondicoes) {
-        if (coluna.compare(QLatin1String(c.campo), Qt::CaseInsensitive) != 0)
-            continue;
-        return QStringLiteral("Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, "
-                              "LOG_USUARIO.Cod_Cad_tabela, LOG_USUARIO.Terminal, LOG_USUARIO.Data, "
-                              "LOG_USUARIO.Hora, LOG_USUARIO.Usuario ")
-            + QStringLiteral("from LOG_USUARIO Where UPPER(LOG_USUARIO.%1) LIKE UPPER(:PCON) and ")
-                  .arg(QLatin1String(c.coluna))
-            + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ")
-            + QLatin1String(c.campo);
-    }
+    const Condicao* c = condicao(coluna);
+    if (!c)
+        return {};
+    return QStringLiteral("Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, "
+                          "LOG_USUARIO.Cod_Cad_tabela, LOG_USUARIO.Terminal, LOG_USUARIO.Data, "
+                          "LOG_USUARIO.Hora, LOG_USUARIO.Usuario ")
+        + QStringLiteral("from LOG_USUARIO Where ")
+        + prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna), QStringLiteral("PCON"), texto).condition
+        + QStringLiteral(" and ")
+        + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF ")
+        + (plano.isEmpty() ? QString() : plano + QLatin1Char(' ')) + QStringLiteral(" order by ")
+        + QLatin1String(c->campo);
+}
+
+QString SqlSondaLog(const QString& coluna, const QString& texto)
+{
+    const Condicao* c = condicao(coluna);
+    if (!c)
+        return {};
+    const PrefixSearch busca = prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna),
+                                            QStringLiteral("PCON"), texto);
+    if (busca.condition.contains(QStringLiteral(" LIKE ")))
+        return {};
+    return QStringLiteral("Select count(*) from (Select FIRST %1 LOG_USUARIO.Codigo from LOG_USUARIO Where %2 "
+                          "order by UPPER(LOG_USUARIO.%3))")
+        .arg(LimiteSondaLog)
+        .arg(busca.condition, QLatin1String(c->coluna));
+}
+
+QString PlanoPesquisaLog(const QString& coluna, int achados, int dias)
+{
+    const Condicao* c = condicao(coluna);
+    if (!c || achados < 0)
+        return {};
+    // few rows begin with the text in the whole log: found through the
+    // column's index; many, over a short period: the period's rows
+    if (achados < LimiteSondaLog)
+        return QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (%1))").arg(QLatin1String(c->indice));
+    if (dias <= DiasPeriodoCurto)
+        return QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))");
     return {};
 }
 
@@ -73,6 +114,7 @@ TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
     spdsLOG = new DataSet(Conexao(), QStringLiteral("Select * from LOG_USUARIO"), this);
     spdsLOG->setObjectName(QStringLiteral("spdsLOG"));
     spdsLOG->setReadOnly(true);
+    spdsLOG->setPageSize(kLinhasPorPagina);
 
     dgConsulta = new DataGrid(this);
     dgConsulta->setObjectName(QStringLiteral("dgConsulta"));
@@ -196,13 +238,26 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     if (texto.isEmpty())
         return;
     // nothing to search by until a searchable column title is clicked
-    const QString sql = SqlPesquisaLog(ColunaPesquisaLog());
-    if (sql.isEmpty())
+    const QString coluna = ColunaPesquisaLog();
+    if (SqlPesquisaLog(coluna, texto).isEmpty())
         return;
+    // how many rows of the whole log begin with the text chooses how the
+    // server finds those of the period
+    int achados = -1;
+    const QString sonda = SqlSondaLog(coluna, texto);
+    if (!sonda.isEmpty()) {
+        try {
+            achados = int(queryValue(Conexao(), sonda, {{QStringLiteral("PCON"), texto}}).toLongLong());
+        } catch (const DbError&) {
+            achados = -1;
+        }
+    }
+    const QString sql =
+        SqlPesquisaLog(coluna, texto, PlanoPesquisaLog(coluna, achados, int(DtaIni->date().daysTo(DtaFim->date())) + 1));
     spdsLOG->close();
     spdsLOG->setCommandText(sql);
     spdsLOG->clearParams();
-    spdsLOG->setParam(QStringLiteral("PCON"), texto + QLatin1Char('%'));
+    spdsLOG->setParam(QStringLiteral("PCON"), prefixSearch(QString(), QString(), texto).value);
     spdsLOG->setParam(QStringLiteral("DtaI"), DtaIni->date());
     spdsLOG->setParam(QStringLiteral("DtaF"), DtaFim->date());
     spdsLOG->open();

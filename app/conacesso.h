@@ -19,7 +19,20 @@ void DefineColunaPesquisaLog(const QString& coluna);
 // The select that searches `coluna` by the beginning of a text (parameters
 // PCON, DtaI, DtaF) ordered by that column; empty when the column cannot be
 // searched (only OPCAO, TABELA, COD_CAD_TABELA, TERMINAL and USUARIO can).
-QString SqlPesquisaLog(const QString& coluna);
+// `plano` (from PlanoPesquisaLog) goes before the ORDER BY.
+QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano = {});
+// Counts, up to LimiteSondaLog, the rows of the whole log whose `coluna`
+// begins with `texto` (parameter PCON, the text as typed), read from the
+// column's index; empty for a typed wildcard or a column that cannot be
+// searched.
+QString SqlSondaLog(const QString& coluna, const QString& texto);
+// The plan of the search for `achados` counted rows and a period of `dias`
+// days: the column's index when few rows match, the date index when many do
+// over a period of at most DiasPeriodoCurto days, else the server's choice
+// ("").
+QString PlanoPesquisaLog(const QString& coluna, int achados, int dias);
+inline constexpr int LimiteSondaLog = 2000;
+inline constexpr int DiasPeriodoCurto = 62;
 
 class TFrmConAcesso : public QDialog {
     Q_OBJECT

@@ -2,7 +2,8 @@
 // The statements of the order search: the newest orders when it opens, the
 // search as typed by one of five columns, and the list sorted by a clicked
 // grid column.  Typed text only ever travels as a parameter; the sort column
-// can only be one of the grid's own columns.
+// can only be one of the grid's own columns.  The lists have no row limit:
+// the search grid fetches their rows as they are scrolled to.
 
 #include <QString>
 #include <QStringList>
@@ -15,10 +16,6 @@ struct ComandoSql {
 
 class ConsultaOrdem {
 public:
-    // Lists never bring more rows than this (a shop has hundreds of
-    // thousands of orders).
-    static constexpr int LimiteLinhas = 1000;
-
     // `tipo` is CONFIGURACAO.TIPO: vehicle shops (2) search the chassis
     // (SERIE) where the others search the original code.
     explicit ConsultaOrdem(int tipo = 1);
@@ -37,7 +34,28 @@ public:
     // 2 SSN/plate, 3 model, 4 original code/chassis) begins with `texto`,
     // case-insensitive, in the current sort order.  Throws DbError for an
     // unknown choice.
-    ComandoSql busca(int escolha, const QString& texto) const;
+    //
+    // `achados` is what sonda() counted (-1: not counted): below LimiteSonda
+    // the few matches are found through the searched column's index and
+    // sorted; from LimiteSonda on, the orders are read in the sort order,
+    // filtered through the searched index, until the first screen is full.
+    //
+    // `noInicio` is what sondaInicio() counted (-1: not counted): with many
+    // matches, a first screen (PaginaInicio) among the first LimiteInicio
+    // orders of the sort order has them read in that order without
+    // gathering every match of the searched index first.
+    ComandoSql busca(int escolha, const QString& texto, int achados = -1, int noInicio = -1) const;
+    // The statement counting the matches among the first LimiteInicio orders
+    // of the sort order; empty where sonda() is.
+    ComandoSql sondaInicio(int escolha, const QString& texto) const;
+    static constexpr int LimiteInicio = 1000;
+    static constexpr int PaginaInicio = 50; // the rows a search grid fetches at a time
+    // The statement counting the matches of busca() up to LimiteSonda (one
+    // column, read from its index); an empty statement when the count does
+    // not choose the plan (client name, a typed wildcard, a sort by a
+    // client column).
+    ComandoSql sonda(int escolha, const QString& texto) const;
+    static constexpr int LimiteSonda = 500;
     // Takes `campo` as the sort column when it is one of the grid's fields;
     // false (and nothing changes) otherwise.
     bool ordenaPor(const QString& campo);
@@ -45,6 +63,7 @@ public:
     ComandoSql todas() const;
 
 private:
+    QString colunaBusca(int escolha) const;
     int tipo_;
     QString ordenacao_ = QStringLiteral("Cliente");
     QString quintaColuna_ = QStringLiteral("Ordem.CodAdcional");

@@ -55,6 +55,7 @@ TFrmPesqOrdem::TFrmPesqOrdem(QWidget* owner) : QDialog(owner)
     cdsOrdem_ = new DataSet(Conexao(), this);
     cdsOrdem_->setObjectName(QStringLiteral("CdsOrdem"));
     cdsOrdem_->setReadOnly(true);
+    cdsOrdem_->setPageSize(kLinhasPorPagina);
     dgOrdem_ = new DataGrid(this);
     dgOrdem_->setObjectName(QStringLiteral("DgOrdem"));
     const QStringList campos = consulta_.camposGrade();
@@ -157,7 +158,22 @@ void TFrmPesqOrdem::EdPesquisaChange()
     const int escolha = rgPesquisa_->itemIndex();
     if (texto.isEmpty() || escolha < 0)
         return;
-    abre(consulta_.busca(escolha, texto));
+    // how many orders match (up to a limit) chooses how the server finds
+    // them; see ConsultaOrdem::busca
+    int achados = -1;
+    int noInicio = -1;
+    try {
+        const ComandoSql sonda = consulta_.sonda(escolha, texto);
+        if (!sonda.sql.isEmpty())
+            achados = int(queryValue(Conexao(), sonda.sql, sonda.params).toLongLong());
+        if (achados >= ConsultaOrdem::LimiteSonda) {
+            const ComandoSql inicio = consulta_.sondaInicio(escolha, texto);
+            noInicio = int(queryValue(Conexao(), inicio.sql, inicio.params).toLongLong());
+        }
+    } catch (const DbError&) {
+        achados = noInicio = -1; // the server then chooses the plan itself
+    }
+    abre(consulta_.busca(escolha, texto, achados, noInicio));
 }
 
 void TFrmPesqOrdem::DgOrdemTitleClick(const QString& campo)

@@ -937,6 +937,38 @@ QVariant Query::value(const QString& name, int i) const
     return rows_[size_t(i)].at(c);
 }
 
+PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed)
+{
+    const bool wildcard = typed.contains(QLatin1Char('%')) || typed.contains(QLatin1Char('_'));
+    if (wildcard)
+        return {QStringLiteral("UPPER(%1) LIKE UPPER(:%2)").arg(expression, param), typed + QLatin1Char('%')};
+    return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(:%2)").arg(expression, param), typed};
+}
+
+namespace {
+std::function<void(const QString&, const QString&)>& planObserver()
+{
+    static std::function<void(const QString&, const QString&)> fn;
+    return fn;
+}
+
+QString statementPlan(isc_stmt_handle* stmt)
+{
+    ISC_STATUS_ARRAY st;
+    char item[] = {isc_info_sql_get_plan};
+    QByteArray buf(16384, '\0');
+    if (isc_dsql_sql_info(st, stmt, sizeof item, item, short(buf.size()), buf.data()) || buf[0] != isc_info_sql_get_plan)
+        return QString();
+    const int len = int(isc_vax_integer(buf.constData() + 1, 2));
+    return QString::fromUtf8(buf.constData() + 3, std::min(len, int(buf.size()) - 3)).trimmed();
+}
+} // namespace
+
+void Query::setPlanObserver(std::function<void(const QString&, const QString&)> fn)
+{
+    planObserver() = std::move(fn);
+}
+
 void Query::exec()
 {
     if (!conn_.isOpen())
@@ -971,6 +1003,12 @@ void Query::exec()
     Sqlda out(20);
     if (isc_dsql_prepare(st, trh, &stmt, 0, translated_.constData(), 3, out.da))
         throwStatus(st, sql_);
+    plan_.clear();
+    if (capturePlan_ || planObserver()) {
+        plan_ = statementPlan(&stmt);
+        if (planObserver())
+            planObserver()(sql_, plan_);
+    }
     if (out.da->sqld > out.da->sqln) {
         out.alloc(out.da->sqld);
         if (isc_dsql_describe(st, &stmt, 1, out.da))

@@ -87,6 +87,17 @@ QStringList connectionParameters(const QString& database);
 // the few identifiers that vary at run time (generator names, sort columns).
 bool sqlIdentifierAllowed(const QString& identifier, const QStringList& allowed);
 
+// A typed-prefix search on UPPER(expression), with the results of
+// "UPPER(expression) LIKE UPPER(text + '%')": "STARTING WITH", which the
+// server answers with a seek on an UPPER() expression index, and the text as
+// typed; when the text holds a LIKE wildcard (% or _), the LIKE itself with
+// text + "%".  `expression` is fixed by the caller, never typed.
+struct PrefixSearch {
+    QString condition; // "UPPER(expr) STARTING WITH UPPER(:param)" or "... LIKE ..."
+    QString value;     // the parameter's value
+};
+PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed);
+
 class Transaction;
 
 class Connection {
@@ -183,9 +194,19 @@ public:
     QVariant value(const QString& name, int i = 0) const;
     bool isEmpty() const { return rows_.empty(); }
 
+    // The server's plan of the last executed statement, when it was asked
+    // for (setCapturePlan or a plan observer); "" otherwise.
+    void setCapturePlan(bool on) { capturePlan_ = on; }
+    const QString& plan() const { return plan_; }
+    // Called with the text and plan of every statement executed while set
+    // (measuring tools); an empty function stops it.
+    static void setPlanObserver(std::function<void(const QString& sql, const QString& plan)> fn);
+
 private:
     Connection& conn_;
     Transaction* tr_;
+    bool capturePlan_ = false;
+    QString plan_;
     QString sql_;
     QByteArray translated_;
     QStringList order_; // parameter names by position

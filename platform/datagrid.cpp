@@ -39,6 +39,10 @@ QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
 DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(parent), ds_(ds)
 {
     connect(ds, &DataSet::dataChanged, this, &DataSetModel::reload);
+    connect(ds, &DataSet::rowsAppended, this, [this](int first, int count) {
+        beginInsertRows({}, first, first + count - 1);
+        endInsertRows();
+    });
     connect(ds, &DataSet::fieldChanged, this, [this](int) {
         if (ds_->recNo() > 0)
             emit dataChanged(index(ds_->recNo() - 1, 0), index(ds_->recNo() - 1, columnCount() - 1));
@@ -61,6 +65,17 @@ void DataSetModel::reload()
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() || !ds_->isOpen() ? 0 : ds_->recordCount();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && ds_->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid() && ds_->canFetchMore())
+        ds_->fetchMore();
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const

@@ -8,6 +8,9 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+// Rows a search grid fetches at a time (a few screens).
+constexpr int kLinhasPorPagina = 50;
+
 struct GridColumn {
     QString field;   // dataset field; "" or a field the dataset lacks shows nothing
     QString title;
@@ -37,6 +40,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // A paged dataset fetches its next rows as the view scrolls to them.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     void reload();
 

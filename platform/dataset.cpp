@@ -176,28 +176,199 @@ QStringList DataSet::keyFields() const
     return const_cast<Connection&>(conn_).primaryKey(tableName());
 }
 
-void DataSet::fetch()
+std::vector<DataSet::Row> DataSet::readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols)
 {
-    Query q(conn_, sql_);
+    Query q(conn_, sql);
     const QStringList names = q.paramNames();
     for (const QString& n : names) {
-        if (!params_.contains(n))
+        if (extra.contains(n))
+            q.bind(n, extra.value(n));
+        else if (params_.contains(n))
+            q.bind(n, params_.value(n));
+        else
             throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(n));
-        q.bind(n, params_.value(n));
     }
     q.exec();
-    columns_ = q.columns();
-    rows_.clear();
-    deleted_.clear();
-    rows_.reserve(q.rows().size());
+    if (cols)
+        *cols = q.columns();
+    std::vector<Row> out;
+    out.reserve(q.rows().size());
     for (QVariantList& r : q.rows()) {
         Row row;
         row.values = std::move(r);
         row.original = row.values;
-        rows_.push_back(std::move(row));
+        out.push_back(std::move(row));
     }
+    return out;
 }
 
+QString DataSet::pageSql(int from, int to) const
+{
+    // only row numbers computed here are added to the text
+    return sql_ + QStringLiteral(" ROWS %1 TO %2").arg(from).arg(to);
+}
+
+void DataSet::fetch()
+{
+    deleted_.clear();
+    more_ = false;
+    fetched_ = 0;
+    if (keyedBrowse()) {
+        rows_ = readRows(keyedSql(QString(), QStringLiteral("ASC")), {}, &columns_);
+        return;
+    }
+    if (pageSize_ > 0) {
+        rows_ = readRows(pageSql(1, pageSize_), {}, &columns_);
+        fetched_ = int(rows_.size());
+        more_ = fetched_ == pageSize_;
+        return;
+    }
+    rows_ = readRows(sql_, {}, &columns_);
+}
+
+int DataSet::fetchMore()
+{
+    if (!canFetchMore())
+        return 0;
+    std::vector<Row> page = readRows(pageSql(fetched_ + 1, fetched_ + pageSize_), {});
+    const int n = int(page.size());
+    more_ = n == pageSize_;
+    fetched_ += n;
+    if (n == 0)
+        return 0;
+    const int first = int(rows_.size());
+    for (Row& r : page)
+        rows_.push_back(std::move(r));
+    if (eof_ && cur_ < first && state_ == Browse && first > 0)
+        eof_ = false;
+    emit rowsAppended(first, n);
+    return n;
+}
+
+void DataSet::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore();
+}
+
+// ---------------------------------------------------------------- browsing by key
+
+void DataSet::setKeyedBrowse(const QStringList& keyFields)
+{
+    browseKeys_.clear();
+    for (const QString& k : keyFields)
+        if (!k.trimmed().isEmpty())
+            browseKeys_ << k.trimmed().toUpper();
+}
+
+QString DataSet::keyedSql(const QString& condition, const QString& order) const
+{
+    // the keys come from the form's definition and the condition from
+    // fields of the dataset: no typed text reaches the statement
+    QString sql = sql_;
+    const int at = sql.lastIndexOf(QStringLiteral(" order by "), -1, Qt::CaseInsensitive);
+    if (at > 0)
+        sql.truncate(at); // the key gives the order
+    if (!condition.isEmpty())
+        sql += (sql.contains(QStringLiteral(" where "), Qt::CaseInsensitive) ? QStringLiteral(" AND ")
+                                                                            : QStringLiteral(" WHERE "))
+            + condition;
+    QStringList by;
+    for (const QString& k : browseKeys_)
+        by << k + QLatin1Char(' ') + order;
+    return sql + QStringLiteral(" ORDER BY ") + by.join(QStringLiteral(", ")) + QStringLiteral(" ROWS 1");
+}
+
+QVariantList DataSet::currentKey() const
+{
+    QVariantList key;
+    if (rows_.empty())
+        return key;
+    const Row& r = rows_[size_t(cur_)];
+    for (const QString& k : browseKeys_) {
+        const int i = fieldIndex(k);
+        if (i < 0)
+            return {};
+        key << (r.status == Inserted ? r.values.at(i) : r.original.at(i));
+    }
+    return key;
+}
+
+QString DataSet::keyedStep(const QVariantList& key, bool after, QVariantMap& params) const
+{
+    // k1 >= :K1 AND (k1 > :K1 OR (k1 = :K1 AND (k2 > :K2 OR ...))): the
+    // first comparison lets the server seek the key index
+    const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
+    QString inner;
+    for (int i = int(browseKeys_.size()) - 1; i >= 0; --i) {
+        const QString p = QStringLiteral(":CHAVE_NAV%1").arg(i);
+        params.insert(QStringLiteral("CHAVE_NAV%1").arg(i), key.value(i));
+        const QString cmp = browseKeys_[i] + QLatin1Char(' ') + op + QLatin1Char(' ') + p;
+        inner = inner.isEmpty() ? cmp
+                                : QStringLiteral("(%1 OR (%2 = %3 AND %4))").arg(cmp, browseKeys_[i], p, inner);
+    }
+    if (browseKeys_.size() == 1)
+        return inner;
+    return QStringLiteral("%1 %2= :CHAVE_NAV0 AND %3").arg(browseKeys_[0], op, inner);
+}
+
+bool DataSet::keyedLoad(const QString& condition, const QVariantMap& extra, bool descending)
+{
+    std::vector<Row> found = readRows(keyedSql(condition, descending ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                                      extra);
+    if (found.empty())
+        return false;
+    rows_ = std::move(found);
+    cur_ = 0;
+    emit dataChanged();
+    return true;
+}
+
+bool DataSet::keyedNeighbour(const QVariantList& key)
+{
+    QVariantMap p;
+    if (keyedLoad(keyedStep(key, true, p), p, false))
+        return true;
+    p.clear();
+    return keyedLoad(keyedStep(key, false, p), p, true);
+}
+
+bool DataSet::keyedLocate(const QStringList& fields, const QVariantList& values, LocateOptions opt)
+{
+    QStringList conds;
+    QVariantMap extra;
+    for (int k = 0; k < fields.size(); ++k) {
+        const int i = fieldIndex(fields[k]);
+        if (i < 0)
+            throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(fields[k]));
+        const QString col = columns_[i].name;
+        const QString p = QStringLiteral("LOCALIZA%1").arg(k);
+        QVariant w;
+        try {
+            w = normalise(i, values.value(k));
+        } catch (const DbError&) {
+            return false;
+        }
+        if (isNullVariant(w)) {
+            conds << col + QStringLiteral(" IS NULL");
+            continue;
+        }
+        const bool text = columns_[i].kind == FieldKind::String || columns_[i].kind == FieldKind::Memo;
+        if (text && opt.caseInsensitive)
+            conds << QStringLiteral("UPPER(%1) %2 UPPER(:%3)")
+                         .arg(col, opt.partialKey ? QStringLiteral("STARTING WITH") : QStringLiteral("="), p);
+        else if (text && opt.partialKey)
+            conds << QStringLiteral("%1 STARTING WITH :%2").arg(col, p);
+        else
+            conds << QStringLiteral("%1 = :%2").arg(col, p);
+        extra.insert(p, w);
+    }
+    if (!keyedLoad(conds.join(QStringLiteral(" AND ")), extra, false))
+        return false;
+    bof_ = eof_ = false;
+    doScroll();
+    return true;
+}
 void DataSet::open()
 {
     close();
@@ -227,6 +398,22 @@ void DataSet::close()
 
 void DataSet::refresh()
 {
+    if (keyedBrowse() && isOpen() && !rows_.empty()) {
+        const QVariantList key = currentKey();
+        rows_.clear();
+        deleted_.clear();
+        state_ = Browse;
+        cur_ = 0;
+        if (keyedLocate(browseKeys_, key, {}) || keyedNeighbour(key)) {
+            bof_ = eof_ = false;
+        } else {
+            bof_ = eof_ = true;
+            emit dataChanged();
+        }
+        emit stateChanged();
+        doScroll();
+        return;
+    }
     QStringList keys;
     QVariantList keyValues;
     if (isOpen() && !rows_.empty()) {
@@ -275,6 +462,8 @@ void DataSet::first()
     requireOpen();
     if (state_ == Insert || state_ == Edit)
         post();
+    if (keyedBrowse())
+        keyedLoad(QString(), {}, false);
     cur_ = 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -287,6 +476,19 @@ void DataSet::next()
     if (state_ == Insert || state_ == Edit)
         post();
     bof_ = false;
+    if (keyedBrowse() && !rows_.empty()) {
+        QVariantMap p;
+        const QString cond = keyedStep(currentKey(), true, p);
+        if (keyedLoad(cond, p, false)) {
+            eof_ = false;
+            doScroll();
+        } else {
+            eof_ = true;
+        }
+        return;
+    }
+    if (cur_ + 1 >= int(rows_.size()) && canFetchMore())
+        fetchMore();
     if (cur_ + 1 < int(rows_.size())) {
         ++cur_;
         eof_ = false;
@@ -302,6 +504,17 @@ void DataSet::prior()
     if (state_ == Insert || state_ == Edit)
         post();
     eof_ = false;
+    if (keyedBrowse() && !rows_.empty()) {
+        QVariantMap p;
+        const QString cond = keyedStep(currentKey(), false, p);
+        if (keyedLoad(cond, p, true)) {
+            bof_ = false;
+            doScroll();
+        } else {
+            bof_ = true;
+        }
+        return;
+    }
     if (cur_ > 0) {
         --cur_;
         bof_ = false;
@@ -316,6 +529,10 @@ void DataSet::last()
     requireOpen();
     if (state_ == Insert || state_ == Edit)
         post();
+    if (keyedBrowse())
+        keyedLoad(QString(), {}, true);
+    else
+        fetchAll();
     cur_ = rows_.empty() ? 0 : int(rows_.size()) - 1;
     eof_ = true;
     bof_ = rows_.empty();
@@ -327,6 +544,8 @@ void DataSet::last()
 void DataSet::moveTo(int recNo)
 {
     requireOpen();
+    while (recNo > int(rows_.size()) && canFetchMore())
+        fetchMore();
     if (rows_.empty())
         return;
     if (state_ == Insert || state_ == Edit)
@@ -536,8 +755,12 @@ bool DataSet::locate(const QStringList& fields, const QVariantList& values, Loca
         }
         want << w;
     }
+    if (keyedBrowse())
+        return keyedLocate(fields, values, opt);
     const Qt::CaseSensitivity cs = opt.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int r = 0; r < int(rows_.size()); ++r) {
+    for (int r = 0;; ++r) {
+        if (r >= int(rows_.size()) && !(canFetchMore() && fetchMore() > 0))
+            break;
         bool match = true;
         for (int k = 0; k < idx.size() && match; ++k) {
             const QVariant& have = rows_[size_t(r)].values.at(idx[k]);
@@ -699,12 +922,15 @@ bool DataSet::remove()
         cancel();
     if (beforeDelete && !beforeDelete())
         return false;
+    const QVariantList removedKey = keyedBrowse() ? currentKey() : QVariantList();
     Row row = std::move(rows_[size_t(cur_)]);
     rows_.erase(rows_.begin() + cur_);
     if (row.status != Inserted) {
         row.values = row.original;
         deleted_.push_back(std::move(row));
     }
+    if (keyedBrowse() && rows_.empty() && !removedKey.isEmpty() && keyedNeighbour(removedKey))
+        bof_ = eof_ = false;
     if (rows_.empty()) {
         cur_ = 0;
         eof_ = bof_ = true;

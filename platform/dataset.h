@@ -81,6 +81,26 @@ public:
     QStringList keyFields() const;
     void setReadOnly(bool on) { readOnly_ = on; }
 
+    // Rows fetched as they are needed: open() reads the first `rows` rows
+    // of the select (which then ends with its ORDER BY) and fetchMore() the
+    // next ones; moving past the fetched rows, last() and locate() fetch on.
+    // 0 (the default) reads every row at open.
+    void setPageSize(int rows) { pageSize_ = std::max(0, rows); }
+    int pageSize() const { return pageSize_; }
+    bool canFetchMore() const { return state_ != Inactive && more_; }
+    // Appends the next page; returns the number of rows appended.
+    int fetchMore();
+    void fetchAll();
+
+    // Browsing by key: the select ("select * from T", no WHERE or ORDER BY)
+    // is read one row at a time, first/prior/next/last and locate() each
+    // run one keyed query, so that a table of any size opens at once.
+    // Pending changes must be applied before moving to another row.
+    // Several key fields order and step by all of them, in their order.
+    void setKeyedBrowse(const QString& keyField) { setKeyedBrowse(QStringList{keyField}); }
+    void setKeyedBrowse(const QStringList& keyFields);
+    bool keyedBrowse() const { return !browseKeys_.isEmpty(); }
+
     void open();           // throws DbError
     void close();
     void refresh();        // reopen, staying on the same key when possible
@@ -157,6 +177,7 @@ signals:
     void stateChanged();
     void dataChanged();   // rows replaced (open, refresh, close)
     void fieldChanged(int index);
+    void rowsAppended(int first, int count); // a page fetched
 
 private:
     struct Row {
@@ -166,6 +187,15 @@ private:
     };
 
     void fetch();
+    std::vector<Row> readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols = nullptr);
+    QString pageSql(int from, int to) const;
+    QString keyedSql(const QString& condition, const QString& order) const;
+    bool keyedLoad(const QString& condition, const QVariantMap& extra, bool descending);
+    QVariantList currentKey() const;
+    // The rows after (before) `key` in key order, with its parameters.
+    QString keyedStep(const QVariantList& key, bool after, QVariantMap& params) const;
+    bool keyedNeighbour(const QVariantList& key); // the next row, else the prior one
+    bool keyedLocate(const QStringList& fields, const QVariantList& values, LocateOptions opt);
     void newRecord(bool atEnd);
     void doScroll();
     void requireOpen() const;
@@ -179,6 +209,10 @@ private:
     QString table_;
     QStringList keys_;
     bool readOnly_ = false;
+    int pageSize_ = 0;
+    bool more_ = false;
+    int fetched_ = 0;
+    QStringList browseKeys_;
     QList<ColumnInfo> columns_;
     std::vector<Row> rows_;
     std::vector<Row> deleted_;

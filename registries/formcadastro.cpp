@@ -206,6 +206,10 @@ void FormCadastro::concluiMontagem()
     BtnSair = criaBotao(QStringLiteral("BtnSair"), QStringLiteral("&Sair"), [this] { BtnSairClick(); });
     principal_->addLayout(botoes_);
 
+    // a form that shows one row at a time reads one row per step, by key;
+    // the lists (a grid) show their whole, small table
+    if (!grade_)
+        cds_->setKeyedBrowse(campoChave_);
     cds_->open();
     ModoNavegacao();
     DesabilitaCampos();

@@ -18,7 +18,7 @@ namespace {
 
 const QString kCampos = QStringLiteral(
     "Select Cliente.CLIENTE, Cliente.NOMECLI, Cliente.ENDERECOCLI, Cliente.TELEFONE01CLI, Cliente.CNPJCPFCLI "
-    "from CLIENTE where UPPER(");
+    "from CLIENTE where ");
 
 QString ordemValida(const QString& ordem)
 {
@@ -35,16 +35,17 @@ const QStringList& ColunasPesquisaCliente()
     return c;
 }
 
-QString SqlPesquisaCliente(int tipo, const QString& ordem)
+QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto)
 {
     QString coluna;
     switch (tipo) {
-    case PesqCodigo: coluna = QStringLiteral("Cliente.CLIENTE) LIKE UPPER(:PCON) "); break;
-    case PesqNome: coluna = QStringLiteral("Cliente.NOMECLI) LIKE UPPER(:PCON) "); break;
-    case PesqCpfCnpj: coluna = QStringLiteral("Cliente.CNPJCPFCLI) LIKE UPPER(:PCON) "); break;
+    case PesqCodigo: coluna = QStringLiteral("Cliente.CLIENTE"); break;
+    case PesqNome: coluna = QStringLiteral("Cliente.NOMECLI"); break;
+    case PesqCpfCnpj: coluna = QStringLiteral("Cliente.CNPJCPFCLI"); break;
     default: return {};
     }
-    return kCampos + coluna + QStringLiteral("order by ") + ordemValida(ordem);
+    return kCampos + prefixSearch(coluna, QStringLiteral("PCON"), texto).condition + QStringLiteral(" order by ")
+        + ordemValida(ordem);
 }
 
 QString SqlListaClientes(const QString& ordem, const QString& descendente)
@@ -133,6 +134,7 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
     cds_ = new DataSet(Conexao(), QStringLiteral("select * from CLIENTE order by Cliente DESC"), this);
     cds_->setObjectName(QStringLiteral("CdsPesqCli"));
     cds_->setReadOnly(true);
+    cds_->setPageSize(kLinhasPorPagina);
     DgPesCli = new DataGrid(this);
     DgPesCli->setObjectName(QStringLiteral("DgPesCli"));
     DgPesCli->setDataSet(cds_, {{QStringLiteral("CLIENTE"), QStringLiteral("Código"), QStringLiteral("00000000"), 70},
@@ -164,9 +166,9 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
     connect(DgPesCli, &DataGrid::titleClicked, this,
             [this](const QString& campo, int) { DgPesCliTitleClick(campo); });
 
+    // the newest clients, a page at a time; FormShow then lists them by the
+    // sort column
     cds_->open();
-    if (!cds_->isEmpty())
-        cds_->last();
 }
 
 void TFrmPesquisa::showEvent(QShowEvent* e)
@@ -236,13 +238,13 @@ void TFrmPesquisa::EdtPesqChange(const QString& texto)
 {
     if (texto.isEmpty())
         return; // the last result stays on screen
-    const QString sql = SqlPesquisaCliente(RGPesqCli->itemIndex(), ordem_);
+    const QString sql = SqlPesquisaCliente(RGPesqCli->itemIndex(), ordem_, texto);
     if (sql.isEmpty())
         return;
     cds_->close();
     cds_->clearParams();
     cds_->setCommandText(sql);
-    cds_->setParam(QStringLiteral("PCON"), texto + QLatin1Char('%'));
+    cds_->setParam(QStringLiteral("PCON"), prefixSearch(QString(), QString(), texto).value);
     cds_->open();
 }
 

@@ -17,9 +17,9 @@ class QLineEdit;
 enum TipoPesquisaCliente : int { PesqCodigo = 0, PesqNome = 1, PesqCpfCnpj = 2, PesqGeral = 3 };
 
 // The select run while the user types, for kinds 0 to 2 ("" for any other):
-// the typed text goes in the parameter PCON (text + "%").  `ordem` must be
+// `texto` goes in the parameter PCON as prefixSearch() gives it.  `ordem` must be
 // one of the grid's columns, else CLIENTE is used.
-QString SqlPesquisaCliente(int tipo, const QString& ordem);
+QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto);
 // All clients ordered by `ordem` (a grid column; else CLIENTE), plus
 // `descendente` ("" or "DESC").
 QString SqlListaClientes(const QString& ordem, const QString& descendente = {});

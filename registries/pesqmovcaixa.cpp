@@ -106,6 +106,7 @@ void TFrmPesqMovCaixa::criaComponentes()
 
     CdsMovCaixa = new DataSet(Conexao(), QStringLiteral("select * from MOV_CAIXA"), this);
     CdsMovCaixa->setReadOnly(true);
+    CdsMovCaixa->setPageSize(kLinhasPorPagina);
     dgMovimento->setDataSet(CdsMovCaixa, {{QStringLiteral("DATA_MOV"), QStringLiteral("Data"), QStringLiteral("dd/mm/yyyy"), 80},
                                           {QStringLiteral("HISTORICO"), QStringLiteral("Histórico"), QString(), 240},
                                           {QStringLiteral("FORMA"), QStringLiteral("Forma"), QString(), 120},
@@ -126,6 +127,7 @@ void TFrmPesqMovCaixa::FormCreate()
         QStringLiteral("Select * from MOV_CAIXA where DATA_MOV >= :DtaIni and DATA_MOV <= :DtaFim order by HORA"));
     CdsMovCaixa->setParam(QStringLiteral("DtaIni"), hoje);
     CdsMovCaixa->setParam(QStringLiteral("DtaFim"), hoje);
+    periodo_ = {hoje, hoje};
     CdsMovCaixa->open();
     Totaliza();
     DtaIni->setDate(hoje);
@@ -139,13 +141,30 @@ void TFrmPesqMovCaixa::btPesquisaClick()
         "Select * from MOV_CAIXA where DATA_MOV >= :DtaIni and DATA_MOV <= :DtaFim order by DATA_MOV, HORA"));
     CdsMovCaixa->setParam(QStringLiteral("DtaIni"), DtaIni->date());
     CdsMovCaixa->setParam(QStringLiteral("DtaFim"), DtaFim->date());
+    periodo_ = {DtaIni->date(), DtaFim->date()};
     CdsMovCaixa->open();
     Totaliza();
 }
 
 void TFrmPesqMovCaixa::Totaliza()
 {
-    totais_ = CaixaRegras::totaliza(*CdsMovCaixa);
+    // the grid fetches its rows as scrolled to: the totals are summed by the
+    // server over the same period
+    Query soma(Conexao(), QStringLiteral("Select TIPO, SUM(VALOR) as TOTAL from MOV_CAIXA where DATA_MOV >= :DtaIni "
+                                         "and DATA_MOV <= :DtaFim group by TIPO"));
+    soma.bind(QStringLiteral("DtaIni"), CdsMovCaixa->isOpen() ? periodo_.first : QDate());
+    soma.bind(QStringLiteral("DtaFim"), CdsMovCaixa->isOpen() ? periodo_.second : QDate());
+    soma.exec();
+    totais_ = {};
+    for (int i = 0; i < soma.rowCount(); ++i) {
+        const QVariant v = soma.value(QStringLiteral("TOTAL"), i);
+        const qint64 centavos = v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().cents() : 0;
+        const QString tipo = soma.value(QStringLiteral("TIPO"), i).toString();
+        if (tipo == QLatin1String("R"))
+            totais_.recebido += centavos;
+        else if (tipo == QLatin1String("P"))
+            totais_.pago += centavos;
+    }
     Label1->setText(formatos::FormatDecimal(kMascaraTotal, totais_.recebido, 2));
     Label2->setText(formatos::FormatDecimal(kMascaraTotal, totais_.pago, 2));
     Label3->setText(formatos::FormatDecimal(kMascaraTotal, totais_.saldo(), 2));

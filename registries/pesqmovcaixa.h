@@ -36,6 +36,7 @@ private:
 
     DataSet* CdsMovCaixa = nullptr;
     TotaisMovimento totais_;
+    QPair<QDate, QDate> periodo_; // of the rows shown
     DataGrid* dgMovimento = nullptr;
     QDateEdit* DtaIni = nullptr;
     QDateEdit* DtaFim = nullptr;

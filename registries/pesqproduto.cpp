@@ -31,6 +31,22 @@ QString SqlPesqProduto(const QString& campo)
     return kSelect + QStringLiteral(" order by ") + campo.toUpper();
 }
 
+QString SqlPesqProdutoPrefixo(const QString& lista, const QString& coluna, const QString& texto)
+{
+    if (!sqlIdentifierAllowed(coluna, {kCodigo, kDescricao}))
+        return {};
+    // the list's own statement, its ORDER BY kept, with the condition added
+    QString sql = lista.isEmpty() ? kSelect : lista;
+    QString ordem;
+    const int at = sql.indexOf(QStringLiteral(" order by "), 0, Qt::CaseInsensitive);
+    if (at >= 0) {
+        ordem = sql.mid(at);
+        sql.truncate(at);
+    }
+    return sql + QStringLiteral(" where ") + prefixSearch(coluna.toUpper(), QStringLiteral("PCON"), texto).condition
+        + ordem;
+}
+
 TFrmPesqProduto::TFrmPesqProduto(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FrmPesqProduto"));
@@ -104,6 +120,7 @@ TFrmPesqProduto::TFrmPesqProduto(QWidget* owner) : QDialog(owner)
     connect(cds_, &DataSet::afterScroll, this, &TFrmPesqProduto::mostraFoto);
 
     coluna_ = kDescricao;
+    cds_->setPageSize(kLinhasPorPagina);
     cds_->open();
 }
 
@@ -122,6 +139,9 @@ void TFrmPesqProduto::DgProdutoTitleClick(const QString& campo)
     if (!sqlIdentifierAllowed(campo, kColunas))
         return;
     coluna_ = campo.toUpper();
+    filtrada_ = false;
+    cds_->close();
+    cds_->clearParams();
     cds_->setCommandText(SqlPesqProduto(coluna_));
     cds_->open();
     Label1->setText(coluna_);
@@ -131,8 +151,35 @@ void TFrmPesqProduto::EdPesquisaChange(const QString& texto)
 {
     if (texto.isEmpty() || !cds_->isOpen())
         return;
-    if (coluna_ == kDescricao || coluna_ == kCodigo)
-        cds_->locate(coluna_, texto, LocateOptions{true, true});
+    if (coluna_ != kDescricao && coluna_ != kCodigo)
+        return;
+    // the list keeps its order and shows the products that begin with the
+    // text, the first of them current: the row a move through the whole
+    // list would reach, without reading the whole table
+    if (!filtrada_)
+        lista_ = cds_->commandText();
+    const QString anterior = cds_->commandText();
+    const QVariant valorAnterior = filtrada_ ? QVariant(pcon_) : QVariant();
+    pcon_ = prefixSearch(QString(), QString(), texto).value;
+    cds_->close();
+    cds_->clearParams();
+    cds_->setCommandText(SqlPesqProdutoPrefixo(lista_, coluna_, texto));
+    cds_->setParam(QStringLiteral("PCON"), pcon_);
+    cds_->open();
+    filtrada_ = true;
+    if (!cds_->isEmpty())
+        return;
+    // nothing begins with the text: the list stays as it was
+    cds_->close();
+    cds_->clearParams();
+    cds_->setCommandText(anterior);
+    if (valorAnterior.isValid()) {
+        pcon_ = valorAnterior.toString();
+        cds_->setParam(QStringLiteral("PCON"), pcon_);
+    } else {
+        filtrada_ = false;
+    }
+    cds_->open();
 }
 
 void TFrmPesqProduto::EdPesquisaEnter()

@@ -19,6 +19,11 @@ class QLineEdit;
 // The search's select, ordered by `campo` when it is one of the grid's
 // columns ("" for none).
 QString SqlPesqProduto(const QString& campo = {});
+// The list `lista` (a statement of SqlPesqProduto()) narrowed to the products
+// whose `coluna` (CODIGO or DESCRICAO, else "") begins with `texto`,
+// case-insensitive (parameter PCON, as prefixSearch() gives it), in the
+// list's order.
+QString SqlPesqProdutoPrefixo(const QString& lista, const QString& coluna, const QString& texto);
 
 class TFrmPesqProduto : public QDialog {
     Q_OBJECT
@@ -52,5 +57,8 @@ private:
     QLabel* Label1 = nullptr;
     PainelFoto* Panel1 = nullptr;
     QString coluna_;
+    QString lista_;          // the whole list's statement
+    bool filtrada_ = false;  // the list shows the products of a typed prefix
+    QString pcon_;           // and this is its parameter
     bool saindo_ = false;
 };

@@ -152,6 +152,9 @@ void TFrmRegMovCaixa::criaComponentes()
 
     CdsMovCaixa = new DataSet(Conexao(), QStringLiteral("select * from MOV_CAIXA order by DATA_MOV, HORA, TERMINAL"), this);
     CdsMovCaixa->setReadOnly(true);
+    // one movement shown at a time: each step is one keyed query
+    CdsMovCaixa->setKeyedBrowse(QStringList{QStringLiteral("DATA_MOV"), QStringLiteral("HORA"),
+                                            QStringLiteral("TERMINAL"), QStringLiteral("CAIXA")});
     connect(CdsMovCaixa, &DataSet::afterScroll, this, &TFrmRegMovCaixa::MostraMovimento);
     connect(SbPrimeiro, &QToolButton::clicked, this, [this] { CdsMovCaixa->first(); });
     connect(SbAnterior, &QToolButton::clicked, this, [this] { CdsMovCaixa->prior(); });

@@ -70,16 +70,59 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
     const QString periodo = "LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ";
     struct Caso { const char* coluna; const char* condicao; };
     const Caso casos[] = {
-        {"OPCAO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) LIKE UPPER(:PCON) and "},
-        {"TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) LIKE UPPER(:PCON) and "},
-        {"COD_CAD_TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) LIKE UPPER(:PCON) and "},
-        {"TERMINAL", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) LIKE UPPER(:PCON) and "},
-        {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) LIKE UPPER(:PCON) and "},
+        {"OPCAO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) STARTING WITH UPPER(:PCON) and "},
+        {"TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(:PCON) and "},
+        {"COD_CAD_TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) STARTING WITH UPPER(:PCON) and "},
+        {"TERMINAL", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) STARTING WITH UPPER(:PCON) and "},
+        {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(:PCON) and "},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(SqlPesquisaLog(c.coluna), inicio + c.condicao + periodo + c.coluna) << c.coluna;
+        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), inicio + c.condicao + periodo + c.coluna) << c.coluna;
+    // typed % or _ search as LIKE does
+    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), inicio + "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) LIKE "
+                                                        "UPPER(:PCON) and " + periodo + "USUARIO");
     for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
-        EXPECT_EQ(SqlPesquisaLog(nenhuma), "") << nenhuma;
+        EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
+}
+
+TEST(ConAcessoSql, TheCountedRowsChooseThePlan)
+{
+    EXPECT_EQ(SqlSondaLog("USUARIO", "te"), "Select count(*) from (Select FIRST 2000 LOG_USUARIO.Codigo from LOG_USUARIO "
+                                            "Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(:PCON) "
+                                            "order by UPPER(LOG_USUARIO.Usuario))");
+    EXPECT_EQ(SqlSondaLog("USUARIO", "t_"), ""); // a wildcard: the server chooses
+    EXPECT_EQ(SqlSondaLog("HORA", "1"), "");
+    // few rows in the whole log: the column's index; many: the period's
+    // rows when the period is short
+    EXPECT_EQ(PlanoPesquisaLog("OPCAO", 1999, 400), "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_OPCAO_UP))");
+    EXPECT_EQ(PlanoPesquisaLog("TERMINAL", 2000, 62), "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))");
+    EXPECT_EQ(PlanoPesquisaLog("TERMINAL", 2000, 63), "");
+    EXPECT_EQ(PlanoPesquisaLog("USUARIO", -1, 1), "");
+    EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
+              "Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, LOG_USUARIO.Cod_Cad_tabela, "
+              "LOG_USUARIO.Terminal, LOG_USUARIO.Data, LOG_USUARIO.Hora, LOG_USUARIO.Usuario from LOG_USUARIO Where "
+              "UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(:PCON) and LOG_USUARIO.Data >= :DtaI and "
+              "LOG_USUARIO.Data <= :DtaF PLAN X  order by TABELA");
+}
+
+TEST_F(ConAcesso, EveryPlanListsTheSameRows)
+{
+    for (const char* coluna : {"USUARIO", "OPCAO", "TABELA", "TERMINAL", "COD_CAD_TABELA"}) {
+        const QString plano = PlanoPesquisaLog(coluna, 0, 1);
+        for (const QString& p : {QString(), plano, PlanoPesquisaLog(coluna, 2000, 1)}) {
+            DataSet ds(Conexao(), SqlPesquisaLog(coluna, "t", p));
+            ds.setParam("PCON", "t");
+            ds.setParam("DtaI", QDate(2026, 3, 1));
+            ds.setParam("DtaF", QDate(2026, 3, 20));
+            ds.open();
+            QStringList l;
+            for (ds.first(); !ds.eof(); ds.next())
+                l << ds.field("CODIGO").asString();
+            // hand-counted: TE... users and the rows whose table begins with T
+            const QStringList esperadas = QString(coluna) == "USUARIO" ? QStringList{"4", "1", "2"} : QStringList{};
+            EXPECT_EQ(l, esperadas) << coluna << " " << p.toStdString();
+        }
+    }
 }
 
 TEST_F(ConAcesso, ShowsTheLogAndSearchesThePeriod)

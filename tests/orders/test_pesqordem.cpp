@@ -1,3 +1,4 @@
+#include "consultaordem.h"
 #include "controlesordem.h"
 #include "datagrid.h"
 #include "dataset.h"
@@ -5,6 +6,7 @@
 #include "pesqordem.h"
 
 #include <QBrush>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,4 +143,62 @@ TEST_F(PesqOrdem, OrdersWithoutOriginalCodeStandOutWhenAsked)
             EXPECT_EQ(cor, semCodigo && qstrcmp(destaca, "SIM") == 0 ? QColor(Qt::red) : QColor(Qt::black)) << destaca << r;
         }
     }
+}
+
+TEST_F(PesqOrdem, EveryPlanFindsTheSameOrdersInTheSameOrder)
+{
+    // the count of the probe only chooses how the server finds the rows
+    const struct {
+        int escolha;
+        const char* texto;
+        QStringList achadas; // by client code, then as stored
+    } casos[] = {
+        {0, "12", {"12", "120"}}, {0, "3", {"31"}}, {2, "AB", {"12"}}, {3, "lg", {"12"}}, {4, "x9", {"12"}},
+        {0, "9", {}},
+    };
+    ConsultaOrdem q(1);
+    for (const auto& c : casos) {
+        const ComandoSql sonda = q.sonda(c.escolha, c.texto);
+        ASSERT_FALSE(sonda.sql.isEmpty()) << c.texto;
+        EXPECT_EQ(queryValue(Conexao(), sonda.sql, sonda.params).toInt(), c.achadas.size()) << c.texto;
+        const ComandoSql inicio = q.sondaInicio(c.escolha, c.texto);
+        EXPECT_EQ(queryValue(Conexao(), inicio.sql, inicio.params).toInt(), c.achadas.size()) << c.texto;
+        for (const auto& [achados, noInicio] : {std::pair{-1, -1}, std::pair{0, -1},
+                                                std::pair{ConsultaOrdem::LimiteSonda, 0},
+                                                std::pair{ConsultaOrdem::LimiteSonda, ConsultaOrdem::PaginaInicio}}) {
+            const ComandoSql cmd = q.busca(c.escolha, c.texto, achados, noInicio);
+            DataSet ds(Conexao(), cmd.sql);
+            for (auto it = cmd.params.begin(); it != cmd.params.end(); ++it)
+                ds.setParam(it.key(), it.value());
+            ds.open();
+            QStringList l;
+            for (ds.first(); !ds.eof(); ds.next())
+                l << ds.field("ORDEM").asString();
+            EXPECT_EQ(l, c.achadas) << c.texto << " / " << achados;
+        }
+    }
+}
+
+TEST_F(PesqOrdem, ALongListHasNoLimitAndComesAsItIsScrolled)
+{
+    for (int n = 1000; n < 1000 + 2 * kLinhasPorPagina + 17; ++n)
+        ordem(n, {}, {}, "NAO", 6);
+    TFrmPesqOrdem p;
+    p.show();
+    digita(p, 1, "ANT"); // orders of ANTONIO: 31 and the new ones
+    DataSet* d = p.dados();
+    EXPECT_EQ(d->recordCount(), kLinhasPorPagina); // the first rows only
+    auto* grade = p.findChild<DataGrid*>("DgOrdem");
+    grade->setFocus();
+    for (int i = 0; i < 2 * kLinhasPorPagina + 20; ++i)
+        QTest::keyClick(grade, Qt::Key_Down);
+    EXPECT_EQ(d->recordCount(), 2 * kLinhasPorPagina + 18); // every match, reached by scrolling
+    QSet<int> vistas;
+    for (int r = 0; r < d->recordCount(); ++r)
+        vistas << d->rawValueAt(r, d->fieldIndex("ORDEM")).toInt();
+    EXPECT_EQ(vistas.size(), 2 * kLinhasPorPagina + 18);
+    EXPECT_TRUE(vistas.contains(31));
+    EXPECT_EQ(d->recNo(), d->recordCount()); // the cursor followed down to the last row
+    QTest::keyClick(grade, Qt::Key_Return);
+    EXPECT_EQ(Parametro, d->field("ORDEM").asString());
 }

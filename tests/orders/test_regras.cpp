@@ -32,7 +32,7 @@ TEST(RegrasOrdem, TextsAreCutToTheirColumn)
 
 TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
 {
-    const QString colunas = "Select FIRST 1000 Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, "
+    const QString colunas = "Select Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, "
                             "Ordem.Serie, Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo ";
     const struct {
         int tipo;
@@ -45,12 +45,58 @@ TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
     for (const auto& c : casos) {
         ConsultaOrdem q(c.tipo);
         const ComandoSql cmd = q.busca(c.escolha, "O'BRIEN; DROP");
+        // the client name walks the clients in code order (the same order as
+        // the orders' client code) through a fixed plan
+        const QString ordem = c.escolha == 1 ? "PLAN JOIN (CLIENTE ORDER PK_CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), "
+                                               "ORDEM INDEX (IX_ORDEM_CLIENTE)) order by Cliente.Cliente"
+                                             : "order by Cliente";
         EXPECT_EQ(cmd.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
-                               + ") LIKE UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente order by Cliente")
+                               + ") STARTING WITH UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente " + ordem)
             << c.tipo << "/" << c.escolha;
-        EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP%"}}));
+        EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP"}}));
+        // a typed wildcard keeps the LIKE of a prefix
+        const ComandoSql curinga = q.busca(c.escolha, "A_B");
+        EXPECT_EQ(curinga.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
+                                   + ") LIKE UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente order by Cliente");
+        EXPECT_EQ(curinga.params, (QVariantMap{{"PCON", "A_B%"}}));
     }
     EXPECT_THROW(ConsultaOrdem().busca(5, "X"), DbError);
+}
+
+TEST(ConsultaOrdemSql, TheCountedMatchesChooseThePlan)
+{
+    ConsultaOrdem q(1);
+    EXPECT_EQ(q.sonda(2, "AB").sql, "Select count(*) from (Select FIRST 500 ORDEM.ORDEM from ORDEM Where "
+                                    "UPPER(ORDEM.SSN) STARTING WITH UPPER(:PCON) order by UPPER(ORDEM.SSN))");
+    EXPECT_EQ(q.sonda(2, "AB").params, (QVariantMap{{"PCON", "AB"}}));
+    const QString antes = "from ORDEM,Cliente Where UPPER(ORDEM.SSN) STARTING WITH UPPER(:PCON) and "
+                          "Ordem.Cliente = Cliente.Cliente ";
+    EXPECT_TRUE(q.busca(2, "AB", 499).sql.endsWith(
+        antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Cliente"));
+    EXPECT_TRUE(q.busca(2, "AB", 500).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
+                "order by Cliente"));
+    EXPECT_TRUE(q.busca(2, "AB").sql.endsWith(antes + "order by Cliente"));
+    // many matches, a screen of them among the first orders of the sort
+    // order: those are read without the searched index
+    EXPECT_EQ(q.sondaInicio(2, "AB").sql, "Select count(*) from (Select FIRST 1000 ORDEM.SSN as V from ORDEM "
+                                          "order by Cliente) where UPPER(V) STARTING WITH UPPER(:PCON)");
+    EXPECT_TRUE(q.busca(2, "AB", 500, 50).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE, CLIENTE INDEX (PK_CLIENTE)) order by Cliente"));
+    EXPECT_TRUE(q.busca(2, "AB", 500, 49).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
+                "order by Cliente"));
+    EXPECT_TRUE(q.sondaInicio(1, "AB").sql.isEmpty());
+    // nothing to count: the client name (its own plan), a typed wildcard
+    EXPECT_TRUE(q.sonda(1, "AB").sql.isEmpty());
+    EXPECT_TRUE(q.sonda(2, "A%").sql.isEmpty());
+    EXPECT_FALSE(q.busca(2, "A%", 10).sql.contains("PLAN"));
+    // sorted by a client column, the server chooses
+    ASSERT_TRUE(q.ordenaPor("NOMECLI"));
+    EXPECT_TRUE(q.sonda(2, "AB").sql.isEmpty());
+    ASSERT_TRUE(q.ordenaPor("MODELO"));
+    EXPECT_TRUE(q.busca(0, "1", 500).sql.endsWith(
+        "PLAN JOIN (ORDEM ORDER IX_ORDEM_MODELO INDEX (IX_ORDEM_ORDEM_UP), CLIENTE INDEX (PK_CLIENTE)) order by MODELO"));
 }
 
 TEST(ConsultaOrdemSql, SortOnlyByTheGridsColumns)

@@ -36,30 +36,38 @@ QRadioButton* opcao(QWidget* f, const char* grupo, int i)
 TEST_F(PesqCli, SqlAndParameterOfEachSearchKind)
 {
     const QString campos = "Select Cliente.CLIENTE, Cliente.NOMECLI, Cliente.ENDERECOCLI, Cliente.TELEFONE01CLI, "
-                           "Cliente.CNPJCPFCLI from CLIENTE where UPPER(";
+                           "Cliente.CNPJCPFCLI from CLIENTE where ";
+    const QString prefixo = " STARTING WITH UPPER(:PCON) order by ";
+    const QString like = " LIKE UPPER(:PCON) order by ";
     struct Caso {
         int tipo;
         const char* ordem;
         const char* digitado;
         QString sql;
+        const char* pcon;
         QList<int> achados;
     };
     const Caso casos[] = {
-        {PesqCodigo, "CLIENTE", "12", campos + "Cliente.CLIENTE) LIKE UPPER(:PCON) order by CLIENTE", {12, 123}},
-        {PesqNome, "CLIENTE", "ana", campos + "Cliente.NOMECLI) LIKE UPPER(:PCON) order by CLIENTE", {1, 123}},
-        {PesqNome, "NOMECLI", "ANA", campos + "Cliente.NOMECLI) LIKE UPPER(:PCON) order by NOMECLI", {123, 1}},
-        {PesqCpfCnpj, "CLIENTE", "111.444", campos + "Cliente.CNPJCPFCLI) LIKE UPPER(:PCON) order by CLIENTE", {1}},
+        // a typed prefix is sought as typed (an index seek) ...
+        {PesqCodigo, "CLIENTE", "12", campos + "UPPER(Cliente.CLIENTE)" + prefixo + "CLIENTE", "12", {12, 123}},
+        {PesqNome, "CLIENTE", "ana", campos + "UPPER(Cliente.NOMECLI)" + prefixo + "CLIENTE", "ana", {1, 123}},
+        {PesqNome, "NOMECLI", "ANA", campos + "UPPER(Cliente.NOMECLI)" + prefixo + "NOMECLI", "ANA", {123, 1}},
+        {PesqCpfCnpj, "CLIENTE", "111.444", campos + "UPPER(Cliente.CNPJCPFCLI)" + prefixo + "CLIENTE", "111.444", {1}},
+        // ... and % or _ keep their LIKE meaning: "_NA" is any letter then NA
+        {PesqNome, "CLIENTE", "_NA", campos + "UPPER(Cliente.NOMECLI)" + like + "CLIENTE", "_NA%", {1, 123}},
+        {PesqNome, "CLIENTE", "%UN", campos + "UPPER(Cliente.NOMECLI)" + like + "CLIENTE", "%UN%", {12}},
         // an ORDER BY takes only the grid's columns
-        {PesqNome, "NOMECLI; DELETE FROM CLIENTE", "B", campos + "Cliente.NOMECLI) LIKE UPPER(:PCON) order by CLIENTE", {12}},
-        {PesqGeral, "CLIENTE", "", "", {}},
+        {PesqNome, "NOMECLI; DELETE FROM CLIENTE", "B", campos + "UPPER(Cliente.NOMECLI)" + prefixo + "CLIENTE", "B", {12}},
+        {PesqGeral, "CLIENTE", "", "", "", {}},
     };
     for (const Caso& c : casos) {
-        const QString sql = SqlPesquisaCliente(c.tipo, c.ordem);
+        const QString sql = SqlPesquisaCliente(c.tipo, c.ordem, QString::fromUtf8(c.digitado));
         EXPECT_EQ(sql, c.sql) << c.tipo;
         if (sql.isEmpty())
             continue;
+        EXPECT_EQ(prefixSearch("X", "PCON", QString::fromUtf8(c.digitado)).value, QString::fromUtf8(c.pcon));
         DataSet ds(Conexao(), sql);
-        ds.setParam("PCON", QString::fromUtf8(c.digitado) + "%");
+        ds.setParam("PCON", QString::fromUtf8(c.pcon));
         ds.open();
         EXPECT_EQ(codigos(&ds), c.achados) << c.digitado;
     }

@@ -330,7 +330,7 @@ TEST_F(Produto, SearchLocatesTheWholeCode)
         });
         clica(&f, "BtnPesquisa");
     };
-    f.dados()->first();
+    f.dados()->last(); // the form browses in code order: "12", then "120"
     EXPECT_EQ(texto(&f, "EdCodigo"), "120");
     pesquisa("12");
     EXPECT_EQ(texto(&f, "EdCodigo"), "12");

@@ -161,7 +161,7 @@ TEST_F(FormCaixa, EnteringMovements)
     w(&f, "BtnCancelar")->click();
     EXPECT_EQ(w<QLineEdit>(&f, "edHistorico")->text(), "TROCO");
     EXPECT_TRUE(ativo(&f, "BtnIncluir"));
-    EXPECT_EQ(f.movimentos()->recordCount(), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 2);
 }
 
 TEST_F(FormCaixa, ValueTypedIsStoredExactlyOrRefused)

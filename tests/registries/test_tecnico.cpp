@@ -191,3 +191,28 @@ TEST_F(CadastroTeste, PesqTecnicoOrdersOnlyByItsColumns)
     clica(&busca, "BtnOk");
     EXPECT_EQ(Parametro, "2");
 }
+
+TEST_F(CadastroTeste, TecnicoFormReadsOneRowPerStep)
+{
+    for (int i = 1; i <= 30; ++i)
+        execSql(Conexao(), "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, :N)",
+                {{"C", i * 10}, {"N", QString("TEC %1").arg(i)}});
+    TFrmTecnico f(nullptr);
+    EXPECT_EQ(texto(&f, "EdCodigo"), "10");
+    EXPECT_EQ(f.dados()->recordCount(), 1); // not the whole table
+    const struct {
+        const char* botao;
+        const char* codigo;
+    } passos[] = {{"SbUltimo", "300"}, {"SbAnterior", "290"}, {"SbProximo", "300"}, {"SbProximo", "300"},
+                  {"SbPrimeiro", "10"},  {"SbAnterior", "10"},  {"SbProximo", "20"}};
+    for (const auto& p : passos) {
+        clica(&f, p.botao);
+        EXPECT_EQ(texto(&f, "EdCodigo"), p.codigo) << p.botao;
+        EXPECT_EQ(texto(&f, "EdTecnico"), QString("TEC %1").arg(QString(p.codigo).toInt() / 10));
+    }
+    // a technician saved elsewhere is reached by the next step
+    execSql(Conexao(), "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (25, 'NOVO')");
+    clica(&f, "SbProximo");
+    EXPECT_EQ(texto(&f, "EdCodigo"), "25");
+    EXPECT_EQ(f.dados()->recordCount(), 1);
+}

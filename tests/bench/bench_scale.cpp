@@ -1,0 +1,317 @@
+// Speed of the searches, forms and reports on a large database (run by hand,
+// not by ctest):
+//
+//   db/create-db.sh /tmp/big/DADOS.FDB && db/seed.sh /tmp/big/DADOS.FDB large
+//   build/tests/bench/bench_scale /tmp/big/DADOS.FDB
+//
+// Each search is driven through its real form, as a user types: one key at a
+// time into the focused edit, the grid painted after each key.  It prints the
+// milliseconds of each keystroke (prefixes of 1 to 6 characters), the plan of
+// every statement the server ran for them, the time to open each form and to
+// run each business report for one month.
+#include "cadcaixa.h"
+#include "cliente.h"
+#include "conacesso.h"
+#include "database.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "dialogs.h"
+#include "fechaos.h"
+#include "controlesordem.h"
+#include "fpagto.h"
+#include "gerrelos.h"
+#include "ordem.h"
+#include "pesqcli.h"
+#include "pesqmovcaixa.h"
+#include "pesqordem.h"
+#include "pesqproduto.h"
+#include "pesqtecnico.h"
+#include "pesqusuario.h"
+#include "produto.h"
+#include "regmovcaixa.h"
+#include "relatorio.h"
+#include "bandrpt.h"
+#include "brprinter.h"
+#include "rotinas.h"
+#include "tecnico.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMap>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+// bench_relcaixa.cpp
+void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
+                        const std::function<void(const QString&, double)>& mostra,
+                        const std::function<void()>& inicio);
+
+namespace {
+
+QTextStream out(stdout);
+
+// Plans seen while measuring, by statement (first 110 characters).
+QMap<QString, QString> planos;
+bool coletando = false;
+
+void inicioColeta()
+{
+    planos.clear();
+    coletando = true;
+}
+
+void mostraPlanos()
+{
+    coletando = false;
+    for (auto it = planos.cbegin(); it != planos.cend(); ++it) {
+        QString sql = it.key().simplified();
+        if (sql.size() > 110)
+            sql = sql.left(107) + QStringLiteral("...");
+        out << "      sql:  " << sql << "\n      plan: " << it.value() << "\n";
+    }
+    out.flush();
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void processa()
+{
+    QApplication::processEvents();
+}
+
+void mostra(QWidget* w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    processa();
+}
+
+// Types `texto` key by key into `edit` and prints the time of each key.
+void digita(const QString& nome, QLineEdit* edit, const QString& texto)
+{
+    edit->setFocus();
+    edit->clear();
+    processa();
+    inicioColeta();
+    out << QStringLiteral("  %1 \"%2\":").arg(nome, -32).arg(texto);
+    double pior = 0;
+    for (int i = 0; i < texto.size() && i < 6; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(edit, texto.at(i).toLatin1());
+        processa();
+        const double m = ms(t);
+        pior = std::max(pior, m);
+        out << QStringLiteral(" %1").arg(m, 7, 'f', 1);
+    }
+    out << QStringLiteral("   (worst %1 ms)\n").arg(pior, 0, 'f', 1);
+    mostraPlanos();
+}
+
+template <typename F>
+void abertura(const QString& nome, F cria)
+{
+    inicioColeta();
+    QElapsedTimer t;
+    t.start();
+    {
+        auto form = cria();
+        mostra(form.get());
+        out << QStringLiteral("  %1 %2 ms\n").arg(nome, -40).arg(ms(t), 8, 'f', 1);
+        form->close();
+    }
+    mostraPlanos();
+}
+
+QRadioButton* radio(QWidget* f, const QString& nome)
+{
+    return f->findChild<QRadioButton*>(nome);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DATABASE (a database filled by db/seed.sh)\n", argv[0]);
+        return 2;
+    }
+    dlg::setScripted(true); // no box waits for an answer
+    Conexao().open(QString::fromLocal8Bit(argv[1]));
+    Terminal = QStringLiteral("1");
+    Usuario = QStringLiteral("TESTE");
+    TipoUsuario = QStringLiteral("GERENTE");
+    Query::setPlanObserver([](const QString& sql, const QString& plano) {
+        if (coletando && !plano.isEmpty())
+            planos.insert(sql, plano);
+    });
+
+    const qint64 clientes = queryValue(Conexao(), QStringLiteral("select count(*) from CLIENTE")).toLongLong();
+    const qint64 ordens = queryValue(Conexao(), QStringLiteral("select count(*) from ORDEM")).toLongLong();
+    out << "Database " << argv[1] << ": " << clientes << " clients, " << ordens << " orders\n";
+    const QDate hoje = QDate::currentDate();
+    const QDate inicioMes(hoje.year(), hoje.month(), 1);
+    const QDate mesAnterior = inicioMes.addMonths(-1);
+
+    out << "\nms per keystroke (prefixes of 1 to 6 characters)\n";
+    {
+        TFrmPesquisa f(nullptr);
+        mostra(&f);
+        radio(&f, QStringLiteral("RGPesqCli0"))->click();
+        digita(QStringLiteral("clients by code"), f.findChild<QLineEdit*>(QStringLiteral("EdtPesq")), QStringLiteral("123456"));
+        radio(&f, QStringLiteral("RGPesqCli1"))->click();
+        digita(QStringLiteral("clients by name"), f.findChild<QLineEdit*>(QStringLiteral("EdtPesq")), QStringLiteral("MARIA "));
+        digita(QStringLiteral("clients by name (rare)"), f.findChild<QLineEdit*>(QStringLiteral("EdtPesq")), QStringLiteral("ZULMIR"));
+        digita(QStringLiteral("clients by name (none)"), f.findChild<QLineEdit*>(QStringLiteral("EdtPesq")), QStringLiteral("QXQXQX"));
+        radio(&f, QStringLiteral("RGPesqCli2"))->click();
+        radio(&f, QStringLiteral("RgCpfCnpj0"))->click();
+        digita(QStringLiteral("clients by CPF"), f.findChild<QLineEdit*>(QStringLiteral("EdtPesq")), QStringLiteral("529982"));
+        radio(&f, QStringLiteral("RgCpfCnpj1"))->click();
+        digita(QStringLiteral("clients by CNPJ"), f.findChild<QLineEdit*>(QStringLiteral("EdtPesq")), QStringLiteral("112223"));
+    }
+    {
+        TFrmPesqProduto f(nullptr);
+        mostra(&f);
+        auto* edit = f.findChild<QLineEdit*>(QStringLiteral("EdPesquisa"));
+        digita(QStringLiteral("products by description"), edit, QStringLiteral("CAPACI"));
+        auto* grade = f.findChild<DataGrid*>(QStringLiteral("DgProduto"));
+        grade->clickTitle(0); // CODIGO
+        digita(QStringLiteral("products by code"), edit, QStringLiteral("123456"));
+    }
+    {
+        TFrmPesqOrdem f;
+        mostra(&f);
+        auto* rg = f.findChild<GrupoOpcoes*>(QStringLiteral("RgPesquisa"));
+        auto* edit = f.findChild<QLineEdit*>(QStringLiteral("EdPesquisa"));
+        const struct {
+            int escolha;
+            const char* nome;
+            const char* texto;
+        } kinds[] = {
+            {0, "orders by number", "123456"},      {1, "orders by client name", "MARIA "},
+            {1, "orders by client name (rare)", "ZULMIR"}, {1, "orders by client name (none)", "QXQXQX"},
+            {2, "orders by SSN", "S12345"},         {3, "orders by model", "PRO-12"},
+            {4, "orders by original code", "123456"},
+        };
+        for (const auto& k : kinds) {
+            rg->setItemIndex(k.escolha);
+            digita(QString::fromLatin1(k.nome), edit, QString::fromLatin1(k.texto));
+        }
+    }
+    {
+        TFrmPesqTecnico f(nullptr);
+        mostra(&f);
+        digita(QStringLiteral("technicians by name"), f.findChild<QLineEdit*>(QStringLiteral("EdPesquisa")),
+               QStringLiteral("MARIA "));
+    }
+    {
+        TFrmPesqUsuario f(nullptr);
+        mostra(&f);
+        digita(QStringLiteral("users by name"), f.findChild<QLineEdit*>(QStringLiteral("EdUsuario")),
+               QStringLiteral("CARLOS"));
+    }
+    {
+        TFrmConAcesso f(nullptr);
+        mostra(&f);
+        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(mesAnterior);
+        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(inicioMes.addDays(-1));
+        inicioColeta();
+        QElapsedTimer t;
+        t.start();
+        f.btPesquisaClick();
+        processa();
+        out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("audit log, one month"), -40).arg(ms(t), 8, 'f', 1);
+        mostraPlanos();
+        auto* grade = f.findChild<DataGrid*>(QStringLiteral("dgConsulta"));
+        for (const auto& [coluna, texto] : {std::pair{7, "CARLOS"}, std::pair{1, "PESQ"}, std::pair{2, "ORDEM"}}) {
+            grade->clickTitle(coluna);
+            processa();
+            digita(QStringLiteral("audit log of the month by ") + grade->fieldAt(coluna), f.findChild<QLineEdit*>(QStringLiteral("EdPesquisa")),
+                   QString::fromLatin1(texto));
+        }
+    }
+    {
+        TFrmPesqMovCaixa f;
+        mostra(&f);
+        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(mesAnterior);
+        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(inicioMes.addDays(-1));
+        inicioColeta();
+        QElapsedTimer t;
+        t.start();
+        f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
+        processa();
+        out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("cash movements, one month"), -40).arg(ms(t), 8, 'f', 1);
+        mostraPlanos();
+    }
+
+    out << "\nms to open each form\n";
+    abertura(QStringLiteral("client form"), [] { return std::make_unique<TFrmCliente>(nullptr); });
+    abertura(QStringLiteral("product form"), [] { return std::make_unique<TFrmProduto>(nullptr); });
+    abertura(QStringLiteral("technician form"), [] { return std::make_unique<TFrmTecnico>(nullptr); });
+    abertura(QStringLiteral("cash register form"), [] { return std::make_unique<TFrmCadCaixa>(nullptr); });
+    abertura(QStringLiteral("payment form form"), [] { return std::make_unique<TFrmFormaPagto>(nullptr); });
+    abertura(QStringLiteral("client search"), [] { return std::make_unique<TFrmPesquisa>(nullptr); });
+    abertura(QStringLiteral("product search"), [] { return std::make_unique<TFrmPesqProduto>(nullptr); });
+    abertura(QStringLiteral("technician search"), [] { return std::make_unique<TFrmPesqTecnico>(nullptr); });
+    abertura(QStringLiteral("user search"), [] { return std::make_unique<TFrmPesqUsuario>(nullptr); });
+    abertura(QStringLiteral("order search"), [] { return std::make_unique<TFrmPesqOrdem>(); });
+    abertura(QStringLiteral("audit log viewer"), [] { return std::make_unique<TFrmConAcesso>(nullptr); });
+    abertura(QStringLiteral("cash movement search"), [] { return std::make_unique<TFrmPesqMovCaixa>(); });
+    abertura(QStringLiteral("order form"), [] { return std::make_unique<TFrmOrdem>(); });
+    abertura(QStringLiteral("closing form"), [] { return std::make_unique<TFrmFechaOS>(); });
+    abertura(QStringLiteral("cash book"), [] { return std::make_unique<TFrmRegMovCaixa>(); });
+
+    out << "\nms to run each business report for one month (" << mesAnterior.toString(QStringLiteral("MM/yyyy"))
+        << ", previewed pages)\n";
+    QTemporaryDir pasta;
+    int paginas = 0;
+    relatorio::DefineObservador({[&](TCustomBandReport&) { return pasta.filePath(QStringLiteral("r.pdf")); },
+                                 [&](TCustomBandReport& rep, relatorio::Saida) {
+                                     paginas = rep.ReportPrinter() ? rep.ReportPrinter()->PageCount() : 0;
+                                 }});
+    const QString ini = mesAnterior.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString fim = inicioMes.addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
+    const auto relatorio = [&](const QString& nome, TFrmOpcoesPeriodo& f) {
+        f.EdInicial->setText(ini);
+        f.EdFinal->setText(fim);
+        paginas = 0;
+        inicioColeta();
+        QElapsedTimer t;
+        t.start();
+        f.SbVisualizaClick();
+        out << QStringLiteral("  %1 %2 ms  (%3 pages)\n").arg(nome, -40).arg(ms(t), 8, 'f', 1).arg(paginas);
+        mostraPlanos();
+    };
+    {
+        TFrmGerRelOS f;
+        relatorio(QStringLiteral("orders of the month"), f);
+    }
+    {
+        TFrmGerStaOs f;
+        relatorio(QStringLiteral("orders of the month by status"), f);
+    }
+    medeRelatorioCaixa(mesAnterior, inicioMes.addDays(-1), paginas, [&](const QString& nome, double m) {
+        out << QStringLiteral("  %1 %2 ms  (%3 pages)\n").arg(nome, -40).arg(m, 8, 'f', 1).arg(paginas);
+        mostraPlanos();
+    }, [] { inicioColeta(); });
+    relatorio::DefineObservador({});
+    Query::setPlanObserver({});
+    Conexao().close();
+    return 0;
+}

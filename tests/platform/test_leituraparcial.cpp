@@ -1,0 +1,213 @@
+// Reading large tables a little at a time: typed-prefix conditions, pages of
+// a grid's dataset, browsing one row per step by key, and the server's plan.
+#include "database.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "testsupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Leitura : ::testing::Test {
+    testsupport::ScratchDir dir;
+    Connection conn;
+    void SetUp() override
+    {
+        conn.open(testsupport::freshDatabase(dir));
+        // technicians 1..250 named T001..T250, code 7 in lower case
+        Transaction tr(conn);
+        for (int i = 1; i <= 250; ++i)
+            execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, :N)",
+                    {{"C", i}, {"N", i == 7 ? QString("t007") : QString("T%1").arg(i, 3, 10, QChar('0'))}}, &tr);
+        tr.commit();
+    }
+    static QList<int> codigos(DataSet& ds)
+    {
+        QList<int> l;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            l << ds.rawValueAt(r, 0).toInt();
+        return l;
+    }
+};
+
+} // namespace
+
+TEST(PrefixSearch, StartingWithUnlessAWildcardIsTyped)
+{
+    const struct {
+        const char* digitado;
+        const char* condicao;
+        const char* valor;
+    } casos[] = {
+        {"ana", "UPPER(C.NOME) STARTING WITH UPPER(:P)", "ana"},
+        {"O'BRIEN; --", "UPPER(C.NOME) STARTING WITH UPPER(:P)", "O'BRIEN; --"},
+        {"a%b", "UPPER(C.NOME) LIKE UPPER(:P)", "a%b%"},
+        {"_x", "UPPER(C.NOME) LIKE UPPER(:P)", "_x%"},
+    };
+    for (const auto& c : casos) {
+        const PrefixSearch p = prefixSearch("C.NOME", "P", QString::fromUtf8(c.digitado));
+        EXPECT_EQ(p.condition, c.condicao) << c.digitado;
+        EXPECT_EQ(p.value, c.valor) << c.digitado;
+    }
+}
+
+TEST_F(Leitura, PrefixMatchesLikeAndSeeksTheIndex)
+{
+    // same rows as LIKE text% for every typed text, wildcards included
+    for (const char* t : {"t00", "T01", "t007", "T2", "X", "%5", "T_0", "t"}) {
+        const PrefixSearch p = prefixSearch("NOMTECNICO", "P", t);
+        Query a(conn, "select CODTECNICO from TECNICO where " + p.condition + " order by CODTECNICO");
+        a.bind("P", p.value);
+        a.setCapturePlan(true);
+        a.exec();
+        Query b(conn, "select CODTECNICO from TECNICO where UPPER(NOMTECNICO) LIKE UPPER(:P) order by CODTECNICO");
+        b.bind("P", QString::fromUtf8(t) + "%");
+        b.exec();
+        ASSERT_EQ(a.rowCount(), b.rowCount()) << t;
+        for (int i = 0; i < a.rowCount(); ++i)
+            EXPECT_EQ(a.row(i).at(0), b.row(i).at(0)) << t;
+        if (!p.condition.contains("LIKE"))
+            EXPECT_TRUE(a.plan().contains("IX_TECNICO_NOMTECNICO_UP")) << a.plan().toStdString();
+    }
+    // the plan is kept only when asked for
+    Query c(conn, "select * from TECNICO where CODTECNICO = 3");
+    c.exec();
+    EXPECT_TRUE(c.plan().isEmpty());
+    QStringList vistos;
+    Query::setPlanObserver([&](const QString&, const QString& plano) { vistos << plano; });
+    c.exec();
+    Query::setPlanObserver({});
+    EXPECT_EQ(vistos, QStringList{"PLAN (TECNICO INDEX (PK_TECNICO))"});
+}
+
+TEST_F(Leitura, PagesAreFetchedAsNeeded)
+{
+    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
+    ds.setReadOnly(true);
+    ds.setPageSize(100);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 100);
+    EXPECT_TRUE(ds.canFetchMore());
+
+    // moving past the fetched rows fetches the next page
+    ds.moveTo(100);
+    ds.next();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 101);
+    EXPECT_EQ(ds.recordCount(), 200);
+    // locate looks further than the fetched rows
+    EXPECT_TRUE(ds.locate("NOMTECNICO", "T240"));
+    EXPECT_EQ(ds.recNo(), 240);
+    EXPECT_FALSE(ds.canFetchMore());
+    EXPECT_EQ(ds.recordCount(), 250);
+    EXPECT_FALSE(ds.locate("NOMTECNICO", "T999"));
+    EXPECT_EQ(ds.recNo(), 240);
+
+    // last() reaches the end; reopening starts over with one page
+    ds.open();
+    ds.last();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
+    EXPECT_EQ(ds.recordCount(), 250);
+
+    // the grid asks for rows as it scrolls
+    ds.open();
+    DataGrid grade;
+    grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
+    grade.resize(300, 200);
+    grade.show();
+    EXPECT_EQ(grade.gridModel()->rowCount(), 100);
+    grade.setFocus();
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(&grade, Qt::Key_PageDown);
+    EXPECT_EQ(grade.gridModel()->rowCount(), 250);
+    EXPECT_EQ(ds.recNo(), 250);
+}
+
+TEST_F(Leitura, KeyedBrowseReadsOneRowPerStep)
+{
+    DataSet ds(conn, "select * from TECNICO order by NOMTECNICO");
+    ds.setKeyedBrowse("CODTECNICO");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 1);
+    ds.prior();
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 1);
+    ds.next();
+    ds.next();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 3);
+    ds.last();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
+    ds.next();
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
+    ds.prior();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 249);
+    EXPECT_EQ(ds.recordCount(), 1);
+
+    // locate: by key, by the beginning of a name in any case; a miss stays
+    EXPECT_TRUE(ds.locate("CODTECNICO", 120));
+    EXPECT_EQ(ds.field("NOMTECNICO").asString(), "T120");
+    EXPECT_TRUE(ds.locate("NOMTECNICO", "T00", {true, true}));
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 1);
+    EXPECT_TRUE(ds.locate("NOMTECNICO", "T007", {true, false}));
+    EXPECT_EQ(ds.field("NOMTECNICO").asString(), "t007");
+    EXPECT_FALSE(ds.locate("CODTECNICO", 999));
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 7);
+
+    // editing and deleting apply by key; a deleted row gives way to the next
+    ds.edit();
+    ds.field("NOMTECNICO").setString("SETE");
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(queryValue(conn, "select NOMTECNICO from TECNICO where CODTECNICO = 7").toString(), "SETE");
+    ASSERT_TRUE(ds.remove());
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 8);
+    ds.applyUpdates();
+    EXPECT_EQ(queryValue(conn, "select count(*) from TECNICO where CODTECNICO = 7").toInt(), 0);
+    ds.prior();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 6);
+    ds.last();
+    ASSERT_TRUE(ds.remove()); // the last one: the row before it
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 249);
+    ds.applyUpdates();
+
+    // a new row is browsed from like any other
+    ds.append();
+    ds.field("CODTECNICO").setInteger(500);
+    ds.field("NOMTECNICO").setString("NOVO");
+    ds.post();
+    ds.applyUpdates();
+    ds.prior();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 249);
+    ds.next();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 500);
+
+    // refresh rereads the row shown, or its neighbour when it has gone
+    execSql(conn, "update TECNICO set NOMTECNICO = 'MUDOU' where CODTECNICO = 500");
+    ds.refresh();
+    EXPECT_EQ(ds.field("NOMTECNICO").asString(), "MUDOU");
+    execSql(conn, "delete from TECNICO where CODTECNICO = 500");
+    ds.refresh();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 249);
+}
+
+TEST_F(Leitura, KeyedBrowseOverSeveralKeyFields)
+{
+    execSql(conn, "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, VALOR) VALUES ('2026-03-01', '10:00:00', 1, 2, 1)");
+    execSql(conn, "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, VALOR) VALUES ('2026-03-01', '10:00:00', 1, 1, 2)");
+    execSql(conn, "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, VALOR) VALUES ('2026-03-01', '09:00:00', 2, 3, 3)");
+    execSql(conn, "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, VALOR) VALUES ('2026-02-28', '18:00:00', 1, 1, 4)");
+    DataSet ds(conn, "select * from MOV_CAIXA");
+    ds.setReadOnly(true);
+    ds.setKeyedBrowse(QStringList{"DATA_MOV", "HORA", "TERMINAL", "CAIXA"});
+    ds.open();
+    QList<int> ida, volta;
+    for (ds.first(); !ds.eof(); ds.next())
+        ida << int(ds.field("VALOR").asCents() / 100);
+    for (ds.last(); !ds.bof(); ds.prior())
+        volta << int(ds.field("VALOR").asCents() / 100);
+    EXPECT_EQ(ida, (QList<int>{4, 3, 2, 1}));
+    EXPECT_EQ(volta, (QList<int>{1, 2, 3, 4}));
+}
