@@ -133,4 +133,22 @@ inline void stopServer(PrivateCupsd& s)
     s.dir.reset();
 }
 
+// The suite-wide spooler of the tests that print to it: started once per
+// suite; when it cannot start, every test of the suite is skipped with the
+// reason (OS_SKIP_WITHOUT_SPOOLER in SetUp).
+inline void startSuiteServer()
+{
+    PrivateCupsd& s = server();
+    s.skipReason = startServer(s);
+    if (!s.skipReason.isEmpty())
+        stopServer(s);
+}
+inline void stopSuiteServer() { stopServer(server()); }
+
 } // namespace testsupport
+
+#define OS_SKIP_WITHOUT_SPOOLER()                                                      \
+    do {                                                                               \
+        if (!testsupport::server().skipReason.isEmpty())                               \
+            GTEST_SKIP() << testsupport::server().skipReason.toStdString();            \
+    } while (0)

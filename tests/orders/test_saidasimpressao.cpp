@@ -115,19 +115,12 @@ TEST_F(Saidas, EveryLayoutOnTheGraphicModel)
 // devices are looked for in an empty folder).
 class SaidasFila : public Saidas {
 protected:
-    static void SetUpTestSuite()
-    {
-        testsupport::PrivateCupsd& s = testsupport::server();
-        s.skipReason = testsupport::startServer(s);
-        if (!s.skipReason.isEmpty())
-            testsupport::stopServer(s);
-    }
-    static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
+    static void SetUpTestSuite() { testsupport::startSuiteServer(); }
+    static void TearDownTestSuite() { testsupport::stopSuiteServer(); }
     void SetUp() override
     {
         Saidas::SetUp();
-        if (!testsupport::server().skipReason.isEmpty())
-            GTEST_SKIP() << testsupport::server().skipReason.toStdString();
+        OS_SKIP_WITHOUT_SPOOLER();
         dev = dir.file(QStringLiteral("dev"));
         QDir().mkpath(dev);
         rawprint::setDeviceFolder(dev);

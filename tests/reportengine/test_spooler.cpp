@@ -14,18 +14,11 @@
 namespace {
 
 struct SpoolerQueue : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        testsupport::PrivateCupsd& s = testsupport::server();
-        s.skipReason = testsupport::startServer(s);
-        if (!s.skipReason.isEmpty())
-            testsupport::stopServer(s);
-    }
-    static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
+    static void SetUpTestSuite() { testsupport::startSuiteServer(); }
+    static void TearDownTestSuite() { testsupport::stopSuiteServer(); }
     void SetUp() override
     {
-        if (!testsupport::server().skipReason.isEmpty())
-            GTEST_SKIP() << testsupport::server().skipReason.toStdString();
+        OS_SKIP_WITHOUT_SPOOLER();
     }
     void TearDown() override
     {

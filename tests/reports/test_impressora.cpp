@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         RelatorioTeste::SetUp();
-        if (!testsupport::server().skipReason.isEmpty())
-            GTEST_SKIP() << testsupport::server().skipReason.toStdString();
+        OS_SKIP_WITHOUT_SPOOLER();
         // No stand-in file: the runs go to the printer.
         relatorio::DefineObservador({});
         sql("alter sequence RECIBO_CONT restart with 40");

@@ -267,19 +267,12 @@ TEST_F(OSBranco, RegisteredForTheMenu)
 // bound to it in the settings file, on a machine without a parallel port.
 class OSBrancoFila : public OSBranco {
 protected:
-    static void SetUpTestSuite()
-    {
-        testsupport::PrivateCupsd& s = testsupport::server();
-        s.skipReason = testsupport::startServer(s);
-        if (!s.skipReason.isEmpty())
-            testsupport::stopServer(s);
-    }
-    static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
+    static void SetUpTestSuite() { testsupport::startSuiteServer(); }
+    static void TearDownTestSuite() { testsupport::stopSuiteServer(); }
     void SetUp() override
     {
         OSBranco::SetUp();
-        if (!testsupport::server().skipReason.isEmpty())
-            GTEST_SKIP() << testsupport::server().skipReason.toStdString();
+        OS_SKIP_WITHOUT_SPOOLER();
         dev = dir.file(QStringLiteral("dev"));
         QDir().mkpath(dev);
         rawprint::setDeviceFolder(dev);

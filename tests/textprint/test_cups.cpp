@@ -21,20 +21,13 @@ using namespace sample;
 
 class CupsQueue : public TextPrintTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        PrivateCupsd& s = server();
-        s.skipReason = startServer(s);
-        if (!s.skipReason.isEmpty())
-            stopServer(s);
-    }
-    static void TearDownTestSuite() { stopServer(server()); }
+    static void SetUpTestSuite() { testsupport::startSuiteServer(); }
+    static void TearDownTestSuite() { testsupport::stopSuiteServer(); }
 
     void SetUp() override
     {
         TextPrintTest::SetUp();
-        if (!server().skipReason.isEmpty())
-            GTEST_SKIP() << server().skipReason.toStdString();
+        OS_SKIP_WITHOUT_SPOOLER();
         QFile::remove(server().output);
         rawprint::setCurrentPrinter(kQueue);
     }
