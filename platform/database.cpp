@@ -170,12 +170,6 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
 
 inline bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
 
-void check(const ISC_STATUS* status, const QString& context = QString())
-{
-    if (failed(status))
-        throwStatus(status, context);
-}
-
 // ISC date: days since 17 Nov 1858.
 const QDate kIscEpoch(1858, 11, 17);
 
