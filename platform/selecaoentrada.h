@@ -1,0 +1,12 @@
+#pragma once
+// Edit fields that the program moves the focus into show their text
+// selected, so that what the user types next replaces it (a proposed
+// quantity "1", a proposed unit value, a refused entry).  A click places the
+// cursor as usual; Tab already selects by itself.  Installed once on the
+// application by the program and by the tests' main().
+
+namespace entrada {
+
+void instalaSelecaoAoEntrar();
+
+} // namespace entrada
