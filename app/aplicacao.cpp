@@ -3,6 +3,7 @@
 #include "database.h"
 #include "dialogs.h"
 #include "inifile.h"
+#include "selecaoentrada.h"
 
 #include <csignal>
 
@@ -10,6 +11,7 @@ Aplicacao::Aplicacao(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ordem de Serviço"));
     setApplicationDisplayName(QStringLiteral("Ordem de Serviço"));
+    entrada::instalaSelecaoAoEntrar();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include "selecaoentrada.h"
+
 int main(int argc, char** argv)
 {
     // Test discovery runs the binary without the test's environment.
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("OS_TESTS_SYSTEM_CUPS"))
         qputenv("CUPS_SERVER", QFile::encodeName(QDir::tempPath() + QStringLiteral("/ordemservico-tests-no-cupsd.sock")));
     QApplication app(argc, argv);
+    // as in the program: a field the focus is moved into shows its text selected
+    entrada::instalaSelecaoAoEntrar();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -442,6 +442,41 @@ TEST_F(FechaOS, AmountsTypedAreReadExactlyOrRefused)
     EXPECT_EQ(ed(&f, "EdValorTotal")->text(), "1.111,05");
 }
 
+TEST_F(FechaOS, ProposedValuesAreReplacedByWhatIsTyped)
+{
+    // The labour proposes the order's budget (15) and a product the
+    // quantity 1; the user types over them without clearing the field first.
+    TFrmFechaOS f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    const auto teclas = [](const QString& t) { QTest::keyClicks(QApplication::focusWidget(), t); };
+    const auto enterFoco = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+
+    QTest::mouseClick(ed(&f, "EdOrdem"), Qt::LeftButton);
+    teclas("7");
+    enterFoco();
+    ASSERT_EQ(QApplication::focusWidget(), ed(&f, "EdValorUni"));
+    EXPECT_EQ(ed(&f, "EdValorUni")->text(), "15");
+    teclas("80");
+    enterFoco();
+    EXPECT_EQ(textos(), QStringList{});
+    EXPECT_EQ(centavos("select VALORUNI from ORDEMDET where CODPRODUTO = '99999999'"), 8000);
+
+    ASSERT_EQ(QApplication::focusWidget(), ed(&f, "EdProduto"));
+    teclas("12");
+    enterFoco();
+    ASSERT_EQ(QApplication::focusWidget(), ed(&f, "EdQuantidade"));
+    EXPECT_EQ(ed(&f, "EdQuantidade")->text(), "1");
+    teclas("2");
+    enterFoco();
+    EXPECT_EQ(textos(), QStringList{});
+    // two screws at 2,50 and 80,00 of labour
+    EXPECT_EQ(valor("select QUANTIDADE from ORDEMDET where CODPRODUTO = '12'").value<Decimal>(), (Decimal{200, 2}));
+    EXPECT_EQ(centavos("select VALORTOTAL from ORDEMDET where CODPRODUTO = '12'"), 500);
+    EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), 8500);
+}
+
 TEST_F(FechaOS, ConcludedOrderCalledUpWithF2IsShownNotChanged)
 {
     ordem(8, {}, hoje(), "SIM");

@@ -68,6 +68,26 @@ TEST_F(RelOrdem, OptionsFormsAndTheirDefaults)
     EXPECT_EQ(geral.EdInicial->text(), "01/02/2024");
 }
 
+TEST_F(RelOrdem, TheDateTheFormOpensWithIsReplacedByWhatIsTyped)
+{
+    // The form opens on the starting date with today's date in it; the user
+    // types a date over it and, after a refused date, types it again.
+    TFrmGerRelOS f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_EQ(QApplication::focusWidget(), f.EdInicial);
+    QTest::keyClicks(QApplication::focusWidget(), "01022024");
+    EXPECT_EQ(f.EdInicial->text(), "01/02/2024");
+
+    // leaving the window and coming back keeps the cursor where it was
+    QWidget outra;
+    outra.show();
+    QApplication::setActiveWindow(&outra);
+    QApplication::setActiveWindow(&f);
+    ASSERT_EQ(QApplication::focusWidget(), f.EdInicial);
+    EXPECT_FALSE(f.EdInicial->hasSelectedText());
+}
+
 TEST_F(RelOrdem, DateChecksStopBeforeAnyReport)
 {
     TFrmGerRelOS f;
