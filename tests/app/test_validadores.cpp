@@ -57,6 +57,7 @@ TEST(Validadores, TypingAidsInsertSeparators)
         {Digitacao::CNPJ, "11222333000181", "11.222.333/0001-81", "11.222.333/0001-81"},
         {Digitacao::CEP, "12345678", "12345-678", "12.345-678"},
         {Digitacao::Data, "31122025", "31/12/2025", "31/12/2025"},
+        {Digitacao::Data, "011226", "01/12/26", "01/12/26"}, // two-digit year
     };
     for (const Caso& c : casos) {
         for (const char* teclas : {c.digitos, c.pontuado}) {
