@@ -78,7 +78,10 @@ void RegrasPreco::SaiMargem(PrecosProduto& p) const
 
 void RegrasPreco::SaiPreco(PrecosProduto& p) const
 {
-    if (p.custo != 0)
+    // The price that cost and margin give is rounded to the cent, so taking
+    // the margin back from it would change a margin nobody touched (1,01 at
+    // 50% is 1,52, which gives 50,50%): only another price moves the margin.
+    if (p.custo != 0 && p.preco != PrecoDeCusto(p.custo, p.margem))
         p.margem = MargemDePreco(p.preco, p.custo);
     CalculaNiveis(p);
 }

@@ -66,6 +66,15 @@ const Caso casos[] = {
     {"a level landing on half a cent goes to the even cent", Saida::Preco,
      {0, 0, 103, {0, 0, 0, 0}}, {5000, -5000, 0, 0},
      {0, 0, 103, {154, 52, 0, 0}}},
+    // passing through the price that cost and margin gave keeps the typed
+    // margin (1,01 + 50% -> 1,52 would give 50,50 back); a price typed over
+    // it gives its margin: (1,51 - 1,01) / 1,01 = 49,504...% -> 49,50
+    {"leaving the price cost and margin gave keeps the margin", Saida::Preco,
+     {101, 5000, 152, {0, 0, 0, 0}}, {0, 0, 0, 0},
+     {101, 5000, 152, {0, 0, 0, 0}}},
+    {"a price typed over the computed one gives its margin", Saida::Preco,
+     {101, 5000, 151, {0, 0, 0, 0}}, {0, 0, 0, 0},
+     {101, 4950, 151, {0, 0, 0, 0}}},
     {"large amounts stay exact", Saida::Custo,
      {99999999999999LL, 9999, 0, {0, 0, 0, 0}}, {0, 0, 0, 0},
      {99999999999999LL, 9999, 199989999999998LL, {0, 0, 0, 0}}},

@@ -142,11 +142,12 @@ TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
         const char* vista;     // shown on leaving the cost ("" when refused)
         qint64 preco;          // stored, -1 when refused
         const char* mensagem;  // of the refused save
+        qint64 margemGravada = 0; // stored, after tabbing on through the price
     } casos[] = {
-        {"A1", "1,01", "50", "1,52", 152, ""},          // 1,515 -> 1,52
-        {"A2", "1,03", "50", "1,54", 154, ""},          // 1,545 -> 1,54
-        {"A3", "1.001,01", "50", "1501,52", 150152, ""}, // 1.501,515 -> 1.501,52
-        {"A4", "2,50", "12,5", "2,81", 281, ""},         // 2,8125 -> 2,81
+        {"A1", "1,01", "50", "1,52", 152, "", 5000},          // 1,515 -> 1,52
+        {"A2", "1,03", "50", "1,54", 154, "", 5000},          // 1,545 -> 1,54
+        {"A3", "1.001,01", "50", "1501,52", 150152, "", 5000}, // 1.501,515 -> 1.501,52
+        {"A4", "2,50", "12,5", "2,81", 281, "", 1250},         // 2,8125 -> 2,81
         {"B1", "10.50", "50", "", -1, "'10.50' não é um valor válido para o campo VALCUSTO"},
         {"B2", "1,015", "50", "", -1, "'1,015' não é um valor válido para o campo VALCUSTO"},
         {"B3", "1,00", "1.0,5", "", -1, "'1.0,5' não é um valor válido para o campo MARGEMLUCRO"},
@@ -169,9 +170,14 @@ TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // leaves the cost
         if (c.preco >= 0) {
             EXPECT_EQ(texto(&f, "EdVista"), c.vista);
+            // the user passes through the price without changing it
+            QTest::mouseClick(edit(&f, "EdVista"), Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), edit(&f, "EdVista"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_TRUE(f.BtnSalvarClick());
             EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(" | ").toStdString();
             EXPECT_EQ(cents(c.codigo, "PRECO"), c.preco);
+            EXPECT_EQ(cents(c.codigo, "MARGEMLUCRO"), c.margemGravada); // the typed margin, untouched
         } else {
             EXPECT_FALSE(f.BtnSalvarClick());
             EXPECT_EQ(mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
