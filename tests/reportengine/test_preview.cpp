@@ -8,6 +8,7 @@
 #include "brpreview.h"
 #include "brprogress.h"
 #include "pdftools.h"
+#include "previewteste.h"
 #include "recordsource.h"
 #include "relatoriosdanificados.h"
 #include "testsupport.h"
@@ -74,24 +75,7 @@ struct ListReport {
     }
 };
 
-// Scripted modal forms, 96 pixels per inch and the standard preview.
-struct PreviewTest : ::testing::Test {
-    void SetUp() override
-    {
-        setScreenPixelsPerInch(96);
-        dlg::resetScript();
-        dlg::setScripted(true);
-        BRInstallStandardPreview();
-    }
-    void TearDown() override
-    {
-        setPreviewInterfaceFactory(nullptr);
-        dlg::resetScript();
-        dlg::setScripted(false);
-        setScreenPixelsPerInch(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
+struct PreviewTest : PreviewFixture {};
 
 TBRStandardPreview* asPreview(QDialog* d) { return qobject_cast<TBRStandardPreview*>(d); }
 

@@ -5,6 +5,7 @@
 #include "brctrls.h"
 #include "brpreview.h"
 #include "pdftools.h"
+#include "previewteste.h"
 #include "recordsource.h"
 #include "testsupport.h"
 
@@ -18,22 +19,7 @@
 
 namespace {
 
-struct PrintToFile : ::testing::Test {
-    void SetUp() override
-    {
-        setScreenPixelsPerInch(96);
-        dlg::resetScript();
-        dlg::setScripted(true);
-        BRInstallStandardPreview();
-    }
-    void TearDown() override
-    {
-        setPreviewInterfaceFactory(nullptr);
-        dlg::resetScript();
-        dlg::setScripted(false);
-        setScreenPixelsPerInch(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+struct PrintToFile : PreviewFixture {
     testsupport::ScratchDir dir;
 };
 
