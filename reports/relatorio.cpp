@@ -94,6 +94,19 @@ TBRDBText* CampoLinhas(QObject* banda, RecordSource* dados, const QString& campo
     return t;
 }
 
+QList<TBRDBText*> Colunas(TBRCustomBand* cabecalho, double y, TBRCustomBand* detalhe, RecordSource* dados,
+                          std::initializer_list<ColunaRelatorio> lista)
+{
+    QList<TBRDBText*> campos;
+    for (const ColunaRelatorio& c : lista) {
+        Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y)->SetFont(Fonte(8, true));
+        campos << (c.linhas ? CampoLinhas(detalhe, dados, QString::fromLatin1(c.campo), c.left, 0.5, c.width)
+                            : Campo(detalhe, dados, QString::fromLatin1(c.campo), c.left, 0.5, c.width,
+                                    QString::fromLatin1(c.mascara)));
+    }
+    return campos;
+}
+
 TBRSysData* Sistema(QObject* banda, TBRSysDataType tipo, const QString& texto, double left, double top)
 {
     auto* s = new TBRSysData(banda, tipo);

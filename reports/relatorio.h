@@ -63,6 +63,19 @@ TBRDBText* Campo(QObject* banda, RecordSource* dados, const QString& campo, doub
 // column's width and the band grows to show all of it.
 TBRDBText* CampoLinhas(QObject* banda, RecordSource* dados, const QString& campo, double left, double top,
                        double width);
+// One column of a listing: its title in the page header, its field in the
+// detail band at the same left edge.
+struct ColunaRelatorio {
+    const char* titulo;
+    const char* campo;
+    double left, width;
+    const char* mascara;
+    bool linhas = false; // a text longer than the column: wraps, the row grows
+};
+// The titles (bold, at `y` of `cabecalho`) and fields of `lista`; the fields
+// come back in the list's order.
+QList<TBRDBText*> Colunas(TBRCustomBand* cabecalho, double y, TBRCustomBand* detalhe, RecordSource* dados,
+                          std::initializer_list<ColunaRelatorio> lista);
 // System data (date, page number ...) after `texto`.
 TBRSysData* Sistema(QObject* banda, TBRSysDataType tipo, const QString& texto, double left, double top);
 

@@ -41,26 +41,6 @@ DataSet* consulta(QObject* dono, const QString& nome, const QString& sql = QStri
     return d;
 }
 
-struct Coluna {
-    const char* titulo;
-    const char* campo;
-    double left, width;
-    const char* mascara;
-    bool linhas = false; // a text longer than the column: wraps, the row grows
-};
-
-void colunas(TBRCustomBand* cabecalho, double y, TBRCustomBand* detalhe, RecordSource* dados,
-             std::initializer_list<Coluna> lista)
-{
-    for (const Coluna& c : lista) {
-        Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y)->SetFont(Fonte(8, true));
-        if (c.linhas)
-            CampoLinhas(detalhe, dados, QString::fromLatin1(c.campo), c.left, 0.5, c.width);
-        else
-            Campo(detalhe, dados, QString::fromLatin1(c.campo), c.left, 0.5, c.width, QString::fromLatin1(c.mascara));
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- all clients
@@ -83,7 +63,7 @@ TFrmRelCliente::TFrmRelCliente(QObject* owner) : QObject(owner)
     Linha(cabecalho, y + 13.5);
     TBRBand* detalhe = QkpCliente->Bands().SetHasDetail(true);
     detalhe->Size().SetHeight(5);
-    colunas(cabecalho, y + 9, detalhe, QrCliente,
+    Colunas(cabecalho, y + 9, detalhe, QrCliente,
             {{"Código", "CLIENTE", 0, 14, ""},
              {"Cliente", "NOMECLI", 15, 85, "", true},
              {"Telefone", "TELEFONE01CLI", 101, 28, ""},
@@ -142,7 +122,7 @@ TFrmRelCliOS::TFrmRelCliOS(QObject* owner, const Periodo& periodo, int cliente)
     Linha(cabecalho, y + 18.5);
     TBRBand* detalhe = QkpCliOS->Bands().SetHasDetail(true);
     detalhe->Size().SetHeight(5);
-    colunas(cabecalho, y + 14, detalhe, QrOrdem,
+    Colunas(cabecalho, y + 14, detalhe, QrOrdem,
             {{"Ordem", "ORDEM", 0, 14, "#000000"},
              {"Entrada", "DATAENTRADA", 15, 17, ""},
              {"Concluído", "CONCLUIDO", 33, 15, ""},

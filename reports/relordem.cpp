@@ -95,25 +95,13 @@ TFrmRelGerOS::TFrmRelGerOS(QObject* owner, const OpcoesRelOrdem& opcoes)
 void TFrmRelGerOS::montaColunas(TBRCustomBand* cabecalho, TBRCustomBand* detalhe)
 {
     const double y = cabecalho->Size().Height() - 6.5;
-    const struct {
-        const char* titulo;
-        const char* campo;
-        double left, width;
-        const char* mascara;
-        bool linhas = false; // a text longer than the column: wraps, the row grows
-    } colunas[] = {
-        {"Ordem", "ORDEM", 0, 14, "#000000"},         {"Cliente", "NOMECLI", 15, 62, "", true},
-        {"Entrada", "DATAENTRADA", 78, 18, ""},
-        {"Concluído", "CONCLUIDO", 97, 15, ""},       {"Saída", "DATASOLUCAO", 113, 18, "dd/mm/yyyy"},
-        {"Aparelho", "APARELHO", 132, 34, "", true},  {"Técnico", "TECNICO", 167, 28.9, "", true},
-    };
-    for (const auto& c : colunas) {
-        Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y)->SetFont(Fonte(8, true));
-        if (c.linhas)
-            CampoLinhas(detalhe, QrOrdem, QString::fromLatin1(c.campo), c.left, 0.5, c.width);
-        else
-            Campo(detalhe, QrOrdem, QString::fromLatin1(c.campo), c.left, 0.5, c.width, QString::fromLatin1(c.mascara));
-    }
+    Colunas(cabecalho, y, detalhe, QrOrdem,
+            {
+                {"Ordem", "ORDEM", 0, 14, "#000000"},         {"Cliente", "NOMECLI", 15, 62, "", true},
+                {"Entrada", "DATAENTRADA", 78, 18, ""},
+                {"Concluído", "CONCLUIDO", 97, 15, ""},       {"Saída", "DATASOLUCAO", 113, 18, "dd/mm/yyyy"},
+                {"Aparelho", "APARELHO", 132, 34, "", true},  {"Técnico", "TECNICO", 167, 28.9, "", true},
+            });
 }
 
 void TFrmRelGerOS::montaConsulta()
@@ -148,25 +136,14 @@ TFrmRelStaOS::TFrmRelStaOS(QObject* owner, const OpcoesRelOrdem& opcoes)
 void TFrmRelStaOS::montaColunas(TBRCustomBand* cabecalho, TBRCustomBand* detalhe)
 {
     const double y = cabecalho->Size().Height() - 6.5;
-    const struct {
-        const char* titulo;
-        const char* campo;
-        double left, width;
-        const char* mascara;
-        bool linhas = false; // a text longer than the column: wraps, the row grows
-    } colunas[] = {
-        {"Ordem", "ORDEM", 0, 14, "#000000"},        {"Cliente", "NOMECLI", 15, 70, "", true},
-        {"Entrada", "DATAENTRADA", 86, 18, "DD/MM/YYYY"}, {"Saída", "DATASOLUCAO", 105, 18, "DD/MM/YYYY"},
-        {"Aparelho", "APARELHO", 124, 40, "", true}, {"Status", "STATUS", 165, 30.9, ""},
-    };
-    for (const auto& c : colunas) {
-        Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y)->SetFont(Fonte(8, true));
-        TBRDBText* t = c.linhas ? CampoLinhas(detalhe, QrOrdem, QString::fromLatin1(c.campo), c.left, 0.5, c.width)
-                                : Campo(detalhe, QrOrdem, QString::fromLatin1(c.campo), c.left, 0.5, c.width,
-                                        QString::fromLatin1(c.mascara));
-        if (QLatin1String(c.campo) == QLatin1String("DATASOLUCAO"))
-            DataSolucao = t;
-    }
+    const QList<TBRDBText*> campos = Colunas(
+        cabecalho, y, detalhe, QrOrdem,
+        {
+            {"Ordem", "ORDEM", 0, 14, "#000000"},        {"Cliente", "NOMECLI", 15, 70, "", true},
+            {"Entrada", "DATAENTRADA", 86, 18, "DD/MM/YYYY"}, {"Saída", "DATASOLUCAO", 105, 18, "DD/MM/YYYY"},
+            {"Aparelho", "APARELHO", 124, 40, "", true}, {"Status", "STATUS", 165, 30.9, ""},
+        });
+    DataSolucao = campos.at(3);
 }
 
 void TFrmRelStaOS::montaConsulta()
