@@ -177,6 +177,10 @@ LN1="$(pick 'R(1000003)' "${LAST[@]}")"
   echo "EXECUTE BLOCK AS DECLARE I INTEGER = 1;"
   echo "$FUNCS"
   echo "BEGIN"
+  # the first manager, TESTE with the password 1 (enciphered), as the
+  # program makes it on an empty user table: with other users present it
+  # makes none, and the seeded database could not be entered
+  echo "  INSERT INTO USUARIO (USUARIO, SENHA, TIPO) VALUES ('TESTE', '0060', 'GERENTE');"
   # user names for the log; they get no password and cannot log in until a
   # manager gives them one
   for u in "${USERS[@]}"; do
