@@ -74,6 +74,12 @@ TEST(Seed, SmallScaleRowCountsAndValidDocuments)
     EXPECT_GT(cpfs, 1500);
     EXPECT_GT(cnpjs, 100);
 
+    // phones: ten digits "(99)9999-9999", mobiles eleven "(99)99999-9999"
+    EXPECT_EQ(queryValue(c, "select count(*) from CLIENTE where char_length(TELEFONE01CLI) <> 13 "
+                            "or position('-' in TELEFONE01CLI) <> 9").toLongLong(), 0);
+    EXPECT_EQ(queryValue(c, "select count(*) from CLIENTE where char_length(TELEFONE03CLI) <> 14 "
+                            "or position('-' in TELEFONE03CLI) <> 10").toLongLong(), 0);
+
     // names vary enough for prefixes to select a fraction
     const qint64 comA = queryValue(c, "select count(*) from CLIENTE where NOMECLI starting with 'A'").toLongLong();
     EXPECT_GT(comA, 20);
