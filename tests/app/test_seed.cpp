@@ -74,6 +74,10 @@ TEST(Seed, SmallScaleRowCountsAndValidDocuments)
     EXPECT_GT(cpfs, 1500);
     EXPECT_GT(cnpjs, 100);
 
+    // an order's status is one the order form offers
+    EXPECT_EQ(queryValue(c, "select count(*) from ORDEM where STATUS not in "
+                            "('Execução', 'Garantia', 'Orçamento', 'Retorno')").toLongLong(), 0);
+    EXPECT_EQ(queryValue(c, "select count(distinct STATUS) from ORDEM").toLongLong(), 4);
     // phones: ten digits "(99)9999-9999", mobiles eleven "(99)99999-9999"
     EXPECT_EQ(queryValue(c, "select count(*) from CLIENTE where char_length(TELEFONE01CLI) <> 13 "
                             "or position('-' in TELEFONE01CLI) <> 9").toLongLong(), 0);
