@@ -99,7 +99,8 @@ APAR=(TELEVISOR MICROONDAS GELADEIRA LAVADORA NOTEBOOK COMPUTADOR CELULAR IMPRES
 MARCA=(SAMSUNG LG PHILCO BRASTEMP CONSUL ELECTROLUX DELL LENOVO MOTOROLA EPSON HP SONY PANASONIC
   MULTILASER POSITIVO ARNO MONDIAL)
 MODELO=(SMART_TV AB CD XR PRO MAX LITE ULTRA PLUS ECO TURBO FLEX KX DX GT ZN QX WX VX YT)
-STATUS=(AGUARDANDO ORCAMENTO APROVADO EM_SERVICO PRONTO ENTREGUE SEM_REPARO)
+# the order form's own statuses
+STATUS=(Execução Garantia Orçamento Retorno)
 PROB=(NAO_LIGA NAO_DA_IMAGEM SEM_SOM TELA_QUEBRADA NAO_GELA FAZ_BARULHO NAO_CARREGA DESLIGA_SOZINHO
   VAZAMENTO_DE_AGUA TECLADO_COM_DEFEITO NAO_IMPRIME SUPERAQUECIMENTO)
 PRODW=(CAPACITOR RESISTOR TRANSISTOR FONTE PLACA_PRINCIPAL TELA_LCD BATERIA CABO_FLAT CONECTOR_USB
@@ -177,6 +178,10 @@ LN1="$(pick 'R(1000003)' "${LAST[@]}")"
   echo "EXECUTE BLOCK AS DECLARE I INTEGER = 1;"
   echo "$FUNCS"
   echo "BEGIN"
+  # the first manager, TESTE with the password 1 (enciphered), as the
+  # program makes it on an empty user table: with other users present it
+  # makes none, and the seeded database could not be entered
+  echo "  INSERT INTO USUARIO (USUARIO, SENHA, TIPO) VALUES ('TESTE', '0060', 'GERENTE');"
   # user names for the log; they get no password and cannot log in until a
   # manager gives them one
   for u in "${USERS[@]}"; do
@@ -236,7 +241,7 @@ BEGIN
       LPAD(R(100), 2, '0') || '.' || LPAD(R(1000), 3, '0') || '-' || LPAD(R(1000), 3, '0'), '',
       '(' || (11 + R(80)) || ')' || (2000 + R(8000)) || '-' || LPAD(R(10000), 4, '0'),
       IIF(R(3) = 0, '(' || (11 + R(80)) || ')' || (3000 + R(6000)) || '-' || LPAD(R(10000), 4, '0'), ''),
-      '(' || (11 + R(80)) || ')' || (90000 + R(9999)) || '-' || LPAD(R(10000), 3, '0'),
+      '(' || (11 + R(80)) || ')' || (90000 + R(9999)) || '-' || LPAD(R(10000), 4, '0'),
       IIF(:PES = 'JURIDICA', LEFT(:NOME, 40), ''), '', DATEADD(-(6570 + R(18000)) DAY TO DATE '2026-01-01'),
       NULL, NULL);
     I = I + 1;

@@ -409,7 +409,7 @@ void TFrmOrdem::montaTela()
         connect(cb, &QComboBox::currentTextChanged, this, [this, cb] { concluidoMudou(cb); });
     }
     connect(pgOrdem_, &QTabWidget::currentChanged, this, [this](int aba) {
-        c<QLabel>(QStringLiteral("lbCliente"))->setText(c<QLineEdit>(QStringLiteral("EdNomCli"))->text());
+        mostraTituloHistorico();
         if (aba == 2) // the documents as they are now (another workstation may have added one)
             executa([this] { abreDocumentos(ordemAtual()); });
     });
@@ -855,6 +855,13 @@ void TFrmOrdem::limpaCliente()
     for (const char* nome : {"EdNomCli", "EdEndereco", "EdBairro", "EdTel1", "EdTel2"})
         c<QLineEdit>(QString::fromLatin1(nome))->clear();
     c<QLineEdit>(QStringLiteral("EdNomCli"))->setToolTip(QString());
+}
+
+void TFrmOrdem::mostraTituloHistorico()
+{
+    // the history tab names the order and the client on screen
+    c<QLabel>(QStringLiteral("lbOrdem"))->setText(c<QLineEdit>(QStringLiteral("EdOrdem"))->text());
+    c<QLabel>(QStringLiteral("lbCliente"))->setText(c<QLineEdit>(QStringLiteral("EdNomCli"))->text());
 }
 
 void TFrmOrdem::copiaClienteAnexos()

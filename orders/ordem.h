@@ -128,6 +128,7 @@ private:
     bool mostraCliente(int codigo);
     void limpaCliente();
     void copiaClienteAnexos();
+    void mostraTituloHistorico();
     void preencheListas();
     QString configuracao(const QString& coluna) const;
     void apagaOrfaos(int numero);

@@ -53,7 +53,7 @@ void TFrmOrdem::FormKeyDown(int key)
         break;
     case Qt::Key_F4:
         pgOrdem_->setCurrentIndex(1);
-        c<QLabel>(QStringLiteral("lbCliente"))->setText(c<QLineEdit>(QStringLiteral("EdNomCli"))->text());
+        mostraTituloHistorico();
         break;
     case Qt::Key_F5:
         pgOrdem_->setCurrentIndex(2);

@@ -1,5 +1,6 @@
 // db/seed.sh at the small scale: the volumes it promises and documents that
 // pass the program's own checks.
+#include "criptografa.h"
 #include "database.h"
 #include "testsupport.h"
 #include "validadores.h"
@@ -38,6 +39,10 @@ TEST(Seed, SmallScaleRowCountsAndValidDocuments)
     EXPECT_EQ(conta(c, "TECNICO"), 20);
     EXPECT_EQ(conta(c, "MOV_CAIXA"), 10000);
     EXPECT_EQ(conta(c, "LOG_USUARIO"), 20000);
+    // the database can be entered: the first manager TESTE, password 1
+    EXPECT_EQ(queryValue(c, "select TIPO from USUARIO where USUARIO = 'TESTE'").toString(), QStringLiteral("GERENTE"));
+    EXPECT_EQ(Decifra(queryValue(c, "select SENHA from USUARIO where USUARIO = 'TESTE'").toString()),
+              std::optional<QString>(QStringLiteral("1")));
     // every order has its first history note; items, returns, check-lists
     // and the daily cash totals are there
     EXPECT_EQ(queryValue(c, "select count(distinct ORDEM) from HISTORICO").toLongLong(), 10000);
@@ -68,6 +73,16 @@ TEST(Seed, SmallScaleRowCountsAndValidDocuments)
     }
     EXPECT_GT(cpfs, 1500);
     EXPECT_GT(cnpjs, 100);
+
+    // an order's status is one the order form offers
+    EXPECT_EQ(queryValue(c, "select count(*) from ORDEM where STATUS not in "
+                            "('Execução', 'Garantia', 'Orçamento', 'Retorno')").toLongLong(), 0);
+    EXPECT_EQ(queryValue(c, "select count(distinct STATUS) from ORDEM").toLongLong(), 4);
+    // phones: ten digits "(99)9999-9999", mobiles eleven "(99)99999-9999"
+    EXPECT_EQ(queryValue(c, "select count(*) from CLIENTE where char_length(TELEFONE01CLI) <> 13 "
+                            "or position('-' in TELEFONE01CLI) <> 9").toLongLong(), 0);
+    EXPECT_EQ(queryValue(c, "select count(*) from CLIENTE where char_length(TELEFONE03CLI) <> 14 "
+                            "or position('-' in TELEFONE03CLI) <> 10").toLongLong(), 0);
 
     // names vary enough for prefixes to select a fraction
     const qint64 comA = queryValue(c, "select count(*) from CLIENTE where NOMECLI starting with 'A'").toLongLong();

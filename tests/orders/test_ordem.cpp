@@ -557,6 +557,7 @@ TEST_F(Ordem, KeysAndTypingAids)
     QTest::keyClick(ui<QLineEdit>(&f, "EdOrdem"), Qt::Key_F4);
     EXPECT_EQ(ui<QTabWidget>(&f, "pgOrdem")->currentIndex(), 1);
     EXPECT_EQ(ui<QLabel>(&f, "lbCliente")->text(), "MARIA SILVA");
+    EXPECT_EQ(ui<QLabel>(&f, "lbOrdem")->text(), "00000004");
     QTest::keyClick(ui<QLineEdit>(&f, "EdOrdem"), Qt::Key_F5);
     EXPECT_EQ(ui<QTabWidget>(&f, "pgOrdem")->currentIndex(), 2);
     EXPECT_EQ(ui<QLineEdit>(&f, "edNomeAx")->text(), "MARIA SILVA");
