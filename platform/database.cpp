@@ -165,7 +165,8 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
                                      "seção \"Several workstations\").")
                           .arg(database),
                       isc_already_opened, int(isc_sqlcode(status)));
-    throwStatus(status);
+    // anything else: which database, then the server's own words
+    throwStatus(status, QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(database));
 }
 
 inline bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }

@@ -160,7 +160,9 @@ TEST_F(Principal, ConnectionFailureIsReported)
         w.FormCreate();
         FAIL() << "opened a missing database";
     } catch (const DbError& e) {
-        EXPECT_FALSE(e.message().isEmpty());
+        // which database, in Portuguese, before the server's own text
+        EXPECT_TRUE(e.message().startsWith("Não foi possível abrir o banco de dados /nao/existe/DADOS.FDB.\n"))
+            << e.message().toStdString();
     }
     EXPECT_FALSE(Conexao().isOpen());
 }
