@@ -150,6 +150,23 @@ inline void limitChild(qint64 budget)
     qInstallMessageHandler(childMessageHandler);
 }
 
+// The exit code of one reading in a child: the reader's own, or what went
+// wrong (an escaped exception, an allocation over the cap).
+inline int guarded(const std::function<int()>& body)
+{
+    int code;
+    try {
+        code = body();
+    } catch (const std::bad_alloc&) {
+        code = ExitOutOfMemory;
+    } catch (...) {
+        code = ExitException;
+    }
+    if (allocationFailed())
+        code = ExitOutOfMemory;
+    return code;
+}
+
 inline Outcome runIsolated(const std::function<int()>& body, int limitMs = 1000,
                            qint64 budget = qint64(512) << 20)
 {
@@ -164,17 +181,7 @@ inline Outcome runIsolated(const std::function<int()>& body, int limitMs = 1000,
         timer.it_value.tv_sec = limitMs / 1000;
         timer.it_value.tv_usec = (limitMs % 1000) * 1000;
         setitimer(ITIMER_REAL, &timer, nullptr);
-        int code;
-        try {
-            code = body();
-        } catch (const std::bad_alloc&) {
-            code = ExitOutOfMemory;
-        } catch (...) {
-            code = ExitException;
-        }
-        if (allocationFailed())
-            code = ExitOutOfMemory;
-        _exit(code);
+        _exit(guarded(body));
     }
     Outcome out;
     if (pid < 0) {
@@ -365,16 +372,7 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
                 const auto start = std::chrono::steady_clock::now();
                 setitimer(ITIMER_REAL, &timer, nullptr);
                 allocationFailed() = false;
-                int code;
-                try {
-                    code = read(scratchFile);
-                } catch (const std::bad_alloc&) {
-                    code = ExitOutOfMemory;
-                } catch (...) {
-                    code = ExitException;
-                }
-                if (allocationFailed())
-                    code = ExitOutOfMemory;
+                const int code = guarded([&] { return read(scratchFile); });
                 timer = {};
                 setitimer(ITIMER_REAL, &timer, nullptr);
                 const qint64 us =
