@@ -26,13 +26,8 @@ qint64 centavos(DataSet* d, const QString& campo)
 TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("FrmImpFecOs"));
-    QkpOrdem = new TBandReport(this);
-    QkpOrdem->setObjectName(QStringLiteral("QkpOrdem"));
-    QkpOrdem->SetUnits(TBRUnit::MM);
-    QkpOrdem->Page().SetPaperSize(TBRPaperSize::Letter);
-    QkpOrdem->Page().SetOrientation(TPrinterOrientation::poPortrait);
-    QkpOrdem->SetFont(Fonte(9));
-    QkpOrdem->ReportTitle = QStringLiteral("Impressão de Fechamento Ordem de Serviço");
+    QkpOrdem = NovoRelatorio(this, QStringLiteral("QkpOrdem"), QStringLiteral("Impressão de Fechamento Ordem de Serviço"),
+                             TBRPaperSize::Letter, 9);
     QkpOrdem->Options.FirstPageHeader = true;
     QkpOrdem->Options.LastPageFooter = true;
     QkpOrdem->PrintIfEmpty = true;

@@ -86,13 +86,8 @@ QString DataRecibo(const QString& cidade, const QDate& data)
 TFrmImpRecAvulso::TFrmImpRecAvulso(QObject* owner, int codigo) : QObject(owner)
 {
     setObjectName(QStringLiteral("FrmImpRecAvulso"));
-    BandReport1 = new TBandReport(this);
-    BandReport1->setObjectName(QStringLiteral("BandReport1"));
-    BandReport1->SetUnits(TBRUnit::MM);
-    BandReport1->Page().SetPaperSize(TBRPaperSize::A4);
-    BandReport1->Page().SetOrientation(TPrinterOrientation::poPortrait);
-    BandReport1->SetFont(Fonte(9));
-    BandReport1->ReportTitle = QStringLiteral("Recibo Brelmonte Ordem de Serviço");
+    BandReport1 = NovoRelatorio(this, QStringLiteral("BandReport1"), QStringLiteral("Recibo Brelmonte Ordem de Serviço"),
+                                TBRPaperSize::A4, 9);
     PDFFilter = new TBRPDFFilter(this);
     PDFFilter->setObjectName(QStringLiteral("PDFFilter"));
 

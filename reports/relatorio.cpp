@@ -57,6 +57,34 @@ QFont Fonte(double pontos, bool negrito)
     return f;
 }
 
+TBandReport* NovoRelatorio(QObject* dono, const QString& nome, const QString& titulo, TBRPaperSize papel,
+                           double pontos)
+{
+    auto* r = new TBandReport(dono);
+    r->setObjectName(nome);
+    r->SetUnits(TBRUnit::MM);
+    r->Page().SetPaperSize(papel);
+    r->Page().SetOrientation(TPrinterOrientation::poPortrait);
+    r->SetFont(Fonte(pontos));
+    r->ReportTitle = titulo;
+    return r;
+}
+
+TBRLabel* TituloPeriodo(TBRCustomBand* cabecalho, const QString& titulo, double y, double largura,
+                        TBRLabel** inicial, TBRLabel** final)
+{
+    TBRLabel* t = Rotulo(cabecalho, titulo, 0, y + 1, largura, TAlignment::taCenter);
+    t->SetFont(Fonte(11, true));
+    t->SetBounds(0, y + 1, largura, 6);
+    Rotulo(cabecalho, QStringLiteral("Período"), 0, y + 8);
+    *inicial = Rotulo(cabecalho, QString(), 15, y + 8, 20);
+    (*inicial)->setObjectName(QStringLiteral("Inicial"));
+    Rotulo(cabecalho, QStringLiteral("a"), 36, y + 8);
+    *final = Rotulo(cabecalho, QString(), 40, y + 8, 20);
+    (*final)->setObjectName(QStringLiteral("Final"));
+    return t;
+}
+
 TBRLabel* Rotulo(QObject* banda, const QString& texto, double left, double top, double width, TAlignment alinhamento)
 {
     auto* l = new TBRLabel(banda, texto);

@@ -16,6 +16,7 @@ class DataSet;
 class QObject;
 class RecordSource;
 class TBRCustomBand;
+class TBandReport;
 
 class QBoxLayout;
 class QToolButton;
@@ -52,6 +53,17 @@ QString Reais(qint64 centavos);
 
 // The report font of the business reports, `pontos` in size.
 QFont Fonte(double pontos = 8, bool negrito = false);
+
+// A portrait band report in millimetres on `papel`, in the report font of
+// `pontos`, with the title the preview and the printer's job show.
+TBandReport* NovoRelatorio(QObject* dono, const QString& nome, const QString& titulo,
+                           TBRPaperSize papel = TBRPaperSize::Letter, double pontos = 8);
+
+// The report's title centred across `largura` mm under the shop's heading
+// (which ends at `y`), and below it "Período <inicial> a <final>": the two
+// labels the run fills, named "Inicial" and "Final".  Gives the title.
+TBRLabel* TituloPeriodo(TBRCustomBand* cabecalho, const QString& titulo, double y, double largura,
+                        TBRLabel** inicial, TBRLabel** final);
 
 // A fixed text at (left, top) mm; width 0 sizes the control to its text.
 TBRLabel* Rotulo(QObject* banda, const QString& texto, double left, double top, double width = 0,

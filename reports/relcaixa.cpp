@@ -76,13 +76,8 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
     : QObject(owner), inicial_(inicial), final_(final), forma_(forma)
 {
     setObjectName(QStringLiteral("FrmRelMovCaixa"));
-    BRepCaixa = new TBandReport(this);
-    BRepCaixa->setObjectName(QStringLiteral("BRepCaixa"));
-    BRepCaixa->SetUnits(TBRUnit::MM);
-    BRepCaixa->Page().SetPaperSize(TBRPaperSize::A4);
-    BRepCaixa->Page().SetOrientation(TPrinterOrientation::poPortrait);
-    BRepCaixa->SetFont(Fonte(8));
-    BRepCaixa->ReportTitle = QStringLiteral("Relatório Movimentação Caixa");
+    BRepCaixa = NovoRelatorio(this, QStringLiteral("BRepCaixa"), QStringLiteral("Relatório Movimentação Caixa"),
+                              TBRPaperSize::A4);
     BRepCaixa->PrintIfEmpty = true;
     PDFFilter = new TBRPDFFilter(this);
     PDFFilter->setObjectName(QStringLiteral("PDFFilter"));
@@ -98,16 +93,7 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
     TBRBand* cabecalho = BRepCaixa->Bands().SetHasPageHeader(true);
     const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
     const double largura = 190;
-    TBRLabel* titulo = Rotulo(cabecalho, QStringLiteral("Relatório Movimentação Caixa"), 0, y + 1, largura,
-                              TAlignment::taCenter);
-    titulo->SetFont(Fonte(11, true));
-    titulo->SetBounds(0, y + 1, largura, 6);
-    Rotulo(cabecalho, QStringLiteral("Período"), 0, y + 8);
-    Inicial = Rotulo(cabecalho, QString(), 15, y + 8, 20);
-    Inicial->setObjectName(QStringLiteral("Inicial"));
-    Rotulo(cabecalho, QStringLiteral("a"), 36, y + 8);
-    Final = Rotulo(cabecalho, QString(), 40, y + 8, 20);
-    Final->setObjectName(QStringLiteral("Final"));
+    TituloPeriodo(cabecalho, BRepCaixa->ReportTitle, y, largura, &Inicial, &Final);
     Linha(cabecalho, y + 12.5, largura);
     cabecalho->Size().SetHeight(y + 20);
     Linha(cabecalho, y + 18.5, largura);

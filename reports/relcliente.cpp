@@ -20,19 +20,6 @@ namespace {
 
 const QString kConfiguracao = QStringLiteral("select * from CONFIGURACAO");
 
-TBandReport* novoRelatorio(QObject* dono, const QString& nome, const QString& titulo)
-{
-    auto* r = new TBandReport(dono);
-    r->setObjectName(nome);
-    r->SetUnits(TBRUnit::MM);
-    r->Page().SetPaperSize(TBRPaperSize::Letter);
-    r->Page().SetOrientation(TPrinterOrientation::poPortrait);
-    r->SetFont(Fonte(8));
-    r->ReportTitle = titulo;
-    r->PrintIfEmpty = true;
-    return r;
-}
-
 DataSet* consulta(QObject* dono, const QString& nome, const QString& sql = QString())
 {
     auto* d = new DataSet(Conexao(), sql, dono);
@@ -48,7 +35,8 @@ DataSet* consulta(QObject* dono, const QString& nome, const QString& sql = QStri
 TFrmRelCliente::TFrmRelCliente(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("FrmRelCliente"));
-    QkpCliente = novoRelatorio(this, QStringLiteral("QkpCliente"), QStringLiteral("Relatório Geral Clientes"));
+    QkpCliente = NovoRelatorio(this, QStringLiteral("QkpCliente"), QStringLiteral("Relatório Geral Clientes"));
+    QkpCliente->PrintIfEmpty = true;
     QrConfigura = consulta(this, QStringLiteral("QrConfigura"), kConfiguracao);
     QrCliente = consulta(this, QStringLiteral("QrCliente"), QStringLiteral("Select * from Cliente order by nomecli"));
     QkpCliente->SetDataSet(QrCliente);
@@ -96,23 +84,15 @@ TFrmRelCliOS::TFrmRelCliOS(QObject* owner, const Periodo& periodo, int cliente)
     : QObject(owner), periodo_(periodo), cliente_(cliente)
 {
     setObjectName(QStringLiteral("FrmRelCliOS"));
-    QkpCliOS = novoRelatorio(this, QStringLiteral("QkpCliOS"), QStringLiteral("Relatório de Ordens Por Clientes"));
+    QkpCliOS = NovoRelatorio(this, QStringLiteral("QkpCliOS"), QStringLiteral("Relatório de Ordens Por Clientes"));
+    QkpCliOS->PrintIfEmpty = true;
     QrConfigura = consulta(this, QStringLiteral("QrConfigura"), kConfiguracao);
     QrOrdem = consulta(this, QStringLiteral("QrOrdem"));
     QkpCliOS->SetDataSet(QrOrdem);
 
     TBRBand* cabecalho = QkpCliOS->Bands().SetHasPageHeader(true);
     const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
-    TBRLabel* titulo = Rotulo(cabecalho, QStringLiteral("Relatório de Ordens Por Clientes"), 0, y + 1, 195.9,
-                              TAlignment::taCenter);
-    titulo->SetFont(Fonte(11, true));
-    titulo->SetBounds(0, y + 1, 195.9, 6);
-    Rotulo(cabecalho, QStringLiteral("Período"), 0, y + 8);
-    Inicial = Rotulo(cabecalho, QString(), 15, y + 8, 20);
-    Inicial->setObjectName(QStringLiteral("Inicial"));
-    Rotulo(cabecalho, QStringLiteral("a"), 36, y + 8);
-    Final = Rotulo(cabecalho, QString(), 40, y + 8, 20);
-    Final->setObjectName(QStringLiteral("Final"));
+    TituloPeriodo(cabecalho, QStringLiteral("Relatório de Ordens Por Clientes"), y, 195.9, &Inicial, &Final);
     Rotulo(cabecalho, QStringLiteral("Cliente :"), 62, y + 8);
     CodCliente = Rotulo(cabecalho, QString(), 76, y + 8, 119.9);
     CodCliente->setObjectName(QStringLiteral("CodCliente"));

@@ -14,13 +14,7 @@ const QString kConfiguracao = QStringLiteral("select * from CONFIGURACAO");
 TFrmRelOrdemBase::TFrmRelOrdemBase(QObject* owner, const OpcoesRelOrdem& opcoes, const QString& titulo)
     : QObject(owner), opcoes_(opcoes)
 {
-    QkpRelatorio = new TBandReport(this);
-    QkpRelatorio->setObjectName(QStringLiteral("QkpRelatorio"));
-    QkpRelatorio->SetUnits(TBRUnit::MM);
-    QkpRelatorio->Page().SetPaperSize(TBRPaperSize::Letter);
-    QkpRelatorio->Page().SetOrientation(TPrinterOrientation::poPortrait);
-    QkpRelatorio->SetFont(Fonte(8));
-    QkpRelatorio->ReportTitle = titulo;
+    QkpRelatorio = NovoRelatorio(this, QStringLiteral("QkpRelatorio"), titulo);
     QkpRelatorio->PrintIfEmpty = true;
 
     QrConfigura = new DataSet(Conexao(), kConfiguracao, this);
@@ -33,15 +27,7 @@ TFrmRelOrdemBase::TFrmRelOrdemBase(QObject* owner, const OpcoesRelOrdem& opcoes,
 
     TBRBand* cabecalho = QkpRelatorio->Bands().SetHasPageHeader(true);
     const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
-    Titulo = Rotulo(cabecalho, titulo, 0, y + 1, 195.9, TAlignment::taCenter);
-    Titulo->SetFont(Fonte(11, true));
-    Titulo->SetBounds(0, y + 1, 195.9, 6);
-    Rotulo(cabecalho, QStringLiteral("Período"), 0, y + 8);
-    Inicial = Rotulo(cabecalho, QString(), 15, y + 8, 20);
-    Inicial->setObjectName(QStringLiteral("Inicial"));
-    Rotulo(cabecalho, QStringLiteral("a"), 36, y + 8);
-    Final = Rotulo(cabecalho, QString(), 40, y + 8, 20);
-    Final->setObjectName(QStringLiteral("Final"));
+    Titulo = TituloPeriodo(cabecalho, titulo, y, 195.9, &Inicial, &Final);
     Linha(cabecalho, y + 12.5);
     cabecalho->Size().SetHeight(y + 20);
     Linha(cabecalho, y + 18.5);

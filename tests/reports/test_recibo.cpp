@@ -193,8 +193,9 @@ TEST_F(Recibo, ChecksAsATable)
         ReciboAvulso r;
         const FalhaRecibo f = ConfereRecibo("ANA", QString::fromUtf8(c.valor), "SERVICO", &r);
         EXPECT_EQ(f.campo, c.campo);
-        if (f.ok())
+        if (f.ok()) {
             EXPECT_EQ(r.valor, c.centavos);
+        }
     }
     EXPECT_EQ(DataRecibo("CAMPINAS", QDate(2024, 12, 1)), "CAMPINAS, 01 de dezembro de 2024");
 }

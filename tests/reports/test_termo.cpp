@@ -191,8 +191,9 @@ TEST_F(Termo, ChecksBeforeTheDocument)
         f.SbVisualiza->click();
         EXPECT_EQ(textosMensagens(), QStringList{QString::fromUtf8(c.mensagem)});
         EXPECT_EQ(dlg::lastMessage().flags, 48);
-        if (*c.vazio)
+        if (*c.vazio) {
             EXPECT_EQ(f.focusWidget()->objectName(), QString::fromLatin1(c.vazio));
+        }
     }
     EXPECT_TRUE(saidas.isEmpty());
     EXPECT_FALSE(QFile::exists(modelo)); // nothing was prepared
