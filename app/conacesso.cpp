@@ -1,5 +1,6 @@
 #include "conacesso.h"
 
+#include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "gravalog.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,18 +28,21 @@ QString& colunaPesquisa()
 const QString kSelecaoPeriodo =
     QStringLiteral("Select * from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA");
 
-// Column names as the search condition writes them.
+// Column names as the search condition writes them, and the indexes that
+// give a column's values in order with the rows of each (see
+// SqlBlocoPesquisaLog).
 struct Condicao {
     const char* campo;
     const char* coluna;
-    const char* indice; // of UPPER(column)
+    const char* porValor; // (column, date) or column || chr(1) || date
+    const char* porMes;   // month || column || chr(1) || date; none for numbers
 };
 const Condicao kCondicoes[] = {
-    {"OPCAO", "Opcao", "IX_LOG_USUARIO_OPCAO_UP"},
-    {"TABELA", "Tabela", "IX_LOG_USUARIO_TABELA_UP"},
-    {"COD_CAD_TABELA", "Cod_Cad_tabela", "IX_LOG_USUARIO_COD_CAD_UP"},
-    {"TERMINAL", "Terminal", "IX_LOG_USUARIO_TERMINAL_UP"},
-    {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_UP"},
+    {"OPCAO", "Opcao", "IX_LOG_USUARIO_OPCAO_DATA", "IX_LOG_USUARIO_OPCAO_MES"},
+    {"TABELA", "Tabela", "IX_LOG_USUARIO_TABELA_DATA", "IX_LOG_USUARIO_TABELA_MES"},
+    {"COD_CAD_TABELA", "Cod_Cad_tabela", "IX_LOG_USUARIO_COD_CAD_DATA", "IX_LOG_USUARIO_COD_CAD_MES"},
+    {"TERMINAL", "Terminal", "IX_LOG_USUARIO_TERMINAL_DATA", nullptr},
+    {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA", "IX_LOG_USUARIO_USUARIO_MES"},
 };
 
 const Condicao* condicao(const QString& coluna)
@@ -46,6 +51,23 @@ const Condicao* condicao(const QString& coluna)
         if (coluna.compare(QLatin1String(c.campo), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
+}
+
+const QString kCampos = QStringLiteral("CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO");
+
+// The rows of the current value V over the period, in the index's order
+// (read as they are returned, so that a value of a million rows costs no
+// more than the screen shown), each counted and only those from PRIMEIRA
+// to ULTIMA returned.
+QString entregaLinhas(const QString& condicao, const QString& indice, const QString& ordem, const QString& recuo)
+{
+    return recuo + QStringLiteral("FOR SELECT ") + kCampos + QStringLiteral(" FROM LOG_USUARIO\n") + recuo
+        + QStringLiteral("    WHERE ") + condicao + QStringLiteral("\n") + recuo
+        + QStringLiteral("    PLAN (LOG_USUARIO ORDER ") + indice + QStringLiteral(") ORDER BY ") + ordem
+        + QStringLiteral("\n") + recuo + QStringLiteral("    INTO ") + kCampos + QStringLiteral(" DO\n") + recuo
+        + QStringLiteral("BEGIN\n") + recuo + QStringLiteral("  C = C + 1;\n") + recuo
+        + QStringLiteral("  IF (C >= PRIMEIRA) THEN SUSPEND;\n") + recuo
+        + QStringLiteral("  IF (C >= ULTIMA) THEN EXIT;\n") + recuo + QStringLiteral("END\n");
 }
 
 } // namespace
@@ -76,33 +98,170 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
         + QLatin1String(c->campo);
 }
 
-QString SqlSondaLog(const QString& coluna, const QString& texto)
+QString LiteralPesquisaLog(const QString& texto)
 {
-    const Condicao* c = condicao(coluna);
-    if (!c)
-        return {};
-    const PrefixSearch busca = prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna),
-                                            QStringLiteral("PCON"), texto);
-    if (busca.condition.contains(QStringLiteral(" LIKE ")))
-        return {};
-    return QStringLiteral("Select count(*) from (Select FIRST %1 LOG_USUARIO.Codigo from LOG_USUARIO Where %2 "
-                          "order by UPPER(LOG_USUARIO.%3))")
-        .arg(LimiteSondaLog)
-        .arg(busca.condition, QLatin1String(c->coluna));
+    int fim = int(texto.size());
+    for (QChar curinga : {QLatin1Char('%'), QLatin1Char('_')}) {
+        const int i = int(texto.indexOf(curinga));
+        if (i >= 0)
+            fim = std::min(fim, i);
+    }
+    return texto.left(fim);
 }
 
-QString PlanoPesquisaLog(const QString& coluna, int achados, int dias)
+ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, int meses,
+                                   bool indices)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || achados < 0)
+    if (!c || !indices || linhasPeriodo < LimitePeriodoLog || LiteralPesquisaLog(texto).isEmpty())
+        return ModoPesquisaLog::Periodo;
+    if (c->porMes && meses <= MesesPorMes)
+        return ModoPesquisaLog::PorMes;
+    return ModoPesquisaLog::PorValor;
+}
+
+QStringList IndicesPesquisaLog()
+{
+    QStringList out;
+    for (const Condicao& c : kCondicoes) {
+        out << QLatin1String(c.porValor);
+        if (c.porMes)
+            out << QLatin1String(c.porMes);
+    }
+    return out;
+}
+
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo)
+{
+    const Condicao* c = condicao(coluna);
+    if (!c || modo == ModoPesquisaLog::Periodo || (modo == ModoPesquisaLog::PorMes && !c->porMes))
         return {};
-    // few rows begin with the text in the whole log: found through the
-    // column's index; many, over a short period: the period's rows
-    if (achados < LimiteSondaLog)
-        return QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (%1))").arg(QLatin1String(c->indice));
-    if (dias <= DiasPeriodoCurto)
-        return QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))");
-    return {};
+    const QString campo = QLatin1String(c->campo);
+    const QString casa = prefixSearch(QStringLiteral("V"), QStringLiteral("P"), texto).like
+        ? QStringLiteral("UPPER(V) LIKE UPPER(P)")
+        : QStringLiteral("UPPER(V) STARTING WITH UPPER(P)");
+    QString s = QStringLiteral(
+        "EXECUTE BLOCK (P VARCHAR(1000) = :PCON, L VARCHAR(1000) = :PLIT, DI DATE = :DtaI, DF DATE = :DtaF,\n"
+        "  PRIMEIRA INTEGER = :PRIMEIRA, ULTIMA INTEGER = :ULTIMA)\n"
+        "RETURNS (CODIGO TYPE OF COLUMN LOG_USUARIO.CODIGO, OPCAO TYPE OF COLUMN LOG_USUARIO.OPCAO,\n"
+        "  TABELA TYPE OF COLUMN LOG_USUARIO.TABELA, COD_CAD_TABELA TYPE OF COLUMN LOG_USUARIO.COD_CAD_TABELA,\n"
+        "  TERMINAL TYPE OF COLUMN LOG_USUARIO.TERMINAL, DATA TYPE OF COLUMN LOG_USUARIO.DATA,\n"
+        "  HORA TYPE OF COLUMN LOG_USUARIO.HORA, USUARIO TYPE OF COLUMN LOG_USUARIO.USUARIO)\n"
+        "AS\n"
+        "DECLARE C INTEGER = 0;\n");
+
+    if (!c->porMes) {
+        // a number: every value in order, from the (column, date) index,
+        // with the rows of the period of those whose text matches
+        s += QStringLiteral(
+                 "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
+                 "DECLARE A BIGINT = -9223372036854775807;\n"
+                 "BEGIN\n"
+                 "  V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :A PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+                 "  WHILE (V IS NOT NULL) DO\n"
+                 "  BEGIN\n"
+                 "    IF (%3) THEN\n"
+                 "    BEGIN\n")
+                 .arg(campo, QLatin1String(c->porValor), casa);
+        s += entregaLinhas(QStringLiteral("%1 = :V AND DATA >= :DI AND DATA <= :DF").arg(campo),
+                           QLatin1String(c->porValor), QStringLiteral("%1, DATA").arg(campo), QStringLiteral("      "));
+        s += QStringLiteral(
+                 "    END\n"
+                 "    A = V + 1;\n"
+                 "    V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :A PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+                 "  END\n"
+                 "END")
+                 .arg(campo, QLatin1String(c->porValor));
+        return s;
+    }
+
+    // Text: the distinct values are walked in the column's order through an
+    // index on value || chr(1) || date (in the month's part of the index, by
+    // month, for a short period), so that the next value is the first key
+    // at or after V || chr(2), and a beginning R that can no longer match
+    // the typed text (its upper case and the text's differ) is skipped
+    // whole by seeking past R || the last character.  Each value whose upper
+    // case matches gives its rows of the period from one range of keys.
+    const QString ordem = QStringLiteral("%1 || ASCII_CHAR(1) || DATA").arg(campo);
+    const QString ordemMes = QStringLiteral("LEFT(DATA, 7) || %1 || ASCII_CHAR(1) || DATA").arg(campo);
+    s += QStringLiteral(
+             "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
+             "DECLARE W TYPE OF COLUMN LOG_USUARIO.%1;\n"
+             "DECLARE R TYPE OF COLUMN LOG_USUARIO.%1;\n"
+             "DECLARE U VARCHAR(4000);\n"
+             "DECLARE A VARCHAR(1000) = '';\n"
+             "DECLARE B VARCHAR(1000);\n"
+             "DECLARE I INTEGER;\n"
+             "DECLARE N INTEGER;\n"
+             "DECLARE M0 DATE;\n"
+             "DECLARE MI DATE;\n"
+             "DECLARE KM VARCHAR(10);\n"
+             "BEGIN\n"
+             "  U = UPPER(L);\n"
+             "  M0 = DATEADD(1 - EXTRACT(DAY FROM DI) DAY TO DI);\n")
+             .arg(campo);
+    QString proximo;
+    if (modo == ModoPesquisaLog::PorValor) {
+        proximo = QStringLiteral("    V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %2 >= :A PLAN (LOG_USUARIO ORDER %3) "
+                                 "ORDER BY %2);\n")
+                      .arg(campo, ordem, QLatin1String(c->porValor));
+    } else {
+        // the least of the next values of the period's months
+        proximo = QStringLiteral("    V = NULL;\n"
+                                 "    MI = M0;\n"
+                                 "    WHILE (MI <= DF) DO\n"
+                                 "    BEGIN\n"
+                                 "      KM = LEFT(MI, 7);\n"
+                                 "      MI = DATEADD(1 MONTH TO MI);\n"
+                                 "      W = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %2 >= :KM || :A AND %2 < LEFT(:MI, 7)\n"
+                                 "           PLAN (LOG_USUARIO ORDER %3) ORDER BY %2);\n"
+                                 "      IF (W IS NOT NULL AND (V IS NULL OR W || ASCII_CHAR(1) < V || ASCII_CHAR(1))) THEN V = W;\n"
+                                 "    END\n")
+                      .arg(campo, ordemMes, QLatin1String(c->porMes));
+    }
+    s += proximo; // the first value
+    s += QStringLiteral(
+        "  WHILE (V IS NOT NULL) DO\n"
+        "  BEGIN\n"
+        "    B = NULL;\n"
+        "    I = 1;\n"
+        "    N = MINVALUE(CHAR_LENGTH(V), CHAR_LENGTH(U));\n"
+        "    WHILE (I <= N) DO\n"
+        "    BEGIN\n"
+        "      R = SUBSTRING(V FROM 1 FOR I);\n"
+        "      IF (NOT (UPPER(R) STARTING WITH U OR U STARTING WITH UPPER(R))) THEN\n"
+        "      BEGIN\n"
+        "        B = R || _UTF8 x'F48FBFBF';\n"
+        "        LEAVE;\n"
+        "      END\n"
+        "      I = I + 1;\n"
+        "    END\n"
+        "    IF (B IS NULL) THEN\n"
+        "    BEGIN\n");
+    s += QStringLiteral("      IF (%1) THEN\n      BEGIN\n").arg(casa);
+    if (modo == ModoPesquisaLog::PorValor) {
+        s += entregaLinhas(QStringLiteral("%1 BETWEEN :V || ASCII_CHAR(1) || :DI AND :V || ASCII_CHAR(1) || :DF").arg(ordem),
+                           QLatin1String(c->porValor), ordem, QStringLiteral("        "));
+    } else {
+        s += QStringLiteral("        MI = M0;\n"
+                            "        WHILE (MI <= DF) DO\n"
+                            "        BEGIN\n"
+                            "          KM = LEFT(MI, 7);\n"
+                            "          MI = DATEADD(1 MONTH TO MI);\n");
+        s += entregaLinhas(
+            QStringLiteral("%1 BETWEEN :KM || :V || ASCII_CHAR(1) || :DI AND :KM || :V || ASCII_CHAR(1) || :DF").arg(ordemMes),
+            QLatin1String(c->porMes), ordemMes, QStringLiteral("          "));
+        s += QStringLiteral("        END\n");
+    }
+    s += QStringLiteral(
+        "      END\n"
+        "      B = V || ASCII_CHAR(2);\n"
+        "    END\n"
+        "    IF (B <= A) THEN B = V || ASCII_CHAR(2);\n"
+        "    A = B;\n");
+    s += proximo;
+    s += QStringLiteral("  END\nEND");
+    return s;
 }
 
 TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
@@ -198,15 +357,38 @@ void TFrmConAcesso::showEvent(QShowEvent* e)
             move(s->availableGeometry().center() - rect().center());
     }
     spdsLOG->open();
+    verificaIndices();
     const QDate hoje = AgoraSistema().date();
     DtaIni->setDate(QDate(hoje.year(), hoje.month(), 1));
     DtaFim->setDate(hoje);
+}
+
+void TFrmConAcesso::verificaIndices()
+{
+    // a database made before these indexes existed is searched through the
+    // period's rows (and without naming an index it lacks)
+    indicesBloco_ = false;
+    indiceData_ = false;
+    try {
+        Query q(Conexao(), QStringLiteral("Select RDB$INDEX_NAME from RDB$INDICES where RDB$RELATION_NAME = 'LOG_USUARIO' "
+                                          "and coalesce(RDB$INDEX_INACTIVE, 0) = 0"));
+        q.exec();
+        QSet<QString> tem;
+        for (const QVariantList& r : q.rows())
+            tem.insert(r.value(0).toString().trimmed());
+        indiceData_ = tem.contains(QStringLiteral("IX_LOG_USUARIO_DATA"));
+        indicesBloco_ = true;
+        for (const QString& i : IndicesPesquisaLog())
+            indicesBloco_ = indicesBloco_ && tem.contains(i);
+    } catch (const DbError&) {
+    }
 }
 
 void TFrmConAcesso::abrePeriodo()
 {
     spdsLOG->close();
     spdsLOG->setCommandText(kSelecaoPeriodo);
+    spdsLOG->setPageParams({}, {});
     spdsLOG->clearParams();
     spdsLOG->setParam(QStringLiteral("DtaIni"), DtaIni->date());
     spdsLOG->setParam(QStringLiteral("DtaFim"), DtaFim->date());
@@ -233,6 +415,28 @@ void TFrmConAcesso::tituloClicado(const QString& campo)
     Pesquisa->setText(campo);
 }
 
+int TFrmConAcesso::linhasDoPeriodo()
+{
+    const QPair<QDate, QDate> periodo(DtaIni->date(), DtaFim->date());
+    if (periodoContado_ != periodo) {
+        // counted once per period, up to the number that makes the walk
+        // by value cheaper than sorting the period's rows
+        linhasPeriodo_ = 0;
+        try {
+            linhasPeriodo_ = int(queryValue(Conexao(),
+                                            QStringLiteral("Select count(*) from (Select FIRST %1 CODIGO from LOG_USUARIO "
+                                                           "where DATA >= :DtaI and DATA <= :DtaF order by DATA)")
+                                                .arg(LimitePeriodoLog),
+                                            {{QStringLiteral("DtaI"), periodo.first}, {QStringLiteral("DtaF"), periodo.second}})
+                                     .toLongLong());
+        } catch (const DbError&) {
+            linhasPeriodo_ = 0;
+        }
+        periodoContado_ = periodo;
+    }
+    return linhasPeriodo_;
+}
+
 void TFrmConAcesso::EdPesquisaChange(const QString& texto)
 {
     if (texto.isEmpty())
@@ -241,25 +445,28 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     const QString coluna = ColunaPesquisaLog();
     if (SqlPesquisaLog(coluna, texto).isEmpty())
         return;
-    // how many rows of the whole log begin with the text chooses how the
-    // server finds those of the period
-    int achados = -1;
-    const QString sonda = SqlSondaLog(coluna, texto);
-    if (!sonda.isEmpty()) {
-        try {
-            achados = int(queryValue(Conexao(), sonda, {{QStringLiteral("PCON"), texto}}).toLongLong());
-        } catch (const DbError&) {
-            achados = -1;
-        }
-    }
-    const QString sql =
-        SqlPesquisaLog(coluna, texto, PlanoPesquisaLog(coluna, achados, int(DtaIni->date().daysTo(DtaFim->date())) + 1));
+    const QDate ini = DtaIni->date();
+    const QDate fim = DtaFim->date();
+    const int meses = (fim.year() - ini.year()) * 12 + fim.month() - ini.month() + 1;
+    // a text longer than any value of the log can only be searched by the
+    // period's rows
+    const ModoPesquisaLog modo = texto.size() > 900
+        ? ModoPesquisaLog::Periodo
+        : EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), meses, indicesBloco_);
     spdsLOG->close();
-    spdsLOG->setCommandText(sql);
     spdsLOG->clearParams();
+    if (modo == ModoPesquisaLog::Periodo) {
+        spdsLOG->setCommandText(SqlPesquisaLog(
+            coluna, texto, indiceData_ ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))") : QString()));
+        spdsLOG->setPageParams({}, {});
+    } else {
+        spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo));
+        spdsLOG->setPageParams(QStringLiteral("PRIMEIRA"), QStringLiteral("ULTIMA"));
+        spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
+    }
     spdsLOG->setParam(QStringLiteral("PCON"), prefixSearch(QString(), QString(), texto).value);
-    spdsLOG->setParam(QStringLiteral("DtaI"), DtaIni->date());
-    spdsLOG->setParam(QStringLiteral("DtaF"), DtaFim->date());
+    spdsLOG->setParam(QStringLiteral("DtaI"), ini);
+    spdsLOG->setParam(QStringLiteral("DtaF"), fim);
     spdsLOG->open();
 }
 

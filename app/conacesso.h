@@ -2,7 +2,9 @@
 // The audit-log viewer (F8 on the main window): the LOG_USUARIO rows of a
 // period, searched by the beginning of the value of a chosen column.
 
+#include <QDate>
 #include <QDialog>
+#include <QPair>
 
 class DataGrid;
 class DataSet;
@@ -19,20 +21,33 @@ void DefineColunaPesquisaLog(const QString& coluna);
 // The select that searches `coluna` by the beginning of a text (parameters
 // PCON, DtaI, DtaF) ordered by that column; empty when the column cannot be
 // searched (only OPCAO, TABELA, COD_CAD_TABELA, TERMINAL and USUARIO can).
-// `plano` (from PlanoPesquisaLog) goes before the ORDER BY.
+// `plano` (a PLAN clause) goes before the ORDER BY.
 QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano = {});
-// Counts, up to LimiteSondaLog, the rows of the whole log whose `coluna`
-// begins with `texto` (parameter PCON, the text as typed), read from the
-// column's index; empty for a typed wildcard or a column that cannot be
-// searched.
-QString SqlSondaLog(const QString& coluna, const QString& texto);
-// The plan of the search for `achados` counted rows and a period of `dias`
-// days: the column's index when few rows match, the date index when many do
-// over a period of at most DiasPeriodoCurto days, else the server's choice
-// ("").
-QString PlanoPesquisaLog(const QString& coluna, int achados, int dias);
-inline constexpr int LimiteSondaLog = 2000;
-inline constexpr int DiasPeriodoCurto = 62;
+// How a search finds the period's rows that begin with the typed text:
+// - Periodo: reads the period's rows and sorts those that match (a period
+//   of fewer than LimitePeriodoLog rows, a text that begins with a wildcard,
+//   or a database without the indexes below);
+// - PorValor: walks the column's values in order and reads the period's
+//   rows of each value that matches, so the first screen comes at once
+//   however long the log and the period are;
+// - PorMes: the same within the months of the period (at most MesesPorMes),
+//   so that a column of many values is not walked through the values of
+//   other months.
+enum class ModoPesquisaLog { Periodo, PorValor, PorMes };
+ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, int meses,
+                                   bool indices);
+inline constexpr int LimitePeriodoLog = 4000;
+inline constexpr int MesesPorMes = 3;
+// The typed text up to its first wildcard.
+QString LiteralPesquisaLog(const QString& texto);
+// The statement of a PorValor or PorMes search of `coluna`, the rows in the
+// column's order as SqlPesquisaLog gives them; parameters PCON (as for
+// SqlPesquisaLog), PLIT (LiteralPesquisaLog), DtaI, DtaF, and PRIMEIRA and
+// ULTIMA, the row numbers returned.  Empty for Periodo or a column that
+// cannot be searched.
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo);
+// The indexes the PorValor and PorMes searches need.
+QStringList IndicesPesquisaLog();
 
 class TFrmConAcesso : public QDialog {
     Q_OBJECT
@@ -52,6 +67,8 @@ private:
     void abrePeriodo();
     void tituloClicado(const QString& campo);
     void EdPesquisaChange(const QString& texto);
+    void verificaIndices();
+    int linhasDoPeriodo();
 
     DataSet* spdsLOG = nullptr;
     DataGrid* dgConsulta = nullptr;
@@ -60,4 +77,8 @@ private:
     QToolButton* btPesquisa = nullptr;
     QLineEdit* EdPesquisa = nullptr;
     QLabel* Pesquisa = nullptr;
+    bool indicesBloco_ = false;
+    bool indiceData_ = false;
+    QPair<QDate, QDate> periodoContado_;
+    int linhasPeriodo_ = 0;
 };

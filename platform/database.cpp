@@ -216,13 +216,48 @@ struct Sqlda {
     }
 };
 
+// Where the :NAME parameters of a statement may stand: the whole text, or
+// for an EXECUTE BLOCK only its list of input parameters (in its body a
+// colon marks the block's own variables).
+int parameterZoneEnd(const QString& sql)
+{
+    static const QRegularExpression block(QStringLiteral("^\\s*EXECUTE\\s+BLOCK\\s*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = block.match(sql);
+    if (!m.hasMatch())
+        return int(sql.size());
+    int i = int(m.capturedEnd());
+    if (i >= sql.size() || sql[i] != QLatin1Char('('))
+        return 0;
+    int depth = 0;
+    for (; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = sql.indexOf(c, i + 1);
+            if (close < 0)
+                return int(sql.size());
+            i = close;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') && --depth == 0) {
+            return i;
+        }
+    }
+    return int(sql.size());
+}
+
 // Replaces :NAME parameters outside quotes and comments by '?'.
 QByteArray translateParams(const QString& sql, QStringList& order)
 {
     QString out;
     out.reserve(sql.size());
     const int n = int(sql.size());
+    const int zone = parameterZoneEnd(sql);
     for (int i = 0; i < n; ++i) {
+        if (i >= zone) {
+            out += QStringView(sql).mid(i);
+            break;
+        }
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const int start = i;
@@ -936,8 +971,8 @@ PrefixSearch prefixSearch(const QString& expression, const QString& param, const
 {
     const bool wildcard = typed.contains(QLatin1Char('%')) || typed.contains(QLatin1Char('_'));
     if (wildcard)
-        return {QStringLiteral("UPPER(%1) LIKE UPPER(:%2)").arg(expression, param), typed + QLatin1Char('%')};
-    return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(:%2)").arg(expression, param), typed};
+        return {QStringLiteral("UPPER(%1) LIKE UPPER(:%2)").arg(expression, param), typed + QLatin1Char('%'), true};
+    return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(:%2)").arg(expression, param), typed, false};
 }
 
 namespace {

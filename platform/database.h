@@ -95,6 +95,7 @@ bool sqlIdentifierAllowed(const QString& identifier, const QStringList& allowed)
 struct PrefixSearch {
     QString condition; // "UPPER(expr) STARTING WITH UPPER(:param)" or "... LIKE ..."
     QString value;     // the parameter's value
+    bool like = false; // the typed text holds a % or _
 };
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed);
 

@@ -204,8 +204,17 @@ std::vector<DataSet::Row> DataSet::readRows(const QString& sql, const QVariantMa
 
 QString DataSet::pageSql(int from, int to) const
 {
+    if (!pageFirst_.isEmpty())
+        return sql_;
     // only row numbers computed here are added to the text
     return sql_ + QStringLiteral(" ROWS %1 TO %2").arg(from).arg(to);
+}
+
+QVariantMap DataSet::pageParams(int from, int to) const
+{
+    if (pageFirst_.isEmpty())
+        return {};
+    return {{pageFirst_, from}, {pageLast_, to}};
 }
 
 void DataSet::fetch()
@@ -218,7 +227,7 @@ void DataSet::fetch()
         return;
     }
     if (pageSize_ > 0) {
-        rows_ = readRows(pageSql(1, pageSize_), {}, &columns_);
+        rows_ = readRows(pageSql(1, pageSize_), pageParams(1, pageSize_), &columns_);
         fetched_ = int(rows_.size());
         more_ = fetched_ == pageSize_;
         return;
@@ -230,7 +239,8 @@ int DataSet::fetchMore()
 {
     if (!canFetchMore())
         return 0;
-    std::vector<Row> page = readRows(pageSql(fetched_ + 1, fetched_ + pageSize_), {});
+    std::vector<Row> page =
+        readRows(pageSql(fetched_ + 1, fetched_ + pageSize_), pageParams(fetched_ + 1, fetched_ + pageSize_));
     const int n = int(page.size());
     more_ = n == pageSize_;
     fetched_ += n;

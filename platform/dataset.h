@@ -86,6 +86,14 @@ public:
     // next ones; moving past the fetched rows, last() and locate() fetch on.
     // 0 (the default) reads every row at open.
     void setPageSize(int rows) { pageSize_ = std::max(0, rows); }
+    // A select that cannot take ROWS (an EXECUTE BLOCK) pages through two
+    // parameters of its own, set to the first and last row numbers wanted;
+    // empty names (the default) page with ROWS.
+    void setPageParams(const QString& first, const QString& last)
+    {
+        pageFirst_ = first.toUpper();
+        pageLast_ = last.toUpper();
+    }
     int pageSize() const { return pageSize_; }
     bool canFetchMore() const { return state_ != Inactive && more_; }
     // Appends the next page; returns the number of rows appended.
@@ -189,6 +197,7 @@ private:
     void fetch();
     std::vector<Row> readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols = nullptr);
     QString pageSql(int from, int to) const;
+    QVariantMap pageParams(int from, int to) const;
     QString keyedSql(const QString& condition, const QString& order) const;
     bool keyedLoad(const QString& condition, const QVariantMap& extra, bool descending);
     QVariantList currentKey() const;
@@ -210,6 +219,8 @@ private:
     QStringList keys_;
     bool readOnly_ = false;
     int pageSize_ = 0;
+    QString pageFirst_;
+    QString pageLast_;
     bool more_ = false;
     int fetched_ = 0;
     QStringList browseKeys_;

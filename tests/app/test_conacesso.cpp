@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,19 +86,31 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
 }
 
-TEST(ConAcessoSql, TheCountedRowsChooseThePlan)
+TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
 {
-    EXPECT_EQ(SqlSondaLog("USUARIO", "te"), "Select count(*) from (Select FIRST 2000 LOG_USUARIO.Codigo from LOG_USUARIO "
-                                            "Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(:PCON) "
-                                            "order by UPPER(LOG_USUARIO.Usuario))");
-    EXPECT_EQ(SqlSondaLog("USUARIO", "t_"), ""); // a wildcard: the server chooses
-    EXPECT_EQ(SqlSondaLog("HORA", "1"), "");
-    // few rows in the whole log: the column's index; many: the period's
-    // rows when the period is short
-    EXPECT_EQ(PlanoPesquisaLog("OPCAO", 1999, 400), "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_OPCAO_UP))");
-    EXPECT_EQ(PlanoPesquisaLog("TERMINAL", 2000, 62), "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))");
-    EXPECT_EQ(PlanoPesquisaLog("TERMINAL", 2000, 63), "");
-    EXPECT_EQ(PlanoPesquisaLog("USUARIO", -1, 1), "");
+    using M = ModoPesquisaLog;
+    struct Caso { const char* coluna; const char* texto; int linhas; int meses; bool indices; M modo; };
+    const Caso casos[] = {
+        {"USUARIO", "te", 4000, 1, true, M::PorMes},
+        {"USUARIO", "te", 3999, 1, true, M::Periodo}, // a small period is read and sorted
+        {"USUARIO", "te", 4000, 3, true, M::PorMes},
+        {"USUARIO", "te", 4000, 4, true, M::PorValor},
+        {"COD_CAD_TABELA", "1", 90000, 60, true, M::PorValor},
+        {"TERMINAL", "1", 4000, 1, true, M::PorValor}, // numbers have no month index
+        {"USUARIO", "t%e", 4000, 1, true, M::PorMes},   // a wildcard after the first letter
+        {"USUARIO", "%te", 4000, 1, true, M::Periodo},  // no beginning to seek
+        {"USUARIO", "_e", 4000, 1, true, M::Periodo},
+        {"USUARIO", "te", 4000, 1, false, M::Periodo},  // a database without the indexes
+        {"HORA", "1", 4000, 1, true, M::Periodo},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(EscolhaPesquisaLog(c.coluna, c.texto, c.linhas, c.meses, c.indices), c.modo)
+            << c.coluna << " " << c.texto << " " << c.linhas << " " << c.meses;
+    EXPECT_EQ(LiteralPesquisaLog("t%e_"), "t");
+    EXPECT_EQ(LiteralPesquisaLog("te"), "te");
+    EXPECT_EQ(SqlBlocoPesquisaLog("TERMINAL", "1", M::PorMes), "");
+    EXPECT_EQ(SqlBlocoPesquisaLog("HORA", "1", M::PorValor), "");
+    EXPECT_EQ(SqlBlocoPesquisaLog("USUARIO", "1", M::Periodo), "");
     EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
               "Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, LOG_USUARIO.Cod_Cad_tabela, "
               "LOG_USUARIO.Terminal, LOG_USUARIO.Data, LOG_USUARIO.Hora, LOG_USUARIO.Usuario from LOG_USUARIO Where "
@@ -105,22 +118,82 @@ TEST(ConAcessoSql, TheCountedRowsChooseThePlan)
               "LOG_USUARIO.Data <= :DtaF PLAN X  order by TABELA");
 }
 
-TEST_F(ConAcesso, EveryPlanListsTheSameRows)
+TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
 {
-    for (const char* coluna : {"USUARIO", "OPCAO", "TABELA", "TERMINAL", "COD_CAD_TABELA"}) {
-        const QString plano = PlanoPesquisaLog(coluna, 0, 1);
-        for (const QString& p : {QString(), plano, PlanoPesquisaLog(coluna, 2000, 1)}) {
-            DataSet ds(Conexao(), SqlPesquisaLog(coluna, "t", p));
-            ds.setParam("PCON", "t");
-            ds.setParam("DtaI", QDate(2026, 3, 1));
-            ds.setParam("DtaF", QDate(2026, 3, 20));
+    // more rows around a period of three months, 27/02 to 10/04: values
+    // that differ in case, in accents, by a space, one that is the
+    // beginning of others, the same value twice, and rows just outside
+    struct Linha { const char* usuario; int terminal; QDate data; const char* opcao; const char* tabela; const char* chave; };
+    const Linha linhas[] = {
+        {"TE", 2, QDate(2026, 3, 10), "Inc", "ordem", "1"},
+        {"TE X", 11, QDate(2026, 4, 10), "inc", "Ordem", "10"},
+        {"TEX", 100, QDate(2026, 2, 27), "INCLUI", "ORDEM", "abc"},
+        {"Te", 2, QDate(2026, 4, 1), "PESQ", "Orçamento", "ABC"},
+        {"tÉo", 1, QDate(2026, 3, 31), "alt", "Cliente", "00000042"},
+        {"TÉO", 12, QDate(2026, 3, 15), "ALT", "cliente", "0000004"},
+        {"TESTE", 1, QDate(2026, 2, 26), "INC", "Ordem", "00000042"},
+        {"TEX", 1, QDate(2026, 4, 11), "INC", "Ordem", "00000042"},
+        {"TEREZA", 21, QDate(2026, 3, 5), "EXC", "Ordem", "00000042"},
+        {"teodoro", 1, QDate(2026, 1, 31), "INC", "Ordem", "00000042"},
+    };
+    for (const Linha& l : linhas) {
+        Query q(Conexao(), "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, "
+                           "USUARIO) VALUES (1, :O, :T, :C, :N, :D, '10:00', :U)");
+        q.bind("O", l.opcao);
+        q.bind("T", l.tabela);
+        q.bind("C", l.chave);
+        q.bind("N", l.terminal);
+        q.bind("D", l.data);
+        q.bind("U", l.usuario);
+        q.exec();
+    }
+    // the rows of the period beginning with the text in any case, ordered
+    // by the column's own value (upper-case letters before lower-case ones,
+    // accented after both), worked out by hand
+    struct Caso { const char* coluna; const char* texto; QStringList valores; };
+    const Caso casos[] = {
+        {"USUARIO", "te", {"TE", "TE X", "TEO", "TEREZA", "TEREZA", "TESTE", "TEX", "Te", "teodoro"}},
+        {"USUARIO", "té", {"TÉO", "tÉo"}},
+        {"USUARIO", "t%o", {"TEO", "TÉO", "teodoro", "tÉo"}},
+        {"USUARIO", "x", {}},
+        {"OPCAO", "inc", {"INC", "INC", "INCLUI", "Inc", "inc"}},
+        {"TABELA", "or", {"ORDEM", "Ordem", "Ordem", "Ordem", "Ordem", "Orçamento", "ordem"}},
+        {"TERMINAL", "1", {"1", "1", "1", "10", "11", "12", "100"}},
+        {"COD_CAD_TABELA", "0000004", {"0000004", "00000040", "00000042", "00000042", "00000042"}},
+        {"COD_CAD_TABELA", "ab", {"ABC", "ABCDEFGHIJKLMNOPQRST", "abc"}},
+    };
+    using M = ModoPesquisaLog;
+    for (const Caso& c : casos) {
+        QStringList primeiro;
+        for (M modo : {M::Periodo, M::PorValor, M::PorMes}) {
+            const QString sql = modo == M::Periodo ? SqlPesquisaLog(c.coluna, c.texto)
+                                                   : SqlBlocoPesquisaLog(c.coluna, c.texto, modo);
+            if (sql.isEmpty())
+                continue; // numbers have no month index
+            DataSet ds(Conexao(), sql);
+            ds.setReadOnly(true);
+            ds.setPageSize(2); // pages end inside and between values
+            if (modo != M::Periodo) {
+                ds.setPageParams("PRIMEIRA", "ULTIMA");
+                ds.setParam("PLIT", LiteralPesquisaLog(c.texto));
+            }
+            ds.setParam("PCON", prefixSearch({}, {}, c.texto).value);
+            ds.setParam("DtaI", QDate(2026, 2, 27));
+            ds.setParam("DtaF", QDate(2026, 4, 10));
             ds.open();
-            QStringList l;
-            for (ds.first(); !ds.eof(); ds.next())
-                l << ds.field("CODIGO").asString();
-            // hand-counted: TE... users and the rows whose table begins with T
-            const QStringList esperadas = QString(coluna) == "USUARIO" ? QStringList{"4", "1", "2"} : QStringList{};
-            EXPECT_EQ(l, esperadas) << coluna << " " << p.toStdString();
+            ds.fetchAll();
+            QStringList valores, codigos;
+            for (ds.first(); !ds.eof(); ds.next()) {
+                valores << ds.field(c.coluna).asString();
+                codigos << ds.field("CODIGO").asString();
+            }
+            EXPECT_EQ(valores, c.valores) << c.coluna << " " << c.texto << " way " << int(modo);
+            // each row once, and the same rows every way
+            std::sort(codigos.begin(), codigos.end());
+            EXPECT_EQ(codigos.removeDuplicates(), 0) << c.coluna << " " << c.texto << " way " << int(modo);
+            if (modo == M::Periodo)
+                primeiro = codigos;
+            EXPECT_EQ(codigos, primeiro) << c.coluna << " " << c.texto << " way " << int(modo);
         }
     }
 }

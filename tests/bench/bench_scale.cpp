@@ -106,7 +106,7 @@ void digita(const QString& nome, QLineEdit* edit, const QString& texto)
     edit->clear();
     processa();
     inicioColeta();
-    out << QStringLiteral("  %1 \"%2\":").arg(nome, -32).arg(texto);
+    out << QStringLiteral("  %1 \"%2\":").arg(nome, -44).arg(texto);
     double pior = 0;
     for (int i = 0; i < texto.size() && i < 6; ++i) {
         QElapsedTimer t;
@@ -239,11 +239,28 @@ int main(int argc, char** argv)
         out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("audit log, one month"), -40).arg(ms(t), 8, 'f', 1);
         mostraPlanos();
         auto* grade = f.findChild<DataGrid*>(QStringLiteral("dgConsulta"));
-        for (const auto& [coluna, texto] : {std::pair{7, "CARLOS"}, std::pair{1, "PESQ"}, std::pair{2, "ORDEM"}}) {
-            grade->clickTitle(coluna);
-            processa();
-            digita(QStringLiteral("audit log of the month by ") + grade->fieldAt(coluna), f.findChild<QLineEdit*>(QStringLiteral("EdPesquisa")),
-                   QString::fromLatin1(texto));
+        // columns: 1 operation, 2 table, 3 record code, 4 terminal, 7 user
+        struct Periodo { const char* nome; QDate ini, fim; std::vector<std::pair<int, const char*>> buscas; };
+        const Periodo periodos[] = {
+            {"the month", mesAnterior, inicioMes.addDays(-1),
+             {{7, "CARLOS"}, {7, "ZULMIR"}, {1, "PESQ"}, {2, "ORDEM"}, {2, "ordem"}, {3, "123456"}, {3, "999999"},
+              {4, "1"}}},
+            {"this month", inicioMes, hoje, {{7, "CARLOS"}, {3, "123456"}}},
+            {"a day", hoje.addDays(-3), hoje.addDays(-3), {{7, "CARLOS"}, {3, "123456"}}},
+            {"a week", hoje.addDays(-9), hoje.addDays(-3), {{7, "CARLOS"}, {3, "123456"}}},
+            {"45 days", hoje.addDays(-45), hoje, {{7, "CARLOS"}, {3, "123456"}}},
+            {"a year", hoje.addYears(-1), hoje, {{7, "CARLOS"}, {3, "123456"}}},
+            {"five years", hoje.addYears(-5), hoje, {{7, "CARLOS"}, {2, "ORDEM"}, {3, "123456"}}},
+        };
+        for (const Periodo& p : periodos) {
+            f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(p.ini);
+            f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(p.fim);
+            for (const auto& [coluna, texto] : p.buscas) {
+                grade->clickTitle(coluna);
+                processa();
+                digita(QStringLiteral("audit log, %1, by %2").arg(QLatin1String(p.nome), grade->fieldAt(coluna)),
+                       f.findChild<QLineEdit*>(QStringLiteral("EdPesquisa")), QString::fromLatin1(texto));
+            }
         }
     }
     {
