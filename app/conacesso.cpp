@@ -141,7 +141,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         ? QStringLiteral("UPPER(V) LIKE UPPER(P)")
         : QStringLiteral("UPPER(V) STARTING WITH UPPER(P)");
     QString s = QStringLiteral(
-        "EXECUTE BLOCK (P VARCHAR(1000) = :PCON, L VARCHAR(1000) = :PLIT, DI DATE = :DtaI, DF DATE = :DtaF,\n"
+        "EXECUTE BLOCK (P VARCHAR(8191) = :PCON, L VARCHAR(8191) = :PLIT, DI DATE = :DtaI, DF DATE = :DtaF,\n"
         "  PRIMEIRA INTEGER = :PRIMEIRA, ULTIMA INTEGER = :ULTIMA)\n"
         "RETURNS (CODIGO TYPE OF COLUMN LOG_USUARIO.CODIGO, OPCAO TYPE OF COLUMN LOG_USUARIO.OPCAO,\n"
         "  TABELA TYPE OF COLUMN LOG_USUARIO.TABELA, COD_CAD_TABELA TYPE OF COLUMN LOG_USUARIO.COD_CAD_TABELA,\n"
@@ -188,7 +188,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
              "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
              "DECLARE W TYPE OF COLUMN LOG_USUARIO.%1;\n"
              "DECLARE R TYPE OF COLUMN LOG_USUARIO.%1;\n"
-             "DECLARE U VARCHAR(4000);\n"
+             "DECLARE U VARCHAR(8191);\n"
              "DECLARE A VARCHAR(1000) = '';\n"
              "DECLARE B VARCHAR(1000);\n"
              "DECLARE I INTEGER;\n"
@@ -448,11 +448,7 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     const QDate ini = DtaIni->date();
     const QDate fim = DtaFim->date();
     const int meses = (fim.year() - ini.year()) * 12 + fim.month() - ini.month() + 1;
-    // a text longer than any value of the log can only be searched by the
-    // period's rows
-    const ModoPesquisaLog modo = texto.size() > 900
-        ? ModoPesquisaLog::Periodo
-        : EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), meses, indicesBloco_);
+    const ModoPesquisaLog modo = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), meses, indicesBloco_);
     spdsLOG->close();
     spdsLOG->clearParams();
     if (modo == ModoPesquisaLog::Periodo) {
@@ -462,7 +458,7 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     } else {
         spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo));
         spdsLOG->setPageParams(QStringLiteral("PRIMEIRA"), QStringLiteral("ULTIMA"));
-        spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
+        spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto.left(PrefixSearchMax)));
     }
     spdsLOG->setParam(QStringLiteral("PCON"), prefixSearch(QString(), QString(), texto).value);
     spdsLOG->setParam(QStringLiteral("DtaI"), ini);

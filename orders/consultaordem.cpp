@@ -99,10 +99,10 @@ ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
         return {};
     const QString coluna = colunaBusca(escolha);
     // the first rows of the sort order, whatever they hold
-    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from ORDEM order by %3) "
-                           "where UPPER(V) STARTING WITH UPPER(:PCON)")
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from ORDEM order by %3) where %4")
                 .arg(LimiteInicio)
-                .arg(coluna, ordenacao_),
+                .arg(coluna, ordenacao_,
+                     prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto).condition),
             primeira.params};
 }
 

@@ -969,10 +969,13 @@ QVariant Query::value(const QString& name, int i) const
 
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed)
 {
-    const bool wildcard = typed.contains(QLatin1Char('%')) || typed.contains(QLatin1Char('_'));
+    const QString text = typed.left(PrefixSearchMax);
+    const bool wildcard = text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
     if (wildcard)
-        return {QStringLiteral("UPPER(%1) LIKE UPPER(:%2)").arg(expression, param), typed + QLatin1Char('%'), true};
-    return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(:%2)").arg(expression, param), typed, false};
+        return {QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(8191)))").arg(expression, param),
+                text + QLatin1Char('%'), true};
+    return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(CAST(:%2 AS VARCHAR(8191)))").arg(expression, param), text,
+            false};
 }
 
 namespace {

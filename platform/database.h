@@ -91,9 +91,14 @@ bool sqlIdentifierAllowed(const QString& identifier, const QStringList& allowed)
 // "UPPER(expression) LIKE UPPER(text + '%')": "STARTING WITH", which the
 // server answers with a seek on an UPPER() expression index, and the text as
 // typed; when the text holds a LIKE wildcard (% or _), the LIKE itself with
-// text + "%".  `expression` is fixed by the caller, never typed.
+// text + "%".  `expression` is fixed by the caller, never typed.  The
+// parameter is typed as a long text of its own rather than taking the
+// column's width, so that a text longer than the column finds nothing
+// instead of failing; a text beyond PrefixSearchMax characters (longer than
+// any column searched) is cut there.
+inline constexpr int PrefixSearchMax = 8000;
 struct PrefixSearch {
-    QString condition; // "UPPER(expr) STARTING WITH UPPER(:param)" or "... LIKE ..."
+    QString condition; // "UPPER(expr) STARTING WITH UPPER(CAST(:param AS VARCHAR(8191)))" or "... LIKE ..."
     QString value;     // the parameter's value
     bool like = false; // the typed text holds a % or _
 };

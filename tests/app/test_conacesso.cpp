@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -71,17 +72,17 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
     const QString periodo = "LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ";
     struct Caso { const char* coluna; const char* condicao; };
     const Caso casos[] = {
-        {"OPCAO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) STARTING WITH UPPER(:PCON) and "},
-        {"TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(:PCON) and "},
-        {"COD_CAD_TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) STARTING WITH UPPER(:PCON) and "},
-        {"TERMINAL", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) STARTING WITH UPPER(:PCON) and "},
-        {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(:PCON) and "},
+        {"OPCAO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"COD_CAD_TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"TERMINAL", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), inicio + c.condicao + periodo + c.coluna) << c.coluna;
     // typed % or _ search as LIKE does
     EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), inicio + "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) LIKE "
-                                                        "UPPER(:PCON) and " + periodo + "USUARIO");
+                                                        "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO");
     for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
 }
@@ -114,7 +115,7 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
     EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
               "Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, LOG_USUARIO.Cod_Cad_tabela, "
               "LOG_USUARIO.Terminal, LOG_USUARIO.Data, LOG_USUARIO.Hora, LOG_USUARIO.Usuario from LOG_USUARIO Where "
-              "UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(:PCON) and LOG_USUARIO.Data >= :DtaI and "
+              "UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and LOG_USUARIO.Data >= :DtaI and "
               "LOG_USUARIO.Data <= :DtaF PLAN X  order by TABELA");
 }
 
@@ -260,6 +261,60 @@ TEST_F(ConAcesso, TitleChoosesTheSearchColumn)
     grid->clickTitle(0); // "Código" cannot be searched: typing does nothing
     ed->setText("0");
     EXPECT_EQ(ds->recordCount(), 4);
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+}
+
+TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
+{
+    // enough rows in the period for the search to walk the values
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4200) DO BEGIN "
+                       "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                       "VALUES (1, 'PESQ', 'Cliente', :I, 5, DATEADD(MOD(:I, 20) DAY TO DATE '2026-03-01'), '11:00', "
+                       "IIF(:I < 120, 'TECNICO', 'ZILDA')); I = I + 1; END END");
+    TFrmConAcesso f(nullptr);
+    f.show();
+    DataSet* ds = f.dataSet();
+    auto* grid = f.findChild<DataGrid*>("dgConsulta");
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    grid->clickTitle(7);
+    ed->setFocus();
+    QTest::keyClicks(ed, "te");
+    EXPECT_TRUE(ds->commandText().startsWith("EXECUTE BLOCK"));
+    EXPECT_EQ(grid->gridModel()->rowCount(), 50); // the first screen only
+    grid->setFocus();
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(grid, Qt::Key_PageDown);
+    QStringList esperadas;
+    for (int i = 0; i < 120; ++i)
+        esperadas << "TECNICO";
+    esperadas << "TEREZA" << "TESTE" << "teodoro";
+    EXPECT_EQ(grid->gridModel()->rowCount(), 123);
+    EXPECT_EQ(coluna(ds, "USUARIO"), esperadas);
+
+    // a wildcard after the first letter
+    ed->setFocus();
+    ed->selectAll();
+    QTest::keyClicks(ed, "t%o");
+    ds->fetchAll();
+    esperadas = esperadas.mid(0, 120) << "teodoro";
+    EXPECT_EQ(coluna(ds, "USUARIO"), esperadas);
+
+    // a text longer than any value finds nothing, and says nothing
+    ed->selectAll();
+    QTest::keyClicks(ed, QString(40, 'T'));
+    EXPECT_EQ(ds->recordCount(), 0);
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+}
+
+TEST_F(ConAcesso, ATextLongerThanTheColumnFindsNothing)
+{
+    TFrmConAcesso f(nullptr);
+    f.show();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7);
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    QTest::keyClicks(ed, QString(25, 'T'));
+    EXPECT_EQ(f.dataSet()->recordCount(), 0);
     EXPECT_TRUE(dlg::shownMessages().isEmpty());
 }
 

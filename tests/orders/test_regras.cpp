@@ -51,13 +51,13 @@ TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
                                                "ORDEM INDEX (IX_ORDEM_CLIENTE)) order by Cliente.Cliente"
                                              : "order by Cliente";
         EXPECT_EQ(cmd.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
-                               + ") STARTING WITH UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente " + ordem)
+                               + ") STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and Ordem.Cliente = Cliente.Cliente " + ordem)
             << c.tipo << "/" << c.escolha;
         EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP"}}));
         // a typed wildcard keeps the LIKE of a prefix
         const ComandoSql curinga = q.busca(c.escolha, "A_B");
         EXPECT_EQ(curinga.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
-                                   + ") LIKE UPPER(:PCON) and Ordem.Cliente = Cliente.Cliente order by Cliente");
+                                   + ") LIKE UPPER(CAST(:PCON AS VARCHAR(8191))) and Ordem.Cliente = Cliente.Cliente order by Cliente");
         EXPECT_EQ(curinga.params, (QVariantMap{{"PCON", "A_B%"}}));
     }
     EXPECT_THROW(ConsultaOrdem().busca(5, "X"), DbError);
@@ -67,9 +67,9 @@ TEST(ConsultaOrdemSql, TheCountedMatchesChooseThePlan)
 {
     ConsultaOrdem q(1);
     EXPECT_EQ(q.sonda(2, "AB").sql, "Select count(*) from (Select FIRST 500 ORDEM.ORDEM from ORDEM Where "
-                                    "UPPER(ORDEM.SSN) STARTING WITH UPPER(:PCON) order by UPPER(ORDEM.SSN))");
+                                    "UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) order by UPPER(ORDEM.SSN))");
     EXPECT_EQ(q.sonda(2, "AB").params, (QVariantMap{{"PCON", "AB"}}));
-    const QString antes = "from ORDEM,Cliente Where UPPER(ORDEM.SSN) STARTING WITH UPPER(:PCON) and "
+    const QString antes = "from ORDEM,Cliente Where UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "
                           "Ordem.Cliente = Cliente.Cliente ";
     EXPECT_TRUE(q.busca(2, "AB", 499).sql.endsWith(
         antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Cliente"));
@@ -80,7 +80,7 @@ TEST(ConsultaOrdemSql, TheCountedMatchesChooseThePlan)
     // many matches, a screen of them among the first orders of the sort
     // order: those are read without the searched index
     EXPECT_EQ(q.sondaInicio(2, "AB").sql, "Select count(*) from (Select FIRST 1000 ORDEM.SSN as V from ORDEM "
-                                          "order by Cliente) where UPPER(V) STARTING WITH UPPER(:PCON)");
+                                          "order by Cliente) where UPPER(V) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191)))");
     EXPECT_TRUE(q.busca(2, "AB", 500, 50).sql.endsWith(
         antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE, CLIENTE INDEX (PK_CLIENTE)) order by Cliente"));
     EXPECT_TRUE(q.busca(2, "AB", 500, 49).sql.endsWith(

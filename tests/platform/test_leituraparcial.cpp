@@ -41,10 +41,10 @@ TEST(PrefixSearch, StartingWithUnlessAWildcardIsTyped)
         const char* condicao;
         const char* valor;
     } casos[] = {
-        {"ana", "UPPER(C.NOME) STARTING WITH UPPER(:P)", "ana"},
-        {"O'BRIEN; --", "UPPER(C.NOME) STARTING WITH UPPER(:P)", "O'BRIEN; --"},
-        {"a%b", "UPPER(C.NOME) LIKE UPPER(:P)", "a%b%"},
-        {"_x", "UPPER(C.NOME) LIKE UPPER(:P)", "_x%"},
+        {"ana", "UPPER(C.NOME) STARTING WITH UPPER(CAST(:P AS VARCHAR(8191)))", "ana"},
+        {"O'BRIEN; --", "UPPER(C.NOME) STARTING WITH UPPER(CAST(:P AS VARCHAR(8191)))", "O'BRIEN; --"},
+        {"a%b", "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "a%b%"},
+        {"_x", "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "_x%"},
     };
     for (const auto& c : casos) {
         const PrefixSearch p = prefixSearch("C.NOME", "P", QString::fromUtf8(c.digitado));
@@ -80,6 +80,18 @@ TEST_F(Leitura, PrefixMatchesLikeAndSeeksTheIndex)
     c.exec();
     Query::setPlanObserver({});
     EXPECT_EQ(vistos, QStringList{"PLAN (TECNICO INDEX (PK_TECNICO))"});
+}
+
+TEST_F(Leitura, ATextLongerThanTheColumnFindsNothing)
+{
+    // typed or pasted beyond the column's width, with or without a wildcard
+    for (const QString& t : {QString(61, 'T'), QString(9000, 'T'), QString(61, 'T') + "%"}) {
+        const PrefixSearch p = prefixSearch("NOMTECNICO", "P", t);
+        Query q(conn, "select count(*) from TECNICO where " + p.condition);
+        q.bind("P", p.value);
+        q.exec();
+        EXPECT_EQ(q.row(0).at(0).toInt(), 0) << t.size();
+    }
 }
 
 TEST_F(Leitura, PagesAreFetchedAsNeeded)
@@ -122,6 +134,42 @@ TEST_F(Leitura, PagesAreFetchedAsNeeded)
         QTest::keyClick(&grade, Qt::Key_PageDown);
     EXPECT_EQ(grade.gridModel()->rowCount(), 250);
     EXPECT_EQ(ds.recNo(), 250);
+}
+
+TEST_F(Leitura, ABlockPagesThroughItsOwnParameters)
+{
+    // named parameters only in the block's list; in its body a colon marks
+    // the block's own variables
+    DataSet ds(conn, "EXECUTE BLOCK (DE INTEGER = :DE, PRIMEIRA INTEGER = :PRIMEIRA, ULTIMA INTEGER = :ULTIMA)\n"
+                     "RETURNS (CODTECNICO INTEGER, NOMTECNICO VARCHAR(60), MARCA VARCHAR(10))\n"
+                     "AS DECLARE C INTEGER = 0;\n"
+                     "BEGIN\n"
+                     "  FOR SELECT CODTECNICO, NOMTECNICO FROM TECNICO WHERE CODTECNICO >= :DE ORDER BY CODTECNICO\n"
+                     "      INTO :CODTECNICO, :NOMTECNICO DO\n"
+                     "  BEGIN\n"
+                     "    C = C + 1;\n"
+                     "    MARCA = ':NAO';\n"
+                     "    IF (C >= PRIMEIRA) THEN SUSPEND;\n"
+                     "    IF (C >= ULTIMA) THEN EXIT;\n"
+                     "  END\n"
+                     "END");
+    ds.setReadOnly(true);
+    ds.setPageSize(100);
+    ds.setPageParams("PRIMEIRA", "ULTIMA");
+    ds.setParam("DE", 11);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 100);
+    EXPECT_TRUE(ds.canFetchMore());
+    EXPECT_EQ(ds.field("MARCA").asString(), ":NAO");
+    ds.last();
+    EXPECT_EQ(ds.recordCount(), 240);
+    QList<int> codigos;
+    for (ds.first(); !ds.eof(); ds.next())
+        codigos << ds.field("CODTECNICO").asInteger();
+    QList<int> esperados;
+    for (int i = 11; i <= 250; ++i)
+        esperados << i;
+    EXPECT_EQ(codigos, esperados);
 }
 
 TEST_F(Leitura, KeyedBrowseReadsOneRowPerStep)

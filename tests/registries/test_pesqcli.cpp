@@ -37,8 +37,8 @@ TEST_F(PesqCli, SqlAndParameterOfEachSearchKind)
 {
     const QString campos = "Select Cliente.CLIENTE, Cliente.NOMECLI, Cliente.ENDERECOCLI, Cliente.TELEFONE01CLI, "
                            "Cliente.CNPJCPFCLI from CLIENTE where ";
-    const QString prefixo = " STARTING WITH UPPER(:PCON) order by ";
-    const QString like = " LIKE UPPER(:PCON) order by ";
+    const QString prefixo = " STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) order by ";
+    const QString like = " LIKE UPPER(CAST(:PCON AS VARCHAR(8191))) order by ";
     struct Caso {
         int tipo;
         const char* ordem;
