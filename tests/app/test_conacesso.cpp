@@ -306,6 +306,22 @@ TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
     EXPECT_TRUE(dlg::shownMessages().isEmpty());
 }
 
+TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
+{
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4200) DO BEGIN "
+                       "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                       "VALUES (1, 'PESQ', 'Cliente', :I, 5, DATE '2026-03-10', '11:00', 'ZILDA'); I = I + 1; END END");
+    execSql(Conexao(), "DROP INDEX IX_LOG_USUARIO_USUARIO_MES");
+    TFrmConAcesso f(nullptr);
+    f.show();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7);
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    QTest::keyClicks(ed, "te");
+    EXPECT_TRUE(f.dataSet()->commandText().startsWith("Select"));
+    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"TEREZA", "TESTE", "teodoro"}));
+}
+
 TEST_F(ConAcesso, ATextLongerThanTheColumnFindsNothing)
 {
     TFrmConAcesso f(nullptr);
