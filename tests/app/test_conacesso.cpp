@@ -54,6 +54,18 @@ struct ConAcesso : ::testing::Test {
         FixaRelogio({});
         Conexao().close();
     }
+    // `n` rows over the first 20 days of the period, the user name an
+    // expression of the row number :I
+    static void linhasNoPeriodo(int n, const char* usuario)
+    {
+        execSql(Conexao(), QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                          "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, "
+                                          "DATA, HORA, USUARIO) VALUES (1, 'PESQ', 'Cliente', :I, 5, "
+                                          "DATEADD(MOD(:I, 20) DAY TO DATE '2026-03-01'), '11:00', %2); "
+                                          "I = I + 1; END END")
+                               .arg(n)
+                               .arg(QLatin1String(usuario)));
+    }
     static QStringList coluna(DataSet* ds, const char* campo)
     {
         QStringList out;
@@ -267,10 +279,8 @@ TEST_F(ConAcesso, TitleChoosesTheSearchColumn)
 TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
 {
     // enough rows in the period for the search to walk the values
-    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4200) DO BEGIN "
-                       "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
-                       "VALUES (1, 'PESQ', 'Cliente', :I, 5, DATEADD(MOD(:I, 20) DAY TO DATE '2026-03-01'), '11:00', "
-                       "IIF(:I < 120, 'TECNICO', 'ZILDA')); I = I + 1; END END");
+    // 120 TECNICO among them
+    linhasNoPeriodo(4200, "IIF(:I < 120, 'TECNICO', 'ZILDA')");
     TFrmConAcesso f(nullptr);
     f.show();
     DataSet* ds = f.dataSet();
@@ -308,9 +318,7 @@ TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
 
 TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
 {
-    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4200) DO BEGIN "
-                       "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
-                       "VALUES (1, 'PESQ', 'Cliente', :I, 5, DATE '2026-03-10', '11:00', 'ZILDA'); I = I + 1; END END");
+    linhasNoPeriodo(4200, "'ZILDA'");
     execSql(Conexao(), "DROP INDEX IX_LOG_USUARIO_USUARIO_MES");
     TFrmConAcesso f(nullptr);
     f.show();
