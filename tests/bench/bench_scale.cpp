@@ -121,6 +121,26 @@ void digita(const QString& nome, QLineEdit* edit, const QString& texto)
     mostraPlanos();
 }
 
+// Sets a form's period pickers.
+void defineMes(QWidget* f, const QDate& ini, const QDate& fim)
+{
+    f->findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(ini);
+    f->findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(fim);
+}
+
+// Times one search of a period, with the plans of its statements.
+template <typename F>
+void cronometra(const QString& nome, F pesquisa)
+{
+    inicioColeta();
+    QElapsedTimer t;
+    t.start();
+    pesquisa();
+    processa();
+    out << QStringLiteral("  %1 %2 ms\n").arg(nome, -40).arg(ms(t), 8, 'f', 1);
+    mostraPlanos();
+}
+
 template <typename F>
 void abertura(const QString& nome, F cria)
 {
@@ -229,15 +249,8 @@ int main(int argc, char** argv)
     {
         TFrmConAcesso f(nullptr);
         mostra(&f);
-        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(mesAnterior);
-        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(inicioMes.addDays(-1));
-        inicioColeta();
-        QElapsedTimer t;
-        t.start();
-        f.btPesquisaClick();
-        processa();
-        out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("audit log, one month"), -40).arg(ms(t), 8, 'f', 1);
-        mostraPlanos();
+        defineMes(&f, mesAnterior, inicioMes.addDays(-1));
+        cronometra(QStringLiteral("audit log, one month"), [&f] { f.btPesquisaClick(); });
         auto* grade = f.findChild<DataGrid*>(QStringLiteral("dgConsulta"));
         // columns: 1 operation, 2 table, 3 record code, 4 terminal, 7 user
         struct Periodo { const char* nome; QDate ini, fim; std::vector<std::pair<int, const char*>> buscas; };
@@ -253,8 +266,7 @@ int main(int argc, char** argv)
             {"five years", hoje.addYears(-5), hoje, {{7, "CARLOS"}, {2, "ORDEM"}, {3, "123456"}}},
         };
         for (const Periodo& p : periodos) {
-            f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(p.ini);
-            f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(p.fim);
+            defineMes(&f, p.ini, p.fim);
             for (const auto& [coluna, texto] : p.buscas) {
                 grade->clickTitle(coluna);
                 processa();
@@ -266,15 +278,9 @@ int main(int argc, char** argv)
     {
         TFrmPesqMovCaixa f;
         mostra(&f);
-        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(mesAnterior);
-        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(inicioMes.addDays(-1));
-        inicioColeta();
-        QElapsedTimer t;
-        t.start();
-        f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
-        processa();
-        out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("cash movements, one month"), -40).arg(ms(t), 8, 'f', 1);
-        mostraPlanos();
+        defineMes(&f, mesAnterior, inicioMes.addDays(-1));
+        cronometra(QStringLiteral("cash movements, one month"),
+                   [&f] { f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click(); });
     }
 
     out << "\nms to open each form\n";
