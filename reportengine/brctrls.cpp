@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <cmath>
+#include <optional>
 
 // ================================================================ custom label
 
@@ -76,63 +78,143 @@ void TBRCustomLabel::SetWordWrap(bool on)
     FormatLines();
 }
 
+// Widths of text in the control's font on the measuring device, in layout
+// pixels: the advance plus one, at the report's zoom (the bare advance
+// outside a report).  One metrics object serves a whole layout.
+struct TBRCustomLabel::LineMeasure {
+    LineMeasure(const QFont& font, int zoom)
+        : fm(font, measuringDevice()), fmf(font, measuringDevice()), zoom(zoom),
+          margin(2 + (zoom > 0 ? (fm.height() * zoom + 399) / 400 : (fm.height() + 3) / 4))
+    {
+    }
+
+    int pixels(int advance) const { return zoom > 0 ? (advance + 1) * zoom / 100 : advance; }
+    int width(const QString& text) const { return pixels(fm.horizontalAdvance(text)); }
+    int lineHeight() const { return zoom > 0 ? fm.height() * zoom / 100 : fm.height(); }
+    // The unrounded advance of a piece of text.
+    double advance(const QString& text) const { return fmf.horizontalAdvance(text); }
+    // The layout width of a run of text whose unrounded advance is about
+    // `advance` (rounded as the metrics round it).
+    int pixelsOf(double advance) const { return pixels(int(std::floor(advance + 0.5))); }
+
+    QFontMetrics fm;
+    QFontMetricsF fmf;
+    int zoom;
+    // Two pieces measured apart and the same pieces measured as one line
+    // differ by the kerning where they meet, a fraction of the font's
+    // height; a line estimated closer than this to the limit is measured
+    // whole.
+    int margin;
+};
+
+namespace {
+// Text whose line widths are the sum of its words' widths but for the
+// kerning where they meet: characters drawn left to right, one glyph each,
+// no combining marks, controls, soft hyphens or invisible formatting.
+bool piecewiseMeasurable(const QString& s)
+{
+    for (QChar ch : s) {
+        const char16_t c = ch.unicode();
+        const bool simple = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x2FF && c != 0xAD)
+                            || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E)
+                            || (c >= 0x20A0 && c <= 0x20CF);
+        if (!simple)
+            return false;
+    }
+    return true;
+}
+
+// The largest n in [0, count] with fits(n), fits being true up to some
+// length and false beyond it (fits(0) is taken as true).
+template <class Fits> int longestFitting(int count, Fits fits)
+{
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+} // namespace
+
 int TBRCustomLabel::LayoutWidth(const QString& text) const
 {
-    QFontMetrics fm(Font(), measuringDevice());
-    if (TCustomBandReport* r = ParentReport())
-        return (fm.horizontalAdvance(text) + 1) * r->Zoom() / 100;
-    return fm.horizontalAdvance(text);
+    TCustomBandReport* r = ParentReport();
+    return LineMeasure(Font(), r ? r->Zoom() : 0).width(text);
 }
 
 int TBRCustomLabel::LayoutLineHeight() const
 {
-    QFontMetrics fm(Font(), measuringDevice());
-    if (TCustomBandReport* r = ParentReport())
-        return fm.height() * r->Zoom() / 100;
-    return fm.height();
+    if (memo_.valid)
+        return memo_.lineHeight;
+    TCustomBandReport* r = ParentReport();
+    return LineMeasure(Font(), r ? r->Zoom() : 0).lineHeight();
 }
 
-void TBRCustomLabel::layParagraph(QString s, int limit)
+void TBRCustomLabel::layParagraph(QString s, int limit, const LineMeasure& m)
 {
     s.remove(QLatin1Char('\n'));
     int cr;
     while ((cr = s.indexOf(QLatin1Char('\r'))) >= 0) {
-        layParagraph(s.left(cr), limit);
+        layParagraph(s.left(cr), limit, m);
         s = s.mid(cr + 1);
     }
     if (autoSize_) {
         FormattedLines << s;
         return;
     }
+    // Each word is measured once; the line's width is the sum of its words'
+    // unless that sum is too close to the limit to decide.
+    const bool piecewise = piecewiseMeasurable(s);
     QString current;
+    double currentAdvance = 0;
+    auto exceeds = [&](const QString& w, double wAdvance) {
+        if (piecewise) {
+            const int estimate = m.pixelsOf(currentAdvance + wAdvance);
+            if (estimate > limit + m.margin)
+                return true;
+            if (estimate < limit - m.margin)
+                return false;
+        }
+        return m.width(current + w) > limit;
+    };
     bool closed = false;
     auto addWord = [&](QString w) {
         if (closed)
             return;
-        if (LayoutWidth(current + w) > limit) {
+        double wAdvance = piecewise ? m.advance(w) : 0;
+        if (exceeds(w, wAdvance)) {
             if (current.isEmpty()) {
-                int i = 0;
-                while (i < w.size() && LayoutWidth(current + w[i]) < limit)
-                    current += w[i++];
+                // As much of the word as stays under the limit, one
+                // character at a time.
+                const int n = longestFitting(int(w.size()), [&](int k) { return m.width(w.left(k)) < limit; });
+                current = w.left(n);
                 w.clear();
+                wAdvance = 0;
             }
             FormattedLines << current;
             current.clear();
-            if (LayoutWidth(w) > limit) {
+            currentAdvance = 0;
+            if (exceeds(w, wAdvance)) {
                 if (limit == 0)
                     w.clear();
                 else
-                    while (!w.isEmpty() && LayoutWidth(w) > limit)
-                        w.chop(1);
+                    w.truncate(longestFitting(int(w.size()), [&](int k) { return m.width(w.left(k)) <= limit; }));
                 FormattedLines << w;
                 w.clear();
+                wAdvance = 0;
             }
             if (!wordWrap_) {
                 w.clear();
+                wAdvance = 0;
                 closed = true;
             }
         }
         current += w;
+        currentAdvance += wAdvance;
     };
     // Words end with (and keep) their first space or hyphen.
     int start = 0;
@@ -150,27 +232,61 @@ void TBRCustomLabel::layParagraph(QString s, int limit)
 
 void TBRCustomLabel::FormatLines()
 {
-    FormattedLines.clear();
     const int limit = PixelWidth();
-    if (UsesCaption()) {
-        layParagraph(printText_, limit);
-    } else {
-        for (const QString& line : Lines) {
-            if (autoSize_)
-                FormattedLines << line;
-            else
-                layParagraph(line, limit);
-        }
-    }
     TCustomBandReport* r = ParentReport();
+    const bool caption = UsesCaption();
+    const QFont font = Font();
+    const int zoom = r ? r->Zoom() : 0;
+    const int ppi = screenPixelsPerInch();
+    std::optional<LineMeasure> measure;
+    auto m = [&]() -> const LineMeasure& {
+        if (!measure)
+            measure.emplace(font, zoom);
+        return *measure;
+    };
+    const bool same = memo_.valid && memo_.caption == caption && (autoSize_ || memo_.limit == limit) && memo_.zoom == zoom
+                      && memo_.ppi == ppi && memo_.autoSize == autoSize_ && memo_.wordWrap == wordWrap_
+                      && (caption ? memo_.text == printText_ : memo_.lines == Lines) && memo_.font == font;
+    if (same) {
+        FormattedLines = memo_.formatted;
+    } else {
+        FormattedLines.clear();
+        if (caption) {
+            layParagraph(printText_, limit, m());
+        } else {
+            for (const QString& line : Lines) {
+                if (autoSize_)
+                    FormattedLines << line;
+                else
+                    layParagraph(line, limit, m());
+            }
+        }
+        memo_.valid = true;
+        memo_.caption = caption;
+        memo_.text = caption ? printText_ : QString();
+        memo_.lines = caption ? QStringList() : Lines;
+        memo_.limit = limit;
+        memo_.font = font;
+        memo_.zoom = zoom;
+        memo_.ppi = ppi;
+        memo_.autoSize = autoSize_;
+        memo_.wordWrap = wordWrap_;
+        memo_.formatted = FormattedLines;
+        memo_.maxWidth = -1;
+        memo_.lineHeight = m().lineHeight();
+    }
     if (!r)
         return;
-    const int lineHeight = LayoutLineHeight();
+    const int lineHeight = memo_.lineHeight;
     if (autoSize_ && !formatting_) {
         formatting_ = true;
-        int maxWidth = 0;
-        for (const QString& line : FormattedLines)
-            maxWidth = qMax(maxWidth, LayoutWidth(line));
+        if (memo_.maxWidth < 0) {
+            int widest = 0;
+            for (const QString& line : FormattedLines)
+                widest = qMax(widest, m().width(line));
+            memo_.maxWidth = widest;
+        }
+        int maxWidth = memo_.maxWidth;
         if (frame_.DrawLeft)
             maxWidth += frame_.Width;
         if (frame_.DrawRight)

@@ -66,7 +66,27 @@ protected:
     QColor fontColor_ = Qt::black;
 
 private:
-    void layParagraph(QString s, int limit);
+    struct LineMeasure;
+    void layParagraph(QString s, int limit, const LineMeasure& m);
+
+    // The last layout and what it was made from: a control printed with the
+    // text, width and font it was last laid out with keeps its lines.
+    struct LayoutMemo {
+        bool valid = false;
+        bool caption = false;
+        QString text;
+        QStringList lines;
+        int limit = 0;
+        QFont font;
+        int zoom = 0;
+        int ppi = 0;
+        bool autoSize = false;
+        bool wordWrap = false;
+        QStringList formatted;
+        int maxWidth = -1; // widest formatted line, once measured
+        int lineHeight = 0;
+    };
+    LayoutMemo memo_;
 };
 
 class TBRLabel : public TBRCustomLabel {

@@ -243,3 +243,105 @@ TEST(TextControls, OnPrintReplacesTheTextForOnePrint)
     EXPECT_EQ(rep.ReportPrinter()->GetPage(1)->texts(), QStringList({QStringLiteral("ANTES!")}));
     EXPECT_EQ(l->PrintText(), QStringLiteral("antes"));
 }
+
+namespace {
+// Word wrap by the rule itself: a word joins the line while the whole line,
+// measured as one text, stays within the width; a word too wide on its own
+// is cut (the first piece below the width, a later one within it).
+QStringList wrapByWholeLines(QString s, int limit, const QFont& font, int zoom, bool wordWrap)
+{
+    const QFontMetrics fm(font, measuringDevice());
+    auto width = [&](const QString& t) { return (fm.horizontalAdvance(t) + 1) * zoom / 100; };
+    QStringList out;
+    QString current;
+    bool closed = false;
+    auto addWord = [&](QString w) {
+        if (closed)
+            return;
+        if (width(current + w) > limit) {
+            if (current.isEmpty()) {
+                int i = 0;
+                while (i < w.size() && width(current + w[i]) < limit)
+                    current += w[i++];
+                w.clear();
+            }
+            out << current;
+            current.clear();
+            if (width(w) > limit) {
+                if (limit == 0)
+                    w.clear();
+                else
+                    while (!w.isEmpty() && width(w) > limit)
+                        w.chop(1);
+                out << w;
+                w.clear();
+            }
+            if (!wordWrap) {
+                w.clear();
+                closed = true;
+            }
+        }
+        current += w;
+    };
+    int start = 0;
+    for (int i = 0; i < s.size(); ++i)
+        if (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('-')) {
+            addWord(s.mid(start, i - start + 1));
+            start = i + 1;
+        }
+    if (start < s.size())
+        addWord(s.mid(start));
+    if (!closed)
+        out << current;
+    return out;
+}
+} // namespace
+
+TEST(TextControls, WrappedLinesAreTheSameAsWhenEveryLineIsMeasuredWhole)
+{
+    PinScreen pin;
+    // Texts of accented words, hyphens, runs of spaces, long words and
+    // kerning pairs, in fonts, sizes and zooms of every kind.
+    static const char* const words[] = {"Assistência", "técnica", "AVTAWAY", "troca", "de", "tela", "—", "Ação",
+                                        "conexão", "fi", "ffl", "W.", "Yo", "T", "pré-pago", "R$", "1.234,56",
+                                        "  ", "-", "abcdefghijklmnopqrstuvwxyzabcdefghij", "LT", "Pç", "«x»"};
+    struct Case {
+        QFont font;
+        int zoom;
+    };
+    const Case cases[] = {{QFont(QStringLiteral("Arial"), 10), 100},
+                          {QFont(QStringLiteral("Arial"), 14, QFont::Bold), 100},
+                          {QFont(QStringLiteral("Times New Roman"), 9, -1, true), 100},
+                          {QFont(QStringLiteral("Courier New"), 8), 100},
+                          {QFont(QStringLiteral("Arial"), 11), 150},
+                          {QFont(QStringLiteral("Arial"), 72), 100}};
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int compared = 0;
+    for (const Case& c : cases) {
+        TBandReport rep;
+        rep.SetZoom(c.zoom);
+        auto* l = new TBRLabel(rep.Bands().SetHasDetail(true));
+        l->SetAutoSize(false);
+        l->SetFont(c.font);
+        for (int t = 0; t < 150; ++t) {
+            QString text;
+            const int n = int(next(25));
+            for (int w = 0; w < n; ++w)
+                text += QString::fromUtf8(words[next(std::size(words))]) + (next(4) ? QStringLiteral(" ") : QString());
+            const bool wrap = next(5) != 0;
+            const int limit = int(next(400));
+            l->SetWordWrap(wrap);
+            l->SetPixelWidth(limit);
+            l->SetCaption(text);
+            ASSERT_EQ(l->FormattedLines, wrapByWholeLines(text, l->PixelWidth(), c.font, c.zoom, wrap))
+                << c.font.family().toStdString() << " " << c.font.pointSize() << " zoom " << c.zoom << " width "
+                << l->PixelWidth() << " text \"" << text.toStdString() << "\"";
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 900);
+}
