@@ -6,7 +6,10 @@
 #include "brshapes.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QSaveFile>
+#include <memory>
+#include <vector>
 
 namespace {
 bool& compressionFlag()
@@ -46,6 +49,59 @@ QFontMetricsF emMetrics(QFont font)
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return QFontMetricsF(font);
+}
+
+// What the filter measures of one font, kept for every text in it: the
+// ascent of the font, and the advance of each character in the standard
+// font it is written with, both at 1000 pixels per em.  Loading glyphs that
+// large is slow, so each character is measured once.
+struct FontMeasures {
+    QFontMetricsF em;
+    double ascent;
+    QFontMetricsF metric;
+    QHash<char16_t, double> advances;
+
+    explicit FontMeasures(const QFont& font)
+        : em(emMetrics(font)), ascent(em.ascent()), metric(emMetrics(metricFont(font)))
+    {
+    }
+
+    // The text's advance: the sum of its characters' unless the font may
+    // join or combine some of them, when it is measured whole.
+    double advance(const QString& text)
+    {
+        double sum = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            const char16_t c = ch.unicode();
+            const bool single = c >= 0x20 && c != 0xAD && c != 0x7F && !ch.isSurrogate() && !ch.isMark()
+                                && c < 0x0590 && !(c == u'f' && i + 1 < text.size() && text[i + 1].isLetter());
+            if (!single)
+                return metric.horizontalAdvance(text);
+            auto it = advances.constFind(c);
+            if (it == advances.constEnd())
+                it = advances.insert(c, metric.horizontalAdvance(QString(ch)));
+            sum += *it;
+        }
+        return sum;
+    }
+};
+
+// The measures of a font, kept for the fonts used last.
+FontMeasures& measuresOf(const QFont& font)
+{
+    struct Entry {
+        QFont font;
+        std::unique_ptr<FontMeasures> measures;
+    };
+    static std::vector<Entry> cache;
+    for (Entry& e : cache)
+        if (e.font == font)
+            return *e.measures;
+    if (cache.size() >= 32)
+        cache.erase(cache.begin());
+    cache.push_back({font, std::make_unique<FontMeasures>(font)});
+    return *cache.back().measures;
 }
 
 quint8 shapeCode(TBRShapeType t)
@@ -110,6 +166,16 @@ void TBRPDFDocumentFilter::Start(int PaperWidth, int PaperHeight, const QFont& F
     const double top = pr ? nativeToPoints(pr->TopOffset()) : 0;
     doc_.SetPageGeometry(nativeToPoints(PaperWidth), nativeToPoints(PaperHeight), left, 0, top);
     started_ = true;
+    // Pages go to the file as they are done; the file replaces an older
+    // one only once the document is whole.  A file that cannot be created
+    // is reported when the document is written.
+    if (!FileName.isEmpty()) {
+        file_ = std::make_unique<QSaveFile>(FileName);
+        if (file_->open(QIODevice::WriteOnly))
+            doc_.StreamTo(file_.get());
+        else
+            file_.reset();
+    }
 }
 
 void TBRPDFDocumentFilter::NewPage()
@@ -132,15 +198,31 @@ void TBRPDFDocumentFilter::Finish()
     if (!started_)
         return;
     started_ = false;
+    std::unique_ptr<QSaveFile> file = std::move(file_);
     // A run that failed or was cancelled leaves no partial document behind.
-    if (Report && (!Report->Finished || Report->Cancelled))
+    if (Report && (!Report->Finished || Report->Cancelled)) {
+        if (file)
+            file->cancelWriting();
         return;
-    WriteStream(doc_.Document());
+    }
+    if (!file) {
+        WriteStream(doc_.Document());
+        return;
+    }
+    MarkUsed();
+    try {
+        doc_.FinishStream();
+    } catch (const EBRError&) {
+        file->cancelWriting();
+        throw EBRError(QStringLiteral("Cannot write the file \"%1\": %2").arg(FileName, file->errorString()));
+    }
+    if (!file->commit())
+        throw EBRError(QStringLiteral("Cannot write the file \"%1\": %2").arg(FileName, file->errorString()));
 }
 
 double TBRPDFDocumentFilter::TextWidth(const QFont& font, const QString& text)
 {
-    return emMetrics(metricFont(font)).horizontalAdvance(text) / 1000.0 * pointSize(font);
+    return measuresOf(font).advance(text) / 1000.0 * pointSize(font);
 }
 
 void TBRPDFDocumentFilter::TextOut(double X, double Y, const QFont& Font, const QColor& FontColor, const QColor&,
@@ -158,7 +240,7 @@ void TBRPDFDocumentFilter::TextOut(double X, double Y, const QFont& Font, const 
     item.kind = TPDFItemRec::TextItem;
     item.X = x;
     // The baseline sits one ascent below the cell top, as on the canvas.
-    item.Y = Y * pppY_ + emMetrics(Font).ascent() / 1000.0 * size;
+    item.Y = Y * pppY_ + measuresOf(Font).ascent / 1000.0 * size;
     item.Text = Text;
     item.FontName = Font.family();
     item.FontSize = size;

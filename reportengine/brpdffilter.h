@@ -10,6 +10,8 @@
 #include "brpdfwriter.h"
 
 #include <QObject>
+#include <QSaveFile>
+#include <memory>
 
 struct TBRPen;
 struct TBRBrush;
@@ -84,6 +86,7 @@ private:
                    const TBRBrush* brush, double corner);
 
     TPDFDocument doc_;
+    std::unique_ptr<QSaveFile> file_;
     QColor background_ = Qt::white;
     bool firstPage_ = true;
     int pageNumber_ = 1;

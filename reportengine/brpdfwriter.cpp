@@ -4,17 +4,31 @@
 #include "codepage.h"
 
 #include <QSaveFile>
+#include <charconv>
 #include <cmath>
+#include <QIODevice>
 
 namespace {
 const QByteArray kEol = QByteArrayLiteral("\r\n");
+
+// v with two decimals, rounded as printf's "%.2f" rounds.
+void appendFixed2(QByteArray& out, double v, int width = 0)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    const int n = r.ec == std::errc() ? int(r.ptr - buf) : 0;
+    for (int pad = width - n; pad > 0; --pad)
+        out += ' ';
+    out.append(buf, n);
+}
 
 // A PDF number: at most two decimals, no exponent, point as separator.
 QByteArray num(double v)
 {
     if (!std::isfinite(v))
         v = 0;
-    QByteArray s = QByteArray::number(std::round(v * 100) / 100, 'f', 2);
+    QByteArray s;
+    appendFixed2(s, std::round(v * 100) / 100);
     while (s.endsWith('0'))
         s.chop(1);
     if (s.endsWith('.'))
@@ -24,12 +38,33 @@ QByteArray num(double v)
     return s;
 }
 
-QByteArray fmt(const char* format, auto... args) { return QString::asprintf(format, args...).toLatin1(); }
-
-// "%4.2f %4.2f %4.2f" of a colour's components.
-QByteArray rgb(const QColor& c)
+// "%4.2f %4.2f %4.2f" of three components.
+QByteArray components(double r, double g, double b)
 {
-    return fmt("%4.2f %4.2f %4.2f", c.redF(), c.greenF(), c.blueF());
+    QByteArray out;
+    out.reserve(16);
+    appendFixed2(out, r, 4);
+    out += ' ';
+    appendFixed2(out, g, 4);
+    out += ' ';
+    appendFixed2(out, b, 4);
+    return out;
+}
+
+QByteArray rgb(const QColor& c) { return components(c.redF(), c.greenF(), c.blueF()); }
+
+// A font resource name, "F" and at least two digits.
+QByteArray fontName(int i)
+{
+    QByteArray n = QByteArray::number(i);
+    return (n.size() < 2 ? QByteArray("F0") : QByteArray("F")) + n;
+}
+
+// An offset of the cross-reference table, ten digits.
+QByteArray offset10(qint64 v)
+{
+    QByteArray n = QByteArray::number(v);
+    return QByteArray(qMax<qsizetype>(0, 10 - n.size()), '0') + n;
 }
 
 void line(QByteArray& out, const QByteArray& s)
@@ -40,6 +75,7 @@ void line(QByteArray& out, const QByteArray& s)
 } // namespace
 
 TPDFDocument::TPDFDocument() = default;
+TPDFDocument::~TPDFDocument() = default;
 
 void TPDFDocument::SetPageGeometry(double width, double height, double xOffset1, double xOffset2, double yOffset)
 {
@@ -62,6 +98,7 @@ void TPDFDocument::PageBreak()
 {
     current();
     pages_.append(Page());
+    flushStream(false);
 }
 
 void TPDFDocument::AddItem(const TPDFItemRec& item)
@@ -142,7 +179,10 @@ QByteArray TPDFDocument::EscapeText(const QString& text)
             out += '\\';
             out += char(b);
         } else if (b < 0x20 || b >= 0x7F) {
-            out += fmt("\\%03o", unsigned(b));
+            out += '\\';
+            out += char('0' + ((b >> 6) & 7));
+            out += char('0' + ((b >> 3) & 7));
+            out += char('0' + (b & 7));
         } else {
             out += char(b);
         }
@@ -165,8 +205,17 @@ void TPDFDocument::addText(Page& page, const TPDFItemRec& item)
     if (item.Text.isEmpty())
         return;
     const int font = fontIndex(FontKey(item.FontName, item.Bold, item.Italic));
-    line(page.text, fmt("%4.2f %4.2f %4.2f", item.Red / 255.0, item.Green / 255.0, item.Blue / 255.0) + " rg");
-    line(page.text, "/" + fmt("F%-2.2d", font) + " " + num(item.FontSize) + " Tf");
+    // Colour and font stay set for the page's later texts.
+    const QByteArray colour = components(item.Red / 255.0, item.Green / 255.0, item.Blue / 255.0);
+    if (colour != page.textColour) {
+        line(page.text, colour + " rg");
+        page.textColour = colour;
+    }
+    const QByteArray selection = "/" + fontName(font) + " " + num(item.FontSize) + " Tf";
+    if (selection != page.textFont) {
+        line(page.text, selection);
+        page.textFont = selection;
+    }
     line(page.text, "1 0 0 1 " + num(pdfX(item.X)) + " " + num(pdfY(item.Y)) + " Tm (" + EscapeText(item.Text)
                         + ") Tj");
 }
@@ -333,45 +382,45 @@ QByteArray TPDFDocument::RunLengthEncode(const QByteArray& bytes)
 
 // ---------------------------------------------------------------- the document
 
-QByteArray TPDFDocument::Document() const
-{
-    QList<Page> pages = pages_;
-    if (pages.isEmpty())
-        pages.append(Page());
-    const int pageCount = int(pages.size());
-    const int fontCount = int(fonts_.size());
-    const int firstFont = 2 * pageCount + 4;
-    const int infoObject = firstFont + fontCount;
-    const int procSetObject = infoObject + 1;
-    const int objects = procSetObject;
-
+// Objects of the document: 1 catalog, 2 outlines, 3 page tree, then page i
+// (from 0) and its contents as 4 + 2i and 5 + 2i, then the fonts, the
+// information dictionary and the procedure set.
+struct TPDFDocument::Emitter {
     QByteArray out;
-    QList<qsizetype> offsets(objects + 1, 0);
-    auto begin = [&](int n) {
-        offsets[n] = out.size();
+    qint64 base = 0; // bytes already written before out
+    QList<qint64> offsets;
+
+    void begin(int n)
+    {
+        if (offsets.size() <= n)
+            offsets.resize(n + 1, 0);
+        offsets[n] = base + out.size();
         line(out, QByteArray::number(n) + " 0 obj");
-    };
-    auto end = [&] { line(out, "endobj"); };
+    }
+    void end() { line(out, "endobj"); }
+};
 
-    line(out, "%PDF-1.3");
-
-    begin(1);
+void TPDFDocument::emitRoot(Emitter& e, int pageCount) const
+{
+    const int procSetObject = 2 * pageCount + 4 + int(fonts_.size()) + 1;
+    QByteArray& out = e.out;
+    e.begin(1);
     line(out, "<<");
     line(out, "/Type /Catalog");
     line(out, "/Pages 3 0 R");
     line(out, "/Outlines 2 0 R");
     line(out, "/ViewerPreferences << /HideToolbar false /FitWindow true >>");
     line(out, ">>");
-    end();
+    e.end();
 
-    begin(2);
+    e.begin(2);
     line(out, "<<");
     line(out, "/Type /Outlines");
     line(out, "/Count 0");
     line(out, ">>");
-    end();
+    e.end();
 
-    begin(3);
+    e.begin(3);
     line(out, "<<");
     line(out, "/Type /Pages");
     line(out, "/Count " + QByteArray::number(pageCount));
@@ -383,55 +432,70 @@ QByteArray TPDFDocument::Document() const
                   + QByteArray::number(brRound(pageHeight_)) + "]");
     line(out, "/Resources << ");
     line(out, "/Font << ");
-    for (int i = 0; i < fontCount; ++i)
-        line(out, fmt("  /F%-2.2d %d 0 R ", i, firstFont + i));
+    for (int i = 0; i < fonts_.size(); ++i)
+        line(out, "  /" + fontName(i) + " " + QByteArray::number(2 * pageCount + 4 + i) + " 0 R ");
     line(out, "  >>");
     line(out, "/ProcSet " + QByteArray::number(procSetObject) + " 0 R");
     line(out, ">>");
     line(out, ">>");
-    end();
+    e.end();
+}
 
-    for (int i = 0; i < pageCount; ++i) {
-        begin(4 + 2 * i);
-        line(out, "<<");
-        line(out, "/Type /Page");
-        line(out, "/Parent 3 0 R");
-        line(out, "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R");
-        line(out, ">>");
-        end();
+void TPDFDocument::emitPage(Emitter& e, int i, const Page& page) const
+{
+    QByteArray& out = e.out;
+    e.begin(4 + 2 * i);
+    line(out, "<<");
+    line(out, "/Type /Page");
+    line(out, "/Parent 3 0 R");
+    line(out, "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R");
+    line(out, ">>");
+    e.end();
 
-        const QByteArray content = pages[i].graphics + "BT" + kEol + pages[i].text + "ET" + kEol;
-        begin(5 + 2 * i);
-        line(out, "<< /Length " + QByteArray::number(content.size()) + " >>");
-        line(out, "stream");
-        out += content;
-        line(out, "");
-        line(out, "endstream");
-        end();
-    }
+    const qsizetype length = page.graphics.size() + 2 + kEol.size() + page.text.size() + 2 + kEol.size();
+    e.begin(5 + 2 * i);
+    line(out, "<< /Length " + QByteArray::number(length) + " >>");
+    line(out, "stream");
+    out += page.graphics;
+    line(out, "BT");
+    out += page.text;
+    line(out, "ET");
+    line(out, "");
+    line(out, "endstream");
+    e.end();
+}
 
+void TPDFDocument::emitTail(Emitter& e, int pageCount) const
+{
+    QByteArray& out = e.out;
+    const int fontCount = int(fonts_.size());
+    const int firstFont = 2 * pageCount + 4;
+    const int infoObject = firstFont + fontCount;
+    const int procSetObject = infoObject + 1;
+    const int objects = procSetObject;
     for (int i = 0; i < fontCount; ++i) {
         const QString base = StandardFontName(fonts_[i]);
-        begin(firstFont + i);
+        e.begin(firstFont + i);
         line(out, "<<");
         line(out, "/Type /Font");
         line(out, "/Subtype /Type1");
-        line(out, "/Name /" + fmt("F%-2.2d", i));
+        line(out, "/Name /" + fontName(i));
         line(out, "/BaseFont /" + base.toLatin1());
         // The symbol fonts keep their own encodings.
         if (base != QLatin1String("Symbol") && base != QLatin1String("ZapfDingbats"))
             line(out, "/Encoding /WinAnsiEncoding");
         line(out, ">>");
-        end();
+        e.end();
     }
 
     const QDateTime created = CreationDate.isValid() ? CreationDate : QDateTime::currentDateTime();
-    begin(infoObject);
+    e.begin(infoObject);
     line(out, "<<");
     const int offset = created.offsetFromUtc() / 60;
     const QByteArray zone = offset == 0 ? QByteArray("Z")
-                                        : fmt("%c%02d'%02d'", offset < 0 ? '-' : '+', qAbs(offset) / 60,
-                                              qAbs(offset) % 60);
+                                        : QByteArray(offset < 0 ? "-" : "+")
+                                              + QByteArray::number(qAbs(offset) / 60).rightJustified(2, '0') + "'"
+                                              + QByteArray::number(qAbs(offset) % 60).rightJustified(2, '0') + "'";
     line(out, "/CreationDate (D:" + created.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + zone + ")");
     line(out, "/Producer (BandReport PDF Export)");
     line(out, "/Subject (" + EscapeText(Subject) + " )");
@@ -439,18 +503,18 @@ QByteArray TPDFDocument::Document() const
     line(out, "/Title (" + EscapeText(Title) + ")");
     line(out, "/Author (" + EscapeText(Author) + ")");
     line(out, ">>");
-    end();
+    e.end();
 
-    begin(procSetObject);
+    e.begin(procSetObject);
     line(out, hasPictures_ ? "[/PDF /Text /ImageC]" : "[/PDF /Text]");
-    end();
+    e.end();
 
-    const qsizetype xref = out.size();
+    const qint64 xref = e.base + out.size();
     line(out, "xref");
     line(out, "0 " + QByteArray::number(objects + 1));
     line(out, "0000000000 65535 f");
     for (int n = 1; n <= objects; ++n)
-        line(out, fmt("%010lld 00000 n", qint64(offsets[n])));
+        line(out, offset10(e.offsets.value(n)) + " 00000 n");
     line(out, "trailer");
     line(out, "<<");
     line(out, "/Size " + QByteArray::number(objects + 1));
@@ -460,7 +524,66 @@ QByteArray TPDFDocument::Document() const
     line(out, "startxref");
     line(out, QByteArray::number(xref));
     line(out, "%%EOF");
-    return out;
+}
+
+QByteArray TPDFDocument::Document() const
+{
+    QList<Page> pages = pages_;
+    if (pages.isEmpty())
+        pages.append(Page());
+    const int pageCount = int(pages.size());
+    Emitter e;
+    line(e.out, "%PDF-1.3");
+    emitRoot(e, pageCount);
+    for (int i = 0; i < pageCount; ++i)
+        emitPage(e, i, pages[i]);
+    emitTail(e, pageCount);
+    return e.out;
+}
+
+// ---------------------------------------------------------------- streaming
+
+void TPDFDocument::StreamTo(QIODevice* device)
+{
+    sink_ = device;
+    stream_ = std::make_unique<Emitter>();
+    line(stream_->out, "%PDF-1.3");
+    flushStream(false);
+}
+
+void TPDFDocument::flushStream(bool all)
+{
+    if (!sink_)
+        return;
+    // Every page but the open one is complete.
+    const int complete = all ? int(pages_.size()) : int(pages_.size()) - 1;
+    for (; streamed_ < complete; ++streamed_) {
+        emitPage(*stream_, streamed_, pages_[streamed_]);
+        pages_[streamed_] = Page();
+    }
+    if (stream_->out.isEmpty())
+        return;
+    if (!streamFailed_ && sink_->write(stream_->out) != stream_->out.size())
+        streamFailed_ = true;
+    stream_->base += stream_->out.size();
+    stream_->out.clear();
+}
+
+void TPDFDocument::FinishStream()
+{
+    if (!sink_)
+        return;
+    if (pages_.isEmpty())
+        pages_.append(Page());
+    flushStream(true);
+    const int pageCount = int(pages_.size());
+    emitRoot(*stream_, pageCount);
+    emitTail(*stream_, pageCount);
+    flushStream(true);
+    QIODevice* device = sink_;
+    sink_ = nullptr;
+    if (streamFailed_)
+        throw EBRError(QStringLiteral("Cannot write the PDF file: %1").arg(device->errorString()));
 }
 
 void TPDFDocument::WriteDocument(const QString& fileName) const

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct TPDFItemRec {
     enum Kind : quint8 { TextItem = 1, PageBreakItem = 2, ShapeItem = 3, PictureItem = 4 };
@@ -51,9 +52,12 @@ struct TPDFItemRec {
     bool RunLength = false;
 };
 
+class QIODevice;
+
 class TPDFDocument {
 public:
     TPDFDocument();
+    ~TPDFDocument();
 
     // Page size in points; the offsets are added to every item's X
     // (xOffset1 + xOffset2) and Y.
@@ -77,6 +81,15 @@ public:
     // was written; throws EBRError saying why when it cannot.
     void WriteDocument(const QString& fileName) const;
 
+    // From now on each page is written to `device` as soon as the next one
+    // opens, and then dropped, so that a long document never stays in
+    // memory whole; FinishStream writes the last page and the objects that
+    // close the document (throw EBRError when the device takes not all).
+    // Object numbers are those of Document(), the pages come first in the
+    // file.
+    void StreamTo(QIODevice* device);
+    void FinishStream();
+
     QDateTime CreationDate;
     QString Subject, Title, Author;
 
@@ -97,6 +110,7 @@ private:
     struct Page {
         QByteArray graphics;
         QByteArray text;
+        QByteArray textColour, textFont; // as last set in the page's text
     };
     Page& current();
     void addText(Page& page, const TPDFItemRec& item);
@@ -106,7 +120,17 @@ private:
     double pdfY(double y) const { return pageHeight_ - (y + yOffset_); }
     double pdfX(double x) const { return x + xOffset_; }
 
+    struct Emitter;
+    void emitRoot(Emitter& e, int pageCount) const;
+    void emitPage(Emitter& e, int i, const Page& page) const;
+    void emitTail(Emitter& e, int pageCount) const;
+    void flushStream(bool all);
+
     QList<Page> pages_;
+    QIODevice* sink_ = nullptr;
+    std::unique_ptr<Emitter> stream_;
+    int streamed_ = 0; // pages written to the sink
+    bool streamFailed_ = false;
     bool pageOpen_ = false;
     QStringList fonts_;
     double pageWidth_ = 595, pageHeight_ = 840;
