@@ -145,11 +145,11 @@ void TBRPainterCanvas::line(int x1, int y1, int x2, int y2)
 void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& text)
 {
     const QFontMetrics& fm = metrics();
-    int w = fm.horizontalAdvance(text);
+    // Only a text placed by its right edge or centre is measured.
     if (align == TBRTextAlign::Right)
-        x -= w;
+        x -= fm.horizontalAdvance(text);
     else if (align == TBRTextAlign::Center)
-        x -= w / 2;
+        x -= fm.horizontalAdvance(text) / 2;
     p_->setPen(QPen(font_.color));
     p_->drawText(QPoint(x, y + fm.ascent()), text);
     applyPen();

@@ -3,6 +3,7 @@
 #include "brexport.h"
 
 #include <QAction>
+#include <QCache>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -386,9 +387,13 @@ namespace {
 // Draws each row's page in its cell, with the page number at the corner.
 class ThumbDelegate : public QStyledItemDelegate {
 public:
-    ThumbDelegate(QObject* parent, std::function<TBRPrinter*()> printer, std::function<int()> leftOffset)
-        : QStyledItemDelegate(parent), printer_(std::move(printer)), left_(std::move(leftOffset))
+    ThumbDelegate(QObject* parent, std::function<TBRPrinter*()> printer, std::function<int()> leftOffset,
+                  std::function<int()> generation)
+        : QStyledItemDelegate(parent), printer_(std::move(printer)), left_(std::move(leftOffset)),
+          generation_(std::move(generation))
     {
+        // Some screens of thumbnails.
+        cache_.setMaxCost(48 << 20);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -400,11 +405,10 @@ public:
         const int page = index.row() + 1;
         TBRPrinter* printer = printer_();
         if (printer) {
-            if (auto p = printer->GetPage(page)) {
-                const int left = left_();
-                QRect r = option.rect.adjusted(left, 10, -left, -10);
-                brDrawPreviewPage(*painter, r, *p);
-            }
+            const int left = left_();
+            const QRect r = option.rect.adjusted(left, 10, -left, -10);
+            if (const QImage* thumb = thumbnail(printer, page, r.size(), painter->device()->devicePixelRatioF()))
+                painter->drawImage(r.topLeft(), *thumb);
         }
         const QString number = QString::number(page);
         const QRect label(option.rect.topLeft(), painter->fontMetrics().size(0, number) + QSize(4, 0));
@@ -415,8 +419,43 @@ public:
     }
 
 private:
+    // The page drawn at the thumbnail's size, drawn once and kept while the
+    // window shows the same pages at the same size.
+    const QImage* thumbnail(TBRPrinter* printer, int page, QSize size, qreal ratio) const
+    {
+        if (size.width() < 6 || size.height() < 6)
+            return nullptr;
+        const int generation = generation_();
+        if (printer != cachedFor_ || generation != generation_seen_ || size != cachedSize_) {
+            cache_.clear();
+            cachedFor_ = printer;
+            generation_seen_ = generation;
+            cachedSize_ = size;
+        }
+        if (const QImage* thumb = cache_.object(page))
+            return thumb;
+        auto p = printer->GetPage(page);
+        if (!p)
+            return nullptr;
+        auto* thumb = new QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        thumb->setDevicePixelRatio(ratio);
+        thumb->fill(Qt::transparent);
+        {
+            QPainter painter(thumb);
+            brDrawPreviewPage(painter, QRect(QPoint(0, 0), size), *p);
+        }
+        const qsizetype cost = thumb->sizeInBytes();
+        cache_.insert(page, thumb, cost);
+        return cache_.object(page);
+    }
+
     std::function<TBRPrinter*()> printer_;
     std::function<int()> left_;
+    std::function<int()> generation_;
+    mutable QCache<int, QImage> cache_;
+    mutable TBRPrinter* cachedFor_ = nullptr;
+    mutable int generation_seen_ = -1;
+    mutable QSize cachedSize_;
 };
 } // namespace
 
@@ -545,7 +584,8 @@ TBRStandardPreview::TBRStandardPreview(TBRPrinter* printer, QWidget* parent) : Q
     connect(searchResultBox_, &QListWidget::itemClicked, this, &TBRStandardPreview::SearchResultActivated);
     thumbGrid_->setItemDelegate(new ThumbDelegate(
         thumbGrid_, [this] { return printer_.data(); },
-        [this] { return qMax(0, (thumbGrid_->viewport()->width() - (thumbGrid_->viewport()->width() - 20)) / 2); }));
+        [this] { return qMax(0, (thumbGrid_->viewport()->width() - (thumbGrid_->viewport()->width() - 20)) / 2); },
+        [this] { return thumbGeneration_; }));
     preview_->installEventFilter(this);
     preview_->viewport()->installEventFilter(this);
     thumbGrid_->installEventFilter(this);
@@ -644,8 +684,16 @@ void TBRStandardPreview::layoutThumbs()
     if (auto page = preview_->Image()->Page(); page && !page->size().isEmpty())
         aspect = double(page->size().height()) / page->size().width();
     const int rowHeight = brRound(thumbWidth * aspect) + 20;
-    for (int r = 0; r < thumbGrid_->rowCount(); ++r)
-        thumbGrid_->setRowHeight(r, rowHeight);
+    // Rows take the header's default height when added; all are sized
+    // again only when that height changes.
+    QHeaderView* rows = thumbGrid_->verticalHeader();
+    if (rows->defaultSectionSize() != rowHeight) {
+        rows->setMinimumSectionSize(qMin(rows->minimumSectionSize(), rowHeight));
+        rows->setDefaultSectionSize(rowHeight);
+        for (int r = 0; r < thumbGrid_->rowCount(); ++r)
+            if (thumbGrid_->rowHeight(r) != rowHeight)
+                thumbGrid_->setRowHeight(r, rowHeight);
+    }
 }
 
 void TBRStandardPreview::refreshThumbs()
@@ -876,6 +924,7 @@ void TBRStandardPreview::LoadClick()
         return;
     }
     statusText_ = fileName;
+    ++thumbGeneration_;
     preview_->ReloadPage();
     refreshThumbs();
     GotoPage(1);

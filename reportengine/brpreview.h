@@ -231,6 +231,7 @@ private:
     bool showSearch_ = true;
     TBRZoomState initialZoom_ = TBRZoomState::qrZoomOther;
     bool selecting_ = false; // the window moves the thumbnail selection itself
+    int thumbGeneration_ = 0;  // changes when other pages are loaded
     bool released_ = false;
 };
 
