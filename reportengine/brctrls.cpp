@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <cmath>
 #include <optional>
 
@@ -82,24 +83,37 @@ void TBRCustomLabel::SetWordWrap(bool on)
 // pixels: the advance plus one, at the report's zoom (the bare advance
 // outside a report).  One metrics object serves a whole layout.
 struct TBRCustomLabel::LineMeasure {
-    LineMeasure(const QFont& font, int zoom)
-        : fm(font, measuringDevice()), fmf(font, measuringDevice()), zoom(zoom),
-          margin(2 + (zoom > 0 ? (fm.height() * zoom + 399) / 400 : (fm.height() + 3) / 4))
+    LineMeasure(const QFont& font, int zoom, int ppi = 0)
+        : font(font), ppi(ppi), fm(font, measuringDevice()), fmf(font, measuringDevice()), height(fm.height()),
+          zoom(zoom), margin(2 + (zoom > 0 ? (height * zoom + 399) / 400 : (height + 3) / 4))
     {
     }
 
     int pixels(int advance) const { return zoom > 0 ? (advance + 1) * zoom / 100 : advance; }
     int width(const QString& text) const { return pixels(fm.horizontalAdvance(text)); }
-    int lineHeight() const { return zoom > 0 ? fm.height() * zoom / 100 : fm.height(); }
-    // The unrounded advance of a piece of text.
-    double advance(const QString& text) const { return fmf.horizontalAdvance(text); }
+    int lineHeight() const { return zoom > 0 ? height * zoom / 100 : height; }
+    // The unrounded advance of a word; the words met most are kept.
+    double advance(const QString& word) const
+    {
+        if (auto it = words.constFind(word); it != words.constEnd())
+            return *it;
+        if (words.size() >= 4096)
+            words.clear();
+        const double a = fmf.horizontalAdvance(word);
+        words.insert(word, a);
+        return a;
+    }
     // The layout width of a run of text whose unrounded advance is about
     // `advance` (rounded as the metrics round it).
     int pixelsOf(double advance) const { return pixels(int(std::floor(advance + 0.5))); }
 
+    QFont font;
+    int ppi;
     QFontMetrics fm;
     QFontMetricsF fmf;
+    int height;
     int zoom;
+    mutable QHash<QString, double> words;
     // Two pieces measured apart and the same pieces measured as one line
     // differ by the kerning where they meet, a fraction of the font's
     // height; a line estimated closer than this to the limit is measured
@@ -139,6 +153,13 @@ template <class Fits> int longestFitting(int count, Fits fits)
     return lo;
 }
 } // namespace
+
+const TBRCustomLabel::LineMeasure& TBRCustomLabel::measureFor(const QFont& font, int zoom, int ppi)
+{
+    if (!measure_ || measure_->zoom != zoom || measure_->ppi != ppi || measure_->font != font)
+        measure_ = std::make_shared<LineMeasure>(font, zoom, ppi);
+    return *measure_;
+}
 
 int TBRCustomLabel::LayoutWidth(const QString& text) const
 {
@@ -238,12 +259,7 @@ void TBRCustomLabel::FormatLines()
     const QFont font = Font();
     const int zoom = r ? r->Zoom() : 0;
     const int ppi = screenPixelsPerInch();
-    std::optional<LineMeasure> measure;
-    auto m = [&]() -> const LineMeasure& {
-        if (!measure)
-            measure.emplace(font, zoom);
-        return *measure;
-    };
+    auto m = [&]() -> const LineMeasure& { return measureFor(font, zoom, ppi); };
     const bool same = memo_.valid && memo_.caption == caption && (autoSize_ || memo_.limit == limit) && memo_.zoom == zoom
                       && memo_.ppi == ppi && memo_.autoSize == autoSize_ && memo_.wordWrap == wordWrap_
                       && (caption ? memo_.text == printText_ : memo_.lines == Lines) && memo_.font == font;

@@ -87,6 +87,9 @@ private:
         int lineHeight = 0;
     };
     LayoutMemo memo_;
+    // The metrics of the font, zoom and resolution last laid out with.
+    std::shared_ptr<LineMeasure> measure_;
+    const LineMeasure& measureFor(const QFont& font, int zoom, int ppi);
 };
 
 class TBRLabel : public TBRCustomLabel {

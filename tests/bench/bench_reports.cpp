@@ -58,7 +58,10 @@ MemoryRecordSource makeRows(int n)
     const QDate first(2024, 1, 1);
     for (int i = 1; i <= n; ++i) {
         const QString remark = i % 2 ? QStringLiteral("Troca de tela, bateria e conector de carga; aparelho "
-                                                      "entregue com capa e película nova, garantia de 90 dias")
+                                                      "entregue com capa e película nova, garantia de %1 dias, "
+                                                      "protocolo %2")
+                                           .arg(30 + i % 61)
+                                           .arg(i * 7919 % 1000003)
                                      : QStringLiteral("Sem observação");
         src.appendRow({i, QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 5])).arg(i), first.addDays(i % 700),
                        (i * 1237 % 100000) / 100.0, remark});
