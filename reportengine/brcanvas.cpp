@@ -12,6 +12,8 @@
 namespace {
 constexpr quint16 kVersion = 1;
 constexpr int kHeaderSize = 16;
+// How many times over the large letters of one page may cover it.
+constexpr int kLargeLetterPages = 16;
 
 enum Op : quint8 {
     OpPen = 1, OpBrush, OpFont, OpFill, OpRect, OpEllipse, OpRound, OpLine, OpText, OpImage, OpClip, OpNoClip
@@ -51,6 +53,12 @@ QFont TBRFontInfo::toFont(double canvasDpi, double deviceDpi) const
 
 // ---------------------------------------------------------------- painter canvas
 
+namespace {
+quint64 g_fontsResolved = 0;
+}
+
+quint64 brFontsResolved() { return g_fontsResolved; }
+
 TBRPainterCanvas::TBRPainterCanvas(QPainter* painter, QSize pageSize, int canvasDpi)
     : p_(painter), size_(pageSize), dpi_(canvasDpi)
 {
@@ -68,7 +76,10 @@ void TBRPainterCanvas::applyPen()
         return;
     }
     QPen pen(penColor_);
-    pen.setWidth(qMax(1, penWidth_));
+    int width = qMax(1, penWidth_);
+    if (!size_.isEmpty())
+        width = qMin(width, qMax(1, qMin(size_.width(), size_.height())));
+    pen.setWidth(width);
     pen.setStyle(penStyle_);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setCapStyle(Qt::SquareCap);
@@ -98,26 +109,64 @@ void TBRPainterCanvas::setBrush(const QColor& color, bool solid)
 void TBRPainterCanvas::setFont(const TBRFontInfo& font)
 {
     font_ = font;
-    qfont_ = font.toFont(dpi_, p_->device() ? p_->device()->logicalDpiY() : dpi_);
+    TBRFontInfo drawn = font;
+    // No report prints a letter a quarter of the page tall; larger sizes
+    // are drawn that tall (a glyph that size costs the area it covers on
+    // every paint).
+    if (!size_.isEmpty() && dpi_ > 0)
+        drawn.pointSize = qMin(drawn.pointSize, qMax(size_.width(), size_.height()) / 4.0 * 72.0 / dpi_);
+    const QString key = drawn.family + QLatin1Char('|') + QString::number(drawn.pointSize, 'g', 17)
+                        + QLatin1Char('|') + QString::number(int(drawn.bold) | int(drawn.italic) << 1
+                                                             | int(drawn.underline) << 2 | int(drawn.strikeOut) << 3);
+    auto it = fonts_.constFind(key);
+    if (it == fonts_.constEnd()) {
+        if (fonts_.size() >= MaxFonts)
+            return;
+        ++g_fontsResolved;
+        it = fonts_.insert(key, {drawn.toFont(dpi_, p_->device() ? p_->device()->logicalDpiY() : dpi_), nullptr});
+    }
+    fontKey_ = key;
+    qfont_ = it->font;
     p_->setFont(qfont_);
-    fm_.reset();
+    fm_ = it->metrics;
 }
 
 const QFontMetrics& TBRPainterCanvas::metrics()
 {
-    if (!fm_)
-        fm_ = std::make_unique<QFontMetrics>(qfont_, p_->device());
+    if (!fm_) {
+        fm_ = std::make_shared<QFontMetrics>(qfont_, p_->device());
+        if (auto it = fonts_.find(fontKey_); it != fonts_.end())
+            it->metrics = fm_;
+    }
     return *fm_;
+}
+
+int TBRPainterCanvas::clampX(int x) const
+{
+    if (size_.isEmpty())
+        return x;
+    const qint64 w = size_.width();
+    return int(qBound(-2 * w, qint64(x), 3 * w));
+}
+
+int TBRPainterCanvas::clampY(int y) const
+{
+    if (size_.isEmpty())
+        return y;
+    const qint64 h = size_.height();
+    return int(qBound(-2 * h, qint64(y), 3 * h));
 }
 
 void TBRPainterCanvas::fillRect(int l, int t, int r, int b)
 {
+    l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
     if (brushSolid_ && r > l && b > t)
         p_->fillRect(QRect(l, t, r - l, b - t), brushColor_);
 }
 
 void TBRPainterCanvas::rectangle(int l, int t, int r, int b)
 {
+    l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
     if (r <= l || b <= t)
         return;
     p_->drawRect(QRect(l, t, r - l - 1, b - t - 1));
@@ -125,6 +174,7 @@ void TBRPainterCanvas::rectangle(int l, int t, int r, int b)
 
 void TBRPainterCanvas::ellipse(int l, int t, int r, int b)
 {
+    l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
     if (r <= l || b <= t)
         return;
     p_->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
@@ -132,6 +182,7 @@ void TBRPainterCanvas::ellipse(int l, int t, int r, int b)
 
 void TBRPainterCanvas::roundRect(int l, int t, int r, int b, int rx, int ry)
 {
+    l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
     if (r <= l || b <= t)
         return;
     p_->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), rx / 2.0, ry / 2.0);
@@ -139,30 +190,71 @@ void TBRPainterCanvas::roundRect(int l, int t, int r, int b, int rx, int ry)
 
 void TBRPainterCanvas::line(int x1, int y1, int x2, int y2)
 {
-    p_->drawLine(x1, y1, x2, y2);
+    p_->drawLine(clampX(x1), clampY(y1), clampX(x2), clampY(y2));
 }
 
 void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& text)
 {
     const QFontMetrics& fm = metrics();
+    // A text wholly below or above the page, or starting right of it,
+    // shows nothing.
+    if (!size_.isEmpty()
+        && (y > 3 * qint64(size_.height()) || y + qint64(fm.height()) < -2 * qint64(size_.height())
+            || (align == TBRTextAlign::Left && x > 3 * qint64(size_.width()))))
+        return;
     // Only a text placed by its right edge or centre is measured.
     if (align == TBRTextAlign::Right)
         x -= fm.horizontalAdvance(text);
     else if (align == TBRTextAlign::Center)
         x -= fm.horizontalAdvance(text) / 2;
+    // Letters too large for the glyph cache are filled as outlines on
+    // every paint: of such a text only the letters that reach into the
+    // page's width are drawn.
+    QString shown = text;
+    if (!size_.isEmpty() && fm.height() > 64 && !text.isEmpty()) {
+        const qint64 right = size_.width();
+        auto fitting = [&](auto fits) {
+            int lo = 0, hi = int(shown.size());
+            while (lo < hi) {
+                const int mid = lo + (hi - lo + 1) / 2;
+                if (fits(mid))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            return lo;
+        };
+        // Letters wholly left of the page.
+        const int before = fitting([&](int k) { return x + qint64(fm.horizontalAdvance(shown.left(k))) <= 0; });
+        if (before > 0) {
+            x += fm.horizontalAdvance(shown.left(before));
+            shown = shown.mid(before);
+        }
+        // Letters starting right of the page.
+        const int kept = fitting([&](int k) {
+            return k == 0 || x + qint64(fm.horizontalAdvance(shown.left(k - 1))) < right;
+        });
+        shown.truncate(kept);
+        // Together they may cover the page some times over, not more.
+        largeLetters_ += qint64(shown.size()) * fm.height() * fm.height();
+        if (largeLetters_ > kLargeLetterPages * qint64(size_.width()) * size_.height())
+            return;
+    }
     p_->setPen(QPen(font_.color));
-    p_->drawText(QPoint(x, y + fm.ascent()), text);
+    p_->drawText(QPoint(x, y + fm.ascent()), shown);
     applyPen();
 }
 
 void TBRPainterCanvas::drawImage(int l, int t, int r, int b, const QImage& image)
 {
+    l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
     if (r > l && b > t && !image.isNull())
         p_->drawImage(QRect(l, t, r - l, b - t), image);
 }
 
 void TBRPainterCanvas::setClip(int l, int t, int r, int b)
 {
+    l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
     p_->setClipRect(QRect(l, t, qMax(0, r - l), qMax(0, b - t)));
 }
 

@@ -27,6 +27,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -96,6 +97,10 @@ public:
 
 // Draws on a painter.  `canvasDpi` is the resolution the coordinates are in;
 // the painter may carry a scale (replay of a recorded page).
+// Fonts resolved by painter canvases since the program started (each
+// distinct font once per canvas), for tests and measurements.
+quint64 brFontsResolved();
+
 class TBRPainterCanvas : public TBRCanvas {
 public:
     TBRPainterCanvas(QPainter* painter, QSize pageSize, int canvasDpi);
@@ -119,17 +124,34 @@ public:
     int textWidth(const QString& text) override;
     int textHeight(const QString& text) override;
 
+    // Most distinct fonts one canvas resolves; a page that changes to yet
+    // another font goes on in the font it has.
+    static constexpr int MaxFonts = 64;
+
 private:
     void applyPen();
     void applyBrush();
     const QFontMetrics& metrics();
+    // Coordinates kept within a few page sides of the page, and pens no
+    // wider than the page's narrower side: what lies further out is never
+    // seen on the paper, and drawing it at full size would cost without
+    // bound.
+    int clampX(int x) const;
+    int clampY(int y) const;
 
+    struct ResolvedFont {
+        QFont font;
+        std::shared_ptr<QFontMetrics> metrics;
+    };
+    QHash<QString, ResolvedFont> fonts_;
+    QString fontKey_;
+    qint64 largeLetters_ = 0; // area of the large letters drawn
     QPainter* p_;
     QSize size_;
     int dpi_;
     TBRFontInfo font_;
     QFont qfont_;
-    std::unique_ptr<QFontMetrics> fm_;
+    std::shared_ptr<QFontMetrics> fm_;
     QColor penColor_ = Qt::black;
     int penWidth_ = 1;
     Qt::PenStyle penStyle_ = Qt::SolidLine;
