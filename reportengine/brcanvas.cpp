@@ -213,25 +213,15 @@ void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& 
     QString shown = text;
     if (!size_.isEmpty() && fm.height() > 64 && !text.isEmpty()) {
         const qint64 right = size_.width();
-        auto fitting = [&](auto fits) {
-            int lo = 0, hi = int(shown.size());
-            while (lo < hi) {
-                const int mid = lo + (hi - lo + 1) / 2;
-                if (fits(mid))
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            return lo;
-        };
         // Letters wholly left of the page.
-        const int before = fitting([&](int k) { return x + qint64(fm.horizontalAdvance(shown.left(k))) <= 0; });
+        const int before = brLongestFitting(
+            int(shown.size()), [&](int k) { return x + qint64(fm.horizontalAdvance(shown.left(k))) <= 0; });
         if (before > 0) {
             x += fm.horizontalAdvance(shown.left(before));
             shown = shown.mid(before);
         }
         // Letters starting right of the page.
-        const int kept = fitting([&](int k) {
+        const int kept = brLongestFitting(int(shown.size()), [&](int k) {
             return k == 0 || x + qint64(fm.horizontalAdvance(shown.left(k - 1))) < right;
         });
         shown.truncate(kept);

@@ -10,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <cmath>
-#include <optional>
 
 // ================================================================ custom label
 
@@ -138,20 +137,6 @@ bool piecewiseMeasurable(const QString& s)
     return true;
 }
 
-// The largest n in [0, count] with fits(n), fits being true up to some
-// length and false beyond it (fits(0) is taken as true).
-template <class Fits> int longestFitting(int count, Fits fits)
-{
-    int lo = 0, hi = count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
-}
 } // namespace
 
 const TBRCustomLabel::LineMeasure& TBRCustomLabel::measureFor(const QFont& font, int zoom, int ppi)
@@ -211,7 +196,7 @@ void TBRCustomLabel::layParagraph(QString s, int limit, const LineMeasure& m)
             if (current.isEmpty()) {
                 // As much of the word as stays under the limit, one
                 // character at a time.
-                const int n = longestFitting(int(w.size()), [&](int k) { return m.width(w.left(k)) < limit; });
+                const int n = brLongestFitting(int(w.size()), [&](int k) { return m.width(w.left(k)) < limit; });
                 current = w.left(n);
                 w.clear();
                 wAdvance = 0;
@@ -223,7 +208,7 @@ void TBRCustomLabel::layParagraph(QString s, int limit, const LineMeasure& m)
                 if (limit == 0)
                     w.clear();
                 else
-                    w.truncate(longestFitting(int(w.size()), [&](int k) { return m.width(w.left(k)) <= limit; }));
+                    w.truncate(brLongestFitting(int(w.size()), [&](int k) { return m.width(w.left(k)) <= limit; }));
                 FormattedLines << w;
                 w.clear();
                 wAdvance = 0;
@@ -260,7 +245,8 @@ void TBRCustomLabel::FormatLines()
     const int zoom = r ? r->Zoom() : 0;
     const int ppi = screenPixelsPerInch();
     auto m = [&]() -> const LineMeasure& { return measureFor(font, zoom, ppi); };
-    const bool same = memo_.valid && memo_.caption == caption && (autoSize_ || memo_.limit == limit) && memo_.zoom == zoom
+    const bool same = memo_.valid && memo_.caption == caption && (autoSize_ || memo_.limit == limit)
+                      && memo_.zoom == zoom
                       && memo_.ppi == ppi && memo_.autoSize == autoSize_ && memo_.wordWrap == wordWrap_
                       && (caption ? memo_.text == printText_ : memo_.lines == Lines) && memo_.font == font;
     if (same) {

@@ -14,6 +14,22 @@ int brRound(double x);
 // Integer division rounding toward zero (the classic `div`).
 inline int brDiv(int a, int b) { return b == 0 ? 0 : a / b; }
 
+// The largest n in [0, count] with fits(n), fits being true up to some n and
+// false beyond it (fits(0) is taken as true): how many characters of a text
+// fit, found with few measurements.
+template <class Fits> int brLongestFitting(int count, Fits fits)
+{
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 // Pixels per inch of the screen, used for the preview pages and for text
 // measurement.  Tests pin it (setScreenPixelsPerInch(96)); 0 unpins.
 int screenPixelsPerInch();

@@ -114,7 +114,8 @@ QString plainHtml(MemoryRecordSource& src)
     html.reserve(src.recordCount() * 300);
     html += QStringLiteral("<h3>Assistência Técnica São João — Relação de serviços</h3>"
                            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\"><thead><tr><th>Código</th>"
-                           "<th>Nome</th><th>Data</th><th align=\"right\">Valor</th><th>Observação</th></tr></thead>");
+                           "<th>Nome</th><th>Data</th><th align=\"right\">Valor</th><th>Observação</th>"
+                           "</tr></thead>");
     for (src.first(); !src.eof(); src.next())
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td align=\"right\">R$ %4</td><td>%5</td></tr>")
                     .arg(src.fieldValue(0).toString(), src.fieldValue(1).toString(),
@@ -154,7 +155,8 @@ QString checkPdf(const QString& file, int rows)
     std::vector<bool> seen(rows + 1, false);
     int found = 0;
     // Every row's name ends in its number.
-    static const QRegularExpression name(QStringLiteral("(?:Conceição|Gonçalves|Brandão|Ribeiro|Estêvão) (\\d+)"));
+    static const QRegularExpression name(
+        QStringLiteral("(?:Conceição|Gonçalves|Brandão|Ribeiro|Estêvão) (\\d+)"));
     for (auto it = name.globalMatch(text); it.hasNext();) {
         const int n = it.next().captured(1).toInt();
         if (n >= 1 && n <= rows && !seen[n]) {
