@@ -139,7 +139,7 @@ bool piecewiseMeasurable(const QString& s)
 
 } // namespace
 
-const TBRCustomLabel::LineMeasure& TBRCustomLabel::measureFor(const QFont& font, int zoom, int ppi)
+const TBRCustomLabel::LineMeasure& TBRCustomLabel::measureFor(const QFont& font, int zoom, int ppi) const
 {
     if (!measure_ || measure_->zoom != zoom || measure_->ppi != ppi || measure_->font != font)
         measure_ = std::make_shared<LineMeasure>(font, zoom, ppi);
@@ -149,15 +149,13 @@ const TBRCustomLabel::LineMeasure& TBRCustomLabel::measureFor(const QFont& font,
 int TBRCustomLabel::LayoutWidth(const QString& text) const
 {
     TCustomBandReport* r = ParentReport();
-    return LineMeasure(Font(), r ? r->Zoom() : 0).width(text);
+    return measureFor(Font(), r ? r->Zoom() : 0, screenPixelsPerInch()).width(text);
 }
 
 int TBRCustomLabel::LayoutLineHeight() const
 {
-    if (memo_.valid)
-        return memo_.lineHeight;
     TCustomBandReport* r = ParentReport();
-    return LineMeasure(Font(), r ? r->Zoom() : 0).lineHeight();
+    return measureFor(Font(), r ? r->Zoom() : 0, screenPixelsPerInch()).lineHeight();
 }
 
 void TBRCustomLabel::layParagraph(QString s, int limit, const LineMeasure& m)

@@ -88,8 +88,8 @@ private:
     };
     LayoutMemo memo_;
     // The metrics of the font, zoom and resolution last laid out with.
-    std::shared_ptr<LineMeasure> measure_;
-    const LineMeasure& measureFor(const QFont& font, int zoom, int ppi);
+    mutable std::shared_ptr<LineMeasure> measure_;
+    const LineMeasure& measureFor(const QFont& font, int zoom, int ppi) const;
 };
 
 class TBRLabel : public TBRCustomLabel {
