@@ -87,7 +87,7 @@ void TPDFDocument::SetPageGeometry(double width, double height, double xOffset1,
 
 TPDFDocument::Page& TPDFDocument::current()
 {
-    if (!pageOpen_) {
+    if (!pageOpen_ || pages_.isEmpty()) {
         pages_.append(Page());
         pageOpen_ = true;
     }
@@ -555,12 +555,12 @@ void TPDFDocument::flushStream(bool all)
 {
     if (!sink_)
         return;
-    // Every page but the open one is complete.
+    // Every page but the open one is complete; written pages are dropped.
     const int complete = all ? int(pages_.size()) : int(pages_.size()) - 1;
-    for (; streamed_ < complete; ++streamed_) {
-        emitPage(*stream_, streamed_, pages_[streamed_]);
-        pages_[streamed_] = Page();
-    }
+    for (int i = 0; i < complete; ++i, ++streamed_)
+        emitPage(*stream_, streamed_, pages_[i]);
+    if (complete > 0)
+        pages_.remove(0, complete);
     if (stream_->out.isEmpty())
         return;
     if (!streamFailed_ && sink_->write(stream_->out) != stream_->out.size())
@@ -573,10 +573,10 @@ void TPDFDocument::FinishStream()
 {
     if (!sink_)
         return;
-    if (pages_.isEmpty())
+    if (PageCount() == 0)
         pages_.append(Page());
     flushStream(true);
-    const int pageCount = int(pages_.size());
+    const int pageCount = streamed_;
     emitRoot(*stream_, pageCount);
     emitTail(*stream_, pageCount);
     flushStream(true);

@@ -70,7 +70,7 @@ public:
     void AddItem(const TPDFItemRec& item);
     void PageBreak();
     // Pages opened so far.
-    int PageCount() const { return int(pages_.size()); }
+    int PageCount() const { return streamed_ + int(pages_.size()); }
     // The font keys in order of first use (font i is resource F0i).
     const QStringList& Fonts() const { return fonts_; }
 
@@ -126,7 +126,7 @@ private:
     void emitTail(Emitter& e, int pageCount) const;
     void flushStream(bool all);
 
-    QList<Page> pages_;
+    QList<Page> pages_; // the pages not yet written to the sink
     QIODevice* sink_ = nullptr;
     std::unique_ptr<Emitter> stream_;
     int streamed_ = 0; // pages written to the sink

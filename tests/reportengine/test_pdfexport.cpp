@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -323,4 +324,31 @@ TEST(ExportFilterLibrary, UnregisteringAClassThatIsNotListedChangesNothing)
     library.UnregisterFilter<TBRPDFDocumentFilter>();
     ASSERT_EQ(library.Filters().size(), 1);
     EXPECT_EQ(library.Filters()[0].FilterName, QStringLiteral("Other"));
+}
+
+TEST(PdfExport, TextWidthIsTheWidthOfTheWholeTextInTheStandardFont)
+{
+    // Texts of every kind, measured again and again in fonts of every
+    // family, face and size: the same width as the whole text measured at
+    // 1000 pixels per em in the font the document names.
+    const QStringList texts = {QStringLiteral("R$ 1.234,56"), QStringLiteral("Conexão Ação"),
+                               QStringLiteral("fifl ffi office"), QStringLiteral("AVTAWAY Wo"),
+                               QStringLiteral("— «x» €"), QStringLiteral("e\u0301 combinado"), QString()};
+    const QList<QFont> fonts = {QFont(QStringLiteral("Arial"), 10), QFont(QStringLiteral("Arial"), 14, QFont::Bold),
+                                QFont(QStringLiteral("Times New Roman"), 9, -1, true),
+                                QFont(QStringLiteral("Courier New"), 8), QFont(QStringLiteral("Verdana"), 11)};
+    for (int round = 0; round < 2; ++round)
+        for (const QFont& font : fonts)
+            for (const QString& text : texts) {
+                QFont em = font;
+                const QString standard =
+                    TPDFDocument::StandardFontName(TPDFDocument::FontKey(font.family(), font.bold(), font.italic()));
+                em.setFamily(standard.section(QLatin1Char('-'), 0, 0));
+                em.setPixelSize(1000);
+                em.setHintingPreference(QFont::PreferNoHinting);
+                em.setKerning(false);
+                const double whole = QFontMetricsF(em).horizontalAdvance(text) / 1000.0 * font.pointSizeF();
+                EXPECT_DOUBLE_EQ(TBRPDFDocumentFilter::TextWidth(font, text), whole)
+                    << font.family().toStdString() << " \"" << text.toStdString() << "\"";
+            }
 }

@@ -6,7 +6,10 @@
 #include "pdftools.h"
 #include "testsupport.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QLocale>
+#include <QTimeZone>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -219,4 +222,63 @@ TEST(PdfWriter, RunLengthEncodingDecodesBack)
     }
     EXPECT_EQ(TPDFDocument::RunLengthEncode(QByteArray(300, 'z')).size(), 7);
     EXPECT_EQ(TPDFDocument::HexEncode(QByteArray::fromHex("00ff1a")), QByteArray("00FF1A"));
+}
+
+TEST(PdfWriter, StreamedDocumentWritesEachPageAsTheNextOpens)
+{
+    testsupport::ScratchDir dir;
+    const QDateTime created(QDate(2026, 12, 12), QTime(10, 0), QTimeZone::utc());
+    auto fill = [](TPDFDocument& d, QBuffer* out) {
+        for (int p = 0; p < 3; ++p) {
+            if (p > 0)
+                d.PageBreak();
+            // Two texts of one font and colour, then another font.
+            d.AddItem(text(50, 100, QStringLiteral("Página %1").arg(p + 1)));
+            d.AddItem(text(50, 120, QStringLiteral("Ação")));
+            d.AddItem(text(50, 140, QStringLiteral("Times"), QStringLiteral("Times New Roman")));
+            d.AddItem(rectangle(10, 20, 30, 40));
+            // Only the pages before the open one have gone out.
+            if (out)
+                EXPECT_EQ(out->data().count(" 0 obj\r\n<<\r\n/Type /Page\r\n"), p);
+        }
+    };
+    TPDFDocument whole;
+    whole.CreationDate = created;
+    fill(whole, nullptr);
+    const QByteArray expected = whole.Document();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    TPDFDocument streamed;
+    streamed.CreationDate = created;
+    streamed.StreamTo(&buffer);
+    fill(streamed, &buffer);
+    EXPECT_EQ(streamed.PageCount(), 3);
+    streamed.FinishStream();
+    buffer.close();
+
+    expectExactOffsets(bytes);
+    // The same objects as the document made whole, pages first.
+    auto object = [](const QByteArray& pdf, int n) {
+        const qsizetype at = pdf.indexOf("\r\n" + QByteArray::number(n) + " 0 obj\r\n");
+        return pdf.mid(at, pdf.indexOf("endobj", at) - at);
+    };
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(object(bytes, n), object(expected, n)) << "object " << n;
+    EXPECT_LT(bytes.indexOf("\r\n9 0 obj"), bytes.indexOf("\r\n1 0 obj"));
+    // Font and colour are set once per page while they stay the same.
+    const QByteArray page = object(bytes, 5);
+    EXPECT_EQ(page.count(" rg\r\n"), 1);
+    EXPECT_EQ(page.count(" Tf\r\n"), 2);
+    EXPECT_EQ(page.count(" Tj\r\n"), 3);
+
+    const QString file = dir.file(QStringLiteral("streamed.pdf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    EXPECT_EQ(qpdfCheck(file).exitCode, 0);
+    EXPECT_EQ(pdfPageCount(file), 3);
+    EXPECT_TRUE(pdfPageText(file, 2).contains(QStringLiteral("Página 2")));
 }
