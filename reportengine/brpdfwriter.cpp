@@ -3,7 +3,9 @@
 #include "brglobals.h"
 #include "codepage.h"
 
+#include <QDir>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <charconv>
 #include <cmath>
 #include <QIODevice>
@@ -546,14 +548,18 @@ QByteArray TPDFDocument::Document() const
 void TPDFDocument::StreamTo(QIODevice* device)
 {
     sink_ = device;
+    // The pages wait in a temporary file until the objects that come before
+    // them (the page tree names every page and font) can be written; without
+    // one they wait in memory.
+    spill_ = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("PDFXXXXXX.tmp")));
+    if (!spill_->open())
+        spill_.reset();
     stream_ = std::make_unique<Emitter>();
-    line(stream_->out, "%PDF-1.3");
-    flushStream(false);
 }
 
 void TPDFDocument::flushStream(bool all)
 {
-    if (!sink_)
+    if (!spill_)
         return;
     // Every page but the open one is complete; written pages are dropped.
     const int complete = all ? int(pages_.size()) : int(pages_.size()) - 1;
@@ -563,7 +569,7 @@ void TPDFDocument::flushStream(bool all)
         pages_.remove(0, complete);
     if (stream_->out.isEmpty())
         return;
-    if (!streamFailed_ && sink_->write(stream_->out) != stream_->out.size())
+    if (!streamFailed_ && spill_->write(stream_->out) != stream_->out.size())
         streamFailed_ = true;
     stream_->base += stream_->out.size();
     stream_->out.clear();
@@ -573,17 +579,39 @@ void TPDFDocument::FinishStream()
 {
     if (!sink_)
         return;
+    QIODevice* device = sink_;
+    sink_ = nullptr;
+    auto fail = [&] { throw EBRError(QStringLiteral("Cannot write the PDF file: %1").arg(device->errorString())); };
+    if (!spill_) {
+        const QByteArray bytes = Document();
+        if (device->write(bytes) != bytes.size())
+            fail();
+        return;
+    }
     if (PageCount() == 0)
         pages_.append(Page());
     flushStream(true);
+    std::unique_ptr<QTemporaryFile> spill = std::move(spill_);
     const int pageCount = streamed_;
-    emitRoot(*stream_, pageCount);
-    emitTail(*stream_, pageCount);
-    flushStream(true);
-    QIODevice* device = sink_;
-    sink_ = nullptr;
-    if (streamFailed_)
-        throw EBRError(QStringLiteral("Cannot write the PDF file: %1").arg(device->errorString()));
+    // The same bytes as Document(): header, catalog, outlines and page tree,
+    // the pages, then the rest.
+    Emitter head;
+    line(head.out, "%PDF-1.3");
+    emitRoot(head, pageCount);
+    bool ok = !streamFailed_ && device->write(head.out) == head.out.size() && spill->seek(0);
+    while (ok && !spill->atEnd()) {
+        const QByteArray chunk = spill->read(1 << 20);
+        ok = !chunk.isEmpty() && device->write(chunk) == chunk.size();
+    }
+    Emitter tail;
+    tail.base = head.out.size() + stream_->base;
+    tail.offsets = head.offsets;
+    tail.offsets.resize(qMax(tail.offsets.size(), stream_->offsets.size()), 0);
+    for (int n = 4; n < stream_->offsets.size(); ++n)
+        tail.offsets[n] = stream_->offsets[n] + head.out.size();
+    emitTail(tail, pageCount);
+    if (!ok || device->write(tail.out) != tail.out.size())
+        fail();
 }
 
 void TPDFDocument::WriteDocument(const QString& fileName) const

@@ -53,6 +53,7 @@ struct TPDFItemRec {
 };
 
 class QIODevice;
+class QTemporaryFile;
 
 class TPDFDocument {
 public:
@@ -81,12 +82,10 @@ public:
     // was written; throws EBRError saying why when it cannot.
     void WriteDocument(const QString& fileName) const;
 
-    // From now on each page is written to `device` as soon as the next one
-    // opens, and then dropped, so that a long document never stays in
-    // memory whole; FinishStream writes the last page and the objects that
-    // close the document (throw EBRError when the device takes not all).
-    // Object numbers are those of Document(), the pages come first in the
-    // file.
+    // From now on each page is set aside in a temporary file as soon as the
+    // next one opens, and dropped from memory, so that a long document never
+    // stays in memory whole; FinishStream writes to `device` the same bytes
+    // as Document() (throws EBRError when the device does not take them).
     void StreamTo(QIODevice* device);
     void FinishStream();
 
@@ -128,6 +127,7 @@ private:
 
     QList<Page> pages_; // the pages not yet written to the sink
     QIODevice* sink_ = nullptr;
+    std::unique_ptr<QTemporaryFile> spill_;
     std::unique_ptr<Emitter> stream_;
     int streamed_ = 0; // pages written to the sink
     bool streamFailed_ = false;
