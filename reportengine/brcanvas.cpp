@@ -4,8 +4,10 @@
 
 #include <QFontMetrics>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -108,6 +110,14 @@ void TBRPainterCanvas::setBrush(const QColor& color, bool solid)
 
 void TBRPainterCanvas::setFont(const TBRFontInfo& font)
 {
+    // The same font again (most controls set theirs for every print) only
+    // changes the colour.
+    if (!fonts_.isEmpty() && font.family == font_.family && font.pointSize == font_.pointSize
+        && font.bold == font_.bold && font.italic == font_.italic && font.underline == font_.underline
+        && font.strikeOut == font_.strikeOut) {
+        font_.color = font.color;
+        return;
+    }
     font_ = font;
     TBRFontInfo drawn = font;
     // No report prints a letter a quarter of the page tall; larger sizes
@@ -207,11 +217,15 @@ void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& 
         x -= fm.horizontalAdvance(text);
     else if (align == TBRTextAlign::Center)
         x -= fm.horizontalAdvance(text) / 2;
-    // Letters too large for the glyph cache are filled as outlines on
-    // every paint: of such a text only the letters that reach into the
-    // page's width are drawn.
+    // On a screen or an image (not in a PDF or a recording) letters too
+    // large for the glyph cache are filled as outlines on every paint: of
+    // such a text only the letters that reach into the page's width are
+    // drawn.
     QString shown = text;
-    if (!size_.isEmpty() && fm.height() > 64 && !text.isEmpty()) {
+    const QPaintEngine* engine = p_->paintEngine();
+    if (!size_.isEmpty() && !text.isEmpty() && engine && engine->type() != QPaintEngine::Pdf
+        && engine->type() != QPaintEngine::Picture
+        && fm.height() * std::sqrt(std::abs(p_->combinedTransform().determinant())) > 64) {
         const qint64 right = size_.width();
         // Letters wholly left of the page.
         const int before = brLongestFitting(
