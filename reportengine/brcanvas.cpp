@@ -61,6 +61,12 @@ quint64 g_fontsResolved = 0;
 
 quint64 brFontsResolved() { return g_fontsResolved; }
 
+namespace {
+quint64 g_pagesReplayed = 0;
+}
+
+quint64 brPagesReplayed() { return g_pagesReplayed; }
+
 TBRPainterCanvas::TBRPainterCanvas(QPainter* painter, QSize pageSize, int canvasDpi)
     : p_(painter), size_(pageSize), dpi_(canvasDpi)
 {
@@ -721,6 +727,7 @@ bool TBRRecordedPage::replay(QPainter* painter, double sx, double sy) const
     Header h;
     if (!painter || !readHeader(bytes_, &h))
         return false;
+    ++g_pagesReplayed;
     painter->save();
     painter->scale(sx, sy);
     bool ok;

@@ -100,6 +100,8 @@ public:
 // Fonts resolved by painter canvases since the program started (each
 // distinct font once per canvas), for tests and measurements.
 quint64 brFontsResolved();
+// Recorded pages replayed since the program started.
+quint64 brPagesReplayed();
 
 class TBRPainterCanvas : public TBRCanvas {
 public:

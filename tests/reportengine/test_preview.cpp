@@ -560,3 +560,39 @@ TEST_F(PreviewTest, PageStoreThatCannotBeWrittenEndsTheRunWithItsError)
     EXPECT_EQ(list.rep.ReportPrinter()->PageCount(), 6);
     EXPECT_FALSE(list.rep.ReportPrinter()->PageList().Stream()->InMemory());
 }
+
+TEST_F(PreviewTest, ThumbnailsAreDrawnOnceAndRowsKeepTheirHeight)
+{
+    ListReport list(80); // three pages
+    bool ran = false;
+    dlg::queueModal([&](QDialog* d) {
+        ran = true;
+        TBRStandardPreview* form = asPreview(d);
+        ASSERT_NE(form, nullptr);
+        auto* grid = form->findChild<QTableWidget*>(QStringLiteral("ThumbGrid"));
+        ASSERT_EQ(grid->rowCount(), 3);
+        form->resize(900, 700);
+        QCoreApplication::processEvents();
+        // Every row has the thumbnails' height.
+        const int height = grid->rowHeight(0);
+        EXPECT_GT(height, 40);
+        for (int r = 1; r < 3; ++r)
+            EXPECT_EQ(grid->rowHeight(r), height);
+        // Painted once, the thumbnails are not drawn from their pages again.
+        form->repaint();
+        QCoreApplication::processEvents();
+        const quint64 before = brPagesReplayed();
+        for (int i = 0; i < 3; ++i)
+            grid->viewport()->repaint();
+        EXPECT_EQ(brPagesReplayed(), before);
+        // Another page shown draws that page (its update and this repaint
+        // at most), not the thumbnails, whose selection moves.
+        click(form, "NextPage");
+        form->repaint();
+        EXPECT_GE(brPagesReplayed(), before + 1);
+        EXPECT_LE(brPagesReplayed(), before + 2);
+        click(form, "ExitButton");
+    });
+    list.rep.Preview();
+    EXPECT_TRUE(ran);
+}
