@@ -77,8 +77,9 @@ private:
 
 class SpoolOutput : public ByteOutput {
 public:
-    SpoolOutput(QString printer, QString title, ErrorReporter report)
-        : printer_(std::move(printer)), title_(std::move(title)), report_(std::move(report))
+    SpoolOutput(QString printer, QString title, ErrorReporter report, std::function<bool()> keepWaiting)
+        : printer_(std::move(printer)), title_(std::move(title)), report_(std::move(report)),
+          keepWaiting_(std::move(keepWaiting))
     {
     }
     bool open(const QByteArray& header) override
@@ -97,9 +98,15 @@ public:
     }
     bool close(const QByteArray& trailer) override
     {
-        if (failed_ || !job_.write(trailer) || !job_.finish()) {
+        if (failed_ || !job_.write(trailer)) {
             fail();
             job_.cancel();
+            return false;
+        }
+        // The job belongs to the spooler from here on: a failure is told,
+        // never cancelled (a stopped queue prints it once started again).
+        if (!job_.finish(keepWaiting_)) {
+            fail();
             return false;
         }
         return true;
@@ -108,16 +115,12 @@ public:
     QByteArray lineEnd() const override { return QByteArrayLiteral("\n\r"); }
 
 private:
-    void fail()
-    {
-        QString m = QStringLiteral("Error ") + job_.errorText();
-        if (!printer_.isEmpty())
-            m += QStringLiteral(" (fila %1)").arg(printer_);
-        report_(m);
-    }
+    // The spooler's reason names the queue.
+    void fail() { report_(QStringLiteral("Error ") + job_.errorText()); }
     QString printer_;
     QString title_;
     ErrorReporter report_;
+    std::function<bool()> keepWaiting_;
     rawprint::SpoolJob job_;
     bool failed_ = false;
 };
@@ -156,9 +159,10 @@ std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineE
     return std::make_unique<PortOutput>(port, std::move(lineEnd), std::move(report));
 }
 
-std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report)
+std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report,
+                                            std::function<bool()> keepWaiting)
 {
-    return std::make_unique<SpoolOutput>(printer, title, std::move(report));
+    return std::make_unique<SpoolOutput>(printer, title, std::move(report), std::move(keepWaiting));
 }
 
 void setGraphicOutputFile(const QString& pdfPath) { pdfTarget() = pdfPath; }
@@ -269,8 +273,9 @@ bool GraphicOutput::close()
     const QString reason = d->spooler.end();
     if (reason.isEmpty())
         return true;
-    d->report(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2")
-                  .arg(d->printer->printerName(), reason));
+    d->report(d->spooler.refused() ? QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2")
+                                         .arg(d->printer->printerName(), reason)
+                                   : d->spooler.message());
     return false;
 }
 

@@ -38,8 +38,11 @@ QString portErrorMessage(const QString& port, const QString& device, int code);
 // A port (LPTn, COMn, PRN) or a file.  lineEnd is CR LF, or LF CR when the file
 // stands in for the spooler.
 std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineEnd, ErrorReporter report);
-// A RAW job on a spooler queue.
-std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report);
+// A RAW job on a spooler queue.  Its close follows the job until it printed,
+// failed or waits in a stopped queue (reported with the queue's reason),
+// asking `keepWaiting` (optional) between two looks.
+std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report,
+                                            std::function<bool()> keepWaiting = {});
 
 // The graphic model: each page drawn on the printer.
 class GraphicOutput {
@@ -50,7 +53,8 @@ public:
     bool open();
     // Draws a page (starting a new sheet unless it is the first one).
     void drawPage(const RecordBuffer& buffer, int page, const PageLook& look);
-    // Ends the document; false (reported) when the spooler did not take it.
+    // Ends the document; false (reported) when the spooler did not take it,
+    // or it failed or waits in a stopped queue.
     bool close();
     void abort();
 
