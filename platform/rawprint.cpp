@@ -339,7 +339,7 @@ void setParallelPortStatusReader(std::function<int(int)> reader) { statusReader(
 
 PortKind portKind(const QString& device)
 {
-    return device.contains(QLatin1String("/usb/")) ? PortKind::Usb : PortKind::Parallel;
+    return device.startsWith(deviceFolder() + QStringLiteral("/usb/")) ? PortKind::Usb : PortKind::Parallel;
 }
 
 int decodePortStatus(PortKind kind, int raw)
@@ -576,19 +576,29 @@ JobOutcome followJob(const QString& printer, int job, const std::function<bool()
     }
 }
 
-int printFile(const QString& printer, const QString& file, const QString& title, QString* error)
+int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
+              QString* refusal)
 {
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
         return 0;
     };
-    if (const QString problem = queueProblem(printer); !problem.isEmpty())
-        return fail(problem);
+    auto refused = [&](const Problem& p) {
+        if (refusal)
+            *refusal = p.phrase;
+        return fail(p.message);
+    };
+    if (refusal)
+        refusal->clear();
+    if (printer.isEmpty())
+        return fail(queueProblem(printer));
+    if (const Problem p = problemOf(printer); !p.message.isEmpty())
+        return refused(p);
     const int job = cupsPrintFile(printer.toUtf8().constData(), QFile::encodeName(file).constData(),
                                   title.toUtf8().constData(), 0, nullptr);
     if (job <= 0)
-        return fail(refusalOf(printer).message);
+        return refused(refusalOf(printer));
     const JobOutcome o = followJob(printer, job);
     if (o.state != JobOutcome::Done)
         return fail(o.message);

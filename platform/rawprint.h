@@ -154,9 +154,11 @@ JobOutcome followJob(const QString& printer, int job, const std::function<bool()
 void setJobFollowTime(int ms);
 
 // Hands a file (a PDF, a PostScript or a raw job) to a spooler queue and
-// follows it: the job number, or 0 with the reason in `error` (the queue's
-// problem, or what became of the job).
-int printFile(const QString& printer, const QString& file, const QString& title, QString* error);
+// follows it: the job number, or 0 with the reason in `error` (a sentence
+// naming the queue: its problem, or what became of the job).  When the
+// queue did not take the job at all, `refusal` gets the reason as a phrase.
+int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
+              QString* refusal = nullptr);
 
 // Whether the spooler took and printed a document that the print system (a
 // QPrinter on a CUPS queue) handed over: begin() before the document starts,

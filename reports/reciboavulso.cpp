@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -102,6 +103,12 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     campos->addRow(QStringLiteral("Data"), dtDataMov);
     campos->addRow(QStringLiteral("Observação"), meObservacao);
     raiz->addLayout(campos);
+    lbPendente = new QLabel(this);
+    lbPendente->setObjectName(QStringLiteral("lbPendente"));
+    lbPendente->setWordWrap(true);
+    lbPendente->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
+    lbPendente->hide();
+    raiz->addWidget(lbPendente);
     for (QLineEdit* e : {edCliente, edValor, edHistorico})
         EnterProximoCampo(e);
     EnterProximoCampo(meObservacao);
@@ -136,8 +143,24 @@ void TFrmReciboAvulso::showEvent(QShowEvent* e)
     novoRecibo();
 }
 
+void TFrmReciboAvulso::marcaPendente(int codigo)
+{
+    pendente_ = codigo;
+    const bool travado = codigo != 0;
+    for (QLineEdit* e : {edCliente, edValor, edHistorico})
+        e->setReadOnly(travado);
+    meObservacao->setReadOnly(travado);
+    dtDataMov->setReadOnly(travado);
+    lbPendente->setText(travado ? QStringLiteral("O recibo Nº %1 está gravado e não foi impresso: use Imprimir "
+                                                 "(ou Visualizar) para imprimi-lo novamente.")
+                                      .arg(StrZero(codigo, 6))
+                                : QString());
+    lbPendente->setVisible(travado);
+}
+
 void TFrmReciboAvulso::novoRecibo()
 {
+    marcaPendente(0);
     edCliente->clear();
     edValor->clear();
     edHistorico->clear();
@@ -159,8 +182,33 @@ void TFrmReciboAvulso::tomaCodigo()
     }
 }
 
+bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
+{
+    try {
+        TFrmImpRecAvulso impressao(this, codigo);
+        relatorio::Executa(*impressao.BandReport1, saida);
+        return true;
+    } catch (const std::exception& e) {
+        const auto* db = dynamic_cast<const DbError*>(&e);
+        Mensagem(db ? db->message() : QString::fromStdString(e.what()), kAtencao, 16, this);
+    }
+    marcaPendente(codigo);
+    return false;
+}
+
 void TFrmReciboAvulso::emite(relatorio::Saida saida)
 {
+    if (pendente_ != 0) {
+        // The receipt of this payment is stored already: it is only shown
+        // or printed again.
+        if (saida == relatorio::Saida::Imprimir && !relatorio::ImpressoraDisponivel()) {
+            Mensagem(QString::fromLatin1(relatorio::SemImpressora().what()), kAtencao, 16, this);
+            return;
+        }
+        if (imprime(pendente_, saida))
+            novoRecibo();
+        return;
+    }
     ReciboAvulso recibo;
     const FalhaRecibo f = ConfereRecibo(edCliente->text(), edValor->text(), edHistorico->text(), &recibo);
     if (!f.ok()) {
@@ -201,12 +249,6 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
             return;
         }
     }
-    try {
-        TFrmImpRecAvulso impressao(this, recibo.codigo);
-        relatorio::Executa(*impressao.BandReport1, saida);
-    } catch (const std::exception& e) {
-        const auto* db = dynamic_cast<const DbError*>(&e);
-        Mensagem(db ? db->message() : QString::fromStdString(e.what()), kAtencao, 16, this);
-    }
-    novoRecibo();
+    if (imprime(recibo.codigo, saida))
+        novoRecibo();
 }

@@ -1,7 +1,10 @@
 #include "output.h"
 
+#include "jobstate.h"
+#include "printermodel.h"
 #include "rawprint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -68,7 +71,7 @@ public:
     QByteArray lineEnd() const override { return lineEnd_; }
 
 private:
-    void fail(int code) { report_(portErrorMessage(port_, file_.path(), code)); }
+    void fail(int code) { report_(portErrorMessage(port_, file_.path(), code, previewShowing())); }
     QString port_;
     QByteArray lineEnd_;
     ErrorReporter report_;
@@ -127,19 +130,29 @@ private:
 
 } // namespace
 
-QString portErrorMessage(const QString& port, const QString& device, int code)
+QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview)
 {
     if (!rawprint::isPortName(port))
         return QStringLiteral("Erro #03 - I/O %1 %2").arg(port).arg(code);
     QString name = port.trimmed().toUpper();
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
-    if (code == ENOENT || code == ENODEV || code == ENXIO)
+    if (code == ENOENT || code == ENODEV || code == ENXIO) {
+        if (fromPreview)
+            return QStringLiteral("Erro #03 - A porta %1 não existe neste computador (%2).\n"
+                                  "Para imprimir numa fila de impressão, escolha a impressora em \"Configuração\" "
+                                  "na visualização, ou ligue a porta a uma fila no arquivo de configuração: "
+                                  "seção [%3], %1=nome da fila.")
+                .arg(name, device, QString::fromLatin1(rawprint::kBindingSection));
+        // Printed without a preview: the settings file is the way.
+        const QString file = rawprint::settingsFile();
         return QStringLiteral("Erro #03 - A porta %1 não existe neste computador (%2).\n"
-                              "Para imprimir numa fila de impressão, escolha a impressora em \"Configuração\" "
-                              "na visualização, ou ligue a porta a uma fila no arquivo de configuração: "
-                              "seção [%3], %1=nome da fila.")
-            .arg(name, device, QString::fromLatin1(rawprint::kBindingSection));
+                              "Para imprimir numa fila de impressão, ligue a porta a uma fila no arquivo de "
+                              "configuração%3: seção [%4], %1=nome da fila.")
+            .arg(name, device,
+                 file.isEmpty() ? QString() : QStringLiteral(" %1").arg(QDir::toNativeSeparators(file)),
+                 QString::fromLatin1(rawprint::kBindingSection));
+    }
     if (code == EACCES || code == EPERM) {
         QString m =
             QStringLiteral("Erro #03 - Sem permissão para gravar no dispositivo %1 (porta %2).").arg(device, name);
@@ -177,12 +190,14 @@ struct GraphicOutput::Impl {
     QPainter painter;
     rawprint::SpoolerCheck spooler;
     bool pageDrawn = false;
+    TAcento acento = TAcento::Transliterate;
 };
 
 GraphicOutput::GraphicOutput(const QString& printer, const QString& title, QPageLayout::Orientation orientation,
-                             ErrorReporter report)
+                             ErrorReporter report, TAcento acento)
     : d(std::make_unique<Impl>())
 {
+    d->acento = acento;
     d->printerName = printer;
     d->title = title;
     d->orientation = orientation;
@@ -261,7 +276,23 @@ void GraphicOutput::drawPage(const RecordBuffer& buffer, int page, const PageLoo
     d->painter.scale(double(pl.width) / natural.width(), double(pl.height) / natural.height());
     PageLook pageLook = look;
     pageLook.printer = true;
-    renderPage(d->painter, buffer, page, pageLook);
+    if (d->acento == TAcento::SemAcento) {
+        // The page's texts without accents, as the text models send them.
+        RecordBuffer plain;
+        QStringList records;
+        const auto [first, last] = buffer.pageRange(page);
+        for (int i = first; i < last; ++i) {
+            const QString& r = buffer.at(i);
+            constexpr int kTypeAt = 13; // the record's type letter; its text follows
+            records << (r.size() > kTypeAt && r.at(kTypeAt) == QLatin1Char('T')
+                            ? r.left(kTypeAt + 1) + removeAccents(r.mid(kTypeAt + 1))
+                            : r);
+        }
+        plain.assign(records);
+        renderPage(d->painter, plain, page, pageLook);
+    } else {
+        renderPage(d->painter, buffer, page, pageLook);
+    }
     d->painter.restore();
 }
 

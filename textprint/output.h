@@ -4,6 +4,7 @@
 // with the component's message texts.
 
 #include "pagerenderer.h"
+#include "tptypes.h"
 
 #include <QByteArray>
 #include <QPageLayout>
@@ -32,8 +33,10 @@ public:
 };
 
 // The message for a port or file that could not be opened or written
-// (`code`: an errno value or rawprint::PortFile::kNotADevice).
-QString portErrorMessage(const QString& port, const QString& device, int code);
+// (`code`: an errno value or rawprint::PortFile::kNotADevice).  A missing
+// port names the ways to a spooler queue that the user has at hand: the
+// preview's "Configuração" (`fromPreview`) and the settings file.
+QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview = true);
 
 // A port (LPTn, COMn, PRN) or a file.  lineEnd is CR LF, or LF CR when the file
 // stands in for the spooler.
@@ -47,8 +50,10 @@ std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QStrin
 // The graphic model: each page drawn on the printer.
 class GraphicOutput {
 public:
+    // `acento` as the job asks: SemAcento draws the texts without accents,
+    // as every other model prints them.
     GraphicOutput(const QString& printer, const QString& title, QPageLayout::Orientation orientation,
-                  ErrorReporter report);
+                  ErrorReporter report, TAcento acento = TAcento::Transliterate);
     ~GraphicOutput();
     bool open();
     // Draws a page (starting a new sheet unless it is the first one).

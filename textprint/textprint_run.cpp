@@ -87,7 +87,8 @@ bool TTextPrint::printRun(const QString& arquivo)
     std::unique_ptr<ByteOutput> out;
     std::unique_ptr<GraphicOutput> graphic;
     if (grafico) {
-        graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report);
+        graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report,
+                                                  Acentuacao);
         if (!graphic->open())
             return false;
     } else {

@@ -1,0 +1,123 @@
+// A free receipt that the spooler does not print stays on screen, stored
+// once, and is printed again from there: one payment, one receipt.
+
+#include "cupsfilas.h"
+#include "reciboavulso.h"
+#include "relatorioteste.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class ReciboPendente : public RelatorioTeste {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::PrivateCupsd& s = testsupport::server();
+        s.skipReason = testsupport::startServer(s);
+        if (s.skipReason.isEmpty() && !testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}))
+            s.skipReason = "lpadmin could not make the queue the default printer";
+        if (!s.skipReason.isEmpty())
+            testsupport::stopServer(s);
+    }
+    static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
+    void SetUp() override
+    {
+        RelatorioTeste::SetUp();
+        OS_SKIP_WITHOUT_SPOOLER();
+        relatorio::DefineObservador({}); // the runs go to the queue
+        sql("alter sequence RECIBO_CONT restart with 40");
+    }
+    void TearDown() override
+    {
+        if (testsupport::server().skipReason.isEmpty()) {
+            testsupport::cupsAdmin("/usr/sbin/cupsaccept", {testsupport::kQueue});
+            testsupport::cupsAdmin("/usr/sbin/cupsenable", {testsupport::kQueue});
+        }
+        RelatorioTeste::TearDown();
+    }
+    static int recibos() { return valor("select count(*) from RECIBO").toInt(); }
+    static int logs() { return valor("select count(*) from LOG_USUARIO where TABELA = 'VRecibo'").toInt(); }
+};
+
+TEST_F(ReciboPendente, RefusedReceiptIsPrintedAgainWithoutASecondOne)
+{
+    const QString capturado = testsupport::server().output;
+    QFile::remove(capturado);
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsreject", {"-r", "Sem papel", testsupport::kQueue}));
+    TFrmReciboAvulso f;
+    f.show();
+    ASSERT_EQ(f.codigo(), 41);
+    f.edCliente->setFocus();
+    QTest::keyClicks(f.edCliente, "JOÃO PEREIRA");
+    QTest::keyClicks(f.edValor, "1,00");
+    QTest::keyClicks(f.edHistorico, "CONSERTO DE RADIO");
+    f.SbImprime->click();
+    ASSERT_EQ(textosMensagens().size(), 1);
+    EXPECT_TRUE(textosMensagens().first().endsWith("\nImprima novamente.")) << textosMensagens().first().toStdString();
+    EXPECT_EQ(recibos(), 1);
+    // The stored receipt stays on screen, locked, with its number.
+    EXPECT_EQ(f.reciboPendente(), 41);
+    EXPECT_EQ(f.edCodigo->text(), "000041");
+    EXPECT_EQ(f.edCliente->text(), "JOÃO PEREIRA");
+    EXPECT_TRUE(f.edCliente->isReadOnly());
+    EXPECT_TRUE(f.edValor->isReadOnly());
+    EXPECT_TRUE(f.edHistorico->isReadOnly());
+    EXPECT_FALSE(f.lbPendente->isHidden());
+    EXPECT_EQ(f.lbPendente->text(), "O recibo Nº 000041 está gravado e não foi impresso: use Imprimir "
+                                    "(ou Visualizar) para imprimi-lo novamente.");
+
+    // Still refused: still the one receipt.
+    dlg::resetScript();
+    f.SbImprime->click();
+    EXPECT_EQ(textosMensagens().size(), 1);
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(f.reciboPendente(), 41);
+
+    // The queue takes jobs again: the same receipt prints, nothing more is
+    // stored, and the form goes on to the next receipt.
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsaccept", {testsupport::kQueue}));
+    dlg::resetScript();
+    f.SbImprime->click();
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(logs(), 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+    const QString t = pdfPageText(capturado, 1).simplified();
+    EXPECT_EQ(t.count("Nº 000041"), 2);
+    EXPECT_TRUE(t.contains("JOÃO PEREIRA"));
+    EXPECT_EQ(f.reciboPendente(), 0);
+    EXPECT_EQ(f.codigo(), 42);
+    EXPECT_TRUE(f.edCliente->text().isEmpty());
+    EXPECT_FALSE(f.edCliente->isReadOnly());
+    EXPECT_TRUE(f.lbPendente->isHidden());
+}
+
+// A receipt whose job waits in a stopped queue is told with the queue's
+// reason; its job prints once the queue runs again.
+TEST_F(ReciboPendente, StoppedQueueIsToldWithItsReason)
+{
+    const QString capturado = testsupport::server().output;
+    QFile::remove(capturado);
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsdisable", {"-r", "Papel atolado", testsupport::kQueue}));
+    TFrmReciboAvulso f;
+    f.show();
+    f.edCliente->setFocus();
+    QTest::keyClicks(f.edCliente, "ANA");
+    QTest::keyClicks(f.edValor, "2,00");
+    QTest::keyClicks(f.edHistorico, "PILHAS");
+    f.SbImprime->click();
+    EXPECT_EQ(textosMensagens(),
+              QStringList{"A fila de impressão \"TPQ\" está parada: Papel atolado.\n"
+                          "O trabalho ficou na fila e será impresso quando ela for reativada."});
+    EXPECT_EQ(recibos(), 1);
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsenable", {testsupport::kQueue}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+    EXPECT_EQ(pdfPageText(capturado, 1).simplified().count("Nº 000041"), 2);
+}
+
+} // namespace
