@@ -408,7 +408,7 @@ QString ArquivoTermo(const QString& pasta, const QString& ordem)
     return QDir(pasta.isEmpty() ? QDir::homePath() : pasta).filePath(ordem + QStringLiteral(".odt"));
 }
 
-bool GravaModeloTermoPadrao(const QString& arquivo)
+bool GravaModeloTermoPadrao(const QString& arquivo, QString* erro)
 {
     const QStringList paragrafos = {
         QStringLiteral("Eu, <@CLIENTE@>, inscrito(a) no CPF/CNPJ sob o nº <@CPF@>, declaro ter recebido o aparelho "
