@@ -97,6 +97,37 @@ TEST_F(ReciboPendente, RefusedReceiptIsPrintedAgainWithoutASecondOne)
     EXPECT_TRUE(f.lbPendente->isHidden());
 }
 
+// A job that the queue took and whose backend then failed: told with the
+// queue's reason, and the receipt stays to be printed again.
+TEST_F(ReciboPendente, FailedJobKeepsTheReceiptToPrintAgain)
+{
+    ASSERT_TRUE(testsupport::addFailingQueue("TPFAIL", "Impressora sem comunicação"));
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", "TPFAIL"}));
+    TFrmReciboAvulso f;
+    f.show();
+    f.edCliente->setFocus();
+    QTest::keyClicks(f.edCliente, "ANA");
+    QTest::keyClicks(f.edValor, "2,00");
+    QTest::keyClicks(f.edHistorico, "PILHAS");
+    f.SbImprime->click();
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}));
+    EXPECT_EQ(textosMensagens(), QStringList{"A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação.\n"
+                                             "Imprima novamente."});
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(f.reciboPendente(), 41);
+
+    // Printed again, now on the working queue: the same receipt.
+    const QString capturado = testsupport::server().output;
+    QFile::remove(capturado);
+    dlg::resetScript();
+    f.SbImprime->click();
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    EXPECT_EQ(recibos(), 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+    EXPECT_EQ(pdfPageText(capturado, 1).simplified().count("Nº 000041"), 2);
+    EXPECT_EQ(f.reciboPendente(), 0);
+}
+
 // A receipt whose job waits in a stopped queue is told with the queue's
 // reason; its job prints once the queue runs again.
 TEST_F(ReciboPendente, StoppedQueueIsToldWithItsReason)
