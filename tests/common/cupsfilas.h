@@ -20,6 +20,18 @@ inline bool cupsAdmin(const QString& program, const QStringList& args)
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The suite's private server with its queue as the default printer (where
+// reports and documents print); the reason when it cannot be had.
+inline void startSuiteServerAsDefault()
+{
+    PrivateCupsd& s = server();
+    s.skipReason = startServer(s);
+    if (s.skipReason.isEmpty() && !cupsAdmin("/usr/sbin/lpadmin", {"-d", kQueue}))
+        s.skipReason = "lpadmin could not make the queue the default printer";
+    if (!s.skipReason.isEmpty())
+        stopServer(s);
+}
+
 // A queue whose backend reports `message` as its error and fails; the
 // queue aborts the job (rather than stopping itself) on a backend error.
 inline bool addFailingQueue(const QString& queue, const QString& message)

@@ -15,15 +15,7 @@ namespace {
 
 class ReciboPendente : public RelatorioTeste {
 protected:
-    static void SetUpTestSuite()
-    {
-        testsupport::PrivateCupsd& s = testsupport::server();
-        s.skipReason = testsupport::startServer(s);
-        if (s.skipReason.isEmpty() && !testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}))
-            s.skipReason = "lpadmin could not make the queue the default printer";
-        if (!s.skipReason.isEmpty())
-            testsupport::stopServer(s);
-    }
+    static void SetUpTestSuite() { testsupport::startSuiteServerAsDefault(); }
     static void TearDownTestSuite() { testsupport::stopServer(testsupport::server()); }
     void SetUp() override
     {
@@ -41,6 +33,15 @@ protected:
         RelatorioTeste::TearDown();
     }
     static int recibos() { return valor("select count(*) from RECIBO").toInt(); }
+    // Shows the form and types a receipt into it.
+    static void digita(TFrmReciboAvulso& f, const QString& cliente, const QString& valor, const QString& historico)
+    {
+        f.show();
+        f.edCliente->setFocus();
+        QTest::keyClicks(f.edCliente, cliente);
+        QTest::keyClicks(f.edValor, valor);
+        QTest::keyClicks(f.edHistorico, historico);
+    }
     static int logs() { return valor("select count(*) from LOG_USUARIO where TABELA = 'VRecibo'").toInt(); }
 };
 
@@ -50,12 +51,8 @@ TEST_F(ReciboPendente, RefusedReceiptIsPrintedAgainWithoutASecondOne)
     QFile::remove(capturado);
     ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsreject", {"-r", "Sem papel", testsupport::kQueue}));
     TFrmReciboAvulso f;
-    f.show();
+    digita(f, "JOÃO PEREIRA", "1,00", "CONSERTO DE RADIO");
     ASSERT_EQ(f.codigo(), 41);
-    f.edCliente->setFocus();
-    QTest::keyClicks(f.edCliente, "JOÃO PEREIRA");
-    QTest::keyClicks(f.edValor, "1,00");
-    QTest::keyClicks(f.edHistorico, "CONSERTO DE RADIO");
     f.SbImprime->click();
     ASSERT_EQ(textosMensagens().size(), 1);
     EXPECT_TRUE(textosMensagens().first().endsWith("\nImprima novamente.")) << textosMensagens().first().toStdString();
@@ -104,11 +101,7 @@ TEST_F(ReciboPendente, FailedJobKeepsTheReceiptToPrintAgain)
     ASSERT_TRUE(testsupport::addFailingQueue("TPFAIL", "Impressora sem comunicação"));
     ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", "TPFAIL"}));
     TFrmReciboAvulso f;
-    f.show();
-    f.edCliente->setFocus();
-    QTest::keyClicks(f.edCliente, "ANA");
-    QTest::keyClicks(f.edValor, "2,00");
-    QTest::keyClicks(f.edHistorico, "PILHAS");
+    digita(f, "ANA", "2,00", "PILHAS");
     f.SbImprime->click();
     ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}));
     EXPECT_EQ(textosMensagens(), QStringList{"A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação.\n"
@@ -136,11 +129,7 @@ TEST_F(ReciboPendente, StoppedQueueIsToldWithItsReason)
     QFile::remove(capturado);
     ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsdisable", {"-r", "Papel atolado", testsupport::kQueue}));
     TFrmReciboAvulso f;
-    f.show();
-    f.edCliente->setFocus();
-    QTest::keyClicks(f.edCliente, "ANA");
-    QTest::keyClicks(f.edValor, "2,00");
-    QTest::keyClicks(f.edHistorico, "PILHAS");
+    digita(f, "ANA", "2,00", "PILHAS");
     f.SbImprime->click();
     EXPECT_EQ(textosMensagens(),
               QStringList{"A fila de impressão \"TPQ\" está parada: Papel atolado.\n"
