@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -359,7 +361,7 @@ int decodePortStatus(PortKind kind, int raw)
 
 void setRawStatusReader(std::function<int(const QString&)> reader) { rawReader() = std::move(reader); }
 
-void waitResponsive(int ms)
+void waitResponsive(int ms, bool userInput)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || app->thread() != QThread::currentThread()) {
@@ -368,7 +370,7 @@ void waitResponsive(int ms)
     }
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 // --------------------------------------------------------------- spooler
@@ -410,6 +412,29 @@ QString textOf(ipp_t* response, const char* name)
     const char* v = a ? ippGetString(a, 0, nullptr) : nullptr;
     return v ? QString::fromUtf8(v).trimmed() : QString();
 }
+
+// A wait cursor from the first wait to the end of the scope (GUI only).
+class WaitCursor {
+public:
+    WaitCursor() = default;
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    void show()
+    {
+        if (!shown_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            shown_ = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (shown_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool shown_ = false;
+};
 
 struct JobState {
     bool known = false;
@@ -530,6 +555,7 @@ JobOutcome followJob(const QString& printer, int job, const std::function<bool()
 {
     const QByteArray name = printer.toUtf8();
     const QDeadlineTimer deadline(followTime());
+    WaitCursor cursor;
     JobOutcome out;
     auto finish = [&](JobOutcome::State state, const QString& phrase, const QString& message) {
         out.state = state;
@@ -572,7 +598,8 @@ JobOutcome followJob(const QString& printer, int job, const std::function<bool()
         // until the follow time is over (the job then goes on by itself).
         if (deadline.hasExpired() || (keepWaiting && !keepWaiting()))
             return out;
-        waitResponsive(round < 10 ? 50 : 200);
+        cursor.show();
+        waitResponsive(round < 10 ? 50 : 200, bool(keepWaiting));
     }
 }
 

@@ -116,9 +116,10 @@ int decodePortStatus(PortKind kind, int raw);
 // in a folder of their own); an empty function restores the driver's ioctl.
 void setRawStatusReader(std::function<int(const QString& device)> reader);
 
-// Runs the event loop for `ms` milliseconds (the windows stay alive), or
+// Runs the event loop for `ms` milliseconds (the windows stay alive, and
+// with `userInput` false the keyboard and mouse wait until it is over), or
 // sleeps when there is no application on this thread.
-void waitResponsive(int ms);
+void waitResponsive(int ms, bool userInput = true);
 
 // ---- what the spooler says about a queue ----
 struct QueueState {
@@ -146,9 +147,11 @@ struct JobOutcome {
     QString reason;  // the same as a phrase ("o trabalho falhou: ...")
 };
 // Follows job `job` of `printer` until it completed, failed, or waits in a
-// stopped queue, for at most the follow time; the event loop runs in
-// between.  `keepWaiting` (optional) is asked between two looks: false ends
-// the wait (the job stays with the spooler).
+// stopped queue, for at most the follow time, under a wait cursor; the
+// event loop runs in between.  `keepWaiting` (optional: a progress form
+// with a cancel button) is asked between two looks: false ends the wait
+// (the job stays with the spooler).  Without it the windows repaint but
+// take no clicks or keys until the wait is over.
 JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting = {});
 // The longest a job is followed (default 30 s); <= 0 restores the default.
 void setJobFollowTime(int ms);

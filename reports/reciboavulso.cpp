@@ -184,14 +184,26 @@ void TFrmReciboAvulso::tomaCodigo()
 
 bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
 {
+    // No second issue while this one runs (the run lets window messages
+    // through while it waits for the printer).
+    const QList<QWidget*> botoes = {SbVisualiza, SbImprime, BtnSair};
+    for (QWidget* b : botoes)
+        b->setEnabled(false);
+    QString falha;
     try {
         TFrmImpRecAvulso impressao(this, codigo);
         relatorio::Executa(*impressao.BandReport1, saida);
-        return true;
     } catch (const std::exception& e) {
         const auto* db = dynamic_cast<const DbError*>(&e);
-        Mensagem(db ? db->message() : QString::fromStdString(e.what()), kAtencao, 16, this);
+        falha = db ? db->message() : QString::fromStdString(e.what());
+        if (falha.isEmpty())
+            falha = QStringLiteral("Falha na impressão do recibo.");
     }
+    for (QWidget* b : botoes)
+        b->setEnabled(true);
+    if (falha.isEmpty())
+        return true;
+    Mensagem(falha, kAtencao, 16, this);
     marcaPendente(codigo);
     return false;
 }

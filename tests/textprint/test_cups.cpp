@@ -146,6 +146,44 @@ TEST_F(CupsQueue, SpoolerRefusalsAreToldInPortuguese)
     }
 }
 
+// The set-up's port entry shows a binding that cannot print.
+TEST_F(CupsQueue, SetupShowsABindingThatCannotPrint)
+{
+    const QString ini = dir.file("Banco.ini");
+    rawprint::setSettingsFile(ini);
+    rawprint::setDeviceFolder(dir.file("dev"));
+    const struct {
+        const char* settings;
+        bool refusing;
+        const char* entry;
+    } cases[] = {
+        {"[IMPRESSORAS]\nLPT1=TPQ\n", false, "Porta LPT1 (fila TPQ)"},
+        {"[IMPRESSORAS]\nLPT1=MATRIX\n", false, "Porta LPT1 (fila MATRIX: não existe)"},
+        {"[IMPRESSORAS]\nLPT1=TPQ\n", true, "Porta LPT1 (fila TPQ: não aceita trabalhos)"},
+        {"", false, "Porta LPT1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(writeText(ini, QString::fromUtf8(c.settings)));
+        if (c.refusing)
+            ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsreject", {kQueue}));
+        tp.PortaComunicacao = "LPT1";
+        ASSERT_TRUE(tp.Abrir());
+        QString entry;
+        dlg::queueModal([&](QDialog* d) {
+            auto* f = qobject_cast<TDFMsetup*>(d);
+            ASSERT_NE(f, nullptr);
+            entry = f->IMPRESSORAS->itemText(0);
+            f->OK->click();
+        });
+        tp.Setup();
+        tp.Abortar();
+        if (c.refusing)
+            ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsaccept", {kQueue}));
+        EXPECT_EQ(entry, QString::fromUtf8(c.entry));
+    }
+}
+
 // A job the spooler took is followed: a backend that fails and a queue
 // stopped with a reason are each told with the queue's own reason, for the
 // raw and the graphic models.  The job of a stopped queue stays there and
