@@ -41,9 +41,9 @@ struct TermoDoc : RelatorioTeste {
     static void preenche(TFrmTermo& f)
     {
         f.show();
-        f.edOrdem->setText("00000123");
-        for (auto [campo, texto] : {std::pair{f.edProcesso, "PROC-1"}, std::pair{f.edKit, "KIT A"},
-                                    std::pair{f.edSerie, "SER99"}, std::pair{f.edNfiscal, "NF777"}}) {
+        for (auto [campo, texto] : {std::pair{f.edOrdem, "00000123"}, std::pair{f.edProcesso, "PROC-1"},
+                                    std::pair{f.edKit, "KIT A"}, std::pair{f.edSerie, "SER99"},
+                                    std::pair{f.edNfiscal, "NF777"}}) {
             campo->setFocus();
             QTest::keyClicks(campo, texto);
         }
