@@ -58,12 +58,8 @@ std::function<int(const QString&)>& rawReader()
     return reader;
 }
 
-constexpr int kDefaultFollowMs = 30000;
-int& followTime()
-{
-    static int ms = kDefaultFollowMs;
-    return ms;
-}
+// The longest a job is followed after the hand-over.
+constexpr int kFollowMs = 30000;
 
 // "LPT1", "lpt2:", "COM3", "PRN" -> kind and number ("PRN" is LPT1).
 bool splitPort(const QString& port, QString* kind, int* number)
@@ -398,11 +394,13 @@ QString lastSpoolerError()
     return reason.isEmpty() ? QString::fromUtf8(ippErrorString(cupsLastError())) : reason;
 }
 
-QByteArray printerUri(const QByteArray& printer)
+// The address of a queue ("printers") or a class of queues ("classes"), or
+// of a job ("jobs", by number).
+QByteArray ippUri(const char* kind, const QByteArray& name)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     printer.constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/%s/%s", kind,
+                     name.constData());
     return QByteArray(uri);
 }
 
@@ -439,16 +437,15 @@ private:
 struct JobState {
     bool known = false;
     ipp_jstate_t state = IPP_JSTATE_PENDING;
-    QString message;   // job-printer-state-message
-    QStringList reasons;
+    QString message; // job-printer-state-message
 };
 
-JobState jobState(const QByteArray& printer, int job)
+JobState jobState(int job)
 {
     JobState j;
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).constData());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 ippUri("jobs", QByteArray::number(job)).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
@@ -457,10 +454,6 @@ JobState jobState(const QByteArray& printer, int job)
             j.state = ipp_jstate_t(ippGetInteger(a, 0));
         }
         j.message = textOf(response, "job-printer-state-message");
-        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD)) {
-            for (int i = 0; i < ippGetCount(a); ++i)
-                j.reasons << QString::fromUtf8(ippGetString(a, i, nullptr));
-        }
     }
     ippDelete(response);
     return j;
@@ -519,11 +512,18 @@ QueueState queueState(const QString& printer)
 {
     QueueState q;
     const QByteArray name = printer.toUtf8();
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(name).constData());
-    static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    auto ask = [&name](const char* kind) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, ippUri(kind, name).constData());
+        static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    };
+    ipp_t* response = ask("printers");
+    if (response && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
+        ippDelete(response);
+        response = ask("classes");
+    }
     if (!response) {
         // No answer at all: the server is not there (a missing socket, a
         // refused connection).
@@ -549,12 +549,9 @@ QString queueProblem(const QString& printer)
     return problemOf(printer).message;
 }
 
-void setJobFollowTime(int ms) { followTime() = ms > 0 ? ms : kDefaultFollowMs; }
-
 JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting)
 {
-    const QByteArray name = printer.toUtf8();
-    const QDeadlineTimer deadline(followTime());
+    const QDeadlineTimer deadline(kFollowMs);
     WaitCursor cursor;
     JobOutcome out;
     auto finish = [&](JobOutcome::State state, const QString& phrase, const QString& message) {
@@ -564,7 +561,7 @@ JobOutcome followJob(const QString& printer, int job, const std::function<bool()
         return out;
     };
     for (int round = 0;; ++round) {
-        const JobState j = jobState(name, job);
+        const JobState j = jobState(job);
         if (!j.known || j.state == IPP_JSTATE_COMPLETED)
             return out; // printed (a job no longer listed was purged when done)
         if (j.state == IPP_JSTATE_ABORTED || j.state == IPP_JSTATE_CANCELED) {

@@ -147,14 +147,12 @@ struct JobOutcome {
     QString reason;  // the same as a phrase ("o trabalho falhou: ...")
 };
 // Follows job `job` of `printer` until it completed, failed, or waits in a
-// stopped queue, for at most the follow time, under a wait cursor; the
+// stopped queue, for at most 30 s, under a wait cursor; the
 // event loop runs in between.  `keepWaiting` (optional: a progress form
 // with a cancel button) is asked between two looks: false ends the wait
 // (the job stays with the spooler).  Without it the windows repaint but
 // take no clicks or keys until the wait is over.
 JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting = {});
-// The longest a job is followed (default 30 s); <= 0 restores the default.
-void setJobFollowTime(int ms);
 
 // Hands a file (a PDF, a PostScript or a raw job) to a spooler queue and
 // follows it: the job number, or 0 with the reason in `error` (a sentence

@@ -241,6 +241,14 @@ TEST_F(CupsQueue, FileHandedToAQueueIsFollowed)
     EXPECT_EQ(error, "A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação.");
     EXPECT_EQ(rawprint::printFile("MATRIX", file, "doc", &error), 0);
     EXPECT_EQ(error, "A fila de impressão \"MATRIX\" não existe neste computador.");
+    // A class of queues is a queue too.
+    ASSERT_TRUE(cupsAdmin("/usr/sbin/lpadmin", {"-p", kQueue, "-c", "TPCLASSE"}));
+    ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsenable", {"TPCLASSE"}));
+    ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsaccept", {"TPCLASSE"}));
+    QFile::remove(server().output);
+    EXPECT_EQ(rawprint::queueProblem("TPCLASSE"), QString());
+    EXPECT_GT(rawprint::printFile("TPCLASSE", file, "doc", &error), 0) << error.toStdString();
+    EXPECT_EQ(received(), "termo\n");
 }
 
 // The queue chosen once in the set-up form takes this job and every later
