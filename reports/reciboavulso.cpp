@@ -2,6 +2,7 @@
 
 #include "controlesordem.h"
 #include "database.h"
+#include "dialogs.h"
 #include "dbxautoinc.h"
 #include "formatos.h"
 #include "digitacao.h"
@@ -156,6 +157,18 @@ void TFrmReciboAvulso::marcaPendente(int codigo)
                                       .arg(StrZero(codigo, 6))
                                 : QString());
     lbPendente->setVisible(travado);
+}
+
+void TFrmReciboAvulso::reject()
+{
+    if (pendente_ != 0
+        && Mensagem(QStringLiteral("O recibo Nº %1 está gravado e não foi impresso.\n"
+                                   "Deseja sair sem imprimi-lo?")
+                        .arg(StrZero(pendente_, 6)),
+                    kAtencao, dlg::MB_YESNO | dlg::MB_ICONQUESTION, this)
+            != dlg::IDYES)
+        return;
+    QDialog::reject();
 }
 
 void TFrmReciboAvulso::novoRecibo()

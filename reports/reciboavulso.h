@@ -73,6 +73,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Leaving with a stored receipt that did not print asks first.
+    void reject() override;
 
 private:
     void novoRecibo();

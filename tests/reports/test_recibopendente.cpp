@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -92,6 +93,26 @@ TEST_F(ReciboPendente, RefusedReceiptIsPrintedAgainWithoutASecondOne)
     EXPECT_TRUE(f.edCliente->text().isEmpty());
     EXPECT_FALSE(f.edCliente->isReadOnly());
     EXPECT_TRUE(f.lbPendente->isHidden());
+}
+
+// Leaving with a receipt stored but not printed asks first.
+TEST_F(ReciboPendente, LeavingWithAnUnprintedReceiptAsks)
+{
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsreject", {testsupport::kQueue}));
+    TFrmReciboAvulso f;
+    digita(f, "JOÃO PEREIRA", "1,00", "CONSERTO DE RADIO");
+    f.SbImprime->click();
+    ASSERT_EQ(f.reciboPendente(), 41);
+    dlg::resetScript();
+    dlg::queueAnswer(dlg::IDNO);
+    f.BtnSair->click();
+    EXPECT_EQ(textosMensagens(), QStringList{"O recibo Nº 000041 está gravado e não foi impresso.\n"
+                                             "Deseja sair sem imprimi-lo?"});
+    EXPECT_TRUE(f.isVisible());
+    dlg::queueAnswer(dlg::IDYES);
+    f.BtnSair->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(recibos(), 1);
 }
 
 // A job that the queue took and whose backend then failed: told with the
