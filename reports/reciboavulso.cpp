@@ -197,7 +197,7 @@ void TFrmReciboAvulso::tomaCodigo()
 
 bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
 {
-    // No second issue while this one runs (the run lets window messages
+    // No second printing while this one runs (the run lets window messages
     // through while it waits for the printer).
     const QList<QWidget*> botoes = {SbVisualiza, SbImprime, BtnSair};
     for (QWidget* b : botoes)
