@@ -256,7 +256,7 @@ void TFrmGerRelCaixa::executa(relatorio::Saida saida)
 {
     if (DtaIni->date() > DtaFim->date()) {
         Mensagem(QStringLiteral("Data Inicial > Data Final ! ! ! !"), QStringLiteral("Atenção"), 48, this);
-        DtaIni->setFocus();
+        FocaRecusado(DtaIni);
         return;
     }
     formaEscolhida() = cbForma->currentIndex() >= 0 ? cbForma->currentText() : kTodos;

@@ -108,3 +108,70 @@ TEST(InscricaoEstadual, OnlyIssuedLengthsAndPrefixes)
     for (const Caso& c : casos)
         EXPECT_EQ(ConsisteInscricaoEstadual(QString::fromUtf8(c.ie), c.uf), c.esperado) << c.uf << " " << c.ie;
 }
+
+// Every state: the digits typed, the shape shown (and stored), and that
+// shape read back as a valid registration of the state.
+TEST(InscricaoEstadual, ShapeShownReadsBackValid)
+{
+    struct Caso { const char* uf; const char* digitado; const char* mostrado; };
+    const Caso casos[] = {
+        {"AC", "0100482300112", "01.004.823/001-12"},
+        {"AL", "240000048", "240000048"},
+        {"AM", "041458710", "04.145.871-0"},
+        {"AP", "030123459", "030123459"},
+        {"BA", "12345663", "123456-63"},
+        {"CE", "060000015", "06000001-5"},
+        {"DF", "0730000100109", "07300001001-09"},
+        {"ES", "082120218", "082120218"},
+        {"GO", "109876547", "10.987.654-7"},
+        {"GO", "101031051", "10.103.105-1"},
+        {"MA", "120000385", "120000385"},
+        {"MG", "0623079040081", "062.307.904/0081"},
+        {"MS", "283121378", "283121378"},
+        {"MT", "00130000019", "0013000001-9"},
+        {"MT", "132569450", "13.256.945-0"},
+        {"PA", "159999995", "15-999999-5"},
+        {"PB", "060000015", "06000001-5"},
+        {"PE", "032141840", "0321418-40"},
+        {"PE", "765432188", "7654321-88"},
+        {"PI", "193011565", "193011565"},
+        {"PR", "1234567850", "12345678-50"},
+        {"RJ", "99999993", "99.999.99-3"},
+        {"RN", "200400401", "20.040.040-1"},
+        {"RN", "2000400400", "20.0.040.040-0"},
+        {"RO", "00000000625213", "0000000062521-3"},
+        {"RO", "11000000123455", "1100000012345-5"},
+        {"RR", "240066281", "24006628-1"},
+        {"RS", "2243658792", "224/3658792"},
+        {"SC", "251040852", "251.040.852"},
+        {"SE", "271234563", "27.123.456-3"},
+        {"SP", "110042490114", "110.042.490.114"},
+        {"SP", "P011004243002", "P-01100424.3/002"},
+        {"TO", "29010227836", "29010227836"},
+        {"TO", "290227836", "290227836"},
+    };
+    QStringList cobertos;
+    for (const Caso& c : casos) {
+        const QString digitado = QString::fromLatin1(c.digitado);
+        ASSERT_EQ(ConsisteInscricaoEstadual(digitado, c.uf), IE_VALIDA) << c.uf << " " << c.digitado;
+        const QString mostrado = MascaraInscricaoEstadual(digitado, c.uf);
+        EXPECT_EQ(mostrado, QString::fromLatin1(c.mostrado)) << c.uf;
+        EXPECT_EQ(ConsisteInscricaoEstadual(mostrado, c.uf), IE_VALIDA) << c.uf << " " << c.mostrado;
+        cobertos << c.uf;
+    }
+    cobertos.removeDuplicates();
+    EXPECT_EQ(cobertos.size(), 27);
+}
+
+// Goiás: the bases 10103105 to 10119997 whose remainder is 1 take the
+// check digit 1; the other bases take 0.
+TEST(InscricaoEstadual, GoiasRemainderOne)
+{
+    EXPECT_EQ(ConsisteInscricaoEstadual("101031051", "GO"), IE_VALIDA);
+    EXPECT_EQ(ConsisteInscricaoEstadual("101031050", "GO"), IE_INVALIDA);
+    // 10000001: 1*9 + 1*2 = 11, remainder 0 -> 0
+    EXPECT_EQ(ConsisteInscricaoEstadual("100000010", "GO"), IE_VALIDA);
+    // 10000010: 1*9 + 1*3 = 12, remainder 1, outside the range -> 0
+    EXPECT_EQ(ConsisteInscricaoEstadual("100000100", "GO"), IE_VALIDA);
+    EXPECT_EQ(ConsisteInscricaoEstadual("100000101", "GO"), IE_INVALIDA);
+}
