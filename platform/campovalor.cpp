@@ -96,8 +96,11 @@ void InstalaCampoValor(QLineEdit* edit, const RegraValor& regra)
     edit->setValidator(nullptr);
     edit->setMaxLength(32767);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (auto* antiga : edit->findChildren<RegraNoCampo*>(QString(), Qt::FindDirectChildrenOnly))
-        delete antiga;
+    for (QObject* o : edit->children())
+        if (auto* antiga = dynamic_cast<RegraNoCampo*>(o)) {
+            antiga->regra = regra;
+            return;
+        }
     new RegraNoCampo(edit, regra);
 }
 

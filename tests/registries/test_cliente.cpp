@@ -1,5 +1,6 @@
 #include "cadastroteste.h"
 #include "cliente.h"
+#include "inscricaoestadual.h"
 #include "pesqcli.h"
 
 #include <QTest>
@@ -352,4 +353,49 @@ TEST_F(CadastroTeste, ClienteChecksRunWhenTheEditIsLeft)
     edit(&f, "EdCEP")->setFocus();
     edit(&f, "EdTel1")->setFocus();
     EXPECT_EQ(texto(&f, "EdCEP"), "11.222-333");
+}
+
+// A registration typed in its state's current format is shown in that
+// format, stored so, and the stored text reads back valid; a birth date
+// with a two-digit year lies in the past.
+TEST_F(CadastroTeste, ClienteStateRegistrationStoredReadsBackValid)
+{
+    struct Caso { const char* uf; const char* digitada; const char* mostrada; };
+    const Caso casos[] = {
+        {"RO", "00000000625213", "0000000062521-3"},
+        {"PE", "765432188", "7654321-88"},
+        {"MT", "00130000019", "0013000001-9"},
+        {"MT", "132569450", "13.256.945-0"},
+        {"GO", "101031051", "10.103.105-1"},
+        {"RN", "2000400400", "20.0.040.040-0"},
+        {"SP", "P011004243002", "P-01100424.3/002"},
+        {"AC", "0100482300112", "01.004.823/001-12"},
+    };
+    TFrmCliente f(nullptr);
+    mostra(&f);
+    bool primeiro = true;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.uf);
+        dlg::resetScript();
+        clica(&f, primeiro ? "BtnIncluir" : "BtnAlterar");
+        if (primeiro) {
+            preencheObrigatorios(&f);
+            QLineEdit* nascimento = edit(&f, "EdNascimento");
+            nascimento->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(nascimento, "311275");
+        }
+        primeiro = false;
+        lista(&f, "DBCBEstado")->setCurrentText(c.uf);
+        QLineEdit* ie = edit(&f, "EdInscricao");
+        ie->setFocus(Qt::TabFocusReason);
+        ie->selectAll();
+        QTest::keyClicks(ie, QString::fromLatin1(c.digitada));
+        f.EdInscricaoExit();
+        EXPECT_EQ(ie->text(), QString::fromLatin1(c.mostrada));
+        EXPECT_TRUE(f.BtnSalvarClick()) << mensagens().join(" | ").toStdString();
+        const QString gravada = queryValue(Conexao(), "SELECT INSESTADUAL FROM CLIENTE").toString();
+        EXPECT_EQ(gravada, QString::fromLatin1(c.mostrada));
+        EXPECT_EQ(ConsisteInscricaoEstadual(gravada, c.uf), IE_VALIDA);
+    }
+    EXPECT_EQ(queryValue(Conexao(), "SELECT DATANASCIMENTO FROM CLIENTE").toDate(), QDate(1975, 12, 31));
 }

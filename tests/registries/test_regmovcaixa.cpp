@@ -384,3 +384,33 @@ TEST_F(FormCaixa, OpensAtItsSizeWhateverItAsks)
         EXPECT_GT(f.height(), 30);
     }
 }
+
+namespace {
+struct EnterCaixa : CaixaTeste {};
+} // namespace
+
+// Enter walks the movement's fields as the clerk types them: from the date
+// to the kind, from the kind on to the amount (which is not lost), then the
+// history.
+TEST_F(EnterCaixa, EnterGoesFromTheKindToTheAmount)
+{
+    agora(10, 9);
+    registro(dia(10), {});
+    TFrmRegMovCaixa f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    f.findChild<QPushButton*>("BtnIncluir")->click();
+    auto* data = f.findChild<QDateEdit*>("dtDataMov");
+    ASSERT_EQ(QApplication::focusWidget(), data);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget* tipo = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QRadioButton*>(tipo)) << (tipo ? tipo->objectName().toStdString() : "");
+    QTest::keyClick(tipo, Qt::Key_Return);
+    auto* valor = f.findChild<QLineEdit*>("edValor");
+    ASSERT_EQ(QApplication::focusWidget(), valor);
+    QTest::keyClicks(QApplication::focusWidget(), "12,50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.findChild<QLineEdit*>("edHistorico"));
+    EXPECT_EQ(valor->text(), "12,50");
+}

@@ -176,6 +176,8 @@ TEST_F(ImpFecOs, OrderWithoutLinesPrintsTitleAndTotalsOnly)
     p.emissao = QDate(2024, 3, 5);
     ImprimeFechamento(nullptr, p);
     ASSERT_EQ(execucoes.size(), 1);
+    EXPECT_EQ(execucoes[0].saida, relatorio::Saida::Visualizar);
+    EXPECT_TRUE(execucoes[0].maximizada); // the closing print's preview fills the screen
     const QStringList l = linhas();
     EXPECT_TRUE(texto().simplified().contains("Nº 00000008"));
     EXPECT_TRUE(l.contains("Valor Ordem = > R$ 0,00"));

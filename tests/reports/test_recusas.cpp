@@ -11,6 +11,7 @@
 #include "relatorioteste.h"
 #include "termo.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
