@@ -107,12 +107,12 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
         const char* mascara;
         TAlignment alinhamento;
     } colunas[] = {
-        {"Data", "DATA_MOV", 0, 16, "dd/MM/yyyy", TAlignment::taLeftJustify},
-        {"Hora", "HORA", 17, 12, "", TAlignment::taLeftJustify},
-        {"Histórico", "HISTORICO", 30, 66, "", TAlignment::taLeftJustify},
-        {"Usuário", "USUARIO", 97, 20, "", TAlignment::taLeftJustify},
+        {"Data", "DATA_MOV", 0, 15, "dd/MM/yyyy", TAlignment::taLeftJustify},
+        {"Hora", "HORA", 16, 12, "", TAlignment::taLeftJustify},
+        {"Histórico", "HISTORICO", 29, 66, "", TAlignment::taLeftJustify},
+        {"Usuário", "USUARIO", 96, 19, "", TAlignment::taLeftJustify},
         // the largest amount of the column whole: 9999999999999,99
-        {"Valor", "VALOR", 118, 25, "##0.00", TAlignment::taRightJustify},
+        {"Valor", "VALOR", 116, 27, "##0.00", TAlignment::taRightJustify},
         {"Tipo", "TIPO", 144, 7, "", TAlignment::taCenter},
         // the whole payment form (20 characters)
         {"Forma", "FORMA", 152, 38, "", TAlignment::taLeftJustify},

@@ -56,8 +56,8 @@ struct Campo {
     Tipo tipo;
     const char* mensagem;  // refusal, %1 the typed text
     std::function<Resultado(const QString& entrada, int i)> digita;
-    // an input this field refuses for its own rule, with its own message
-    const char* entradaPropria = nullptr;
+    // inputs this field refuses for its own rule, with its own message
+    QStringList entradasProprias = {};
     const char* mensagemPropria = nullptr;
 };
 
@@ -269,6 +269,7 @@ struct CamposValor : RelatorioTeste {
     }
     static Resultado caixa(const QString& entrada, int i)
     {
+        FixaRelogio(QDateTime(hoje(), QTime(15, i))); // one movement a minute
         TFrmRegMovCaixa f;
         mostra(&f);
         clica(&f, "BtnIncluir");
@@ -284,7 +285,7 @@ struct CamposValor : RelatorioTeste {
         TFrmProduto f(nullptr);
         mostra(&f);
         clica(&f, "BtnIncluir");
-        const QString codigo = QStringLiteral("%1%2").arg(QString::fromLatin1(campo).mid(2, 5)).arg(i);
+        const QString codigo = QStringLiteral("%1%2").arg(QString::fromLatin1(campo).mid(2, 5).toUpper()).arg(i);
         digita(&f, "EdCodigo", codigo);
         digita(&f, "EdDescricao", "PECA");
         if (QLatin1String(campo) == QLatin1String("EdQuantidade"))
@@ -321,8 +322,8 @@ TEST_F(CamposValor, EveryAmountAndQuantityFieldStoresWhatWasTypedOrRefusesIt)
          [](const QString& e, int i) { return fechaValorUnitario(e, i); }},
         {"Fechamento", "EdDescPer", Tipo::Dinheiro, "'%1' não é um valor válido para o campo DESCPER",
          [](const QString& e, int) { return fechaDesconto("EdDescPer", "DESCPER", e); },
-         // 1.234 % of the order is more than the order
-         "1.234", "Desconto Superior ao Valor Total da Ordem !!!"},
+         // 1.234,56 % and 1.234 % of the order are more than the order
+         {"1.234,56", "1.234"}, "Desconto Superior ao Valor Total da Ordem !!!"},
         {"Fechamento", "EdDescValor", Tipo::Dinheiro, "'%1' não é um valor válido para o campo VALORDESC",
          [](const QString& e, int) { return fechaDesconto("EdDescValor", "VALORDESC", e); }},
         {"Ordem (serviços)", "edQtd", Tipo::Inteiro, "'%1' não é um valor válido para o campo QUANTIDADE",
@@ -365,7 +366,7 @@ TEST_F(CamposValor, EveryAmountAndQuantityFieldStoresWhatWasTypedOrRefusesIt)
             const QString entrada = QString::fromLatin1(kEntradas[i]);
             SCOPED_TRACE(QStringLiteral("%1 / %2 / \"%3\"").arg(QString::fromUtf8(c.form), c.campo, entrada).toStdString());
             dlg::resetScript();
-            const bool propria = c.entradaPropria && entrada == QLatin1String(c.entradaPropria);
+            const bool propria = c.entradasProprias.contains(entrada);
             const qint64 esperado = propria ? R : kEsperado[int(c.tipo)][i];
             const Resultado r = c.digita(entrada, i);
             QStringList mensagens;
