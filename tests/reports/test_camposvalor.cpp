@@ -3,7 +3,9 @@
 // stored, the focus back in the field with its text selected).  A field
 // added later joins the table `campos` below.
 
+#include "altsenha.h"
 #include "config.h"
+#include "criptografa.h"
 #include "fechaos.h"
 #include "formregistry.h"
 #include "formsordens.h"
@@ -12,7 +14,9 @@
 #include "reciboavulso.h"
 #include "regmovcaixa.h"
 #include "relatorioteste.h"
+#include "termo.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -74,6 +79,7 @@ struct CamposValor : RelatorioTeste {
             "INSESTEMP = '110.042.490.114', FORMULARIO = 1, TIPO = 1, PERCENTUAL01 = 3, PERCENTUAL02 = 3, "
             "PERCENTUAL03 = 3, PERCENTUAL04 = 3");
         sql("insert into CLIENTE (CLIENTE, NOMECLI) values (5, 'MARIA SILVA')");
+        sql("insert into USUARIO (USUARIO, SENHA, TIPO) values ('ANA', :S, 'USUARIO')", {{"S", Criptografa("C", "ana")}});
         sql("insert into TECNICO (CODTECNICO, NOMTECNICO) values (1, 'JOAO')");
         sql("insert into APARELHO (CODIGO, DESCRICAO) values (1, 'TELEVISOR')");
         sql("alter sequence ORDEM_CONT restart with 100");
@@ -311,6 +317,15 @@ struct CamposValor : RelatorioTeste {
     }
 };
 
+struct CasoRecusa {
+    const char* form;
+    const char* campo;
+    const char* digitado;  // the text refused
+    const char* mensagem;
+    // makes the form, brings it to the refusal
+    std::function<std::unique_ptr<QWidget>(CamposValor&)> recusa;
+};
+
 } // namespace
 
 TEST_F(CamposValor, EveryAmountAndQuantityFieldStoresWhatWasTypedOrRefusesIt)
@@ -387,5 +402,78 @@ TEST_F(CamposValor, EveryAmountAndQuantityFieldStoresWhatWasTypedOrRefusesIt)
                 EXPECT_EQ(r.gravado.value_or(R), esperado);
             }
         }
+    }
+}
+
+// Refusals elsewhere: the focus stays in the refused field, its whole text
+// selected, so that what the clerk types next replaces it.
+TEST_F(CamposValor, RefusedTextIsSelectedAndTypingReplacesIt)
+{
+    const CasoRecusa casos[] = {
+        {"Trocar Senha", "EdConSen", "outra", "Nova Senha não confere com a Confirmação ",
+         [](CamposValor&) {
+             auto f = std::make_unique<TFrmAltSenha>(nullptr);
+             f->show();
+             QApplication::setActiveWindow(f.get());
+             CamposValor::digita(f.get(), "EdUsuario", "ANA");
+             CamposValor::enter(f.get(), "EdUsuario");
+             CamposValor::digita(f.get(), "EdSenAtu", "ana");
+             CamposValor::enter(f.get(), "EdSenAtu");
+             CamposValor::digita(f.get(), "EdSenNov", "nova");
+             CamposValor::enter(f.get(), "EdSenNov");
+             CamposValor::digita(f.get(), "EdConSen", "outra");
+             CamposValor::enter(f.get(), "EdConSen");
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"Configuração", "EdForm", "5", "Formulário deve ser 1, 2, 3 ou 4 ! ! ! !",
+         [](CamposValor&) {
+             auto f = std::make_unique<TFrmConfig>(nullptr);
+             f->show();
+             QApplication::setActiveWindow(f.get());
+             f->BtnAlterarClick();
+             CamposValor::digita(f.get(), "EdForm", "5");
+             f->BtnGravarClick();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"Ordem de Serviço", "EdEntrada", "31/04/26", "'31/04/26' não é um valor válido para o campo DATAENTRADA",
+         [](CamposValor&) {
+             auto f = std::make_unique<TFrmOrdem>();
+             f->show();
+             QApplication::setActiveWindow(f.get());
+             f->findChild<QAbstractButton*>("BtnIncluir")->click();
+             CamposValor::digita(f.get(), "EdCliente", "5");
+             dlg::queueAnswer(dlg::IDNO);
+             CamposValor::enter(f.get(), "EdCliente");
+             CamposValor::digita(f.get(), "EdProblema", "NAO LIGA");
+             CamposValor::digita(f.get(), "EdEntrada", "310426");
+             f->findChild<QAbstractButton*>("BtnSalvar")->click();
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+        {"Impressão do Termo", "edOrdem", "12345678", "Ordem não Localizada",
+         [](CamposValor&) {
+             auto f = std::make_unique<TFrmTermo>();
+             f->show();
+             QApplication::setActiveWindow(f.get());
+             CamposValor::digita(f.get(), "edOrdem", "12345678");
+             CamposValor::enter(f.get(), "edOrdem");
+             return std::unique_ptr<QWidget>(std::move(f));
+         }},
+    };
+    for (const CasoRecusa& c : casos) {
+        SCOPED_TRACE(c.form);
+        dlg::resetScript();
+        std::unique_ptr<QWidget> f = c.recusa(*this);
+        QStringList mensagens;
+        for (const dlg::ShownMessage& m : dlg::shownMessages())
+            if (m.flags != 36)
+                mensagens << m.text;
+        EXPECT_EQ(mensagens, QStringList{QString::fromUtf8(c.mensagem)});
+        QLineEdit* campo = ui(f.get(), c.campo);
+        EXPECT_EQ(QApplication::focusWidget(), campo);
+        EXPECT_EQ(campo->text(), QString::fromUtf8(c.digitado));
+        EXPECT_EQ(campo->selectedText(), campo->text());
+        // the clerk types again: the refused text is replaced
+        QTest::keyClicks(QApplication::focusWidget(), "1");
+        EXPECT_EQ(campo->text(), "1");
     }
 }
