@@ -56,6 +56,13 @@ struct Produto : CadastroTeste {
         return queryValue(Conexao(), QStringLiteral("SELECT %1 FROM PRODUTO WHERE CODIGO = :C").arg(campo),
                           {{"C", codigo}});
     }
+    // The user clicks into a field and types there.
+    static void digitaNoCampo(QWidget* f, const char* campo, const char* teclas)
+    {
+        QTest::mouseClick(edit(f, campo), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit(f, campo));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
+    }
     static qint64 cents(const QString& codigo, const QString& campo)
     {
         const QVariant v = coluna(codigo, campo);
@@ -158,11 +165,7 @@ TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
         TFrmProduto f(nullptr);
         mostra(&f);
         clica(&f, "BtnIncluir");
-        const auto digitaEm = [&](const char* campo, const char* teclas) {
-            QTest::mouseClick(edit(&f, campo), Qt::LeftButton);
-            ASSERT_EQ(QApplication::focusWidget(), edit(&f, campo));
-            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
-        };
+        const auto digitaEm = [&](const char* campo, const char* teclas) { digitaNoCampo(&f, campo, teclas); };
         digitaEm("EdCodigo", c.codigo);
         digitaEm("EdDescricao", "PECA");
         digitaEm("EdLucro", c.margem);
@@ -444,11 +447,7 @@ TEST_F(Produto, PriceWorkedOutBeyondTheColumnIsRefused)
     TFrmProduto f(nullptr);
     mostra(&f);
     clica(&f, "BtnIncluir");
-    const auto digitaEm = [&](const char* campo, const char* teclas) {
-        QTest::mouseClick(edit(&f, campo), Qt::LeftButton);
-        ASSERT_EQ(QApplication::focusWidget(), edit(&f, campo));
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
-    };
+    const auto digitaEm = [&](const char* campo, const char* teclas) { digitaNoCampo(&f, campo, teclas); };
     digitaEm("EdCodigo", "GRANDE");
     digitaEm("EdDescricao", "PECA");
     digitaEm("EdLucro", "50");
