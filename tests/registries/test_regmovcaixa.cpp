@@ -31,6 +31,15 @@ struct FormCaixa : CaixaTeste {
             out << m.text;
         return out;
     }
+    // The form shown, active, on day 10 with the register open since then.
+    static void abreNoDia10(TFrmRegMovCaixa& f)
+    {
+        agora(10, 9);
+        registro(dia(10), {});
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+    }
     // Enters one movement through the form's buttons.
     static void digita(QWidget* f, const QString& valor, const QString& historico, bool pagamento = false,
                        const QString& forma = QString())
@@ -166,12 +175,8 @@ TEST_F(FormCaixa, EnteringMovements)
 
 TEST_F(FormCaixa, ValueTypedIsStoredExactlyOrRefused)
 {
-    agora(10, 9);
-    registro(dia(10), {});
     TFrmRegMovCaixa f;
-    f.show();
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
+    abreNoDia10(f);
     auto* edValor = w<QLineEdit>(&f, "edValor");
     // the user clicks into a field and types there
     const auto digitaEm = [](QWidget* campo, const QString& teclas) {
@@ -385,21 +390,13 @@ TEST_F(FormCaixa, OpensAtItsSizeWhateverItAsks)
     }
 }
 
-namespace {
-struct EnterCaixa : CaixaTeste {};
-} // namespace
-
 // Enter walks the movement's fields as the clerk types them: from the date
 // to the kind, from the kind on to the amount (which is not lost), then the
 // history.
-TEST_F(EnterCaixa, EnterGoesFromTheKindToTheAmount)
+TEST_F(FormCaixa, EnterGoesFromTheKindToTheAmount)
 {
-    agora(10, 9);
-    registro(dia(10), {});
     TFrmRegMovCaixa f;
-    f.show();
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
+    abreNoDia10(f);
     f.findChild<QPushButton*>("BtnIncluir")->click();
     auto* data = f.findChild<QDateEdit*>("dtDataMov");
     ASSERT_EQ(QApplication::focusWidget(), data);
