@@ -1,4 +1,5 @@
 #include "inscricaoestadual.h"
+#include "inscricoesteste.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -113,50 +114,13 @@ TEST(InscricaoEstadual, OnlyIssuedLengthsAndPrefixes)
 // shape read back as a valid registration of the state.
 TEST(InscricaoEstadual, ShapeShownReadsBackValid)
 {
-    struct Caso { const char* uf; const char* digitado; const char* mostrado; };
-    const Caso casos[] = {
-        {"AC", "0100482300112", "01.004.823/001-12"},
-        {"AL", "240000048", "240000048"},
-        {"AM", "041458710", "04.145.871-0"},
-        {"AP", "030123459", "030123459"},
-        {"BA", "12345663", "123456-63"},
-        {"CE", "060000015", "06000001-5"},
-        {"DF", "0730000100109", "07300001001-09"},
-        {"ES", "082120218", "082120218"},
-        {"GO", "109876547", "10.987.654-7"},
-        {"GO", "101031051", "10.103.105-1"},
-        {"MA", "120000385", "120000385"},
-        {"MG", "0623079040081", "062.307.904/0081"},
-        {"MS", "283121378", "283121378"},
-        {"MT", "00130000019", "0013000001-9"},
-        {"MT", "132569450", "13.256.945-0"},
-        {"PA", "159999995", "15-999999-5"},
-        {"PB", "060000015", "06000001-5"},
-        {"PE", "032141840", "0321418-40"},
-        {"PE", "765432188", "7654321-88"},
-        {"PI", "193011565", "193011565"},
-        {"PR", "1234567850", "12345678-50"},
-        {"RJ", "99999993", "99.999.99-3"},
-        {"RN", "200400401", "20.040.040-1"},
-        {"RN", "2000400400", "20.0.040.040-0"},
-        {"RO", "00000000625213", "0000000062521-3"},
-        {"RO", "11000000123455", "1100000012345-5"},
-        {"RR", "240066281", "24006628-1"},
-        {"RS", "2243658792", "224/3658792"},
-        {"SC", "251040852", "251.040.852"},
-        {"SE", "271234563", "27.123.456-3"},
-        {"SP", "110042490114", "110.042.490.114"},
-        {"SP", "P011004243002", "P-01100424.3/002"},
-        {"TO", "29010227836", "29010227836"},
-        {"TO", "290227836", "290227836"},
-    };
     QStringList cobertos;
-    for (const Caso& c : casos) {
-        const QString digitado = QString::fromLatin1(c.digitado);
-        ASSERT_EQ(ConsisteInscricaoEstadual(digitado, c.uf), IE_VALIDA) << c.uf << " " << c.digitado;
+    for (const InscricaoDoEstado& c : kInscricoesPorEstado) {
+        const QString digitado = QString::fromLatin1(c.digitada);
+        ASSERT_EQ(ConsisteInscricaoEstadual(digitado, c.uf), IE_VALIDA) << c.uf << " " << c.digitada;
         const QString mostrado = MascaraInscricaoEstadual(digitado, c.uf);
-        EXPECT_EQ(mostrado, QString::fromLatin1(c.mostrado)) << c.uf;
-        EXPECT_EQ(ConsisteInscricaoEstadual(mostrado, c.uf), IE_VALIDA) << c.uf << " " << c.mostrado;
+        EXPECT_EQ(mostrado, QString::fromLatin1(c.mostrada)) << c.uf;
+        EXPECT_EQ(ConsisteInscricaoEstadual(mostrado, c.uf), IE_VALIDA) << c.uf << " " << c.mostrada;
         cobertos << c.uf;
     }
     cobertos.removeDuplicates();

@@ -1,6 +1,7 @@
 #include "cadastroteste.h"
 #include "cliente.h"
 #include "inscricaoestadual.h"
+#include "inscricoesteste.h"
 #include "pesqcli.h"
 
 #include <QTest>
@@ -355,26 +356,15 @@ TEST_F(CadastroTeste, ClienteChecksRunWhenTheEditIsLeft)
     EXPECT_EQ(texto(&f, "EdCEP"), "11.222-333");
 }
 
-// A registration typed in its state's current format is shown in that
-// format, stored so, and the stored text reads back valid; a birth date
+// Every state: a registration typed in its state's current format is shown
+// in that format, stored so, and the stored text reads back valid; a birth date
 // with a two-digit year lies in the past.
 TEST_F(CadastroTeste, ClienteStateRegistrationStoredReadsBackValid)
 {
-    struct Caso { const char* uf; const char* digitada; const char* mostrada; };
-    const Caso casos[] = {
-        {"RO", "00000000625213", "0000000062521-3"},
-        {"PE", "765432188", "7654321-88"},
-        {"MT", "00130000019", "0013000001-9"},
-        {"MT", "132569450", "13.256.945-0"},
-        {"GO", "101031051", "10.103.105-1"},
-        {"RN", "2000400400", "20.0.040.040-0"},
-        {"SP", "P011004243002", "P-01100424.3/002"},
-        {"AC", "0100482300112", "01.004.823/001-12"},
-    };
     TFrmCliente f(nullptr);
     mostra(&f);
     bool primeiro = true;
-    for (const Caso& c : casos) {
+    for (const InscricaoDoEstado& c : kInscricoesPorEstado) {
         SCOPED_TRACE(c.uf);
         dlg::resetScript();
         clica(&f, primeiro ? "BtnIncluir" : "BtnAlterar");
