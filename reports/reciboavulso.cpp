@@ -1,5 +1,7 @@
 #include "reciboavulso.h"
 
+#include "campovalor.h"
+
 #include "controlesordem.h"
 #include "database.h"
 #include "dialogs.h"
@@ -17,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -33,7 +34,7 @@ FalhaRecibo ConfereRecibo(const QString& cliente, const QString& valor, const QS
         return {FalhaRecibo::Cliente, QStringLiteral("Falta Nome Cliente !!!")};
     if (valor.trimmed().isEmpty())
         return {FalhaRecibo::Valor, QStringLiteral("Falta Valor !!!")};
-    const std::optional<qint64> centavos = formatos::ParseDecimal(valor, 2);
+    const std::optional<qint64> centavos = LeValor(valor, RegraDinheiro(QStringLiteral("VALOR")));
     // the amount must be one the receipt can write in words
     if (!centavos || !ExtensoNaFaixa(*centavos))
         return {FalhaRecibo::Valor, QStringLiteral("Valor Inválido !!!")};
@@ -85,8 +86,7 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     edCliente->setMaxLength(40);
     edValor = new QLineEdit(this);
     edValor->setObjectName(QStringLiteral("edValor"));
-    edValor->setAlignment(Qt::AlignRight);
-    edValor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,16}(,[0-9]{0,2})?")), edValor));
+    InstalaCampoValor(edValor, RegraDinheiro(QStringLiteral("VALOR")));
     edHistorico = new QLineEdit(this);
     edHistorico->setObjectName(QStringLiteral("edHistorico"));
     edHistorico->setMaxLength(100);

@@ -511,7 +511,7 @@ bool TFrmTermo::escolheOrdem(const QString& numero)
             d = CarregaOrdemTermo(n);
         if (!d) {
             Mensagem(QStringLiteral("Ordem não Localizada"), kAtencao, 48, this);
-            edOrdem->setFocus();
+            FocaRecusado(edOrdem);
             return false;
         }
         Operacao = QStringLiteral("PSQTER");
@@ -527,7 +527,7 @@ void TFrmTermo::emite(relatorio::Saida saida)
 {
     auto recusa = [this](const QString& texto, QLineEdit* foco) {
         Mensagem(texto, kAtencao, 48, this);
-        foco->setFocus();
+        FocaRecusado(foco);
     };
     const QString numero = edOrdem->text().trimmed();
     if (numero.isEmpty())
