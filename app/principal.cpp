@@ -7,6 +7,7 @@
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
+#include "versaobanco.h"
 #include "xp_mainmenu.h"
 #include "xpcores.h"
 
@@ -260,6 +261,11 @@ void TFrmPrincipal::FormCreate()
         Aplicacao::MostraExcecao(e.message());
         return;
     }
+    // a newer database is refused (the exception ends the start-up); an
+    // older one is used after the warning that names the upgrade command
+    const QString aviso = VerificaVersaoBanco(Conexao());
+    if (!aviso.isEmpty())
+        Mensagem(aviso, QStringLiteral("Atenção"), 48, nullptr);
     cdsConfig_ = new DataSet(Conexao(), QStringLiteral("select * from CONFIGURACAO"), this);
     cdsConfig_->setObjectName(QStringLiteral("CdsConfig"));
     cdsConfig_->setReadOnly(true);
