@@ -9,10 +9,19 @@
 #include "caixaregras.h"
 #include "codigorede.h"
 #include "database.h"
+#include "dbxautoinc.h"
+#include "dialogs.h"
 #include "fbservices.h"
+#include "formregistry.h"
+#include "formsordens.h"
+#include "ordem.h"
+#include "rotinas.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -61,6 +70,18 @@ QString senhaDoServidor()
         if (l.startsWith("ISC_PASSWORD="))
             senha = QString::fromUtf8(l.mid(13)).trimmed().remove(QLatin1Char('"'));
     return senha;
+}
+
+// The init script, run without this process's engine lock folder (a folder
+// of root alone): the server started by it would inherit it and fail.
+void servidorInit(const QString& acao)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    p.setProcessEnvironment(env);
+    p.start(kInit, {acao});
+    p.waitForFinished(60000);
 }
 
 struct Saida {
@@ -143,7 +164,7 @@ public:
             return;
         }
         if (!servidorResponde()) {
-            QProcess::execute(kInit, {QStringLiteral("start")});
+            servidorInit(QStringLiteral("start"));
             iniciadoAqui_ = true;
             for (int i = 0; i < 100 && !servidorResponde(); ++i)
                 QThread::msleep(50);
@@ -156,7 +177,7 @@ public:
     static void TearDownTestSuite()
     {
         if (iniciadoAqui_)
-            QProcess::execute(kInit, {QStringLiteral("stop")});
+            servidorInit(QStringLiteral("stop"));
         iniciadoAqui_ = false;
         if (trava_ >= 0)
             ::close(trava_); // releases the lock
@@ -385,6 +406,116 @@ TEST_F(Servidor, BackupAndRestoreThroughTheServersServiceManager)
               1234);
 }
 
+// The server stopped and started again under a working program: the order
+// being typed stays on the form through the outage and is stored once when
+// the server is back; a connection that stayed idle meanwhile goes on as if
+// nothing happened; the generators and the code reservation continue.
+TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithoutRestarting)
+{
+    // stopped: the port closed and the server's processes gone (a server
+    // still shutting down would refuse the next start); started: listening
+    const auto servidor = [](const char* acao, bool responde) {
+        const auto processos = [] {
+            return QProcess::execute(QStringLiteral("pidof"), {QStringLiteral("fbguard"), QStringLiteral("firebird")})
+                == 0;
+        };
+        servidorInit(QString::fromLatin1(acao));
+        for (int i = 0; i < 400 && (servidorResponde() != responde || (!responde && processos())); ++i)
+            QThread::msleep(50);
+        return servidorResponde() == responde && (responde || !processos());
+    };
+    execSql(conn_, QStringLiteral("UPDATE CONFIGURACAO SET TIPO = 1"));
+    execSql(conn_, QStringLiteral("INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (5, 'MARIA SILVA')"));
+    const int clienteAntes = conta(QStringLiteral("SELECT GEN_ID(CLIENTE_CONT, 0) FROM RDB$DATABASE"));
+    Connection ociosa; // another workstation, idle through the outage
+    ociosa.open(banco_);
+    EXPECT_EQ(queryValue(ociosa, QStringLiteral("SELECT COUNT(*) FROM ORDEM")).toInt(), 0);
+
+    Conexao().open(banco_);
+    Terminal = QStringLiteral("1");
+    Usuario = QStringLiteral("ANA");
+    TipoUsuario = QStringLiteral("GERENTE");
+    dlg::setScripted(true);
+    dlg::resetScript();
+    RegistraFormsOrdens();
+    RegistraForm(QStringLiteral("TFrmPesquisa"), [](QWidget* o) { return new QDialog(o); });
+    RegistraForm(QStringLiteral("TFrmCliente"), [](QWidget* o) { return new QDialog(o); });
+    TFrmOrdem f;
+    f.show();
+    const auto clica = [&f](const char* nome) {
+        auto* b = f.findChild<QAbstractButton*>(QString::fromLatin1(nome));
+        ASSERT_TRUE(b && b->isEnabled()) << nome;
+        b->click();
+    };
+    const auto inclui = [&](const QString& problema) {
+        clica("BtnIncluir");
+        auto* cli = f.findChild<QLineEdit*>(QStringLiteral("EdCliente"));
+        cli->setFocus();
+        QTest::keyClicks(cli, QStringLiteral("5"));
+        dlg::queueAnswer(dlg::IDNO); // the client is not altered
+        QTest::keyClick(cli, Qt::Key_Return);
+        auto* ed = f.findChild<QLineEdit*>(QStringLiteral("EdProblema"));
+        ed->setFocus();
+        QTest::keyClicks(ed, problema);
+    };
+    const auto gravadas = [this](const char* problema) {
+        return conta(QStringLiteral("SELECT COUNT(*) FROM ORDEM WHERE PROBLEMA = :P"),
+                     {{QStringLiteral("P"), QString::fromLatin1(problema)}});
+    };
+    const QString perdida = QStringLiteral("A conexão com o servidor de banco de dados foi perdida");
+
+    // before
+    inclui(QStringLiteral("ANTES"));
+    clica("BtnSalvar");
+    EXPECT_EQ(f.Tag(), 0);
+    EXPECT_EQ(gravadas("ANTES"), 1);
+
+    // during: the typed order is kept, nothing is stored, the message is
+    // the program's own
+    inclui(QStringLiteral("DURANTE"));
+    ASSERT_TRUE(servidor("stop", false)) << "the server did not stop";
+    dlg::resetScript();
+    clica("BtnSalvar");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_TRUE(dlg::lastMessage().text.startsWith(perdida)) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(f.Tag(), 1);
+    EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("EdProblema"))->text(), QStringLiteral("DURANTE"));
+    dlg::resetScript();
+    clica("BtnSalvar"); // still away
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_TRUE(dlg::lastMessage().text.startsWith(perdida)) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(f.Tag(), 1);
+
+    // after: Salvar stores what was typed, once
+    ASSERT_TRUE(servidor("start", true)) << "the server did not start again";
+    dlg::resetScript();
+    clica("BtnSalvar");
+    EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(f.Tag(), 0);
+    conn_.close();
+    conn_.open(banco_);
+    EXPECT_EQ(gravadas("DURANTE"), 1);
+    inclui(QStringLiteral("DEPOIS"));
+    clica("BtnSalvar");
+    EXPECT_EQ(f.Tag(), 0);
+    EXPECT_EQ(gravadas("DEPOIS"), 1);
+    // three orders, three numbers in a row, each with its one audit row
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(DISTINCT ORDEM) FROM ORDEM")), 3);
+    EXPECT_EQ(conta(QStringLiteral("SELECT MAX(ORDEM) - MIN(ORDEM) FROM ORDEM")), 2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO WHERE TABELA = 'Ordem' AND OPCAO = 'INC'")), 3);
+
+    // the idle workstation: its next statements just work
+    EXPECT_EQ(queryValue(ociosa, QStringLiteral("SELECT COUNT(*) FROM ORDEM")).toInt(), 3);
+    // generators and the code reservation go on from where they were
+    EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("CLIENTE_CONT"), ociosa), clienteAntes + 1);
+    EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("CLIENTE_CONT"), Conexao()), clienteAntes + 2);
+    EXPECT_EQ(CodigoRede(ociosa, 7, 3), 1);
+    EXPECT_EQ(CodigoRede(Conexao(), 8, 3), 2);
+    f.close();
+    dlg::setScripted(false);
+    Conexao().close();
+}
+
 // The program's own service routines on the plain file of a database the
 // server holds: the engine inside the program cannot open it.
 TEST_F(Servidor, EmbeddedBackupOfAServedDatabaseSaysWhereBackupsAreMade)
@@ -495,9 +626,13 @@ TEST(UsuarioComum, CreatesTheDatabaseLogsInAndSavesAnOrder)
     QTemporaryDir pasta(QStringLiteral("/tmp/os-usuario-XXXXXX"));
     ASSERT_TRUE(pasta.isValid());
     const QString p = pasta.path();
-    QDir().mkpath(p + QStringLiteral("/db"));
-    for (const char* f : {"db/create-db.sh", "db/schema.sql", "db/first-rows.sql"})
-        ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QString::fromLatin1(f)), p + QLatin1Char('/') + QLatin1String(f)));
+    QDir().mkpath(p + QStringLiteral("/db/upgrades"));
+    QStringList pecas{QStringLiteral("db/create-db.sh"), QStringLiteral("db/lib.sh"), QStringLiteral("db/schema.sql"),
+                      QStringLiteral("db/first-rows.sql")};
+    for (const QString& f : QDir(testsupport::sourcePath(QStringLiteral("db/upgrades"))).entryList(QDir::Files))
+        pecas << QStringLiteral("db/upgrades/") + f;
+    for (const QString& f : pecas)
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath(f), p + QLatin1Char('/') + f));
     ASSERT_TRUE(QFile::copy(QStringLiteral(OS_SERVER_DRIVER), p + QStringLiteral("/driver")));
     QFile ini(p + QStringLiteral("/Banco.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
