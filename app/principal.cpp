@@ -2,6 +2,7 @@
 
 #include "aplicacao.h"
 #include "bancoini.h"
+#include "credenciais.h"
 #include "database.h"
 #include "dataset.h"
 #include "formregistry.h"
@@ -250,6 +251,8 @@ void TFrmPrincipal::FormCreate()
     setWindowState(windowState() | Qt::WindowMaximized);
     BancoIni ini;
     ini.Inicializa();
+    // the server's credentials of this workstation's user, when it has them
+    CarregaCredenciaisServidor(CaminhoBancoIni());
     try {
         Conexao().open(Caminho);
     } catch (const DbError& e) {

@@ -154,7 +154,8 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
 {
     if (statusHas(status, isc_login))
         throw DbError(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.\n"
-                                     "Confira as variáveis ISC_USER e ISC_PASSWORD desta estação "
+                                     "Confira o usuário e a senha do servidor desta estação (o arquivo Servidor.ini "
+                                     "ao lado do arquivo de configuração, ou ISC_USER e ISC_PASSWORD) "
                                      "(veja o README).\nBanco de dados: %1")
                           .arg(database),
                       isc_login, int(isc_sqlcode(status)));

@@ -258,7 +258,8 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
                            spb.constData())) {
         if (st[1] == isc_login)
             throw DbError(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.\n"
-                                         "Confira as variáveis ISC_USER e ISC_PASSWORD desta estação "
+                                         "Confira o usuário e a senha do servidor desta estação (o arquivo Servidor.ini "
+                                         "ao lado do arquivo de configuração, ou ISC_USER e ISC_PASSWORD) "
                                          "(veja o README)."),
                           isc_login);
         lancaStatus(st);

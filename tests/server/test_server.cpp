@@ -38,6 +38,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -514,6 +515,165 @@ TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithou
     f.close();
     dlg::setScripted(false);
     Conexao().close();
+}
+
+// The shop's own Firebird user, made by scripts/server-db.sh: it works in
+// its database, reads nothing of another one, and a workstation keeps its
+// password in a file of its user alone; the administrator's password is
+// written on no workstation.
+TEST_F(Servidor, TheShopsUserWorksInItsDatabaseOnlyAndNoWorkstationHoldsTheAdministratorsPassword)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"), {"/usr/sbin", "/sbin"});
+    if (!nobody || runuser.isEmpty())
+        GTEST_SKIP() << "no user 'nobody' or no runuser on this machine";
+    const QString usuario = QStringLiteral("OSTESTE%1").arg(::getpid());
+    const QString arquivoSenha = QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(usuario);
+    struct Limpa {
+        QString usuario, arquivo, senha;
+        ~Limpa()
+        {
+            QProcess::execute(QStringLiteral("fbsvcmgr"),
+                              {QStringLiteral("localhost:service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
+                               QStringLiteral("password"), senha, QStringLiteral("action_delete_user"),
+                               QStringLiteral("sec_username"), usuario});
+            QFile::remove(arquivo);
+        }
+    } limpa{usuario, arquivoSenha, senha_};
+
+    const QString loja = pasta_->path() + QStringLiteral("/loja/DADOS.FDB");
+    const auto script = [&](const QString& banco) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ISC_USER"));
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(testsupport::sourcePath(QStringLiteral("scripts/server-db.sh")),
+                {QStringLiteral("--user"), usuario, banco});
+        p.waitForFinished(120000);
+        const QString saida = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+        EXPECT_FALSE(saida.contains(senha_));
+        return saida;
+    };
+    struct stat antes {};
+    ASSERT_EQ(::stat(QFile::encodeName(pasta_->path()).constData(), &antes), 0);
+    const QString saida = script(loja);
+    EXPECT_TRUE(saida.contains(QStringLiteral("CAMINHO=localhost:") + loja)) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("scripts/workstation-credentials.sh ") + usuario)) << saida.toStdString();
+
+    // the shop's password, on the server only, for root only
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivoSenha).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    QFile f(arquivoSenha);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString senhaLoja;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("ISC_PASSWORD="))
+            senhaLoja = QString::fromUtf8(l.mid(13));
+    ASSERT_FALSE(senhaLoja.isEmpty());
+
+    // the shop's user works in its database: rows, keys from triggers,
+    // generators
+    qputenv("ISC_USER", usuario.toUtf8());
+    qputenv("ISC_PASSWORD", senhaLoja.toUtf8());
+    {
+        Connection c;
+        c.open(QStringLiteral("localhost:") + loja);
+        execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA) VALUES (1, 'INC', 'Ordem')"));
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO")).toInt(), 1);
+        EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("ORDEM_CONT"), c), 1);
+        // and reads nothing of another database of the server
+        Connection outra;
+        outra.open(banco_);
+        EXPECT_THROW(queryValue(outra, QStringLiteral("SELECT COUNT(*) FROM ORDEM")), DbError);
+        EXPECT_THROW(execSql(outra, QStringLiteral("INSERT INTO USUARIO (USUARIO) VALUES ('X')")), DbError);
+    }
+    // the folder the script did not make stays as it was
+    struct stat depois {};
+    ASSERT_EQ(::stat(QFile::encodeName(pasta_->path()).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_mode, antes.st_mode);
+    EXPECT_EQ(depois.st_gid, antes.st_gid);
+
+    // a workstation user keeps the shop's password in a file of its own
+    QTemporaryDir casa(QStringLiteral("/tmp/os-estacao-XXXXXX"));
+    ASSERT_TRUE(casa.isValid());
+    const QString h = casa.path();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OS_SERVER_DRIVER), h + QStringLiteral("/driver")));
+    ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("scripts/workstation-credentials.sh")),
+                            h + QStringLiteral("/workstation-credentials.sh")));
+    QDir().mkpath(h + QStringLiteral("/.config/ordemservico"));
+    QFile ini(h + QStringLiteral("/.config/ordemservico/Banco.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[TARNELO]\r\nCAMINHO=localhost:%1\r\nEMP=N\r\nTERMINAL=01\r\nDOC=%2\r\n")
+                  .arg(loja, h)
+                  .toUtf8());
+    ini.close();
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody"), h});
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), h);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // runuser gives the user's own HOME back: the settings file is named
+    env.insert(QStringLiteral("ORDEMSERVICO_INI"), h + QStringLiteral("/.config/ordemservico/Banco.ini"));
+    const auto comoUsuario = [&](const QStringList& cmd, const QByteArray& entrada) {
+        QProcess u;
+        u.setProcessEnvironment(env);
+        u.setProcessChannelMode(QProcess::MergedChannels);
+        u.start(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} + cmd);
+        u.write(entrada);
+        u.closeWriteChannel();
+        u.waitForFinished(60000);
+        return std::make_pair(u.exitCode(), QString::fromUtf8(u.readAll()));
+    };
+    auto r = comoUsuario({h + QStringLiteral("/workstation-credentials.sh"), usuario}, senhaLoja.toUtf8() + '\n');
+    EXPECT_EQ(r.first, 0) << r.second.toStdString();
+    const QString credenciais = h + QStringLiteral("/.config/ordemservico/Servidor.ini");
+    ASSERT_EQ(::stat(QFile::encodeName(credenciais).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    // the program on the workstation logs in with it and saves an order
+    r = comoUsuario({h + QStringLiteral("/driver"), QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("estacao"),
+                     h + QStringLiteral("/.config/ordemservico/Banco.ini")},
+                    {});
+    EXPECT_EQ(r.first, 0) << r.second.toStdString();
+    EXPECT_TRUE(r.second.contains(QStringLiteral("ok "))) << r.second.toStdString();
+    // a credentials file others may read is not used
+    ::chmod(QFile::encodeName(credenciais).constData(), 0644);
+    r = comoUsuario({h + QStringLiteral("/driver"), QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("estacao"),
+                     h + QStringLiteral("/.config/ordemservico/Banco.ini")},
+                    {});
+    EXPECT_NE(r.first, 0) << r.second.toStdString();
+    EXPECT_TRUE(r.second.contains(QStringLiteral("pode ser lido por outros usuários"))) << r.second.toStdString();
+    // nothing on the workstation holds the administrator's password
+    QProcess grep;
+    grep.start(QStringLiteral("grep"), {QStringLiteral("-rlF"), senha_, h});
+    grep.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(grep.readAll()), QString());
+
+    // an existing database of the administrator, taken over: granted
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", senha_.toUtf8());
+    conn_.close();
+    script(arquivo_);
+    qputenv("ISC_USER", usuario.toUtf8());
+    qputenv("ISC_PASSWORD", senhaLoja.toUtf8());
+    {
+        Connection c;
+        c.open(banco_);
+        execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA) VALUES (1, 'INC', 'Ordem')"));
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO")).toInt(), 1);
+    }
+    ASSERT_EQ(::stat(QFile::encodeName(pasta_->path()).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_mode, antes.st_mode);
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", senha_.toUtf8());
+    conn_.open(banco_);
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("root"), h});
 }
 
 // The program's own service routines on the plain file of a database the
