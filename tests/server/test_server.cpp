@@ -6,6 +6,7 @@
 // to the server's user); without it, or without the server package, it is
 // skipped with the reason.  A server the group started is stopped at the end.
 
+#include "backup.h"
 #include "caixaregras.h"
 #include "codigorede.h"
 #include "database.h"
@@ -15,6 +16,7 @@
 #include "formregistry.h"
 #include "formsordens.h"
 #include "ordem.h"
+#include "restore.h"
 #include "rotinas.h"
 #include "testsupport.h"
 
@@ -674,6 +676,47 @@ TEST_F(Servidor, TheShopsUserWorksInItsDatabaseOnlyAndNoWorkstationHoldsTheAdmin
     qputenv("ISC_PASSWORD", senha_.toUtf8());
     conn_.open(banco_);
     QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("root"), h});
+}
+
+// The program's Backup and Restore forms on a database of the server: the
+// server makes the backup, in its folder beside the database, as its own
+// user; a restore is refused with where it is done, the database untouched.
+TEST_F(Servidor, TheFormsBackupIsMadeByTheServerAndARestoreOfAServedDatabaseIsRefused)
+{
+    const QString pastaBackup = pasta_->path() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(pastaBackup));
+    ASSERT_EQ(::chown(QFile::encodeName(pastaBackup).constData(), 0, ::getgrnam("firebird")->gr_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pastaBackup).constData(), 02770), 0);
+    execSql(conn_, QStringLiteral("INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (1, 'JOAO')"));
+    Conexao().open(banco_);
+    dlg::setScripted(true);
+    dlg::resetScript();
+    {
+        TFrmBackup f(nullptr);
+        f.BtnTipo02Click();
+        EXPECT_EQ(dlg::lastMessage().text, QStringLiteral("Backup Realizado com Sucesso")) << f.erro().toStdString();
+        EXPECT_TRUE(f.arquivoBackup().startsWith(QStringLiteral("localhost:") + pastaBackup + QStringLiteral("/Backup_")))
+            << f.arquivoBackup().toStdString();
+        const QFileInfo gbk(f.arquivoBackup().mid(10));
+        ASSERT_TRUE(gbk.exists());
+        EXPECT_EQ(gbk.ownerId(), ::getpwnam("firebird")->pw_uid);
+    }
+    dlg::resetScript();
+    {
+        TFrmRestore f(nullptr);
+        f.BtnRestaurarClick();
+        EXPECT_TRUE(dlg::lastMessage().text.startsWith(QStringLiteral("Falha na Restauração do Backup\n\nO banco de dados "
+                                                                       "em uso (%1) é de um servidor Firebird")
+                                                           .arg(banco_)))
+            << dlg::lastMessage().text.toStdString();
+        EXPECT_EQ(dlg::shownMessages().size(), 1);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo_).constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, ::getgrnam("firebird")->gr_gid);
+    EXPECT_EQ(queryValue(Conexao(), QStringLiteral("SELECT COUNT(*) FROM TECNICO")).toInt(), 1);
+    dlg::setScripted(false);
+    Conexao().close();
 }
 
 // The program's own service routines on the plain file of a database the
