@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Brings an ordemservico database to the schema of this release:
 #   db/upgrade.sh PATH
-#   PATH  a file path (embedded) or host:/path (Firebird server; the
-#         database owner's or administrator's credentials come from ISC_USER
-#         and ISC_PASSWORD)
+#   PATH  a file path (embedded, opened as SYSDBA like the program does) or
+#         host:/path (Firebird server; the database owner's or the
+#         administrator's credentials come from ISC_USER and ISC_PASSWORD)
 # The database keeps its schema version in VERSAO_BANCO (none: version 0, a
 # database of a release before versions).  Every step db/upgrades/NNNN-*.sql
 # above that version is applied in numeric order, each in one transaction
@@ -24,8 +24,8 @@ if [ "$remote" = 0 ] && [ ! -f "$path" ]; then
   echo "upgrade: $path does not exist" >&2
   exit 1
 fi
-args=(-q -ch UTF8 -bail)
-[ -z "${ISC_USER:-}" ] || args+=(-user "$ISC_USER")
+# the program's own user for an embedded file (its owner), as create-db.sh
+args=(-q -ch UTF8 -bail -user "${ISC_USER:-SYSDBA}")
 [ -z "${ISC_PASSWORD:-}" ] || args+=(-password "$ISC_PASSWORD")
 args+=("$path")
 
