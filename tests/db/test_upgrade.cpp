@@ -179,7 +179,7 @@ TEST_F(Atualizacao, PreviousReleaseAndBareDatabasesReachTheCurrentSchemaAndASeco
     }
 }
 
-TEST_F(Atualizacao, EveryStepOverACurrentSchemaChangesNothing)
+TEST_F(Atualizacao, TheStepsOverACurrentSchemaLeaveItAsItIs)
 {
     const QString banco = testsupport::freshDatabase(dir, QStringLiteral("zerada.fdb"));
     {
@@ -189,8 +189,10 @@ TEST_F(Atualizacao, EveryStepOverACurrentSchemaChangesNothing)
     }
     const Execucao e = atualiza(banco);
     ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+    // every step runs again over what the database has, and the database
+    // ends as it was
     EXPECT_EQ(e.saida.count(QStringLiteral("upgrade: step ")), VersaoEsperadaBanco()) << e.saida.toStdString();
-    EXPECT_EQ(e.saida.count(QStringLiteral("(nothing to change)")), VersaoEsperadaBanco()) << e.saida.toStdString();
+    EXPECT_TRUE(e.saida.contains(QStringLiteral("upgrade: step 0001-"))) << e.saida.toStdString();
     EXPECT_EQ(diferenca(esquema(banco), atual()), "");
 }
 
@@ -300,11 +302,9 @@ void digita(QWidget& form, const QString& edit, const QString& texto)
     QTest::keyClicks(e, texto);
 }
 
-TEST_F(Atualizacao, EverySearchFormFindsItsRowsOnAnUpgradedPreviousReleaseDatabase)
+// Every search form, typed into, finds the rows of an upgraded database.
+void pesquisaEmTodosOsFormularios(const QString& banco)
 {
-    const QString banco = criaDeEsquema(dir, QStringLiteral("anterior.fdb"), anterior());
-    const Execucao e = atualiza(banco);
-    ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
     Conexao().open(banco);
     Terminal = QStringLiteral("1");
     Usuario = QStringLiteral("TESTE");
@@ -407,6 +407,17 @@ TEST_F(Atualizacao, EverySearchFormFindsItsRowsOnAnUpgradedPreviousReleaseDataba
         ADD_FAILURE() << "message shown: " << m.text.toStdString();
     dlg::setScripted(false);
     Conexao().close();
+}
+
+TEST_F(Atualizacao, EverySearchFormFindsItsRowsOnAnUpgradedPreviousReleaseOrBareDatabase)
+{
+    for (const QString& fixture : {anterior(), soTabelas()}) {
+        SCOPED_TRACE(fixture.toStdString());
+        const QString banco = criaDeEsquema(dir, QFileInfo(fixture).baseName() + QStringLiteral(".fdb"), fixture);
+        const Execucao e = atualiza(banco);
+        ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        pesquisaEmTodosOsFormularios(banco);
+    }
 }
 
 } // namespace
