@@ -55,6 +55,7 @@ public:
     void Inicializa();
 
     static QString sufixo(const QString& codigo);
+    const IniFile& arquivo() const { return ini_; }
 
 private:
     IniFile ini_;

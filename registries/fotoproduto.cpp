@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStackedLayout>
 
 QString PastaImagens()
@@ -100,7 +102,10 @@ bool PainelFoto::temImagem() const
 
 bool PainelFoto::carrega(const QString& arquivo)
 {
-    const QImage img = jpeg::loadPicture(arquivo);
+    // Kept no larger than the screen: the panel never shows more, and a
+    // picture of tens of millions of pixels would otherwise stay in memory
+    // at full size.
+    const QImage img = jpeg::loadPictureFitting(arquivo, tamanhoMaximo());
     if (img.isNull()) {
         limpa();
         return false;
@@ -127,6 +132,14 @@ void PainelFoto::mostra(const QString& foto)
     }
     if (!carrega(foto))
         setCaption(QStringLiteral("Foto não Localizada"));
+}
+
+QSize PainelFoto::tamanhoMaximo() const
+{
+    const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!tela)
+        return QSize(1920, 1080);
+    return (QSizeF(tela->size()) * tela->devicePixelRatio()).toSize().expandedTo(QSize(1, 1));
 }
 
 void PainelFoto::ajusta()

@@ -4,10 +4,12 @@
 
 #include "cadastroteste.h"
 #include "fotoproduto.h"
+#include "jpeg.h"
 #include "formregistry.h"
 #include "produto.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QImage>
@@ -434,4 +436,34 @@ TEST_F(Produto, PhotoShownWhileBrowsing)
     EXPECT_EQ(f.foto()->caption(), "Imagem do Produto");
     EXPECT_EQ(abertas.size(), 1);
     Parametro.clear();
+}
+
+TEST(PainelFoto, AHugePictureIsKeptAtMostAsLargeAsTheScreen)
+{
+    // A few hundred bytes of JPEG whose header declares 30000 x 2666
+    // pixels (a small picture with its frame header changed).
+    QImage pequena(16, 16, QImage::Format_RGB888);
+    pequena.fill(Qt::blue);
+    QByteArray bytes = jpeg::encode(pequena, 80);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    bytes[sof + 5] = char(2666 >> 8);
+    bytes[sof + 6] = char(2666 & 0xFF);
+    bytes[sof + 7] = char(30000 >> 8);
+    bytes[sof + 8] = char(30000 & 0xFF);
+    testsupport::ScratchDir dir;
+    const QString arquivo = dir.file("enorme.jpg");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    PainelFoto painel;
+    painel.resize(200, 180);
+    ASSERT_TRUE(painel.carrega(arquivo));
+    const QSize maximo = painel.tamanhoMaximo();
+    EXPECT_LE(painel.tamanhoGuardado().width(), maximo.width());
+    EXPECT_LE(painel.tamanhoGuardado().height(), maximo.height());
+    // the picture's shape is kept: 30000 wide for 2666 high
+    EXPECT_EQ(painel.tamanhoGuardado().width(), maximo.width());
+    EXPECT_NEAR(painel.tamanhoGuardado().height(), maximo.width() * 2666.0 / 30000.0, 1.0);
 }

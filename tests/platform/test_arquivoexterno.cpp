@@ -1,0 +1,158 @@
+// Files from outside: only regular files are read, a pipe never holds the
+// reader, a device is never read, and limits count the bytes read.
+
+#include "arquivoexterno.h"
+#include "jpeg.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void grava(const QString& caminho, const QByteArray& bytes)
+{
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A pipe without a writer in the scratch folder: opening it for reading
+// the ordinary way would wait for a writer forever.
+QString fifo(const testsupport::ScratchDir& dir)
+{
+    const QString caminho = dir.file(QStringLiteral("fila"));
+    if (::mkfifo(QFile::encodeName(caminho).constData(), 0600) != 0)
+        return QString();
+    return caminho;
+}
+
+QString linkPara(const testsupport::ScratchDir& dir, const char* alvo, const QString& nome)
+{
+    const QString caminho = dir.file(nome);
+    if (::symlink(alvo, QFile::encodeName(caminho).constData()) != 0)
+        return QString();
+    return caminho;
+}
+
+} // namespace
+
+TEST(ArquivoExterno, RegularFilesAreReadWholeUpToTheLimit)
+{
+    testsupport::ScratchDir dir;
+    const QString a = dir.file(QStringLiteral("dez.bin"));
+    grava(a, QByteArray("0123456789"));
+    QByteArray dados;
+    arquivoexterno::Resultado r = arquivoexterno::le(a, 10, &dados);
+    EXPECT_TRUE(r.ok()) << r.motivo.toStdString();
+    EXPECT_EQ(dados, QByteArray("0123456789"));
+    // one byte over the limit: refused, nothing handed back
+    r = arquivoexterno::le(a, 9, &dados);
+    EXPECT_EQ(r.falha, arquivoexterno::Falha::GrandeDemais);
+    EXPECT_TRUE(dados.isEmpty());
+    // an empty file is a file
+    const QString vazio = dir.file(QStringLiteral("vazio.bin"));
+    grava(vazio, QByteArray());
+    EXPECT_TRUE(arquivoexterno::le(vazio, 10, &dados).ok());
+    EXPECT_TRUE(dados.isEmpty());
+    // a link to a regular file is followed
+    const QString link = linkPara(dir, QFile::encodeName(a).constData(), QStringLiteral("link.bin"));
+    ASSERT_FALSE(link.isEmpty());
+    EXPECT_TRUE(arquivoexterno::le(link, 10, &dados).ok());
+    EXPECT_EQ(dados, QByteArray("0123456789"));
+    // missing
+    r = arquivoexterno::le(dir.file(QStringLiteral("nada.bin")), 10, &dados);
+    EXPECT_EQ(r.falha, arquivoexterno::Falha::Abertura);
+    EXPECT_FALSE(r.motivo.isEmpty());
+}
+
+TEST(ArquivoExterno, PipesDevicesAndFoldersAreRefusedUnread)
+{
+    testsupport::ScratchDir dir;
+    const QString fila = fifo(dir);
+    if (fila.isEmpty())
+        GTEST_SKIP() << "no named pipe can be made here";
+    const QString zero = linkPara(dir, "/dev/zero", QStringLiteral("foto.jpg"));
+    ASSERT_FALSE(zero.isEmpty());
+    const QString pasta = dir.file(QStringLiteral("pasta.jpg"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    for (const QString& caminho : {fila, zero, pasta}) {
+        QByteArray dados;
+        const arquivoexterno::Resultado r = arquivoexterno::le(caminho, 1 << 20, &dados);
+        EXPECT_EQ(r.falha, arquivoexterno::Falha::NaoRegular) << caminho.toStdString();
+        EXPECT_FALSE(r.motivo.isEmpty());
+        EXPECT_TRUE(dados.isEmpty());
+        QFile f;
+        EXPECT_EQ(arquivoexterno::abre(caminho, f).falha, arquivoexterno::Falha::NaoRegular);
+        EXPECT_FALSE(f.isOpen());
+    }
+}
+
+TEST(ArquivoExterno, OpenedForReadingPieceByPiece)
+{
+    testsupport::ScratchDir dir;
+    const QString a = dir.file(QStringLiteral("a.bin"));
+    grava(a, QByteArray("abcdef"));
+    QFile f;
+    const arquivoexterno::Resultado r = arquivoexterno::abre(a, f);
+    ASSERT_TRUE(r.ok()) << r.motivo.toStdString();
+    EXPECT_EQ(r.tamanho, 6);
+    EXPECT_EQ(f.size(), 6);
+    EXPECT_EQ(f.read(3), QByteArray("abc"));
+    ASSERT_TRUE(f.seek(4));
+    EXPECT_EQ(f.readAll(), QByteArray("ef"));
+}
+
+TEST(ArquivoExterno, PictureReadersRefuseALinkToADevice)
+{
+    testsupport::ScratchDir dir;
+    const QString zero = linkPara(dir, "/dev/zero", QStringLiteral("foto.jpg"));
+    ASSERT_FALSE(zero.isEmpty());
+    QByteArray dados;
+    QString erro;
+    EXPECT_FALSE(jpeg::readFile(zero, &dados, &erro));
+    EXPECT_EQ(erro, QStringLiteral("não é um arquivo comum"));
+    EXPECT_TRUE(dados.isEmpty());
+    erro.clear();
+    EXPECT_TRUE(jpeg::loadPicture(zero, &erro).isNull());
+    EXPECT_FALSE(erro.isEmpty());
+    const QString fila = fifo(dir);
+    if (!fila.isEmpty()) {
+        EXPECT_TRUE(jpeg::load(fila).isNull());
+        EXPECT_TRUE(jpeg::loadPictureFitting(fila, QSize(100, 100)).isNull());
+    }
+}
+
+TEST(ArquivoExterno, AHugeDeclaredPictureIsKeptAtTheSizeAsked)
+{
+    // A few hundred bytes declaring 30000 x 2666 pixels (accepted: under
+    // 30000 a side and 80 million pixels): a small picture whose frame
+    // header says more.  The data runs out at once; the rest is grey.
+    QImage pequena(16, 16, QImage::Format_RGB888);
+    pequena.fill(Qt::red);
+    QByteArray bytes = jpeg::encode(pequena, 80);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    qToBigEndian<quint16>(2666, bytes.data() + sof + 5);
+    qToBigEndian<quint16>(30000, bytes.data() + sof + 7);
+    EXPECT_LT(bytes.size(), 1000);
+    testsupport::ScratchDir dir;
+    const QString arquivo = dir.file(QStringLiteral("enorme.jpg"));
+    grava(arquivo, bytes);
+    QString erro;
+    const QImage img = jpeg::loadPictureFitting(arquivo, QSize(1280, 1024), &erro);
+    ASSERT_FALSE(img.isNull()) << erro.toStdString();
+    // 30000 x 2666 fitted into 1280 x 1024: width 1280, height 2666 * 1280 / 30000 = 113.7
+    EXPECT_EQ(img.width(), 1280);
+    EXPECT_LE(img.height(), 114);
+    EXPECT_GE(img.height(), 113);
+    // a small picture is never enlarged
+    const QString normal = dir.file(QStringLiteral("normal.jpg"));
+    grava(normal, jpeg::encode(pequena, 80));
+    EXPECT_EQ(jpeg::loadPictureFitting(normal, QSize(1280, 1024)).size(), QSize(16, 16));
+}
