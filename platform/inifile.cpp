@@ -171,11 +171,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
         throw IniError(QStringLiteral("Valor inválido para a chave %1").arg(key));
-    const QStringList before = lines_;
+    const QStringList before = lote_ ? QStringList() : lines_;
     const QString line = key + QLatin1Char('=') + value;
     const int k = keyLine(section, key);
     if (k >= 0) {
-        lines_[k] = line;
+        lines_[k] = line; // the same key on the same line: the index holds
     } else {
         int s = sectionLine(section);
         if (s < 0) {
@@ -192,8 +192,26 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             ++end;
         }
         lines_.insert(lastKey + 1, line);
+        indice_.reset();
     }
+    gravaOuDesfaz(before);
+}
+
+void IniFile::deleteKey(const QString& section, const QString& key)
+{
+    const int k = keyLine(section, key);
+    if (k < 0)
+        return;
+    const QStringList before = lote_ ? QStringList() : lines_;
+    lines_.removeAt(k);
     indice_.reset();
+    gravaOuDesfaz(before);
+}
+
+void IniFile::gravaOuDesfaz(const QStringList& before)
+{
+    if (lote_)
+        return; // written once at the end of the batch
     try {
         save();
     } catch (...) {
@@ -203,17 +221,20 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     }
 }
 
-void IniFile::deleteKey(const QString& section, const QString& key)
+void IniFile::emLote(const std::function<void()>& alteracoes)
 {
-    const int k = keyLine(section, key);
-    if (k < 0)
+    if (lote_) {
+        alteracoes();
         return;
+    }
     const QStringList before = lines_;
-    lines_.removeAt(k);
-    indice_.reset();
+    lote_ = true;
     try {
+        alteracoes();
+        lote_ = false;
         save();
     } catch (...) {
+        lote_ = false;
         lines_ = before;
         indice_.reset();
         throw;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -38,6 +39,10 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void deleteKey(const QString& section, const QString& key);
     QStringList keys(const QString& section) const;
+    // Runs `alteracoes` (writes and deletions through this object) and
+    // writes the file once, at the end; when that fails, or `alteracoes`
+    // throws, every change is undone.
+    void emLote(const std::function<void()>& alteracoes);
 
     // The file's text as it would be written.
     QString text() const;
@@ -50,6 +55,7 @@ private:
     void save() const;
     int sectionLine(const QString& section) const;
     int keyLine(const QString& section, const QString& key) const;
+    void gravaOuDesfaz(const QStringList& before);
 
     // Where each section and key is, made on the first look-up after a
     // change: a look-up costs the same however long the file is.
@@ -65,4 +71,5 @@ private:
     QString path_;
     QStringList lines_;
     bool ansi_ = false; // read and written as Windows-1252
+    bool lote_ = false; // inside emLote: nothing written yet
 };

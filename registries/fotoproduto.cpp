@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStackedLayout>
 
@@ -44,7 +45,12 @@ FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int ta
         r.ok = true; // a picture of that name is already there: it is reused, not replaced
         return r;
     }
-    if (!QFile::copy(origem, r.caminho)) {
+    // The picture's bytes as read (a regular file, under the pictures'
+    // limit), written whole or not at all.
+    QByteArray bytes;
+    QSaveFile destino(r.caminho);
+    if (!jpeg::readFile(origem, &bytes) || !destino.open(QIODevice::WriteOnly)
+        || destino.write(bytes) != bytes.size() || !destino.commit()) {
         r.erro = QStringLiteral("Não foi possível copiar %1 para %2").arg(origem, pasta);
         return r;
     }

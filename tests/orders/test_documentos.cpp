@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -483,3 +485,19 @@ TEST_F(Documentos, SearchFromTheAttachmentsTab)
 }
 
 } // namespace
+
+TEST(DocumentoAnexado, APipeOrALinkToADeviceIsRefusedUnread)
+{
+    testsupport::ScratchDir dir;
+    const QString zero = dir.file("foto.jpg");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    QStringList arquivos = {zero};
+    const QString fila = dir.file("fila.jpg");
+    if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
+        arquivos << fila; // an ordinary open would wait for a writer forever
+    for (const QString& a : arquivos) {
+        QString erro;
+        EXPECT_TRUE(LeArquivoImagem(a, &erro).isEmpty());
+        EXPECT_EQ(erro, "Não foi possível ler o arquivo " + QDir::toNativeSeparators(a));
+    }
+}

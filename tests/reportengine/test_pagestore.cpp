@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A recorded page with some text on it.
@@ -344,6 +346,30 @@ TEST(PageStore, DamagedFilesAreRefusedAndTheShownPagesStay)
         EXPECT_EQ(shown.GetPage(1)->bytes(), makePage(42).bytes()) << c.what;
     }
     EXPECT_THROW(shown.LoadFromFile(dir.file(QStringLiteral("nao-existe.BRP"))), EBRError);
+}
+
+TEST(PageStore, PipesAndDevicesAreRefusedUnread)
+{
+    testsupport::ScratchDir dir;
+    const QString zero = dir.file(QStringLiteral("zero.BRP"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    QStringList files = {zero};
+    const QString pipe = dir.file(QStringLiteral("fila.BRP"));
+    if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0)
+        files << pipe; // an ordinary open would wait for a writer forever
+    TBRPageList shown;
+    shown.Start(250000);
+    shown.AddPage(makePage(42));
+    shown.Finish();
+    for (const QString& file : files) {
+        try {
+            shown.LoadFromFile(file);
+            ADD_FAILURE() << file.toStdString() << " loaded";
+        } catch (const EBRError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Could not open %1: not a regular file").arg(file));
+        }
+        EXPECT_EQ(shown.PageCount(), 1);
+    }
 }
 
 TEST(PageStore, WriteFailuresAreReported)
