@@ -261,14 +261,14 @@ QByteArray encode(const QImage& imagem, int qualidade, QString* erro)
     return resultado;
 }
 
-QImage decode(const QByteArray& dados, QString* erro)
+namespace {
+// A JPEG's picture, decoded at the smallest scale still covering `caber`
+// when that is valid.
+QImage decodeJpeg(const QByteArray& dados, const QSize& caber, QString* erro)
 {
-    if (!hasSignature(dados)) {
-        setError(erro, QStringLiteral("não é uma imagem JPEG"));
-        return {};
-    }
     Decoder d;
     d.dados = &dados;
+    d.caber = caber;
     const bool ok = runDecoder(d);
     if (d.criado)
         jpeg_destroy_decompress(&d.cinfo);
@@ -276,7 +276,17 @@ QImage decode(const QByteArray& dados, QString* erro)
         setError(erro, QString::fromLocal8Bit(d.err.mensagem));
         return {};
     }
-    return d.imagem;
+    return std::move(d.imagem);
+}
+} // namespace
+
+QImage decode(const QByteArray& dados, QString* erro)
+{
+    if (!hasSignature(dados)) {
+        setError(erro, QStringLiteral("não é uma imagem JPEG"));
+        return {};
+    }
+    return decodeJpeg(dados, QSize(), erro);
 }
 
 bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* erro)
@@ -356,22 +366,7 @@ QImage loadPictureFitting(const QString& arquivo, const QSize& caber, QString* e
         return {};
     if (!caber.isValid() || caber.isEmpty())
         return decodePicture(dados, erro);
-    QImage imagem;
-    if (hasSignature(dados)) {
-        Decoder d;
-        d.dados = &dados;
-        d.caber = caber;
-        const bool ok = runDecoder(d);
-        if (d.criado)
-            jpeg_destroy_decompress(&d.cinfo);
-        if (!ok) {
-            setError(erro, QString::fromLocal8Bit(d.err.mensagem));
-            return {};
-        }
-        imagem = std::move(d.imagem);
-    } else {
-        imagem = decodePicture(dados, erro);
-    }
+    const QImage imagem = hasSignature(dados) ? decodeJpeg(dados, caber, erro) : decodePicture(dados, erro);
     if (imagem.isNull() || (imagem.width() <= caber.width() && imagem.height() <= caber.height()))
         return imagem;
     return imagem.scaled(caber, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -1,4 +1,9 @@
 #include "testsupport.h"
+
+#include "jpeg.h"
+
+#include <QImage>
+#include <QtEndian>
 #include <QFile>
 #include <stdexcept>
 
@@ -23,6 +28,19 @@ QString freshDatabase(const ScratchDir& dir, const QString& name)
 QString sourcePath(const QString& relative)
 {
     return QStringLiteral(OS_SOURCE_DIR) + QLatin1Char('/') + relative;
+}
+
+QByteArray jpegDeclarando(int largura, int altura)
+{
+    QImage pequena(16, 16, QImage::Format_RGB888);
+    pequena.fill(Qt::blue);
+    QByteArray bytes = jpeg::encode(pequena, 80);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2)); // baseline frame header
+    if (sof < 0)
+        return {};
+    qToBigEndian<quint16>(quint16(altura), bytes.data() + sof + 5);
+    qToBigEndian<quint16>(quint16(largura), bytes.data() + sof + 7);
+    return bytes;
 }
 
 } // namespace testsupport

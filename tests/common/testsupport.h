@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -21,5 +22,10 @@ QString freshDatabase(const ScratchDir& dir, const QString& name = QStringLitera
 
 // Path of a file of the source tree, e.g. sourcePath("db/schema.sql").
 QString sourcePath(const QString& relative);
+
+// A JPEG of a few hundred bytes whose frame header declares `largura` by
+// `altura` pixels: a 16 by 16 picture with its header changed, so its data
+// runs out at once.
+QByteArray jpegDeclarando(int largura, int altura);
 
 } // namespace testsupport

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,15 +130,10 @@ TEST(ArquivoExterno, PictureReadersRefuseALinkToADevice)
 TEST(ArquivoExterno, AHugeDeclaredPictureIsKeptAtTheSizeAsked)
 {
     // A few hundred bytes declaring 30000 x 2666 pixels (accepted: under
-    // 30000 a side and 80 million pixels): a small picture whose frame
-    // header says more.  The data runs out at once; the rest is grey.
-    QImage pequena(16, 16, QImage::Format_RGB888);
-    pequena.fill(Qt::red);
-    QByteArray bytes = jpeg::encode(pequena, 80);
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    ASSERT_GT(sof, 0);
-    qToBigEndian<quint16>(2666, bytes.data() + sof + 5);
-    qToBigEndian<quint16>(30000, bytes.data() + sof + 7);
+    // 30000 a side and 80 million pixels).  The data runs out at once; the
+    // rest is grey.
+    const QByteArray bytes = testsupport::jpegDeclarando(30000, 2666);
+    ASSERT_FALSE(bytes.isEmpty());
     EXPECT_LT(bytes.size(), 1000);
     testsupport::ScratchDir dir;
     const QString arquivo = dir.file(QStringLiteral("enorme.jpg"));
@@ -153,6 +147,8 @@ TEST(ArquivoExterno, AHugeDeclaredPictureIsKeptAtTheSizeAsked)
     EXPECT_GE(img.height(), 113);
     // a small picture is never enlarged
     const QString normal = dir.file(QStringLiteral("normal.jpg"));
+    QImage pequena(16, 16, QImage::Format_RGB888);
+    pequena.fill(Qt::red);
     grava(normal, jpeg::encode(pequena, 80));
     EXPECT_EQ(jpeg::loadPictureFitting(normal, QSize(1280, 1024)).size(), QSize(16, 16));
 }

@@ -440,17 +440,9 @@ TEST_F(Produto, PhotoShownWhileBrowsing)
 
 TEST(PainelFoto, AHugePictureIsKeptAtMostAsLargeAsTheScreen)
 {
-    // A few hundred bytes of JPEG whose header declares 30000 x 2666
-    // pixels (a small picture with its frame header changed).
-    QImage pequena(16, 16, QImage::Format_RGB888);
-    pequena.fill(Qt::blue);
-    QByteArray bytes = jpeg::encode(pequena, 80);
-    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    ASSERT_GT(sof, 0);
-    bytes[sof + 5] = char(2666 >> 8);
-    bytes[sof + 6] = char(2666 & 0xFF);
-    bytes[sof + 7] = char(30000 >> 8);
-    bytes[sof + 8] = char(30000 & 0xFF);
+    // A few hundred bytes of JPEG whose header declares 30000 x 2666 pixels.
+    const QByteArray bytes = testsupport::jpegDeclarando(30000, 2666);
+    ASSERT_FALSE(bytes.isEmpty());
     testsupport::ScratchDir dir;
     const QString arquivo = dir.file("enorme.jpg");
     QFile f(arquivo);
