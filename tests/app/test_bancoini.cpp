@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QString conteudo(const QString& path)
@@ -116,12 +114,8 @@ TEST(BancoIni, TenThousandCompaniesAreListedInOnePass)
 TEST(BancoIni, APipeOrADeviceAsTheFileStopsTheStartWithItsName)
 {
     testsupport::ScratchDir dir;
-    const QString fila = dir.file("fila.ini");
-    const QString zero = dir.file("zero.ini");
-    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
-    QStringList arquivos = {zero};
-    if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
-        arquivos << fila;
+    const QStringList arquivos = testsupport::arquivosNaoRegulares(dir, "Banco.ini");
+    ASSERT_FALSE(arquivos.isEmpty());
     for (const QString& a : arquivos) {
         try {
             BancoIni ini(a);

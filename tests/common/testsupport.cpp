@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QtEndian>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
 #include <stdexcept>
 
@@ -41,6 +43,18 @@ QByteArray jpegDeclarando(int largura, int altura)
     qToBigEndian<quint16>(quint16(altura), bytes.data() + sof + 5);
     qToBigEndian<quint16>(quint16(largura), bytes.data() + sof + 7);
     return bytes;
+}
+
+QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome)
+{
+    QStringList out;
+    const QString zero = dir.file(QStringLiteral("zero-") + nome);
+    if (::symlink("/dev/zero", QFile::encodeName(zero).constData()) == 0)
+        out << zero;
+    const QString fila = dir.file(QStringLiteral("fila-") + nome);
+    if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
+        out << fila;
+    return out;
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -27,5 +28,10 @@ QString sourcePath(const QString& relative);
 // `altura` pixels: a 16 by 16 picture with its header changed, so its data
 // runs out at once.
 QByteArray jpegDeclarando(int largura, int altura);
+
+// Files no reader may read, made in `dir` as `nome` with a suffix: a link
+// to /dev/zero, then (where the file system makes them) a pipe without a
+// writer, which an ordinary open would wait on forever.
+QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome);
 
 } // namespace testsupport

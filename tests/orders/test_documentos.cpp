@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -489,12 +487,8 @@ TEST_F(Documentos, SearchFromTheAttachmentsTab)
 TEST(DocumentoAnexado, APipeOrALinkToADeviceIsRefusedUnread)
 {
     testsupport::ScratchDir dir;
-    const QString zero = dir.file("foto.jpg");
-    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
-    QStringList arquivos = {zero};
-    const QString fila = dir.file("fila.jpg");
-    if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
-        arquivos << fila; // an ordinary open would wait for a writer forever
+    const QStringList arquivos = testsupport::arquivosNaoRegulares(dir, "foto.jpg");
+    ASSERT_FALSE(arquivos.isEmpty());
     for (const QString& a : arquivos) {
         QString erro;
         EXPECT_TRUE(LeArquivoImagem(a, &erro).isEmpty());

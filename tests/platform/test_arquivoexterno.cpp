@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,16 +18,6 @@ void grava(const QString& caminho, const QByteArray& bytes)
     QFile f(caminho);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// A pipe without a writer in the scratch folder: opening it for reading
-// the ordinary way would wait for a writer forever.
-QString fifo(const testsupport::ScratchDir& dir)
-{
-    const QString caminho = dir.file(QStringLiteral("fila"));
-    if (::mkfifo(QFile::encodeName(caminho).constData(), 0600) != 0)
-        return QString();
-    return caminho;
 }
 
 QString linkPara(const testsupport::ScratchDir& dir, const char* alvo, const QString& nome)
@@ -73,14 +62,12 @@ TEST(ArquivoExterno, RegularFilesAreReadWholeUpToTheLimit)
 TEST(ArquivoExterno, PipesDevicesAndFoldersAreRefusedUnread)
 {
     testsupport::ScratchDir dir;
-    const QString fila = fifo(dir);
-    if (fila.isEmpty())
-        GTEST_SKIP() << "no named pipe can be made here";
-    const QString zero = linkPara(dir, "/dev/zero", QStringLiteral("foto.jpg"));
-    ASSERT_FALSE(zero.isEmpty());
+    QStringList arquivos = testsupport::arquivosNaoRegulares(dir, QStringLiteral("foto.jpg"));
+    ASSERT_FALSE(arquivos.isEmpty());
     const QString pasta = dir.file(QStringLiteral("pasta.jpg"));
     ASSERT_TRUE(QDir().mkpath(pasta));
-    for (const QString& caminho : {fila, zero, pasta}) {
+    arquivos << pasta;
+    for (const QString& caminho : arquivos) {
         QByteArray dados;
         const arquivoexterno::Resultado r = arquivoexterno::le(caminho, 1 << 20, &dados);
         EXPECT_EQ(r.falha, arquivoexterno::Falha::NaoRegular) << caminho.toStdString();
@@ -110,20 +97,19 @@ TEST(ArquivoExterno, OpenedForReadingPieceByPiece)
 TEST(ArquivoExterno, PictureReadersRefuseALinkToADevice)
 {
     testsupport::ScratchDir dir;
-    const QString zero = linkPara(dir, "/dev/zero", QStringLiteral("foto.jpg"));
-    ASSERT_FALSE(zero.isEmpty());
-    QByteArray dados;
-    QString erro;
-    EXPECT_FALSE(jpeg::readFile(zero, &dados, &erro));
-    EXPECT_EQ(erro, QStringLiteral("não é um arquivo comum"));
-    EXPECT_TRUE(dados.isEmpty());
-    erro.clear();
-    EXPECT_TRUE(jpeg::loadPicture(zero, &erro).isNull());
-    EXPECT_FALSE(erro.isEmpty());
-    const QString fila = fifo(dir);
-    if (!fila.isEmpty()) {
-        EXPECT_TRUE(jpeg::load(fila).isNull());
-        EXPECT_TRUE(jpeg::loadPictureFitting(fila, QSize(100, 100)).isNull());
+    const QStringList arquivos = testsupport::arquivosNaoRegulares(dir, QStringLiteral("foto.jpg"));
+    ASSERT_FALSE(arquivos.isEmpty());
+    for (const QString& a : arquivos) {
+        QByteArray dados;
+        QString erro;
+        EXPECT_FALSE(jpeg::readFile(a, &dados, &erro));
+        EXPECT_EQ(erro, QStringLiteral("não é um arquivo comum"));
+        EXPECT_TRUE(dados.isEmpty());
+        erro.clear();
+        EXPECT_TRUE(jpeg::loadPicture(a, &erro).isNull());
+        EXPECT_FALSE(erro.isEmpty());
+        EXPECT_TRUE(jpeg::load(a).isNull());
+        EXPECT_TRUE(jpeg::loadPictureFitting(a, QSize(100, 100)).isNull());
     }
 }
 

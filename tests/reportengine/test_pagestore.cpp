@@ -13,8 +13,6 @@
 #include <QTreeWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // A recorded page with some text on it.
@@ -351,12 +349,8 @@ TEST(PageStore, DamagedFilesAreRefusedAndTheShownPagesStay)
 TEST(PageStore, PipesAndDevicesAreRefusedUnread)
 {
     testsupport::ScratchDir dir;
-    const QString zero = dir.file(QStringLiteral("zero.BRP"));
-    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
-    QStringList files = {zero};
-    const QString pipe = dir.file(QStringLiteral("fila.BRP"));
-    if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0)
-        files << pipe; // an ordinary open would wait for a writer forever
+    const QStringList files = testsupport::arquivosNaoRegulares(dir, QStringLiteral("a.BRP"));
+    ASSERT_FALSE(files.isEmpty());
     TBRPageList shown;
     shown.Start(250000);
     shown.AddPage(makePage(42));

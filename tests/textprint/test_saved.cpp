@@ -6,8 +6,6 @@
 
 #include <QPainter>
 #include <QPicture>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -295,12 +293,8 @@ TEST_F(SavedPrints, PipesAndDevicesAreRefusedUnread)
 {
     ASSERT_TRUE(tp.Abrir());
     tp.ImpF(1, 1, "kept");
-    const QString fila = dir.file("fila.TPF");
-    const QString zero = dir.file("zero.TPF");
-    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
-    QStringList files = {zero};
-    if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
-        files << fila; // a pipe without a writer: an ordinary open would wait forever
+    const QStringList files = testsupport::arquivosNaoRegulares(dir, "a.TPF");
+    ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
         errors.clear();
         EXPECT_FALSE(tp.LeArquivoTPF(file));
