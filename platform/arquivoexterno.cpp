@@ -19,6 +19,19 @@ Resultado falhou(Falha f, const QString& motivo)
     return r;
 }
 
+Resultado naoRegular(mode_t modo)
+{
+    return falhou(Falha::NaoRegular,
+                  S_ISDIR(modo) ? QStringLiteral("é uma pasta") : QStringLiteral("não é um arquivo comum"));
+}
+
+Resultado grandeDemais(qint64 limite, qint64 tamanho)
+{
+    Resultado r = falhou(Falha::GrandeDemais, QStringLiteral("arquivo grande demais (mais de %1 bytes)").arg(limite));
+    r.tamanho = tamanho;
+    return r;
+}
+
 QString textoErro(int numero)
 {
     return QString::fromLocal8Bit(std::strerror(numero));
@@ -29,6 +42,13 @@ QString textoErro(int numero)
 int abreRegular(const QString& caminho, Resultado* r)
 {
     const QByteArray nome = QFile::encodeName(caminho);
+    // A device is not even opened (opening some has effects of its own);
+    // what is opened is checked again below, in case it was swapped.
+    struct stat antes {};
+    if (::stat(nome.constData(), &antes) == 0 && !S_ISREG(antes.st_mode)) {
+        *r = naoRegular(antes.st_mode);
+        return -1;
+    }
     int fd;
     do {
         // O_NONBLOCK: a pipe without a writer must not hold the opening;
@@ -46,8 +66,7 @@ int abreRegular(const QString& caminho, Resultado* r)
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-        *r = falhou(Falha::NaoRegular, S_ISDIR(st.st_mode) ? QStringLiteral("é uma pasta")
-                                                           : QStringLiteral("não é um arquivo comum"));
+        *r = naoRegular(st.st_mode);
         ::close(fd);
         return -1;
     }
@@ -71,9 +90,7 @@ Resultado le(const QString& caminho, qint64 limite, QByteArray* dados)
     // says less is still counted as it is read.
     if (r.tamanho > limite) {
         ::close(fd);
-        Resultado g = falhou(Falha::GrandeDemais, QStringLiteral("arquivo grande demais (mais de %1 bytes)").arg(limite));
-        g.tamanho = r.tamanho;
-        return g;
+        return grandeDemais(limite, r.tamanho);
     }
     QByteArray lidos;
     lidos.reserve(qsizetype(qBound<qint64>(0, r.tamanho, limite) + 1));
@@ -84,6 +101,8 @@ Resultado le(const QString& caminho, qint64 limite, QByteArray* dados)
         if (falta <= 0)
             break;
         const qint64 pedido = qMin(falta, kBloco);
+        if (total + pedido > lidos.capacity())
+            lidos.reserve(qsizetype(qMin(limite + 1, qMax<qint64>(2 * lidos.capacity(), total + pedido))));
         lidos.resize(qsizetype(total + pedido));
         const ssize_t n = ::read(fd, lidos.data() + total, size_t(pedido));
         if (n < 0 && errno == EINTR)
@@ -99,11 +118,8 @@ Resultado le(const QString& caminho, qint64 limite, QByteArray* dados)
     }
     ::close(fd);
     lidos.resize(qsizetype(total));
-    if (total > limite) {
-        Resultado g = falhou(Falha::GrandeDemais, QStringLiteral("arquivo grande demais (mais de %1 bytes)").arg(limite));
-        g.tamanho = qMax(r.tamanho, total);
-        return g;
-    }
+    if (total > limite)
+        return grandeDemais(limite, qMax(r.tamanho, total));
     *dados = std::move(lidos);
     return r;
 }

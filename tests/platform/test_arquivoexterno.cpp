@@ -59,6 +59,22 @@ TEST(ArquivoExterno, RegularFilesAreReadWholeUpToTheLimit)
     EXPECT_FALSE(r.motivo.isEmpty());
 }
 
+TEST(ArquivoExterno, TheLimitCountsTheBytesReadNotTheSizeGiven)
+{
+    // Files of /proc are regular files of size 0 that hold text.
+    const QString maps = QStringLiteral("/proc/self/maps");
+    QFile probe(maps);
+    if (!probe.open(QIODevice::ReadOnly) || probe.size() != 0)
+        GTEST_SKIP() << "no /proc here";
+    probe.close();
+    QByteArray dados;
+    const arquivoexterno::Resultado r = arquivoexterno::le(maps, 10, &dados);
+    EXPECT_EQ(r.falha, arquivoexterno::Falha::GrandeDemais);
+    EXPECT_TRUE(dados.isEmpty());
+    EXPECT_TRUE(arquivoexterno::le(maps, 1 << 20, &dados).ok());
+    EXPECT_GT(dados.size(), 10);
+}
+
 TEST(ArquivoExterno, PipesDevicesAndFoldersAreRefusedUnread)
 {
     testsupport::ScratchDir dir;
