@@ -4,6 +4,7 @@
 #include "ordem.h"
 
 #include "controlesordem.h"
+#include "databinder.h"
 #include "database.h"
 #include "dataset.h"
 #include "dialogs.h"
@@ -175,6 +176,10 @@ void TFrmOrdem::BtnSalvarClick()
         cdsOrdem_->field(QStringLiteral("VALORTOT")).setCents(SomaItensOrdem(Conexao(), ordemAtual()));
     } catch (const DbError& e) {
         Mensagem(e.message(), kAtencaoSalvar, 16, this);
+        // the refused field, its text selected to be typed again
+        QWidget* recusado = bindOrdem_->recusado() ? bindOrdem_->recusado() : bindAnexo_->recusado();
+        if (recusado && recusado->isEnabled())
+            FocaRecusado(recusado);
         return;
     }
 

@@ -94,22 +94,26 @@ bool TTextPrint::printRun(const QString& arquivo)
     const int first = firstPrintPage();
     const int last = qMin(lastPrintPage(), UltimaPagina());
     const auto report = [this](const QString& m) { Erro(m); };
+    // Following a spooler job after the hand-over ends early when the run
+    // is cancelled from the progress form.
+    const auto keepWaiting = [&cancel = cancelFlag()] { return !cancel; };
 
     const PageComposer composer(TabelaEscape(), Acentuacao, Impressora,
                                 spooler ? QByteArrayLiteral("\n\r") : QByteArrayLiteral("\r\n"));
     std::unique_ptr<ByteOutput> out;
     std::unique_ptr<GraphicOutput> graphic;
     if (grafico) {
-        graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report);
+        graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report,
+                                                  Acentuacao);
         if (!graphic->open())
             return false;
     } else {
         if (!arquivo.isEmpty())
             out = makePortOutput(arquivo, composer.lineEnd(), report);
         else if (UsaGerenciadorImpr)
-            out = makeSpoolOutput(rawprint::currentPrinter(), TitulodoRelatorio, report);
+            out = makeSpoolOutput(rawprint::currentPrinter(), TitulodoRelatorio, report, keepWaiting);
         else if (!fila.isEmpty())
-            out = makeSpoolOutput(fila, TitulodoRelatorio, report);
+            out = makeSpoolOutput(fila, TitulodoRelatorio, report, keepWaiting);
         else
             out = makePortOutput(PortaComunicacao, composer.lineEnd(), report);
         if (!out->open(composer.jobHeader()))

@@ -58,6 +58,13 @@ struct Produto : CadastroTeste {
         return queryValue(Conexao(), QStringLiteral("SELECT %1 FROM PRODUTO WHERE CODIGO = :C").arg(campo),
                           {{"C", codigo}});
     }
+    // The user clicks into a field and types there.
+    static void digitaNoCampo(QWidget* f, const char* campo, const char* teclas)
+    {
+        QTest::mouseClick(edit(f, campo), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit(f, campo));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
+    }
     static qint64 cents(const QString& codigo, const QString& campo)
     {
         const QVariant v = coluna(codigo, campo);
@@ -160,11 +167,7 @@ TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
         TFrmProduto f(nullptr);
         mostra(&f);
         clica(&f, "BtnIncluir");
-        const auto digitaEm = [&](const char* campo, const char* teclas) {
-            QTest::mouseClick(edit(&f, campo), Qt::LeftButton);
-            ASSERT_EQ(QApplication::focusWidget(), edit(&f, campo));
-            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
-        };
+        const auto digitaEm = [&](const char* campo, const char* teclas) { digitaNoCampo(&f, campo, teclas); };
         digitaEm("EdCodigo", c.codigo);
         digitaEm("EdDescricao", "PECA");
         digitaEm("EdLucro", c.margem);
@@ -436,6 +439,28 @@ TEST_F(Produto, PhotoShownWhileBrowsing)
     EXPECT_EQ(f.foto()->caption(), "Imagem do Produto");
     EXPECT_EQ(abertas.size(), 1);
     Parametro.clear();
+}
+
+TEST_F(Produto, PriceWorkedOutBeyondTheColumnIsRefused)
+{
+    // 9.999.999.999.999,99 at 50 % is 14.999.999.999.999,985, to the even
+    // cent 14.999.999.999.999,98: more whole digits than NUMERIC(15,2)
+    // holds; the save refuses it, nothing stored
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnIncluir");
+    const auto digitaEm = [&](const char* campo, const char* teclas) { digitaNoCampo(&f, campo, teclas); };
+    digitaEm("EdCodigo", "GRANDE");
+    digitaEm("EdDescricao", "PECA");
+    digitaEm("EdLucro", "50");
+    digitaEm("EdCusto", "9.999.999.999.999,99");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // leaves the cost
+    EXPECT_EQ(texto(&f, "EdVista"), "14999999999999,98");
+    dlg::resetScript();
+    EXPECT_FALSE(f.BtnSalvarClick());
+    EXPECT_EQ(mensagens(), QStringList{"'14999999999999,98' não é um valor válido para o campo PRECO"});
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO WHERE CODIGO = 'GRANDE'"), 0);
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdVista"));
 }
 
 TEST(PainelFoto, AHugePictureIsKeptAtMostAsLargeAsTheScreen)

@@ -21,7 +21,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QTest>
+
+#include "../reportengine/pdftools.h"
 
 namespace {
 
@@ -375,19 +378,22 @@ TEST_F(Forms, SetupCancelledAbortsTheJob)
     EXPECT_FALSE(TTextPrint::JobAberto());
 }
 
-TEST_F(Forms, SetupFromThePreviewHidesCancel)
+TEST_F(Forms, SetupFromThePreviewHidesCancelAndEscOnlyClosesIt)
 {
     preview([&](TDFMPrevi* f) {
         dlg::queueModal([](QDialog* d) {
             auto* s = qobject_cast<TDFMsetup*>(d);
             EXPECT_TRUE(s->CANCELAR->isHidden());
-            s->reject(); // Esc: the job is aborted
+            QTest::keyClick(s, Qt::Key_Escape);
         });
         key(f, Qt::Key_S, Qt::ControlModifier);
-        // the preview closes over an aborted job instead of showing freed pages
-        EXPECT_FALSE(f->isVisible());
+        // the set-up is closed; the job and its preview stay
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(TTextPrint::JobAberto());
+        EXPECT_FALSE(TTextPrint::JobAbortado());
+        f->CANCELAR->click();
     });
-    EXPECT_TRUE(TTextPrint::JobAbortado());
+    EXPECT_FALSE(TTextPrint::JobAbortado());
 }
 
 TEST_F(Forms, PrinterNameSelectsTheModel)
@@ -534,6 +540,32 @@ TEST_F(Forms, GraphicModelDrawsEachPage)
     const QByteArray out = readFile(pdf);
     EXPECT_TRUE(out.startsWith("%PDF"));
     EXPECT_EQ(out.count("/Type /Page\n") + out.count("/Type /Page\r") + out.count("/Type /Page "), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The graphic model honours the job's accent setting as the text models
+// do: without accents when the job asks for none.
+TEST_F(Forms, GraphicModelLeavesAccentsOutWhenAskedTo)
+{
+    const struct {
+        TAcento acento;
+        const char* texto;
+    } cases[] = {{TAcento::SemAcento, "AcaoPecaOrcamento"}, {TAcento::Transliterate, "AçãoPeçaOrçamento"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texto);
+        const QString pdf = dir.file("acentos.pdf");
+        textprint::setGraphicOutputFile(pdf);
+        tp.Impressora = TModelo::Grafico;
+        tp.Acentuacao = c.acento;
+        ASSERT_TRUE(tp.Abrir());
+        tp.ImpF(1, 1, QStringLiteral("Ação Peça"));
+        tp.ImpF(2, 1, QStringLiteral("Orçamento"));
+        ASSERT_TRUE(tp.Fechar());
+        textprint::setGraphicOutputFile(QString());
+        QString t = pdfPageText(pdf, 1);
+        t.remove(QRegularExpression("\\s"));
+        EXPECT_EQ(t, QString::fromUtf8(c.texto));
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
