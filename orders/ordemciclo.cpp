@@ -13,6 +13,7 @@
 #include "gravalog.h"
 #include "impressaoordem.h"
 #include "itensordem.h"
+#include "jpeg.h"
 #include "regrasordem.h"
 #include "rotinas.h"
 
@@ -221,10 +222,10 @@ void TFrmOrdem::BtnSalvarClick()
         Transaction tr(Conexao());
         if (!ArqImagem.isEmpty()) {
             // the scanned picture waiting for this order
-            QFile f(ArqImagem);
-            if (!f.open(QIODevice::ReadOnly))
+            QByteArray bytes;
+            if (!jpeg::readFile(ArqImagem, &bytes))
                 throw DbError(QStringLiteral("Não foi possível ler o arquivo %1").arg(ArqImagem));
-            GravaDocumento(Conexao(), tr, numero, f.readAll());
+            GravaDocumento(Conexao(), tr, numero, bytes);
         }
         cdsOrdem_->applyUpdates(tr);
         cdsOrdemAnexo_->applyUpdates(tr);

@@ -4,10 +4,12 @@
 
 #include "cadastroteste.h"
 #include "fotoproduto.h"
+#include "jpeg.h"
 #include "formregistry.h"
 #include "produto.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QImage>
@@ -459,4 +461,26 @@ TEST_F(Produto, PriceWorkedOutBeyondTheColumnIsRefused)
     EXPECT_EQ(mensagens(), QStringList{"'14999999999999,98' não é um valor válido para o campo PRECO"});
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO WHERE CODIGO = 'GRANDE'"), 0);
     EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdVista"));
+}
+
+TEST(PainelFoto, AHugePictureIsKeptAtMostAsLargeAsTheScreen)
+{
+    // A few hundred bytes of JPEG whose header declares 30000 x 2666 pixels.
+    const QByteArray bytes = testsupport::jpegDeclarando(30000, 2666);
+    ASSERT_FALSE(bytes.isEmpty());
+    testsupport::ScratchDir dir;
+    const QString arquivo = dir.file("enorme.jpg");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    PainelFoto painel;
+    painel.resize(200, 180);
+    ASSERT_TRUE(painel.carrega(arquivo));
+    const QSize maximo = painel.tamanhoMaximo();
+    EXPECT_LE(painel.tamanhoGuardado().width(), maximo.width());
+    EXPECT_LE(painel.tamanhoGuardado().height(), maximo.height());
+    // the picture's shape is kept: 30000 wide for 2666 high
+    EXPECT_EQ(painel.tamanhoGuardado().width(), maximo.width());
+    EXPECT_NEAR(painel.tamanhoGuardado().height(), maximo.width() * 2666.0 / 30000.0, 1.0);
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
@@ -448,6 +449,51 @@ TEST_F(Forms, ProgressFormModes)
     dlg::queueAnswer(dlg::IDYES);
     f.SpeedButton1->click();
     EXPECT_TRUE(cancel);
+}
+
+TEST_F(Forms, ALongLoadedRecordKeepsThePageImageSmall)
+{
+    // A saved print of one record of 1 Mi letters, opened in the preview:
+    // the page image records the 80 letters line 1 shows, zoom changes
+    // replay only those, and the save proposes a plain name for a title
+    // that reads like a path.
+    const QString file = dir.file("long.TPF");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<< TextPrint 3.0 - ordemservico >>\r\n<< ESTE  ARQUIVO N\xC3O DEVE SER EDITADO >>\r\n000001\r\n"
+                "../../../x\r\n000066\r\n000080\r\n6\r\nF10\r\n\r\n0001001001000T"
+                + QByteArray(1 << 20, 'A') + "\r\n");
+    }
+    preview([&](TDFMPrevi* f) {
+        const qint64 short3Pages = f->pageImage().size();
+        dlg::queueModal([&](QDialog* d) {
+            auto* box = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(box, nullptr);
+            box->selectFile(file);
+            static_cast<QDialog*>(box)->done(QDialog::Accepted);
+        });
+        f->ABRIR->click();
+        ASSERT_EQ(records().size(), 1);
+        EXPECT_EQ(tp.TitulodoRelatorio, "../../../x");
+        // 80 letters against a page of a few words and a box
+        EXPECT_LT(f->pageImage().size(), short3Pages + 80 * 512);
+        QImage img(200, 200, QImage::Format_RGB32);
+        for (int z : {20, 400, 100}) {
+            f->ZoomVisor->setValue(z);
+            f->VISOR->render(&img, QPoint(), QRegion(0, 0, 200, 200));
+        }
+        QString proposto;
+        dlg::queueModal([&](QDialog* d) {
+            auto* box = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(box, nullptr);
+            proposto = box->selectedFiles().value(0);
+            static_cast<QDialog*>(box)->done(QDialog::Rejected);
+        });
+        f->SALVAR->click();
+        EXPECT_EQ(QFileInfo(proposto).fileName(), "_.._.._x");
+        EXPECT_EQ(QFileInfo(proposto).absolutePath(), QDir::homePath());
+    });
 }
 
 TEST(PageRenderer, StripesAndLetters)
