@@ -236,8 +236,8 @@ void TFrmAltSenha::confereConfirmacao(bool saindo)
     const QString confirmacao = EdConSen->text();
     if (!nova.isEmpty() && !confirmacao.isEmpty() && nova != confirmacao) {
         aviso(kNaoConfere);
-        if (saindo)
-            focaRecusado(EdSenNov);
+        // leaving: back to the new password; Enter: the confirmation again
+        focaRecusado(saindo ? EdSenNov : EdConSen);
         return;
     }
     if (!saindo && nova == confirmacao)

@@ -52,6 +52,8 @@ bool TFrmBackup::EfetuaBackup()
 {
     erro_.clear();
     arquivo_.clear();
+    if (Conexao().isOpen() && ServicoBanco::bancoServido(Conexao().database()))
+        return BackupNoServidor();
     QFileDialog OpBackup(this, QStringLiteral("Selecione Banco de Dados para gerar Backup"), PastaDados());
     OpBackup.setObjectName(QStringLiteral("OpBackup"));
     OpBackup.setOption(QFileDialog::DontUseNativeDialog);
@@ -83,6 +85,40 @@ bool TFrmBackup::EfetuaBackup()
         return true;
     } catch (const DbError& e) {
         erro_ = e.message();
+        resumo(QStringLiteral("Problemas na realização do backup"), Qt::red, 12);
+        resumo(erro_, Qt::red);
+        return false;
+    }
+}
+
+// The database in use belongs to a Firebird server: its files are the
+// server's, out of this workstation's reach, so the server makes the backup
+// itself, in its folder "backup" beside the database.
+bool TFrmBackup::BackupNoServidor()
+{
+    const QString banco = Conexao().database();
+    limpaResumo();
+    CursorEspera espera;
+    const QString nome = QFileInfo(NomeArquivoBackup(QStringLiteral("/x"), AgoraSistema())).fileName();
+    try {
+        resumo(QStringLiteral("Criado no servidor, na pasta backup ao lado do banco de dados:"), Qt::black, 0, true);
+        resumo(QStringLiteral("   ") + banco, Qt::black, 0, true);
+        resumo(QStringLiteral("com nome:"), Qt::black, 0, true);
+        resumo(nome, Qt::blue, 14);
+        resumo(QStringLiteral("Formato do nome do arquivo: Backup_AnoMesDiaHoraMinuto"), Qt::black);
+        resumo(QStringLiteral("Iniciado   às %1 h").arg(hora()), Qt::darkGreen, 12);
+        Memo1->clear();
+        saida(QStringLiteral("***  Inicio Processo Backup ***"));
+        ServicoBanco servico;
+        arquivo_ = servico.backupNoServidor(banco, nome, [this](const QString& linha) { saida(linha); });
+        saida(QStringLiteral("***  Final Processo Backup  ***"));
+        resumo(arquivo_, Qt::blue);
+        resumo(QStringLiteral("Finalizado às %1 h").arg(hora()), Qt::darkGreen, 12);
+        return true;
+    } catch (const DbError& e) {
+        erro_ = e.message() + QStringLiteral("\nO backup de um banco de dados servido é feito pelo servidor: "
+                                             "pelo dono do banco de dados ou no próprio servidor "
+                                             "(veja o README, seção \"Several workstations\").");
         resumo(QStringLiteral("Problemas na realização do backup"), Qt::red, 12);
         resumo(erro_, Qt::red);
         return false;

@@ -21,12 +21,15 @@ public:
     // tells how it went.
     void BtnTipo02Click();
     // The backup itself; false when no database was chosen or the server
-    // failed (its text in erro()).
+    // failed (its text in erro()).  A database in use through a Firebird
+    // server ("host:/path") is backed up by that server, without a choice.
     bool EfetuaBackup();
 
     // Backup file of the last run.
     const QString& arquivoBackup() const { return arquivo_; }
 
 private:
+    bool BackupNoServidor();
+
     QString arquivo_;
 };

@@ -55,6 +55,9 @@ public:
     void Inicializa();
 
     static QString sufixo(const QString& codigo);
+    const IniFile& arquivo() const { return ini_; }
+    // Several changes written to the file once (see IniFile::emLote).
+    void emLote(const std::function<void()>& alteracoes) { ini_.emLote(alteracoes); }
 
 private:
     IniFile ini_;

@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "campovalor.h"
+
 #include "bmsxpbutton.h"
 #include "databinder.h"
 #include "dataset.h"
@@ -261,8 +263,9 @@ void TFrmConfig::montaTela()
     for (int i = 1; i <= 4; ++i) {
         const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
         binder_->bind(findChild<QLineEdit*>(QStringLiteral("EdDescricao") + n), QStringLiteral("DESCPERC") + n);
-        binder_->bind(findChild<QLineEdit*>(QStringLiteral("EdPercentual") + n), QStringLiteral("PERCENTUAL") + n,
-                      BindOptions{QStringLiteral("##0")});
+        auto* percentual = findChild<QLineEdit*>(QStringLiteral("EdPercentual") + n);
+        InstalaCampoValor(percentual, RegraDinheiro(QStringLiteral("PERCENTUAL") + n));
+        binder_->bind(percentual, QStringLiteral("PERCENTUAL") + n, BindOptions{QStringLiteral("##0")});
     }
     binder_->bind(EdEmpresa, QStringLiteral("NOMEMP"), maiusculas);
     binder_->bind(EdFantasia, QStringLiteral("NOMEFAN"), maiusculas);
@@ -282,13 +285,7 @@ void TFrmConfig::montaTela()
     // ---- typing aids and document checks
     InstalaDigitacao(EdTel01, Digitacao::Telefone);
     InstalaDigitacao(EdTel02, Digitacao::Telefone);
-    InstalaDigitacao(EdCnpjCpf, [this]() -> Digitacao {
-        if (CbPessoa->currentText() == QLatin1String("FISICA"))
-            return Digitacao::CPF;
-        if (CbPessoa->currentText() == QLatin1String("JURIDICA"))
-            return Digitacao::CNPJ;
-        return Digitacao::Nenhuma;
-    });
+    InstalaDigitacao(EdCnpjCpf, DigitacaoPorPessoa(CbPessoa));
     // the person type's shape limits the number: 14 characters for a CPF, 18 for a CNPJ
     EdCnpjCpf->installEventFilter(this);
     EdInsEst->installEventFilter(this);
@@ -407,7 +404,7 @@ void TFrmConfig::BtnGravarClick()
     if (!ok || formulario < 1 || formulario > 4) {
         Mensagem(QStringLiteral("Formulário deve ser 1, 2, 3 ou 4 ! ! ! !"), kAtencao, 48, this);
         PgConfig->setCurrentWidget(TsConfiguracoes);
-        EdForm->setFocus();
+        FocaRecusado(EdForm);
         return;
     }
     // the order form has four panels

@@ -1,5 +1,6 @@
 #include "digitacao.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -83,13 +84,8 @@ private:
 
 void proximoCampo(QWidget* w)
 {
-    for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
-        if (n->isEnabled() && n->isVisibleTo(w->window()) && (n->focusPolicy() & Qt::TabFocus)
-            && n->window() == w->window()) {
-            n->setFocus(Qt::TabFocusReason);
-            break;
-        }
-    }
+    if (QWidget* n = ProximoNaCadeia(w))
+        n->setFocus(Qt::TabFocusReason);
 }
 
 class Maiusculas : public QValidator {
@@ -103,6 +99,29 @@ public:
 };
 
 } // namespace
+
+QWidget* ProximoNaCadeia(QWidget* w)
+{
+    for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
+        if (n->isEnabled() && n->isVisibleTo(w->window()) && (n->focusPolicy() & Qt::TabFocus)
+            && n->window() == w->window())
+            return n;
+    }
+    return nullptr;
+}
+
+std::function<Digitacao()> DigitacaoPorPessoa(QComboBox* pessoa)
+{
+    return [pessoa = QPointer<QComboBox>(pessoa)] {
+        if (!pessoa)
+            return Digitacao::Nenhuma;
+        if (pessoa->currentText() == QLatin1String("FISICA"))
+            return Digitacao::CPF;
+        if (pessoa->currentText() == QLatin1String("JURIDICA"))
+            return Digitacao::CNPJ;
+        return Digitacao::Nenhuma;
+    };
+}
 
 void MaiusculasAoDigitar(QLineEdit* edit)
 {

@@ -9,6 +9,7 @@
 
 class QEvent;
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 
@@ -25,8 +26,18 @@ inline void InstalaDigitacao(QLineEdit* edit, Digitacao tipo)
     InstalaDigitacao(edit, [tipo] { return tipo; });
 }
 
+// The shape of a CPF/CNPJ edit by the person type chosen in `pessoa`
+// ("FISICA" a CPF, "JURIDICA" a CNPJ, else none).  It holds the combo box
+// alone, never its form: an edit is validated once more when it loses the
+// focus, also while its form is being destroyed.
+std::function<Digitacao()> DigitacaoPorPessoa(QComboBox* pessoa);
+
 // Typing in `edit` comes out in upper case.
 void MaiusculasAoDigitar(QLineEdit* edit);
+
+// The control Tab would reach from `w` (enabled, shown, in its window), or
+// nullptr.
+QWidget* ProximoNaCadeia(QWidget* w);
 
 // Enter (or the keypad's Enter) in `w` moves the focus to the next control.
 void EnterProximoCampo(QWidget* w);

@@ -117,10 +117,13 @@ ErroEmpresa CadastroEmpresas::exclui(const QString& codigo)
         ini_.GravaEmpresaEmp(QString::number(*n), QStringLiteral("S"));
         return ErroEmpresa::Nenhum;
     }
-    for (int codigoDestino = *n; codigoDestino < ultimo; ++codigoDestino) {
-        const EmpresaIni& seguinte = lista[codigoDestino]; // the company of code codigoDestino + 1
-        ini_.GravaEmpresa(QString::number(codigoDestino), seguinte.nome, seguinte.caminho);
-    }
-    ini_.GravaEmpresaEmp(QString::number(ultimo), QStringLiteral("S"));
+    // every company after it moves down one code: the file is written once
+    ini_.emLote([&] {
+        for (int codigoDestino = *n; codigoDestino < ultimo; ++codigoDestino) {
+            const EmpresaIni& seguinte = lista[codigoDestino]; // the company of code codigoDestino + 1
+            ini_.GravaEmpresa(QString::number(codigoDestino), seguinte.nome, seguinte.caminho);
+        }
+        ini_.GravaEmpresaEmp(QString::number(ultimo), QStringLiteral("S"));
+    });
     return ErroEmpresa::Nenhum;
 }

@@ -10,6 +10,7 @@
 #include "gravalog.h"
 #include "inifile.h"
 #include "rotinas.h"
+#include "versaobanco.h"
 
 #include "bmsxplabel.h"
 #include "bmsxptopbar.h"
@@ -285,14 +286,19 @@ void TFrmLogin::escolheEmpresa()
     delete CdsUsuario;
     CdsUsuario = nullptr;
 
+    QString aviso;
     try {
         Conexao().open(path);
+        aviso = VerificaVersaoBanco(Conexao());
         Caminho = StrZero(QString::number(i), 3) + QStringLiteral("  -  ") + cbEmpresa->currentText()
             + QStringLiteral("  -  ") + path;
         abreUsuarios();
-    } catch (const DbError&) {
-        QString texto = QStringLiteral("Caminho ") + path + QStringLiteral(" não encontrado\n")
-            + QStringLiteral("Entre em contato com o suporte técnico.");
+    } catch (const DbError& e) {
+        // a database newer than the program is named as such
+        QString texto = dynamic_cast<const VersaoBancoRecusada*>(&e)
+            ? e.message()
+            : QStringLiteral("Caminho ") + path + QStringLiteral(" não encontrado\n")
+                + QStringLiteral("Entre em contato com o suporte técnico.");
         if (tag_ != 0)
             texto += QStringLiteral("\nA empresa anterior continua em uso.");
         Mensagem(texto, kAtencao, 16, this);
@@ -309,6 +315,8 @@ void TFrmLogin::escolheEmpresa()
         foca(cbEmpresa);
         return;
     }
+    if (!aviso.isEmpty())
+        Mensagem(aviso, kAtencao, 48, this);
     cbEmpresa->setEnabled(false);
     EdUsuario->setEnabled(true);
     EdSenha->setEnabled(true);

@@ -2,11 +2,13 @@
 
 #include "aplicacao.h"
 #include "bancoini.h"
+#include "credenciais.h"
 #include "database.h"
 #include "dataset.h"
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
+#include "versaobanco.h"
 #include "xp_mainmenu.h"
 #include "xpcores.h"
 
@@ -249,6 +251,8 @@ void TFrmPrincipal::FormCreate()
     setWindowState(windowState() | Qt::WindowMaximized);
     BancoIni ini;
     ini.Inicializa();
+    // the server's credentials of this workstation's user, when it has them
+    CarregaCredenciaisServidor(CaminhoBancoIni());
     try {
         Conexao().open(Caminho);
     } catch (const DbError& e) {
@@ -260,6 +264,11 @@ void TFrmPrincipal::FormCreate()
         Aplicacao::MostraExcecao(e.message());
         return;
     }
+    // a newer database is refused (the exception ends the start-up); an
+    // older one is used after the warning that names the upgrade command
+    const QString aviso = VerificaVersaoBanco(Conexao());
+    if (!aviso.isEmpty())
+        Mensagem(aviso, QStringLiteral("Atenção"), 48, nullptr);
     cdsConfig_ = new DataSet(Conexao(), QStringLiteral("select * from CONFIGURACAO"), this);
     cdsConfig_->setObjectName(QStringLiteral("CdsConfig"));
     cdsConfig_->setReadOnly(true);

@@ -47,6 +47,15 @@ bool TFrmRestore::EfetuaRestauracao()
     erro_.clear();
     avisoConexao_.clear();
     reaberta_ = false;
+    if (Conexao().isOpen() && ServicoBanco::bancoServido(Conexao().database())) {
+        // the server's files are the server's: a restore here could not
+        // give them back to it, nor close the other workstations
+        erro_ = QStringLiteral("O banco de dados em uso (%1) é de um servidor Firebird: a restauração é feita "
+                               "no próprio servidor, pelo administrador, com o programa fechado em todas as "
+                               "estações (veja o README, seção \"Several workstations\").")
+                    .arg(Conexao().database());
+        return false;
+    }
 
     QFileDialog OpBackup(this, QStringLiteral("Selecione Local para Restaurar banco de dados"), PastaDados());
     OpBackup.setObjectName(QStringLiteral("OpBackup"));
@@ -93,9 +102,11 @@ bool TFrmRestore::EfetuaRestauracao()
         if (r.conexaoReaberta) {
             resumo(kReaberta, Qt::black);
         } else {
+            // not a success until the database is open again
             avisoConexao_ = QStringLiteral("O banco de dados restaurado não pôde ser reaberto:\n") + r.erroReabertura
                 + QStringLiteral("\nFeche e abra o sistema novamente.");
             resumo(avisoConexao_, Qt::red);
+            return false;
         }
     }
     return true;

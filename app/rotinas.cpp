@@ -1,5 +1,7 @@
 #include "rotinas.h"
 
+#include "inscricaoestadual.h"
+
 #include "database.h"
 #include "dialogs.h"
 
@@ -138,33 +140,7 @@ void FocaRecusado(QWidget* campo)
 
 QString MascaraIE(const QString& IE, const QString& UF)
 {
-    static const QHash<QString, QString> masks = {
-        {"AC", "**.***.***/***-**"}, {"AL", "*********"},        {"AP", "*********"},
-        {"AM", "**.***.***-*"},      {"BA", "******-**"},        {"CE", "********-*"},
-        {"DF", "***********-**"},    {"ES", "*********"},        {"GO", "**.***.***-*"},
-        {"MA", "*********"},         {"MT", "**********-*"},     {"MS", "*********"},
-        {"MG", "***.***.***/****"},  {"PA", "**-******-*"},      {"PB", "********-*"},
-        {"PR", "********-**"},       {"PE", "**.*.***.*******-*"}, {"PI", "*********"},
-        {"RJ", "**.***.**-*"},       {"RN", "**.***.***-*"},     {"RS", "***/*******"},
-        {"RO", "***.*****-*"},       {"RR", "********-*"},       {"SC", "***.***.***"},
-        {"SP", "***.***.***.***"},   {"SE", "**.***.***-*"},     {"TO", "***********"},
-    };
-    const auto it = masks.constFind(UF.trimmed().toUpper());
-    if (it == masks.constEnd())
-        return IE;
-    const QString mask = *it + QStringLiteral("****");
-    QString out;
-    int p = 0;
-    for (const QChar m : mask) {
-        if (m == QLatin1Char('*')) {
-            if (p < IE.size())
-                out += IE[p];
-            ++p;
-        } else {
-            out += m;
-        }
-    }
-    return out.trimmed();
+    return MascaraInscricaoEstadual(IE, UF);
 }
 
 QString StrZero(const QString& Valor, int Tamanho)

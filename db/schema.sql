@@ -6,6 +6,12 @@
 
 /* ---------- administration ---------- */
 
+/* The schema version: one row, the number of the last step of db/upgrades
+   the database has (written by db/create-db.sh and db/upgrade.sh). */
+CREATE TABLE VERSAO_BANCO (
+  VERSAO  INTEGER NOT NULL
+);
+
 CREATE TABLE CONTROLE_COD (
   TABELA      INTEGER NOT NULL,
   ULT_CODIGO  INTEGER,

@@ -1,5 +1,7 @@
 #include "fechaos.h"
 
+#include "campovalor.h"
+
 #include "bmsxpbutton.h"
 #include "caixaregras.h"
 #include "database.h"
@@ -38,14 +40,6 @@ const QString kDinheiro = QStringLiteral("###,##0.00");
 bool gerente()
 {
     return TipoUsuario == QLatin1String("GERENTE");
-}
-
-QValidator* validadorNumero(QObject* dono, int inteiros, int decimais, bool milhar)
-{
-    const QString parteInteira = milhar ? QStringLiteral("[0-9.]{0,%1}").arg(inteiros + inteiros / 3)
-                                        : QStringLiteral("[0-9]{0,%1}").arg(inteiros);
-    const QString parteDecimal = decimais > 0 ? QStringLiteral("(,[0-9]{0,%1})?").arg(decimais) : QString();
-    return new QRegularExpressionValidator(QRegularExpression(parteInteira + parteDecimal), dono);
 }
 
 QLabel* rotulo(const QString& texto, QWidget* buddy)
@@ -158,9 +152,9 @@ void TFrmFechaOS::montaTela()
     w_.insert(sbProduto_->objectName(), sbProduto_);
     edDescricao_ = novoEdit(QStringLiteral("EdDescricao"), true);
     edQuantidade_ = novoEdit(QStringLiteral("EdQuantidade"));
-    edQuantidade_->setValidator(validadorNumero(edQuantidade_, 9, 2, false));
+    InstalaCampoValor(edQuantidade_, RegraDinheiro(QStringLiteral("QUANTIDADE")));
     edValorUni_ = novoEdit(QStringLiteral("EdValorUni"));
-    edValorUni_->setValidator(validadorNumero(edValorUni_, 12, 2, true));
+    InstalaCampoValor(edValorUni_, RegraDinheiro(QStringLiteral("VALORUNI")));
     edValorTot_ = novoEdit(QStringLiteral("EdValorTot"), true);
     auto* produto = new QHBoxLayout;
     produto->addWidget(edProduto_);
@@ -194,9 +188,9 @@ void TFrmFechaOS::montaTela()
     edMaoObra_ = novoEdit(QStringLiteral("EdMaoObra"), true);
     edTotProd_ = novoEdit(QStringLiteral("EdTotProd"), true);
     edDescPer_ = novoEdit(QStringLiteral("EdDescPer"));
-    edDescPer_->setValidator(validadorNumero(edDescPer_, 3, 2, false));
+    InstalaCampoValor(edDescPer_, RegraDinheiro(QStringLiteral("DESCPER")));
     edDescValor_ = novoEdit(QStringLiteral("EdDescValor"));
-    edDescValor_->setValidator(validadorNumero(edDescValor_, 12, 2, true));
+    InstalaCampoValor(edDescValor_, RegraDinheiro(QStringLiteral("VALORDESC")));
     edValorTotal_ = novoEdit(QStringLiteral("EdValorTotal"), true);
     const QList<QPair<QString, QLineEdit*>> campos = {{QStringLiteral("Serviço R$"), edMaoObra_},
                                                       {QStringLiteral("Total Produtos R$"), edTotProd_},
@@ -502,9 +496,9 @@ void TFrmFechaOS::mostraProduto(const ProdutoOS& p)
 
 void TFrmFechaOS::atualizaTotalLinha()
 {
-    const std::optional<qint64> q = formatos::ParseDecimal(edQuantidade_->text(), 2);
-    const std::optional<qint64> v = formatos::ParseDecimal(edValorUni_->text(), 2);
-    edValorTot_->setText(q && v ? formatos::FormatMoney(ItemOS::totalDe(*v, *q)) : QString());
+    const LeituraValor q = LeCampoValor(edQuantidade_);
+    const LeituraValor v = LeCampoValor(edValorUni_);
+    edValorTot_->setText(q.lido() && v.lido() ? formatos::FormatMoney(ItemOS::totalDe(v.valor, q.valor)) : QString());
 }
 
 void TFrmFechaOS::EdProdutoKeyPress()
@@ -557,8 +551,8 @@ void TFrmFechaOS::EdQuantidadeKeyPress()
         return;
     if (p && p->preco == 0) {
         // the price of a product without one is typed in EdValorUni
-        const std::optional<qint64> v = formatos::ParseDecimal(edValorUni_->text(), 2);
-        if (!edValorUni_->isEnabled() || !v || *v == 0) {
+        const LeituraValor v = LeCampoValor(edValorUni_);
+        if (!edValorUni_->isEnabled() || !v.lido() || v.valor == 0) {
             if (!edValorUni_->isEnabled())
                 mostraProduto(*p);
             FocaRecusado(edValorUni_);
@@ -597,14 +591,13 @@ bool TFrmFechaOS::gravaLinha(FechamentoOS::Origem origem)
     } else {
         item.descricao = DescricaoMaoDeObra;
     }
-    const QString textoQuantidade = edQuantidade_->text().trimmed();
-    const std::optional<qint64> quantidade = formatos::ParseDecimal(textoQuantidade, 2);
-    if (!textoQuantidade.isEmpty() && !quantidade) {
-        Mensagem(TextoValorInvalido(textoQuantidade, QStringLiteral("QUANTIDADE")), kAtencao, 16, this);
+    const LeituraValor quantidade = LeCampoValor(edQuantidade_);
+    if (quantidade.recusado()) {
+        Mensagem(TextoValorInvalido(quantidade.texto, QStringLiteral("QUANTIDADE")), kAtencao, 16, this);
         FocaRecusado(edQuantidade_);
         return false;
     }
-    if (!quantidade || *quantidade <= 0) {
+    if (!quantidade.lido() || quantidade.valor <= 0) {
         Mensagem(QStringLiteral("Quantidade está em branco !!!"), kAtencao, 16, this);
         FocaRecusado(edQuantidade_);
         return false;
@@ -612,18 +605,23 @@ bool TFrmFechaOS::gravaLinha(FechamentoOS::Origem origem)
     // the labour and products without a price take the value typed,
     // every other product its price
     if (item.maoDeObra() || p->preco == 0) {
-        const QString textoValor = edValorUni_->text().trimmed();
-        const std::optional<qint64> valor = formatos::ParseDecimal(textoValor, 2);
-        if (!valor) {
-            Mensagem(TextoValorInvalido(textoValor, QStringLiteral("VALORUNI")), kAtencao, 16, this);
+        const LeituraValor valor = LeCampoValor(edValorUni_);
+        if (!valor.lido()) {
+            Mensagem(TextoValorInvalido(valor.texto, QStringLiteral("VALORUNI")), kAtencao, 16, this);
             FocaRecusado(edValorUni_->isEnabled() ? edValorUni_ : edQuantidade_);
             return false;
         }
-        item.valorUni = *valor;
+        item.valorUni = valor.valor;
     } else {
         item.valorUni = p->preco;
     }
-    item.quantidade = *quantidade;
+    item.quantidade = quantidade.valor;
+    // a line total the column cannot hold is no line
+    if (__int128(item.valorUni) * item.quantidade / 100 >= __int128(1000000000000000LL)) {
+        Mensagem(QStringLiteral("Valor Total do item é grande demais"), kAtencao, 16, this);
+        FocaRecusado(edQuantidade_);
+        return false;
+    }
     item.valorTotal = ItemOS::totalDe(item.valorUni, item.quantidade);
     edValorTot_->setText(formatos::FormatMoney(item.valorTotal));
 
@@ -724,9 +722,10 @@ bool TFrmFechaOS::recusaNumeroDesconto()
     // amount stops here, before anything is settled or saved
     if (!motorDesconto_)
         return false;
-    const QString texto = motorDesconto_->text().trimmed();
-    if (texto.isEmpty() || formatos::ParseDecimal(texto, 2))
+    const LeituraValor leitura = LeCampoValor(motorDesconto_);
+    if (!leitura.recusado())
         return false;
+    const QString texto = leitura.texto;
     const QString campo = motorDesconto_ == edDescPer_ ? QStringLiteral("DESCPER") : QStringLiteral("VALORDESC");
     Mensagem(TextoValorInvalido(texto, campo), kAtencao, 16, this);
     FocaRecusado(motorDesconto_);

@@ -1,5 +1,7 @@
 #include "ordem.h"
 
+#include "campovalor.h"
+
 #include "bmsxpbutton.h"
 #include "controlesordem.h"
 #include "databinder.h"
@@ -566,10 +568,9 @@ QWidget* TFrmOrdem::montaPainel03()
     edCodPro->setMaxLength(8);
     MaiusculasAoDigitar(edCodPro);
     auto* edQtd = c<QLineEdit>(QStringLiteral("edQtd"));
-    edQtd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), edQtd));
+    InstalaCampoValor(edQtd, RegraQuantidadeInteira(QStringLiteral("QUANTIDADE")));
     auto* edValUni = c<QLineEdit>(QStringLiteral("edValUni"));
-    edValUni->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]{0,18}")), edValUni));
+    InstalaCampoValor(edValUni, RegraDinheiro(QStringLiteral("VALORUNI")));
     c<QLineEdit>(QStringLiteral("edDescricao"))->setReadOnly(true);
     c<QLineEdit>(QStringLiteral("edValTotal"))->setReadOnly(true);
     bindItens_->bind(c<QLineEdit>(QStringLiteral("edDescricao")), QStringLiteral("DESCPRODUTO"));
@@ -716,8 +717,17 @@ void TFrmOrdem::limitaTamanhos()
             e->setMaxLength(10);
             break;
         case FieldKind::Integer:
+            if (campo == QLatin1String("KM")) {
+                // a distance is a quantity: read whole by the amount edit
+                InstalaCampoValor(e, RegraInteiro(campo));
+                break;
+            }
             e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
             e->setMaxLength(campo == QLatin1String("ANO_VEICULO") ? 4 : 9);
+            break;
+        case FieldKind::Currency:
+        case FieldKind::Float:
+            InstalaCampoValor(e, RegraDinheiro(campo));
             break;
         default:
             break;

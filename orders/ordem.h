@@ -74,6 +74,9 @@ public:
     // ---- items of the services panel (stored at once, with the order's total)
     void edCodProKeyPress();
     void edQtdKeyPress();
+    // The typed quantity (blank or 0 is 1); false after refusing a text
+    // that is no whole quantity.
+    bool quantidadeDigitada(qint64& quantidade);
     // Enter saves the item; Esc goes back to the quantity.
     void edValUniKeyPress(int key);
 

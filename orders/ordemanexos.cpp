@@ -179,17 +179,18 @@ bool TFrmOrdem::mostraDocumento(int numero, int nrdoc, const QString& arquivo)
     QByteArray bytes;
     if (!executa([&] { bytes = LeDocumento(Conexao(), numero, nrdoc); }))
         return false;
+    // Decoded before anything is written: a damaged document leaves no file.
+    const QImage imagem = jpeg::decode(bytes);
+    if (imagem.isNull()) {
+        Mensagem(QStringLiteral("O documento %1 da Ordem %2 não é uma imagem JPEG válida")
+                     .arg(StrZero(nrdoc, 8), StrZero(numero, 8)),
+                 kAtencao, 48, this);
+        return false;
+    }
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         Mensagem(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                      .arg(QDir::toNativeSeparators(arquivo), f.errorString()),
-                 kAtencao, 48, this);
-        return false;
-    }
-    const QImage imagem = jpeg::load(arquivo);
-    if (imagem.isNull()) {
-        Mensagem(QStringLiteral("O documento %1 da Ordem %2 não é uma imagem JPEG válida")
-                     .arg(StrZero(nrdoc, 8), StrZero(numero, 8)),
                  kAtencao, 48, this);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "ordem.h"
 
 #include "controlesordem.h"
+#include "databinder.h"
 #include "database.h"
 #include "dataset.h"
 #include "dialogs.h"
@@ -12,6 +13,7 @@
 #include "gravalog.h"
 #include "impressaoordem.h"
 #include "itensordem.h"
+#include "jpeg.h"
 #include "regrasordem.h"
 #include "rotinas.h"
 
@@ -174,6 +176,10 @@ void TFrmOrdem::BtnSalvarClick()
         cdsOrdem_->field(QStringLiteral("VALORTOT")).setCents(SomaItensOrdem(Conexao(), ordemAtual()));
     } catch (const DbError& e) {
         Mensagem(e.message(), kAtencaoSalvar, 16, this);
+        // the refused field, its text selected to be typed again
+        QWidget* recusado = bindOrdem_->recusado() ? bindOrdem_->recusado() : bindAnexo_->recusado();
+        if (recusado && recusado->isEnabled())
+            FocaRecusado(recusado);
         return;
     }
 
@@ -216,10 +222,10 @@ void TFrmOrdem::BtnSalvarClick()
         Transaction tr(Conexao());
         if (!ArqImagem.isEmpty()) {
             // the scanned picture waiting for this order
-            QFile f(ArqImagem);
-            if (!f.open(QIODevice::ReadOnly))
+            QByteArray bytes;
+            if (!jpeg::readFile(ArqImagem, &bytes))
                 throw DbError(QStringLiteral("Não foi possível ler o arquivo %1").arg(ArqImagem));
-            GravaDocumento(Conexao(), tr, numero, f.readAll());
+            GravaDocumento(Conexao(), tr, numero, bytes);
         }
         cdsOrdem_->applyUpdates(tr);
         cdsOrdemAnexo_->applyUpdates(tr);

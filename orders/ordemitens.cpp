@@ -5,6 +5,7 @@
 
 #include "ordem.h"
 
+#include "campovalor.h"
 #include "database.h"
 #include "databinder.h"
 #include "dataset.h"
@@ -154,18 +155,32 @@ void TFrmOrdem::edCodProKeyPress()
     });
 }
 
-void TFrmOrdem::edQtdKeyPress()
+bool TFrmOrdem::quantidadeDigitada(qint64& quantidade)
 {
-    if (tag_ == 0 || tipo_ != 3 || !cdsOrdemDet_->isOpen())
-        return;
     auto* edQtd = c<QLineEdit>(QStringLiteral("edQtd"));
-    bool ok = false;
-    qint64 quantidade = edQtd->text().trimmed().toLongLong(&ok);
-    if (!ok || quantidade == 0) {
+    const LeituraValor leitura = LeCampoValor(edQtd);
+    if (leitura.recusado()) {
+        // not a whole number: the item is not posted
+        Mensagem(TextoValorInvalido(leitura.texto, QStringLiteral("QUANTIDADE")), kAtencao, 16, this);
+        FocaRecusado(edQtd);
+        return false;
+    }
+    quantidade = leitura.valor;
+    if (quantidade == 0) {
         // a blank or zero quantity is one
         edQtd->setText(QStringLiteral("01"));
         quantidade = 1;
     }
+    return true;
+}
+
+void TFrmOrdem::edQtdKeyPress()
+{
+    if (tag_ == 0 || tipo_ != 3 || !cdsOrdemDet_->isOpen())
+        return;
+    qint64 quantidade = 0;
+    if (!quantidadeDigitada(quantidade))
+        return;
     executa([&] {
         if (cdsOrdemDet_->isEmpty())
             return;
@@ -192,14 +207,13 @@ void TFrmOrdem::edValUniKeyPress(int key)
         edQtd->setFocus(Qt::OtherFocusReason);
         return;
     }
-    bool ok = false;
-    qint64 quantidade = edQtd->text().trimmed().toLongLong(&ok);
-    if (!ok || quantidade == 0) {
-        edQtd->setText(QStringLiteral("01"));
-        quantidade = 1;
-    }
-    const QString textoUnitario = c<QLineEdit>(QStringLiteral("edValUni"))->text().trimmed();
-    const std::optional<qint64> unitario = formatos::ParseDecimal(textoUnitario, 2);
+    qint64 quantidade = 0;
+    if (!quantidadeDigitada(quantidade))
+        return;
+    const LeituraValor leitura = LeCampoValor(c<QLineEdit>(QStringLiteral("edValUni")));
+    const QString textoUnitario = leitura.texto;
+    const std::optional<qint64> unitario =
+        leitura.lido() ? std::optional<qint64>(leitura.valor) : std::nullopt;
     const QString produto = !cdsOrdemDet_->isEmpty()
         ? cdsOrdemDet_->field(QStringLiteral("CODPRODUTO")).asString().trimmed()
         : QString();

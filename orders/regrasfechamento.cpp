@@ -1,5 +1,7 @@
 #include "regrasfechamento.h"
 
+#include "campovalor.h"
+
 #include "caixaregras.h"
 #include "database.h"
 #include "formatos.h"
@@ -103,8 +105,8 @@ bool DescontoOS::digitaPercentual(const QString& texto)
         digitado_ = true;
         return true;
     }
-    const std::optional<qint64> c = formatos::ParseDecimal(t, 2);
-    if (!c || *c < 0)
+    const std::optional<qint64> c = LeValor(t, RegraDinheiro(QStringLiteral("DESCPER")));
+    if (!c)
         return false;
     digitado_ = true;
     perc_ = Percentual::centesimos(*c);
@@ -121,8 +123,8 @@ bool DescontoOS::digitaValor(const QString& texto)
         digitado_ = true;
         return true;
     }
-    const std::optional<qint64> c = formatos::ParseDecimal(t, 2);
-    if (!c || *c < 0)
+    const std::optional<qint64> c = LeValor(t, RegraDinheiro(QStringLiteral("VALORDESC")));
+    if (!c)
         return false;
     digitado_ = true;
     valor_ = *c;

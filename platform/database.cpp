@@ -154,7 +154,8 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
 {
     if (statusHas(status, isc_login))
         throw DbError(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.\n"
-                                     "Confira as variáveis ISC_USER e ISC_PASSWORD desta estação "
+                                     "Confira o usuário e a senha do servidor desta estação (o arquivo Servidor.ini "
+                                     "ao lado do arquivo de configuração, ou ISC_USER e ISC_PASSWORD) "
                                      "(veja o README).\nBanco de dados: %1")
                           .arg(database),
                       isc_login, int(isc_sqlcode(status)));
@@ -770,7 +771,47 @@ void* Connection::nativeHandle()
 
 bool Connection::isOpen() const
 {
-    return db_ != 0;
+    return db_ != 0 || lost_;
+}
+
+QString Connection::connectionLostMessage(const QString& database)
+{
+    return QStringLiteral("A conexão com o servidor de banco de dados foi perdida (o servidor parou, foi "
+                          "reiniciado ou a rede caiu).\n"
+                          "Nada da operação foi gravado; o que foi digitado continua na tela. Quando o servidor "
+                          "voltar, repita a operação: o programa se conecta de novo sozinho.\n"
+                          "Banco de dados: %1")
+        .arg(database);
+}
+
+DbError Connection::translate(const DbError& e)
+{
+    if (!e.isConnectionLost())
+        return e;
+    // the attachment is dead: its handle is let go, the next transaction
+    // attaches again
+    if (db_) {
+        ISC_STATUS_ARRAY st;
+        isc_db_handle h = db_;
+        isc_detach_database(st, &h);
+        db_ = 0;
+    }
+    lost_ = true;
+    return DbError(connectionLostMessage(database()), e.gdsCode(), e.sqlCode());
+}
+
+void Connection::reconnect()
+{
+    try {
+        open();
+    } catch (const DbError& e) {
+        // still away: the connection stays lost, to be tried again
+        lost_ = true;
+        if (e.isConnectionLost() || e.gdsCode() == isc_network_error || e.gdsCode() == isc_conn_lost
+            || e.gdsCode() == isc_shutinprog || e.gdsCode() == isc_connect_reject)
+            throw DbError(connectionLostMessage(database()), isc_network_error, e.sqlCode());
+        throw;
+    }
 }
 
 void Connection::open(const QString& database)
@@ -824,11 +865,13 @@ void Connection::open()
     if (isc_attach_database(st, short(path.size()), path.constData(), &h, short(dpb.size()), dpb.constData()))
         throwAttachStatus(st, database());
     db_ = h;
+    lost_ = false;
     keyCache_.clear();
 }
 
 void Connection::close()
 {
+    lost_ = false;
     if (db_) {
         ISC_STATUS_ARRAY st;
         isc_db_handle h = db_;
@@ -865,12 +908,31 @@ Transaction::Transaction(Connection& conn) : conn_(conn)
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_wait, isc_tpb_lock_timeout, 4, 30, 0, 0, 0};
-    ISC_STATUS_ARRAY st;
-    isc_tr_handle h = 0;
-    auto* db = static_cast<isc_db_handle*>(conn.nativeHandle());
-    if (isc_start_transaction(st, &h, 1, db, short(sizeof tpb), tpb))
-        throwStatus(st);
-    tr_ = h;
+    const auto start = [&] {
+        ISC_STATUS_ARRAY st;
+        isc_tr_handle h = 0;
+        auto* db = static_cast<isc_db_handle*>(conn.nativeHandle());
+        if (isc_start_transaction(st, &h, 1, db, short(sizeof tpb), tpb))
+            throwStatus(st);
+        tr_ = h;
+    };
+    if (conn.isLost())
+        conn.reconnect();
+    try {
+        start();
+    } catch (const DbError& e) {
+        if (!e.isConnectionLost())
+            throw;
+        // the server dropped this attachment while it was idle (a restart):
+        // nothing was sent yet, so attach again and start over
+        conn.translate(e);
+        conn.reconnect();
+        try {
+            start();
+        } catch (const DbError& again) {
+            throw conn.translate(again);
+        }
+    }
 }
 
 Transaction::~Transaction()
@@ -894,8 +956,15 @@ void Transaction::commit()
         throw DbError(QStringLiteral("Transação não está ativa"));
     ISC_STATUS_ARRAY st;
     isc_tr_handle h = tr_;
-    if (isc_commit_transaction(st, &h))
-        throwStatus(st);
+    if (isc_commit_transaction(st, &h)) {
+        try {
+            throwStatus(st);
+        } catch (const DbError& e) {
+            if (e.isConnectionLost())
+                tr_ = 0; // gone with its attachment
+            throw conn_.translate(e);
+        }
+    }
     tr_ = 0;
     auto callbacks = std::move(onCommit_);
     onCommit_.clear();
@@ -1003,6 +1072,15 @@ void Query::setPlanObserver(std::function<void(const QString&, const QString&)> 
 }
 
 void Query::exec()
+{
+    try {
+        run();
+    } catch (const DbError& e) {
+        throw conn_.translate(e);
+    }
+}
+
+void Query::run()
 {
     if (!conn_.isOpen())
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));

@@ -123,7 +123,25 @@ public:
     // Closes, rebuilds the parameter list for `database` and opens.
     void open(const QString& database);
     void close();
+    // Open, or lost and to be attached again at the next transaction.
     bool isOpen() const;
+
+    // A lost server connection (server stopped or restarted, network down)
+    // is found here once, for every statement: the attachment is given up,
+    // the error says so in Portuguese (connectionLostMessage()), and the
+    // next transaction attaches again, so the user's next action works as
+    // soon as the server is back.  Nothing of a transaction that was open is
+    // kept: the server never committed it.  A transaction that cannot start
+    // on an attachment the server dropped while it was idle attaches again
+    // at once, so an idle workstation does not notice the restart.
+    bool isLost() const { return lost_; }
+    // Gives up the attachment and attaches again with the same parameters;
+    // throws DbError (the lost-connection message while the server is away).
+    void reconnect();
+    // The error to report for `e`: a lost connection is marked and becomes
+    // the Portuguese message, anything else is `e` itself.
+    DbError translate(const DbError& e);
+    static QString connectionLostMessage(const QString& database);
     QString database() const { return param(QStringLiteral("Database")); }
 
     // Handle for the implementation.
@@ -135,6 +153,7 @@ public:
 private:
     QStringList params_;
     unsigned int db_ = 0;
+    bool lost_ = false;
     QHash<QString, QStringList> keyCache_;
 };
 
@@ -209,6 +228,8 @@ public:
     static void setPlanObserver(std::function<void(const QString& sql, const QString& plan)> fn);
 
 private:
+    void run();
+
     Connection& conn_;
     Transaction* tr_;
     bool capturePlan_ = false;

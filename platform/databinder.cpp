@@ -1,5 +1,6 @@
 #include "databinder.h"
 
+#include "campovalor.h"
 #include "datagrid.h"
 #include "formatos.h"
 
@@ -153,15 +154,43 @@ void DataBinder::write(const Link& l)
     }
     const FieldKind kind = ds_->fieldKind(i);
     const QString current = textoCampo(ds_->rawValue(i), kind, l.opt.mask);
-    if (text == current)
-        return; // unchanged: keep the exact stored value
-    showing_ = true;
-    struct Reset { bool& b; ~Reset() { b = false; } } reset{showing_};
-    const QString trimmed = text.trimmed();
     const auto invalid = [&]() {
         recusado_ = l.widget;
         throw DbError(TextoValorInvalido(text, l.field));
     };
+    // an amount edit reads its text under its own rule; any other exact
+    // number under the rule of its column
+    const int colScale = ds_->columns().at(i).scale;
+    std::optional<RegraValor> regra;
+    if (l.kind == Kind::Edit)
+        regra = RegraDoCampo(static_cast<QLineEdit*>(l.widget.data()));
+    if (!regra && (kind == FieldKind::Currency || kind == FieldKind::Float) && colScale > 0)
+        regra = RegraValor{l.field, colScale, 15 - colScale, true};
+    if (text == current) {
+        // unchanged: keep the exact stored value, unless it is one the
+        // column cannot hold (a price worked out from a huge cost)
+        const QVariant v = ds_->rawValue(i);
+        if (regra && v.userType() == qMetaTypeId<Decimal>()) {
+            const Decimal d = v.value<Decimal>();
+            if (!ValorNaFaixa(d.rescaled(regra->casas), RegraValor{regra->campo, regra->casas, regra->inteiros, true}))
+                invalid();
+        }
+        return;
+    }
+    showing_ = true;
+    struct Reset { bool& b; ~Reset() { b = false; } } reset{showing_};
+    const QString trimmed = text.trimmed();
+    if (regra && !trimmed.isEmpty()
+        && (kind == FieldKind::Currency || kind == FieldKind::Float || kind == FieldKind::Integer)) {
+        const std::optional<qint64> d = LeValor(trimmed, *regra);
+        if (!d)
+            invalid();
+        if (kind == FieldKind::Integer)
+            ds_->setValue(i, *d);
+        else
+            ds_->setValue(i, QVariant::fromValue(Decimal{*d, regra->casas}));
+        return;
+    }
     switch (kind) {
     case FieldKind::String:
     case FieldKind::Memo:
@@ -196,7 +225,8 @@ void DataBinder::write(const Link& l)
             ds_->setValue(i, QVariant());
             break;
         }
-        const QDate d = formatos::StrToDate(trimmed);
+        const QDate d = l.opt.dataPassada ? formatos::StrToDatePassada(trimmed, QDate::currentDate())
+                                          : formatos::StrToDate(trimmed);
         if (!d.isValid())
             invalid();
         ds_->setValue(i, d);

@@ -26,6 +26,7 @@ QString TextoValorInvalido(const QString& texto, const QString& campo);
 struct BindOptions {
     QString mask;           // display mask of numbers/dates ("##0.00", "00000000" ...)
     bool upperCase = false; // typing converted to upper case
+    bool dataPassada = false; // a date never after today (a two-digit year in the past)
     QString checked = QStringLiteral("X");   // check box values
     QString unchecked = QStringLiteral("N");
 };

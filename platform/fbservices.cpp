@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -257,7 +258,8 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
                            spb.constData())) {
         if (st[1] == isc_login)
             throw DbError(QStringLiteral("O servidor de banco de dados recusou o usuário ou a senha.\n"
-                                         "Confira as variáveis ISC_USER e ISC_PASSWORD desta estação "
+                                         "Confira o usuário e a senha do servidor desta estação (o arquivo Servidor.ini "
+                                         "ao lado do arquivo de configuração, ou ISC_USER e ISC_PASSWORD) "
                                          "(veja o README)."),
                           isc_login);
         lancaStatus(st);
@@ -330,6 +332,20 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     }
 }
 
+bool ServicoBanco::bancoServido(const QString& banco)
+{
+    return destinoServico(banco).servico != "service_mgr";
+}
+
+QString ServicoBanco::backupNoServidor(const QString& banco, const QString& nome, const Saida& saida)
+{
+    const Destino destino = destinoServico(banco);
+    const QString servidor = QString::fromUtf8(destino.servico.left(destino.servico.indexOf(':')));
+    const QString pasta = QFileInfo(destino.caminho).path() + QStringLiteral("/backup/");
+    executa(isc_action_svc_backup, banco, pasta + nome, isc_spb_bkp_no_garbage_collect, saida);
+    return servidor + QLatin1Char(':') + pasta + nome;
+}
+
 void ServicoBanco::geraBackup(const QString& banco, const QString& arquivo, const Saida& saida)
 {
     criaPasta(arquivo);
@@ -338,6 +354,16 @@ void ServicoBanco::geraBackup(const QString& banco, const QString& arquivo, cons
         nomeTemporario(destino.absolutePath(), QLatin1Char('.') + destino.fileName() + QStringLiteral(".XXXXXX"));
     try {
         backup(banco, temporario, saida);
+        // the copy is kept as the database is: the same permissions, and
+        // its group when this user may give it
+        const QString local = caminhoLocal(banco);
+        struct stat st {};
+        if (!bancoServido(local) && ::stat(QFile::encodeName(local).constData(), &st) == 0) {
+            if (::chown(QFile::encodeName(temporario).constData(), uid_t(-1), st.st_gid) != 0) {
+                // another group than this user's own: the file stays in the user's group
+            }
+            ::chmod(QFile::encodeName(temporario).constData(), st.st_mode & 0777);
+        }
         renomeia(temporario, arquivo);
     } catch (...) {
         QFile::remove(temporario);
@@ -374,8 +400,8 @@ ServicoBanco::Restauracao ServicoBanco::restauraBackup(const QString& arquivo, c
             emUso->close();
             r.conexaoFechada = true;
         }
-        const bool existia = QFileInfo::exists(alvo);
-        QFileDevice::Permissions permissoes;
+        struct stat antigo {};
+        const bool existia = ::stat(QFile::encodeName(alvo).constData(), &antigo) == 0;
         if (existia) {
             const int outras = outrasConexoes(alvo);
             if (outras > 0)
@@ -383,11 +409,22 @@ ServicoBanco::Restauracao ServicoBanco::restauraBackup(const QString& arquivo, c
                                              "feche-o nos outros terminais e repita a restauração.")
                                   .arg(alvo)
                                   .arg(outras));
-            permissoes = QFile::permissions(alvo);
+            // the new file takes the old one's owner, group and permissions
+            // (a file the server's user owns stays the server's); when they
+            // cannot be given, the old file stays where it is
+            const QByteArray novo = QFile::encodeName(temporario);
+            struct stat feito {};
+            ::stat(novo.constData(), &feito);
+            if ((feito.st_uid != antigo.st_uid || feito.st_gid != antigo.st_gid)
+                && ::chown(novo.constData(), antigo.st_uid, antigo.st_gid) != 0)
+                throw DbError(QStringLiteral("O banco de dados %1 pertence a outro usuário ou grupo, que o "
+                                             "arquivo restaurado não pode receber: ele não foi substituído.\n"
+                                             "Restaure-o como o dono do arquivo, ou pelo servidor (veja o README, "
+                                             "seção \"Several workstations\").")
+                                  .arg(alvo));
+            ::chmod(novo.constData(), antigo.st_mode & 07777);
         }
         renomeia(temporario, alvo);
-        if (existia)
-            QFile::setPermissions(alvo, permissoes);
     } catch (const DbError& e) {
         QFile::remove(temporario);
         reabre();

@@ -637,6 +637,24 @@ QDate StrToDate(const QString& text, const QDate& hoje)
     return QDate(ano, m.captured(2).toInt(), m.captured(1).toInt());
 }
 
+QDate StrToDatePassada(const QString& text, const QDate& hoje)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2})$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return StrToDate(text, hoje);
+    const int dia = m.captured(1).toInt();
+    const int mes = m.captured(2).toInt();
+    int ano = hoje.year() / 100 * 100 + m.captured(3).toInt();
+    if (ano > hoje.year())
+        ano -= 100;
+    QDate d(ano, mes, dia);
+    // later this year (or a day this year lacks, 29/02): a century before
+    if (!d.isValid() || d > hoje)
+        d = QDate(ano - 100, mes, dia);
+    return d;
+}
+
 // ---------------------------------------------------------------------------
 // Reading numbers.
 

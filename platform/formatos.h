@@ -69,6 +69,11 @@ std::optional<double> StrToFloat(const QString& text, const FormatSettings& fs =
 QString DateToStr(const QDate& d);
 QDate StrToDate(const QString& text);
 QDate StrToDate(const QString& text, const QDate& hoje);
+// A date that cannot be after `hoje` (a birth date): a two-digit year is the
+// latest year with those last digits that leaves the date on or before
+// `hoje` ("31/12/75" is 1975 in 2026, "01/01/26" is 2026, "31/12/26" on
+// 12/12/2026 is 1926).  Four-digit years are taken as typed.
+QDate StrToDatePassada(const QString& text, const QDate& hoje);
 // Long time "hh:nn:ss"; date and time as FormatDateTime "c".
 QString TimeToStr(const QTime& t);
 QString DateTimeToStr(const QDateTime& dt);

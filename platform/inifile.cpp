@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "arquivoexterno.h"
 #include "codepage.h"
 
 #include <QDir>
@@ -44,12 +45,13 @@ bool IniFile::exists() const
 void IniFile::load()
 {
     lines_.clear();
-    QFile f(path_);
-    if (!f.exists())
+    indice_.reset();
+    if (!QFile::exists(path_))
         return;
-    if (!f.open(QIODevice::ReadOnly))
-        throw IniError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path_, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    const arquivoexterno::Resultado r = arquivoexterno::le(path_, kMaxBytesIni, &bytes);
+    if (!r.ok())
+        throw IniError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path_, r.motivo));
     // Files written by the older Windows program are in its code page
     // (Windows-1252); anything that is not valid UTF-8 is read as such and
     // written back the same way.
@@ -93,23 +95,48 @@ void IniFile::save() const
         throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, f.errorString()));
 }
 
+const IniFile::Indice& IniFile::indice() const
+{
+    if (indice_)
+        return *indice_;
+    // One pass over the lines: the first block of each section, and in it
+    // the first line of each key, as a search from the top would find them.
+    auto i = std::make_shared<Indice>();
+    Secao* atual = nullptr;
+    for (int n = 0; n < lines_.size(); ++n) {
+        const QString& l = lines_[n];
+        if (isSection(l)) {
+            const QString nome = sectionName(l).toCaseFolded();
+            atual = i->contains(nome) ? nullptr : &(*i)[nome];
+            if (atual)
+                atual->linha = n;
+            continue;
+        }
+        if (!atual)
+            continue;
+        const QString k = keyOf(l);
+        if (!k.isEmpty())
+            atual->chaves.insert(k.toCaseFolded(), n); // insert keeps the first
+    }
+    indice_ = i;
+    ++passes_;
+    return *indice_;
+}
+
 int IniFile::sectionLine(const QString& section) const
 {
-    for (int i = 0; i < lines_.size(); ++i)
-        if (isSection(lines_[i]) && sectionName(lines_[i]).compare(section, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const Indice& i = indice();
+    const auto it = i.constFind(section.toCaseFolded());
+    return it == i.cend() ? -1 : it->linha;
 }
 
 int IniFile::keyLine(const QString& section, const QString& key) const
 {
-    const int s = sectionLine(section);
-    if (s < 0)
+    const Indice& i = indice();
+    const auto it = i.constFind(section.toCaseFolded());
+    if (it == i.cend())
         return -1;
-    for (int i = s + 1; i < lines_.size() && !isSection(lines_[i]); ++i)
-        if (keyOf(lines_[i]).compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return it->chaves.value(key.toCaseFolded(), -1);
 }
 
 bool IniFile::hasKey(const QString& section, const QString& key) const
@@ -144,11 +171,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
         throw IniError(QStringLiteral("Valor inválido para a chave %1").arg(key));
-    const QStringList before = lines_;
+    const QStringList before = lote_ ? QStringList() : lines_;
     const QString line = key + QLatin1Char('=') + value;
     const int k = keyLine(section, key);
     if (k >= 0) {
-        lines_[k] = line;
+        lines_[k] = line; // the same key on the same line: the index holds
     } else {
         int s = sectionLine(section);
         if (s < 0) {
@@ -165,13 +192,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             ++end;
         }
         lines_.insert(lastKey + 1, line);
+        indice_.reset();
     }
-    try {
-        save();
-    } catch (...) {
-        lines_ = before;
-        throw;
-    }
+    gravaOuDesfaz(before);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
@@ -179,12 +202,41 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     const int k = keyLine(section, key);
     if (k < 0)
         return;
-    const QStringList before = lines_;
+    const QStringList before = lote_ ? QStringList() : lines_;
     lines_.removeAt(k);
+    indice_.reset();
+    gravaOuDesfaz(before);
+}
+
+void IniFile::gravaOuDesfaz(const QStringList& before)
+{
+    if (lote_)
+        return; // written once at the end of the batch
     try {
         save();
     } catch (...) {
         lines_ = before;
+        indice_.reset();
+        throw;
+    }
+}
+
+void IniFile::emLote(const std::function<void()>& alteracoes)
+{
+    if (lote_) {
+        alteracoes();
+        return;
+    }
+    const QStringList before = lines_;
+    lote_ = true;
+    try {
+        alteracoes();
+        lote_ = false;
+        save();
+    } catch (...) {
+        lote_ = false;
+        lines_ = before;
+        indice_.reset();
         throw;
     }
 }

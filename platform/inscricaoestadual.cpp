@@ -155,7 +155,16 @@ bool go(const QString& s, const Digitos& d)
     const int ab = s.left(2).toInt();
     if (!(ab == 10 || ab == 11 || ab == 15 || (ab >= 20 && ab <= 29)))
         return false;
-    return noveDigitosPadrao(d);
+    // remainder 0 gives 0; remainder 1 gives 1 for the bases 10103105 to
+    // 10119997 and 0 for the others; else 11 - remainder
+    const int resto = somaCiclica(d, 0, 8, 9) % 11;
+    const int base = s.left(8).toInt();
+    int dv = 11 - resto;
+    if (resto == 0)
+        dv = 0;
+    else if (resto == 1)
+        dv = base >= 10103105 && base <= 10119997 ? 1 : 0;
+    return dv == d[8];
 }
 
 bool ma(const QString& s, const Digitos& d)
@@ -368,4 +377,80 @@ int ConsisteInscricaoEstadual(const QString& ie, const QString& uf)
         d.push_back(c.unicode() - '0');
     }
     return (*regra)(s, d) ? IE_VALIDA : IE_INVALIDA;
+}
+
+// ---------------------------------------------------------------------------
+// Shapes shown on screen.
+
+namespace {
+
+// The shapes of each state's numbers now issued ("*" a digit, any other
+// character written as it stands); the first is the state's usual mask.
+const QHash<QString, QStringList>& formatos()
+{
+    static const QHash<QString, QStringList> f = {
+        {"AC", {"**.***.***/***-**"}},
+        {"AL", {"*********"}},
+        {"AP", {"*********"}},
+        {"AM", {"**.***.***-*"}},
+        {"BA", {"******-**"}},
+        {"CE", {"********-*"}},
+        {"DF", {"***********-**"}},
+        {"ES", {"*********"}},
+        {"GO", {"**.***.***-*"}},
+        {"MA", {"*********"}},
+        {"MT", {"**********-*", "**.***.***-*"}},
+        {"MS", {"*********"}},
+        {"MG", {"***.***.***/****"}},
+        {"PA", {"**-******-*"}},
+        {"PB", {"********-*"}},
+        {"PR", {"********-**"}},
+        {"PE", {"**.*.***.*******-*", "*******-**"}},
+        {"PI", {"*********"}},
+        {"RJ", {"**.***.**-*"}},
+        {"RN", {"**.***.***-*", "**.*.***.***-*"}},
+        {"RS", {"***/*******"}},
+        {"RO", {"***.*****-*", "*************-*"}},
+        {"RR", {"********-*"}},
+        {"SC", {"***.***.***"}},
+        {"SP", {"***.***.***.***"}},
+        {"SE", {"**.***.***-*"}},
+        {"TO", {"***********", "*********"}},
+    };
+    return f;
+}
+
+QString aplica(const QString& mascara, const QString& texto)
+{
+    QString out;
+    qsizetype p = 0;
+    for (const QChar m : mascara) {
+        if (m == QLatin1Char('*')) {
+            if (p < texto.size())
+                out += texto[p];
+            ++p;
+        } else {
+            out += m;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString MascaraInscricaoEstadual(const QString& ie, const QString& uf)
+{
+    const QString estado = uf.trimmed().toUpper();
+    const auto it = formatos().constFind(estado);
+    if (it == formatos().constEnd())
+        return ie;
+    // São Paulo's rural producer: P-01100424.3/002
+    if (estado == QLatin1String("SP") && ie.size() == 13 && ie.startsWith(QLatin1Char('P')))
+        return aplica(QStringLiteral("P-********.*/***"), ie.mid(1));
+    // the shape whose digits are as many as the number's
+    for (const QString& m : *it)
+        if (m.count(QLatin1Char('*')) == ie.size())
+            return aplica(m, ie);
+    // any other length: the usual mask, four more characters unseparated
+    return aplica(it->first() + QStringLiteral("****"), ie).trimmed();
 }

@@ -18,3 +18,10 @@ int ConsisteInscricaoEstadual(const QString& ie, const QString& uf);
 
 // The 27 state codes, sorted.
 const QStringList& UnidadesFederativas();
+
+// The registration `ie` (digits, or "P" and twelve digits for a rural
+// producer of SP) in the shape its state shows for a number of that length:
+// "0000000062521-3" (RO), "7654321-88" (PE), "P-01100424.3/002" (SP).  A
+// length no shape of the state has gets the state's usual mask with up to
+// four more characters after it; an unknown state gives `ie` unchanged.
+QString MascaraInscricaoEstadual(const QString& ie, const QString& uf);

@@ -1,5 +1,7 @@
 #include "jpeg.h"
 
+#include "arquivoexterno.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -94,6 +96,7 @@ struct Decoder {
     ErrorManager err;
     jpeg_progress_mgr progresso;
     const QByteArray* dados = nullptr;
+    QSize caber; // when valid: decoded at the smallest scale still as large as this fit
     QImage imagem;
     std::vector<unsigned char> linhaCmyk;
     bool criado = false;
@@ -123,6 +126,17 @@ bool runDecoder(Decoder& d)
         std::snprintf(d.err.mensagem, sizeof d.err.mensagem, "imagem grande demais (%lldx%lld)",
                       static_cast<long long>(larguraDeclarada), static_cast<long long>(alturaDeclarada));
         return false;
+    }
+    if (d.caber.isValid() && !d.caber.isEmpty()) {
+        // libjpeg scales by 1/2, 1/4 or 1/8 while decoding: the largest of
+        // those whose result still covers the fit.
+        const double f = qMin(double(d.caber.width()) / double(larguraDeclarada),
+                              double(d.caber.height()) / double(alturaDeclarada));
+        unsigned int denom = 1;
+        while (denom < 8 && f * (denom * 2) <= 1.0)
+            denom *= 2;
+        d.cinfo.scale_num = 1;
+        d.cinfo.scale_denom = denom;
     }
     const bool cinza = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
@@ -247,14 +261,14 @@ QByteArray encode(const QImage& imagem, int qualidade, QString* erro)
     return resultado;
 }
 
-QImage decode(const QByteArray& dados, QString* erro)
+namespace {
+// A JPEG's picture, decoded at the smallest scale still covering `caber`
+// when that is valid.
+QImage decodeJpeg(const QByteArray& dados, const QSize& caber, QString* erro)
 {
-    if (!hasSignature(dados)) {
-        setError(erro, QStringLiteral("não é uma imagem JPEG"));
-        return {};
-    }
     Decoder d;
     d.dados = &dados;
+    d.caber = caber;
     const bool ok = runDecoder(d);
     if (d.criado)
         jpeg_destroy_decompress(&d.cinfo);
@@ -262,7 +276,17 @@ QImage decode(const QByteArray& dados, QString* erro)
         setError(erro, QString::fromLocal8Bit(d.err.mensagem));
         return {};
     }
-    return d.imagem;
+    return std::move(d.imagem);
+}
+} // namespace
+
+QImage decode(const QByteArray& dados, QString* erro)
+{
+    if (!hasSignature(dados)) {
+        setError(erro, QStringLiteral("não é uma imagem JPEG"));
+        return {};
+    }
+    return decodeJpeg(dados, QSize(), erro);
 }
 
 bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* erro)
@@ -280,18 +304,13 @@ bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* 
 
 bool readFile(const QString& arquivo, QByteArray* dados, QString* erro)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(erro, f.errorString());
+    const arquivoexterno::Resultado r = arquivoexterno::le(arquivo, kMaxBytesArquivo, dados);
+    if (r.falha == arquivoexterno::Falha::GrandeDemais) {
+        setError(erro, QStringLiteral("arquivo grande demais para uma imagem (%1 bytes)").arg(r.tamanho));
         return false;
     }
-    if (f.size() > kMaxBytesArquivo) {
-        setError(erro, QStringLiteral("arquivo grande demais para uma imagem (%1 bytes)").arg(f.size()));
-        return false;
-    }
-    *dados = f.readAll();
-    if (dados->size() != f.size()) {
-        setError(erro, f.errorString());
+    if (!r.ok()) {
+        setError(erro, r.motivo);
         return false;
     }
     return true;
@@ -338,6 +357,19 @@ QImage loadPicture(const QString& arquivo, QString* erro)
     if (!readFile(arquivo, &dados, erro))
         return {};
     return decodePicture(dados, erro);
+}
+
+QImage loadPictureFitting(const QString& arquivo, const QSize& caber, QString* erro)
+{
+    QByteArray dados;
+    if (!readFile(arquivo, &dados, erro))
+        return {};
+    if (!caber.isValid() || caber.isEmpty())
+        return decodePicture(dados, erro);
+    const QImage imagem = hasSignature(dados) ? decodeJpeg(dados, caber, erro) : decodePicture(dados, erro);
+    if (imagem.isNull() || (imagem.width() <= caber.width() && imagem.height() <= caber.height()))
+        return imagem;
+    return imagem.scaled(caber, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace jpeg

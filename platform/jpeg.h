@@ -45,5 +45,9 @@ bool readFile(const QString& arquivo, QByteArray* dados, QString* erro = nullptr
 // readers, under the same limits); a null image when it cannot be read.
 QImage decodePicture(const QByteArray& dados, QString* erro = nullptr);
 QImage loadPicture(const QString& arquivo, QString* erro = nullptr);
+// The same picture made no larger than `caber` (aspect kept, never
+// enlarged): a JPEG is decoded at a reduced scale where it can be, so a
+// huge picture never takes its full size in memory.
+QImage loadPictureFitting(const QString& arquivo, const QSize& caber, QString* erro = nullptr);
 
 } // namespace jpeg

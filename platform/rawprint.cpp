@@ -2,8 +2,15 @@
 
 #include "inifile.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -45,6 +52,15 @@ std::function<int(int)>& statusReader()
     return reader;
 }
 
+std::function<int(const QString&)>& rawReader()
+{
+    static std::function<int(const QString&)> reader;
+    return reader;
+}
+
+// The longest a job is followed after the hand-over.
+constexpr int kFollowMs = 30000;
+
 // "LPT1", "lpt2:", "COM3", "PRN" -> kind and number ("PRN" is LPT1).
 bool splitPort(const QString& port, QString* kind, int* number)
 {
@@ -71,21 +87,27 @@ bool exists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-int driverStatus(int number)
+// The raw status byte the device's driver gives (LPGETSTATUS, which both
+// the lp and the usblp driver answer); -1 when it cannot be read.
+int ioctlStatus(const QString& device)
 {
-    const QByteArray dev = QFile::encodeName(devicePath(QStringLiteral("LPT%1").arg(number)));
+    const QByteArray dev = QFile::encodeName(device);
     const int fd = ::open(dev.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
     int raw = 0;
     const int r = ::ioctl(fd, LPGETSTATUS, &raw);
     ::close(fd);
-    if (r < 0)
+    return r < 0 ? -1 : raw & 0xFF;
+}
+
+int driverStatus(int number)
+{
+    const QString device = devicePath(QStringLiteral("LPT%1").arg(number));
+    const int raw = rawReader() ? rawReader()(device) : ioctlStatus(device);
+    if (raw < 0)
         return -1;
-    // The driver gives the port's status register; the firmware service
-    // reports it with the acknowledge and error bits inverted and the
-    // reserved bits cleared.
-    return (raw ^ 0x48) & 0xF8;
+    return decodePortStatus(portKind(device), raw);
 }
 
 } // namespace
@@ -313,6 +335,40 @@ int parallelPortStatus(int number)
 
 void setParallelPortStatusReader(std::function<int(int)> reader) { statusReader() = std::move(reader); }
 
+PortKind portKind(const QString& device)
+{
+    return device.startsWith(deviceFolder() + QStringLiteral("/usb/")) ? PortKind::Usb : PortKind::Parallel;
+}
+
+int decodePortStatus(PortKind kind, int raw)
+{
+    if (kind == PortKind::Parallel) {
+        // The firmware service reports the status register with the
+        // acknowledge and error bits inverted and the reserved bits cleared.
+        return (raw ^ 0x48) & 0xF8;
+    }
+    constexpr int paperEmpty = 0x20, selected = 0x10, notError = 0x08;
+    if (raw & paperEmpty)
+        return 0x38;
+    if ((raw & selected) && (raw & notError))
+        return 0x90;
+    return 0x18;
+}
+
+void setRawStatusReader(std::function<int(const QString&)> reader) { rawReader() = std::move(reader); }
+
+void waitResponsive(int ms, bool userInput)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread()) {
+        QThread::msleep(ulong(ms));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
 // --------------------------------------------------------------- spooler
 
 namespace {
@@ -329,19 +385,256 @@ int lastJobOf(const QByteArray& printer)
 }
 } // namespace
 
-int printFile(const QString& printer, const QString& file, const QString& title, QString* error)
+namespace {
+
+// The spooler's last failure on this thread, as it words it.
+QString lastSpoolerError()
 {
+    const QString reason = QString::fromUtf8(cupsLastErrorString());
+    return reason.isEmpty() ? QString::fromUtf8(ippErrorString(cupsLastError())) : reason;
+}
+
+// The address of a queue ("printers") or a class of queues ("classes"), or
+// of a job ("jobs", by number).
+QByteArray ippUri(const char* kind, const QByteArray& name)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/%s/%s", kind,
+                     name.constData());
+    return QByteArray(uri);
+}
+
+QString textOf(ipp_t* response, const char* name)
+{
+    ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const char* v = a ? ippGetString(a, 0, nullptr) : nullptr;
+    return v ? QString::fromUtf8(v).trimmed() : QString();
+}
+
+// A wait cursor from the first wait to the end of the scope (GUI only).
+class WaitCursor {
+public:
+    WaitCursor() = default;
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    void show()
+    {
+        if (!shown_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            shown_ = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (shown_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool shown_ = false;
+};
+
+struct JobState {
+    bool known = false;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    QString message; // job-printer-state-message
+};
+
+JobState jobState(int job)
+{
+    JobState j;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 ippUri("jobs", QByteArray::number(job)).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+            j.known = true;
+            j.state = ipp_jstate_t(ippGetInteger(a, 0));
+        }
+        j.message = textOf(response, "job-printer-state-message");
+    }
+    ippDelete(response);
+    return j;
+}
+
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral(": ") + reason;
+}
+
+QString sentence(const QString& text)
+{
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
+// What keeps `printer` from taking a job: a phrase to follow "não aceitou o
+// trabalho: " and the whole sentence; both empty when it takes jobs.
+struct Problem {
+    QString phrase, message;
+};
+
+Problem problemOf(const QString& printer)
+{
+    const QueueState q = queueState(printer);
+    if (!q.serverUp)
+        return {QStringLiteral("o serviço de impressão (CUPS) não está funcionando neste computador"),
+                QStringLiteral("O serviço de impressão (CUPS) não está funcionando neste computador "
+                               "(fila \"%1\").")
+                    .arg(printer)};
+    if (!q.exists)
+        return {QStringLiteral("a fila não existe neste computador"),
+                QStringLiteral("A fila de impressão \"%1\" não existe neste computador.").arg(printer)};
+    if (!q.accepting)
+        return {withReason(QStringLiteral("a fila não está aceitando trabalhos"), q.message),
+                sentence(withReason(
+                    QStringLiteral("A fila de impressão \"%1\" não está aceitando trabalhos").arg(printer),
+                    q.message))};
+    return {};
+}
+
+// The queue's problem, else the spooler's own words for a refusal.
+Problem refusalOf(const QString& printer)
+{
+    Problem p = problemOf(printer);
+    if (p.message.isEmpty()) {
+        p.phrase = lastSpoolerError();
+        p.message = sentence(withReason(QStringLiteral("A fila de impressão \"%1\" recusou o trabalho").arg(printer),
+                                        p.phrase));
+    }
+    return p;
+}
+
+} // namespace
+
+QueueState queueState(const QString& printer)
+{
+    QueueState q;
+    const QByteArray name = printer.toUtf8();
+    auto ask = [&name](const char* kind) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, ippUri(kind, name).constData());
+        static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    };
+    ipp_t* response = ask("printers");
+    if (response && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
+        ippDelete(response);
+        response = ask("classes");
+    }
+    if (!response) {
+        // No answer at all: the server is not there (a missing socket, a
+        // refused connection).
+        q.serverUp = false;
+        return q;
+    }
+    if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+        q.exists = true;
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            q.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            q.accepting = ippGetBoolean(a, 0);
+        q.message = textOf(response, "printer-state-message");
+    }
+    ippDelete(response);
+    return q;
+}
+
+QString queueProblem(const QString& printer)
+{
+    if (printer.isEmpty())
+        return QStringLiteral("Nenhuma impressora selecionada.");
+    return problemOf(printer).message;
+}
+
+JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting)
+{
+    const QDeadlineTimer deadline(kFollowMs);
+    WaitCursor cursor;
+    JobOutcome out;
+    auto finish = [&](JobOutcome::State state, const QString& phrase, const QString& message) {
+        out.state = state;
+        out.reason = phrase;
+        out.message = message;
+        return out;
+    };
+    for (int round = 0;; ++round) {
+        const JobState j = jobState(job);
+        if (!j.known || j.state == IPP_JSTATE_COMPLETED)
+            return out; // printed (a job no longer listed was purged when done)
+        if (j.state == IPP_JSTATE_ABORTED || j.state == IPP_JSTATE_CANCELED) {
+            // The queue's own reason first: a backend's error line lands there.
+            const QueueState q = queueState(printer);
+            const QString reason = q.message.isEmpty() ? j.message : q.message;
+            if (j.state == IPP_JSTATE_ABORTED)
+                return finish(JobOutcome::Failed, withReason(QStringLiteral("o trabalho falhou"), reason),
+                              sentence(withReason(
+                                  QStringLiteral("A impressão na fila \"%1\" falhou").arg(printer), reason)));
+            return finish(JobOutcome::Failed, withReason(QStringLiteral("o trabalho foi cancelado"), reason),
+                          sentence(withReason(
+                              QStringLiteral("O trabalho foi cancelado na fila \"%1\"").arg(printer), reason)));
+        }
+        const QueueState q = queueState(printer);
+        if (j.state == IPP_JSTATE_HELD) {
+            const QString reason = q.message.isEmpty() ? j.message : q.message;
+            return finish(JobOutcome::Stopped, withReason(QStringLiteral("o trabalho ficou retido"), reason),
+                          sentence(withReason(
+                              QStringLiteral("O trabalho ficou retido na fila de impressão \"%1\"").arg(printer),
+                              reason)));
+        }
+        if (q.stopped) {
+            const QString stopped = withReason(QStringLiteral("a fila está parada"), q.message);
+            return finish(
+                JobOutcome::Stopped, stopped,
+                sentence(withReason(QStringLiteral("A fila de impressão \"%1\" está parada").arg(printer), q.message))
+                    + QStringLiteral("\nO trabalho ficou na fila e será impresso quando ela for reativada."));
+        }
+        // Still pending or printing on a running queue: look again shortly,
+        // until the follow time is over (the job then goes on by itself).
+        if (deadline.hasExpired() || (keepWaiting && !keepWaiting()))
+            return out;
+        cursor.show();
+        waitResponsive(round < 10 ? 50 : 200, bool(keepWaiting));
+    }
+}
+
+int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
+              QString* refusal)
+{
+    auto fail = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return 0;
+    };
+    auto refused = [&](const Problem& p) {
+        if (refusal)
+            *refusal = p.phrase;
+        return fail(p.message);
+    };
+    if (refusal)
+        refusal->clear();
+    if (printer.isEmpty())
+        return fail(queueProblem(printer));
+    if (const Problem p = problemOf(printer); !p.message.isEmpty())
+        return refused(p);
     const int job = cupsPrintFile(printer.toUtf8().constData(), QFile::encodeName(file).constData(),
                                   title.toUtf8().constData(), 0, nullptr);
-    if (job <= 0 && error)
-        *error = QString::fromUtf8(cupsLastErrorString());
-    return qMax(job, 0);
+    if (job <= 0)
+        return refused(refusalOf(printer));
+    const JobOutcome o = followJob(printer, job);
+    if (o.state != JobOutcome::Done)
+        return fail(o.message);
+    return job;
 }
 
 void SpoolerCheck::begin(const QString& printer)
 {
     printer_ = printer.toUtf8();
     active_ = !printer_.isEmpty();
+    held_ = refused_ = false;
+    message_.clear();
     lastJob_ = active_ ? lastJobOf(printer_) : 0;
 }
 
@@ -350,31 +643,29 @@ QString SpoolerCheck::end()
     if (!active_)
         return {};
     active_ = false;
+    const QString printer = QString::fromUtf8(printer_);
     // The print system's own request is the last one this thread made.
-    const ipp_status_t status = cupsLastError();
-    const QString reason = QString::fromUtf8(cupsLastErrorString());
-    if (status > IPP_STATUS_OK_CONFLICTING)
-        return reason.isEmpty() ? QString::fromUtf8(ippErrorString(status)) : reason;
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        const Problem p = refusalOf(printer);
+        refused_ = true;
+        message_ = p.message;
+        return p.phrase;
+    }
     cups_job_t* jobs = nullptr;
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer_.constData(), 0, CUPS_WHICHJOBS_ALL);
-    bool found = false;
-    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    int job = 0;
     for (int i = 0; i < n; ++i) {
-        if (jobs[i].id > lastJob_) {
-            found = true;
-            state = jobs[i].state;
-        }
+        if (jobs[i].id > lastJob_)
+            job = qMax(job, jobs[i].id);
     }
     cupsFreeJobs(n, jobs);
-    // A job already done may have left the list: only a job the queue holds
-    // as stopped short counts as failed.
-    if (!found)
+    // A job already done may have left the list.
+    if (job == 0)
         return {};
-    if (state == IPP_JSTATE_ABORTED)
-        return QStringLiteral("o trabalho foi interrompido pela fila");
-    if (state == IPP_JSTATE_CANCELED)
-        return QStringLiteral("o trabalho foi cancelado");
-    return {};
+    const JobOutcome o = followJob(printer, job);
+    held_ = o.state == JobOutcome::Stopped;
+    message_ = o.message;
+    return o.reason;
 }
 
 SpoolJob::~SpoolJob()
@@ -390,19 +681,20 @@ bool SpoolJob::start(const QString& printer, const QString& title)
     started_ = false;
     printer_ = printer.toUtf8();
     const QByteArray t = title.isEmpty() ? QByteArrayLiteral("TextPrint") : title.toUtf8();
-    if (printer_.isEmpty()) {
-        error_ = QStringLiteral("Nenhuma impressora selecionada");
+    error_ = queueProblem(printer);
+    if (!error_.isEmpty())
         return false;
-    }
+    // Whatever the spooler says, the queue's problem when there is one.
+    auto failure = [this] { return refusalOf(QString::fromUtf8(printer_)).message; };
     job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, printer_.constData(), t.constData(), 0, nullptr);
     if (job_ <= 0) {
         job_ = 0;
-        error_ = QString::fromUtf8(cupsLastErrorString());
+        error_ = failure();
         return false;
     }
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer_.constData(), job_, t.constData(), CUPS_FORMAT_RAW, 1)
         != HTTP_STATUS_CONTINUE) {
-        error_ = QString::fromUtf8(cupsLastErrorString());
+        error_ = failure();
         cancel();
         return false;
     }
@@ -417,7 +709,9 @@ bool SpoolJob::send()
     const http_status_t st = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer_.constData(), size_t(buffer_.size()));
     buffer_.clear();
     if (st != HTTP_STATUS_CONTINUE) {
-        error_ = QString::fromUtf8(cupsLastErrorString());
+        error_ = sentence(withReason(QStringLiteral("A fila de impressão \"%1\" não recebeu o trabalho")
+                                         .arg(QString::fromUtf8(printer_)),
+                                     lastSpoolerError()));
         return false;
     }
     return true;
@@ -433,21 +727,25 @@ bool SpoolJob::write(const QByteArray& bytes)
     return true;
 }
 
-bool SpoolJob::finish()
+bool SpoolJob::finish(const std::function<bool()>& keepWaiting)
 {
     if (!started_)
         return false;
     const bool sent = send();
     const ipp_status_t st = cupsFinishDocument(CUPS_HTTP_DEFAULT, printer_.constData());
     started_ = false;
+    const int job = job_;
     job_ = 0;
     if (!sent)
         return false;
+    const QString printer = QString::fromUtf8(printer_);
     if (st > IPP_STATUS_OK_CONFLICTING) {
-        error_ = QString::fromUtf8(cupsLastErrorString());
+        error_ = refusalOf(printer).message;
         return false;
     }
-    return true;
+    const JobOutcome o = followJob(printer, job, keepWaiting);
+    error_ = o.message;
+    return o.state == JobOutcome::Done;
 }
 
 void SpoolJob::cancel()

@@ -94,25 +94,94 @@ private:
 
 // Status byte of parallel port 1-4, in the layout of the classic firmware
 // printer service (0x90 ready, 0x38 out of paper, 0x20 switched off, 0x18
-// off line), read from the lp driver; -1 when it cannot be read here.
+// off line), read from the port's driver; -1 when it cannot be read here.
+// The port's device tells how its driver answers: a parallel port (lp)
+// gives its status register, a USB printer (usb/lp) the USB printer class's
+// status byte; each is decoded by its own rule.
 int parallelPortStatus(int number);
 // Replaces the status source (tests); an empty function restores the driver.
 void setParallelPortStatusReader(std::function<int(int number)> reader);
 
-// Hands a file (a PDF, a PostScript or a raw job) to a spooler queue: the
-// job number, or 0 with the spooler's reason in `error`.
-int printFile(const QString& printer, const QString& file, const QString& title, QString* error);
+enum class PortKind { Parallel, Usb };
+// The kind of printer device at `device` (a path under the device folder).
+PortKind portKind(const QString& device);
+// A driver's raw status byte in the firmware service's layout.
+//  Parallel: the status register (bit 7 not busy, 6 acknowledge, 5 paper
+//  end, 4 selected, 3 not error), with acknowledge and error inverted.
+//  USB: bit 5 paper empty, bit 4 selected, bit 3 not error; there is no
+//  busy line: out of paper gives 0x38, selected without error 0x90, any
+//  other state 0x18 (off line).
+int decodePortStatus(PortKind kind, int raw);
+// Replaces the reading of a device's raw status byte (tests: a fake device
+// in a folder of their own); an empty function restores the driver's ioctl.
+void setRawStatusReader(std::function<int(const QString& device)> reader);
 
-// Whether the spooler took a document that the print system (a QPrinter on a
-// CUPS queue) handed over: begin() before the document starts, end() right
-// after it was handed over.  end() gives an empty text when the queue took
-// the job, else the spooler's reason.
+// Runs the event loop for `ms` milliseconds (the windows stay alive, and
+// with `userInput` false the keyboard and mouse wait until it is over), or
+// sleeps when there is no application on this thread.
+void waitResponsive(int ms, bool userInput = true);
+
+// ---- what the spooler says about a queue ----
+struct QueueState {
+    bool serverUp = true;  // the print server answered
+    bool exists = false;   // it knows the queue
+    bool stopped = false;  // the queue is stopped (paused, or by an error)
+    bool accepting = true; // it takes new jobs
+    QString message;       // printer-state-message: the queue's own reason
+};
+QueueState queueState(const QString& printer);
+// Why a job cannot be handed to `printer`, in Portuguese: no print server,
+// no such queue, or a queue not accepting jobs (with its reason).  Empty
+// when the queue takes jobs.
+QString queueProblem(const QString& printer);
+
+// ---- following a job the spooler took ----
+struct JobOutcome {
+    enum State {
+        Done,     // completed, or still being printed when the wait ended
+        Stopped,  // waiting in a stopped queue, or held
+        Failed,   // aborted or cancelled by the spooler
+    };
+    State state = Done;
+    QString message; // for the user (Portuguese, naming the queue), empty for Done
+    QString reason;  // the same as a phrase ("o trabalho falhou: ...")
+};
+// Follows job `job` of `printer` until it completed, failed, or waits in a
+// stopped queue, for at most 30 s, under a wait cursor; the
+// event loop runs in between.  `keepWaiting` (optional: a progress form
+// with a cancel button) is asked between two looks: false ends the wait
+// (the job stays with the spooler).  Without it the windows repaint but
+// take no clicks or keys until the wait is over.
+JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting = {});
+
+// Hands a file (a PDF, a PostScript or a raw job) to a spooler queue and
+// follows it: the job number, or 0 with the reason in `error` (a sentence
+// naming the queue: its problem, or what became of the job).  When the
+// queue did not take the job at all, `refusal` gets the reason as a phrase.
+int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
+              QString* refusal = nullptr);
+
+// Whether the spooler took and printed a document that the print system (a
+// QPrinter on a CUPS queue) handed over: begin() before the document starts,
+// end() right after it was handed over.  end() follows the job and gives
+// an empty text when the queue took it and it printed (or is printing),
+// else the reason; held() tells a job kept in a stopped queue (it prints
+// once the queue is started again) from one refused or failed.
 class SpoolerCheck {
 public:
     void begin(const QString& printer);
+    // The reason as a phrase (lower case, without the queue's name).
     QString end();
+    // After end(): the whole sentence for the user, naming the queue; whether
+    // the queue refused the job at the hand-over; whether it keeps the job.
+    QString message() const { return message_; }
+    bool refused() const { return refused_; }
+    bool held() const { return held_; }
 
 private:
+    QString message_;
+    bool refused_ = false;
+    bool held_ = false;
     QByteArray printer_;
     int lastJob_ = 0;
     bool active_ = false;
@@ -129,11 +198,13 @@ public:
 
     bool start(const QString& printer, const QString& title);
     bool write(const QByteArray& bytes);
-    bool finish();
+    // Completes the document and follows the job (followJob); false with
+    // errorText() when it was refused, failed or waits in a stopped queue.
+    bool finish(const std::function<bool()>& keepWaiting = {});
     void cancel();
     int jobId() const { return job_; }
     bool isOpen() const { return job_ > 0; }
-    // The spooler's text for the last failure.
+    // The reason of the last failure, in Portuguese, naming the queue.
     QString errorText() const { return error_; }
 
 private:

@@ -85,8 +85,10 @@ void TFrmCliente::montaTela()
     EdTel3 = criaEdit(QStringLiteral("EdTel3"), QStringLiteral("Celular"), QStringLiteral("TELEFONE03CLI"), livre, kTamanhoTelefone, 1);
     EdFantasia = criaEdit(QStringLiteral("EdFantasia"), QStringLiteral("Nome Fantasia"), QStringLiteral("NOMFANTASIA"), up, 40, 1);
     EdContato = criaEdit(QStringLiteral("EdContato"), QStringLiteral("Nome Contato"), QStringLiteral("NOMCOMPRADOR"), up, 40, 1);
+    BindOptions nascimento;
+    nascimento.dataPassada = true; // "31/12/75" was born in 1975
     EdNascimento = criaEdit(QStringLiteral("EdNascimento"), QStringLiteral("Data de Nascimento"),
-                            QStringLiteral("DATANASCIMENTO"), livre, 10, 1);
+                            QStringLiteral("DATANASCIMENTO"), nascimento, 10, 1);
     EdUltima = criaEdit(QStringLiteral("EdUltima"), QStringLiteral("Último Serviço"), QStringLiteral("ULTIMACOMPRA"),
                         livre, 0, 1);
     EdUltima->setReadOnly(true);
@@ -98,13 +100,7 @@ void TFrmCliente::montaTela()
     InstalaDigitacao(EdCEP, Digitacao::CEP);
     InstalaDigitacao(EdNascimento, Digitacao::Data);
     LimitaDigitacao(EdCPF, [this] { return limiteCpf(); });
-    InstalaDigitacao(EdCPF, [this] {
-        if (CbPessoa->currentText() == QLatin1String("FISICA"))
-            return Digitacao::CPF;
-        if (CbPessoa->currentText() == QLatin1String("JURIDICA"))
-            return Digitacao::CNPJ;
-        return Digitacao::Nenhuma;
-    });
+    InstalaDigitacao(EdCPF, DigitacaoPorPessoa(CbPessoa));
 
     for (QLineEdit* ed : {EdCPF, EdCEP, EdInscricao})
         ed->installEventFilter(this);

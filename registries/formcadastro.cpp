@@ -3,16 +3,19 @@
 #include "bmsxpbutton.h"
 #include "codigorede.h"
 #include "dialogs.h"
+#include "digitacao.h"
 #include "dbxautoinc.h"
 #include "gravalog.h"
 #include "rotinas.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -125,8 +128,22 @@ QLineEdit* FormCadastro::criaEdit(const QString& nome, const QString& rotulo, co
     lb->setBuddy(ed);
     area_[coluna ? 1 : 0]->addRow(lb, ed);
     binder_->bind(ed, campo, opt);
-    EnterProximoCampo(ed);
+    AoTeclarEnter(ed, [this, ed] { enterNoCampo(ed); });
     return ed;
+}
+
+void FormCadastro::enterNoCampo(QWidget* campo)
+{
+    // Enter goes on to the next field; after the last one to Salvar (never
+    // to Cancelar or a button of the form's own, where a second Enter would
+    // do something else than saving what was typed)
+    QWidget* proximo = ProximoNaCadeia(campo);
+    const bool ehCampo = qobject_cast<QLineEdit*>(proximo) || qobject_cast<QComboBox*>(proximo)
+        || qobject_cast<QPlainTextEdit*>(proximo) || qobject_cast<QAbstractSpinBox*>(proximo);
+    if (proximo && !ehCampo && BtnSalvar && BtnSalvar->isEnabled())
+        proximo = BtnSalvar;
+    if (proximo)
+        proximo->setFocus(Qt::TabFocusReason);
 }
 
 QComboBox* FormCadastro::criaLista(const QString& nome, const QString& rotulo, const QString& campo,
@@ -140,7 +157,7 @@ QComboBox* FormCadastro::criaLista(const QString& nome, const QString& rotulo, c
     lb->setBuddy(cb);
     area_[coluna ? 1 : 0]->addRow(lb, cb);
     binder_->bind(cb, campo);
-    EnterProximoCampo(cb);
+    AoTeclarEnter(cb, [this, cb] { enterNoCampo(cb); });
     return cb;
 }
 

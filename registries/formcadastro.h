@@ -176,6 +176,8 @@ protected:
     QLineEdit* edChave_ = nullptr;
 
 private:
+    // Enter in a field: the next field, after the last one Salvar.
+    void enterNoCampo(QWidget* campo);
     struct Instantaneo {
         DataSet::State estado = DataSet::Browse;
         int recNo = 0;

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSaveFile>
+#include <QScreen>
 #include <QStackedLayout>
 
 QString PastaImagens()
@@ -42,7 +45,12 @@ FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int ta
         r.ok = true; // a picture of that name is already there: it is reused, not replaced
         return r;
     }
-    if (!QFile::copy(origem, r.caminho)) {
+    // The picture's bytes as read (a regular file, under the pictures'
+    // limit), written whole or not at all.
+    QByteArray bytes;
+    QSaveFile destino(r.caminho);
+    if (!jpeg::readFile(origem, &bytes) || !destino.open(QIODevice::WriteOnly)
+        || destino.write(bytes) != bytes.size() || !destino.commit()) {
         r.erro = QStringLiteral("Não foi possível copiar %1 para %2").arg(origem, pasta);
         return r;
     }
@@ -100,7 +108,10 @@ bool PainelFoto::temImagem() const
 
 bool PainelFoto::carrega(const QString& arquivo)
 {
-    const QImage img = jpeg::loadPicture(arquivo);
+    // Kept no larger than the screen: the panel never shows more, and a
+    // picture of tens of millions of pixels would otherwise stay in memory
+    // at full size.
+    const QImage img = jpeg::loadPictureFitting(arquivo, tamanhoMaximo());
     if (img.isNull()) {
         limpa();
         return false;
@@ -127,6 +138,14 @@ void PainelFoto::mostra(const QString& foto)
     }
     if (!carrega(foto))
         setCaption(QStringLiteral("Foto não Localizada"));
+}
+
+QSize PainelFoto::tamanhoMaximo() const
+{
+    const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!tela)
+        return QSize(1920, 1080);
+    return (QSizeF(tela->size()) * tela->devicePixelRatio()).toSize().expandedTo(QSize(1, 1));
 }
 
 void PainelFoto::ajusta()

@@ -49,6 +49,10 @@ public:
     // The photo of a product: an empty `foto` shows "Imagem do Produto", a
     // picture that cannot be loaded "Foto não Localizada".
     void mostra(const QString& foto);
+    // The largest picture the panel keeps: its screen's size in pixels.
+    QSize tamanhoMaximo() const;
+    // The size of the picture kept (the label shows it scaled to the panel).
+    QSize tamanhoGuardado() const { return original_.size(); }
 
 signals:
     // A click on the picture shown (never on the caption).

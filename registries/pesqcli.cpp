@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -121,12 +122,15 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
     EdtPesq->setObjectName(QStringLiteral("EdtPesq"));
     Label1->setBuddy(EdtPesq);
     MaiusculasAoDigitar(EdtPesq);
-    InstalaDigitacao(EdtPesq, [this] {
-        if (RGPesqCli->itemIndex() != PesqCpfCnpj)
+    // the shape follows the search chosen; the lambda holds the controls
+    // themselves, never the form, which may be gone when the edit is last
+    // validated (leaving the focus while the form is destroyed)
+    InstalaDigitacao(EdtPesq, [grupo = QPointer(RGPesqCli), rotulo = QPointer(Label1)] {
+        if (!grupo || !rotulo || grupo->itemIndex() != PesqCpfCnpj)
             return Digitacao::Nenhuma;
-        if (Label1->text() == QLatin1String("CPF"))
+        if (rotulo->text() == QLatin1String("CPF"))
             return Digitacao::CPF;
-        if (Label1->text() == QLatin1String("CNPJ"))
+        if (rotulo->text() == QLatin1String("CNPJ"))
             return Digitacao::CNPJ;
         return Digitacao::Nenhuma;
     });

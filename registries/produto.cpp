@@ -1,5 +1,7 @@
 #include "produto.h"
 
+#include "campovalor.h"
+
 #include "bmsxpbutton.h"
 #include "dialogs.h"
 #include "fotoproduto.h"
@@ -92,6 +94,17 @@ void TFrmProduto::montaTela()
                           dinheiro, 0, 1);
     EdQuantidade->setReadOnly(true);
     defineChave(EdCodigo);
+    // every number of the product through the one amount edit
+    InstalaCampoValor(EdQuantidade, RegraNumerico(QStringLiteral("QUANTIDADE"), 3));
+    InstalaCampoValor(EdMinimo, RegraNumerico(QStringLiteral("ESTMINIMO"), 3));
+    InstalaCampoValor(EdCusto, RegraDinheiro(QStringLiteral("VALCUSTO")));
+    RegraValor margem = RegraDinheiro(QStringLiteral("MARGEMLUCRO"));
+    margem.negativo = true; // a price below the cost
+    InstalaCampoValor(EdLucro, margem);
+    InstalaCampoValor(EdVista, RegraDinheiro(QStringLiteral("PRECO")));
+    for (int n = 0; n < 4; ++n)
+        InstalaCampoValor(EdValor[n], RegraDinheiro(QString::fromLatin1(kCamposValor[n])));
+    InstalaCampoValor(EdPromocao, RegraDinheiro(QStringLiteral("PRCPROMOCIONAL")));
 
     // the photo and its buttons
     auto* coluna = new QVBoxLayout;

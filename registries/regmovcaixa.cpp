@@ -1,5 +1,7 @@
 #include "regmovcaixa.h"
 
+#include "campovalor.h"
+
 #include "bmsxpbutton.h"
 #include "database.h"
 #include "dataset.h"
@@ -19,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,8 +104,7 @@ void TFrmRegMovCaixa::criaComponentes()
 
     edValor = new QLineEdit(this);
     edValor->setObjectName(QStringLiteral("edValor"));
-    edValor->setMaxLength(18);
-    edValor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edValor));
+    InstalaCampoValor(edValor, RegraDinheiro(QStringLiteral("VALOR")));
     campos->addWidget(rotulo(QStringLiteral("Valor do Movimento"), edValor), 2, 0);
     campos->addWidget(edValor, 3, 0);
 
@@ -138,7 +138,8 @@ void TFrmRegMovCaixa::criaComponentes()
     BtnSair = botao("BtnSair", QStringLiteral("&Sair"));
     principal->addLayout(botoes);
 
-    for (QWidget* w : {static_cast<QWidget*>(dtDataMov), static_cast<QWidget*>(edValor),
+    for (QWidget* w : {static_cast<QWidget*>(dtDataMov), static_cast<QWidget*>(rbRecebimento),
+                       static_cast<QWidget*>(rbPagamento), static_cast<QWidget*>(edValor),
                        static_cast<QWidget*>(edHistorico), static_cast<QWidget*>(cbForma)})
         w->installEventFilter(this);
 
@@ -196,7 +197,12 @@ bool TFrmRegMovCaixa::eventFilter(QObject* obj, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(e)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            focusNextChild();
+            // from the movement's kind on to its amount (the other radio
+            // button is no next field)
+            if ((obj == rbRecebimento || obj == rbPagamento) && edValor->isEnabled())
+                edValor->setFocus(Qt::TabFocusReason);
+            else
+                focusNextChild();
             return true;
         }
     }
@@ -356,8 +362,8 @@ void TFrmRegMovCaixa::BtnSalvarClick()
         FocaRecusado(edHistorico);
         return;
     }
-    const std::optional<qint64> valor = formatos::ParseDecimal(edValor->text());
-    if (!valor) {
+    const LeituraValor valor = LeCampoValor(edValor);
+    if (!valor.lido()) {
         Mensagem(QStringLiteral("Campo Valor está inválido"), kAtencao, kPare, this);
         FocaRecusado(edValor);
         return;
@@ -370,7 +376,7 @@ void TFrmRegMovCaixa::BtnSalvarClick()
     m.data = dtDataMov->date();
     m.caixa = caixa_->caixa;
     m.tipo = rbPagamento->isChecked() ? QStringLiteral("P") : QStringLiteral("R");
-    m.valor = *valor;
+    m.valor = valor.valor;
     m.historico = edHistorico->text();
     m.forma = cbForma->currentIndex() >= 0 ? cbForma->currentText() : QString();
     try {

@@ -1,5 +1,6 @@
 #include "brpagestore.h"
 
+#include "arquivoexterno.h"
 #include "brglobals.h"
 
 #include <QDir>
@@ -52,9 +53,14 @@ TBRStream::TBRStream(std::unique_ptr<QFile> file) : file_(std::move(file)), inMe
 
 std::unique_ptr<TBRStream> TBRStream::CreateFromFile(const QString& fileName)
 {
-    auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly))
-        throw EBRError(QStringLiteral("Could not open %1: %2").arg(fileName, file->errorString()));
+    // Only a regular file: a pipe would hold the opening, a device has no
+    // size to check the records against.
+    auto file = std::make_unique<QFile>();
+    const arquivoexterno::Resultado r = arquivoexterno::abre(fileName, *file);
+    if (r.falha == arquivoexterno::Falha::NaoRegular)
+        throw EBRError(QStringLiteral("Could not open %1: not a regular file").arg(fileName));
+    if (!r.ok())
+        throw EBRError(QStringLiteral("Could not open %1: %2").arg(fileName, r.motivo));
     return std::unique_ptr<TBRStream>(new TBRStream(std::move(file)));
 }
 

@@ -54,9 +54,13 @@ bool binCodeToSource(int code, QPrinter::PaperSource* s)
     return false;
 }
 
-// A job that the spooler did not take.
-EBRError refused(const QString& printer, const QString& reason)
+// A job that the spooler did not take, or took and then did not print: a
+// job kept by a stopped queue prints once the queue runs again, so it is
+// not to be printed again.
+EBRError refused(const QString& printer, const QString& reason, const rawprint::SpoolerCheck& check)
 {
+    if (!check.refused() && !check.message().isEmpty())
+        return EBRError(check.held() ? check.message() : check.message() + QStringLiteral("\nImprima novamente."));
     return EBRError(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2\nImprima novamente.")
                         .arg(printer, reason));
 }
@@ -431,7 +435,7 @@ void TBRPrinter::EndDoc()
     else if (refusal.isEmpty() && AfterPrint)
         AfterPrint();
     if (!refusal.isEmpty())
-        throw refused(printer_->printerName(), refusal);
+        throw refused(printer_->printerName(), refusal, spoolerCheck_);
 }
 
 void TBRPrinter::Abort()
@@ -601,7 +605,7 @@ void TBRPrinter::PrintPages()
         refusal = spoolerCheck_.end();
     }
     if (!refusal.isEmpty())
-        throw refused(printer_->printerName(), refusal);
+        throw refused(printer_->printerName(), refusal, spoolerCheck_);
     if (AfterPrint)
         AfterPrint();
 }

@@ -1,5 +1,7 @@
 #include "documentoodt.h"
 
+#include "arquivoexterno.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ quint32 crc(const QByteArray& d)
     return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(d.constData()), uInt(d.size())));
 }
 
-std::optional<QByteArray> inflaBruto(const QByteArray& comprimido, qsizetype tamanho)
+std::optional<QByteArray> inflaBruto(QByteArrayView comprimido, qsizetype tamanho)
 {
     QByteArray saida(tamanho, Qt::Uninitialized);
     z_stream z{};
@@ -109,7 +111,9 @@ std::optional<QList<EntradaZip>> LeZip(const QByteArray& a, QString* erro)
         qsizetype inicio, comprimido, tamanho;
     };
     QList<Item> itens;
-    qint64 descomprimidos = 0;
+    // Unpacking walks both what comes out and what goes in: entries that
+    // name the same bytes count them once each.
+    qint64 descomprimidos = 0, comprimidos = 0;
     qsizetype p = le32(a, fim + 16);
     for (int i = 0; i < total; ++i) {
         if (p + 46 > a.size() || le32(a, p) != 0x02014b50)
@@ -135,7 +139,9 @@ std::optional<QList<EntradaZip>> LeZip(const QByteArray& a, QString* erro)
         if (it.metodo != 0 && it.metodo != 8)
             return invalido(QStringLiteral("compressão de ZIP não suportada"));
         descomprimidos += it.metodo == 0 ? it.comprimido : it.tamanho;
-        if ((it.metodo == 8 && it.tamanho > kMaxBytesEntradaZip) || descomprimidos > kMaxBytesConteudoZip)
+        comprimidos += it.comprimido;
+        if ((it.metodo == 8 && it.tamanho > kMaxBytesEntradaZip) || descomprimidos > kMaxBytesConteudoZip
+            || comprimidos > kMaxBytesConteudoZip)
             return invalido(QStringLiteral("conteúdo do ZIP grande demais"));
         itens << it;
     }
@@ -143,9 +149,9 @@ std::optional<QList<EntradaZip>> LeZip(const QByteArray& a, QString* erro)
     for (const Item& it : itens) {
         EntradaZip e;
         e.nome = it.nome;
-        const QByteArray bruto = a.mid(it.inicio, it.comprimido);
+        const QByteArrayView bruto(a.constData() + it.inicio, it.comprimido);
         if (it.metodo == 0) {
-            e.dados = bruto;
+            e.dados = bruto.toByteArray();
         } else {
             const std::optional<QByteArray> d = inflaBruto(bruto, it.tamanho);
             if (!d)
@@ -216,34 +222,56 @@ QByteArray GravaZip(const QList<EntradaZip>& entradas)
     return saida;
 }
 
-QByteArray SubstituiMarcadores(const QByteArray& xml, const QMap<QString, QString>& valores)
+QByteArray SubstituiMarcadores(const QByteArray& xml, const QMap<QString, QString>& valores, qint64* passos)
 {
     static const QByteArray abre = "&lt;@";
-    static const QByteArray fecha = "@&gt;";
+    static const QByteArrayView fecha = "@&gt;";
     QByteArray saida;
     saida.reserve(xml.size());
+    // Markup between a name's letters is a tag "<...>" holding no other
+    // "<".  Where the next "<" or ">" lies is kept between searches, so the
+    // text is walked once however many openings it holds: an opening that
+    // is not a placeholder costs only the letters up to where it fails.
+    qint64 vistos = 0; // bytes looked at, for the tests
+    qsizetype sinalDe = -1, sinal = -1; // the first '<' or '>' at or after sinalDe
+    auto proximoSinal = [&](qsizetype de) {
+        if (sinalDe < 0 || de < sinalDe || (sinal >= 0 && de > sinal)) {
+            sinal = -1;
+            for (qsizetype i = de; i < xml.size(); ++i) {
+                ++vistos;
+                if (xml.at(i) == '<' || xml.at(i) == '>') {
+                    sinal = i;
+                    break;
+                }
+            }
+            sinalDe = de;
+        }
+        return sinal;
+    };
     qsizetype p = 0;
     while (p < xml.size()) {
         const qsizetype inicio = xml.indexOf(abre, p);
         if (inicio < 0) {
-            saida += xml.mid(p);
+            saida += QByteArrayView(xml).sliced(p);
             break;
         }
-        saida += xml.mid(p, inicio - p);
+        saida += QByteArrayView(xml).sliced(p, inicio - p);
         // the name up to "@&gt;", markup between its letters set aside
         qsizetype q = inicio + abre.size();
-        QByteArray nome, marcacao;
+        QByteArray nome;
+        QList<std::pair<qsizetype, qsizetype>> marcacao; // tags set aside: start, length
         bool achou = false;
         while (q < xml.size()) {
+            ++vistos;
             if (xml.at(q) == '<') {
-                const qsizetype f = xml.indexOf('>', q);
-                if (f < 0)
+                const qsizetype f = proximoSinal(q + 1);
+                if (f < 0 || xml.at(f) != '>')
                     break;
-                marcacao += xml.mid(q, f - q + 1);
+                marcacao.append({q, f - q + 1});
                 q = f + 1;
                 continue;
             }
-            if (xml.mid(q, fecha.size()) == fecha) {
+            if (QByteArrayView(xml).sliced(q).startsWith(fecha)) {
                 achou = true;
                 q += fecha.size();
                 break;
@@ -257,27 +285,37 @@ QByteArray SubstituiMarcadores(const QByteArray& xml, const QMap<QString, QStrin
         const QString chave = QString::fromLatin1(nome).toUpper();
         if (achou && valores.contains(chave)) {
             saida += escapaXml(valores.value(chave));
-            saida += marcacao;
+            for (const auto& [de, tamanho] : marcacao)
+                saida += QByteArrayView(xml).sliced(de, tamanho);
             p = q;
         } else {
             saida += abre;
             p = inicio + abre.size();
         }
     }
+    if (passos)
+        *passos = vistos + xml.size(); // the searches for openings walk the text once
     return saida;
 }
 
 bool PreencheDocumento(const QString& modelo, const QString& saida, const QMap<QString, QString>& valores,
                        QString* erro)
 {
-    QFile f(modelo);
-    if (!f.open(QIODevice::ReadOnly))
-        return falha(erro, QStringLiteral("Modelo do documento não encontrado: %1").arg(QDir::toNativeSeparators(modelo)));
-    if (f.size() > kMaxBytesModelo)
+    // Only a regular file is read: a pipe or a device named as the template
+    // is refused unread, and the limit counts the bytes read.
+    QByteArray bytes;
+    const arquivoexterno::Resultado lido = arquivoexterno::le(modelo, kMaxBytesModelo, &bytes);
+    if (lido.falha == arquivoexterno::Falha::GrandeDemais)
         return falha(erro, QStringLiteral("Modelo do documento inválido (arquivo grande demais): %1")
                                .arg(QDir::toNativeSeparators(modelo)));
+    if (lido.falha == arquivoexterno::Falha::NaoRegular)
+        return falha(erro, QStringLiteral("Modelo do documento inválido (%1): %2")
+                               .arg(lido.motivo, QDir::toNativeSeparators(modelo)));
+    if (!lido.ok())
+        return falha(erro, QStringLiteral("Modelo do documento não encontrado: %1").arg(QDir::toNativeSeparators(modelo)));
     QString motivo;
-    std::optional<QList<EntradaZip>> entradas = LeZip(f.readAll(), &motivo);
+    std::optional<QList<EntradaZip>> entradas = LeZip(bytes, &motivo);
+    bytes = QByteArray();
     if (!entradas)
         return falha(erro, QStringLiteral("Modelo do documento inválido (%1): %2")
                                .arg(motivo, QDir::toNativeSeparators(modelo)));

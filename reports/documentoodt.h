@@ -34,7 +34,10 @@ QByteArray GravaZip(const QList<EntradaZip>& entradas);
 // in the XML text) by the value of NAME in `valores`.  A placeholder that
 // the word processor broke up with markup (spans, bookmarks) is still found;
 // the markup is kept after the value.  Unknown names are left as they are.
-QByteArray SubstituiMarcadores(const QByteArray& xml, const QMap<QString, QString>& valores);
+// The text is walked a bounded number of times whatever it holds; `passos`,
+// when given, receives how many bytes were looked at.
+QByteArray SubstituiMarcadores(const QByteArray& xml, const QMap<QString, QString>& valores,
+                               qint64* passos = nullptr);
 
 // Fills template `modelo` (.odt) into `saida` (written whole, replacing a
 // file of that name).  False, with `erro`, when the template cannot be read

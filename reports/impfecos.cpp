@@ -31,6 +31,7 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
     QkpOrdem->Options.FirstPageHeader = true;
     QkpOrdem->Options.LastPageFooter = true;
     QkpOrdem->PrintIfEmpty = true;
+    QkpOrdem->PreviewInitialState = TWindowState::wsMaximized;
 
     QrOrdem = new DataSet(Conexao(), this);
     QrOrdem->setObjectName(QStringLiteral("QrOrdem"));

@@ -1,7 +1,10 @@
 #include "reciboavulso.h"
 
+#include "campovalor.h"
+
 #include "controlesordem.h"
 #include "database.h"
+#include "dialogs.h"
 #include "dbxautoinc.h"
 #include "formatos.h"
 #include "digitacao.h"
@@ -13,9 +16,9 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -31,7 +34,7 @@ FalhaRecibo ConfereRecibo(const QString& cliente, const QString& valor, const QS
         return {FalhaRecibo::Cliente, QStringLiteral("Falta Nome Cliente !!!")};
     if (valor.trimmed().isEmpty())
         return {FalhaRecibo::Valor, QStringLiteral("Falta Valor !!!")};
-    const std::optional<qint64> centavos = formatos::ParseDecimal(valor, 2);
+    const std::optional<qint64> centavos = LeValor(valor, RegraDinheiro(QStringLiteral("VALOR")));
     // the amount must be one the receipt can write in words
     if (!centavos || !ExtensoNaFaixa(*centavos))
         return {FalhaRecibo::Valor, QStringLiteral("Valor Inválido !!!")};
@@ -83,8 +86,7 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     edCliente->setMaxLength(40);
     edValor = new QLineEdit(this);
     edValor->setObjectName(QStringLiteral("edValor"));
-    edValor->setAlignment(Qt::AlignRight);
-    edValor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,16}(,[0-9]{0,2})?")), edValor));
+    InstalaCampoValor(edValor, RegraDinheiro(QStringLiteral("VALOR")));
     edHistorico = new QLineEdit(this);
     edHistorico->setObjectName(QStringLiteral("edHistorico"));
     edHistorico->setMaxLength(100);
@@ -102,6 +104,12 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     campos->addRow(QStringLiteral("Data"), dtDataMov);
     campos->addRow(QStringLiteral("Observação"), meObservacao);
     raiz->addLayout(campos);
+    lbPendente = new QLabel(this);
+    lbPendente->setObjectName(QStringLiteral("lbPendente"));
+    lbPendente->setWordWrap(true);
+    lbPendente->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold"));
+    lbPendente->hide();
+    raiz->addWidget(lbPendente);
     for (QLineEdit* e : {edCliente, edValor, edHistorico})
         EnterProximoCampo(e);
     EnterProximoCampo(meObservacao);
@@ -136,8 +144,36 @@ void TFrmReciboAvulso::showEvent(QShowEvent* e)
     novoRecibo();
 }
 
+void TFrmReciboAvulso::marcaPendente(int codigo)
+{
+    pendente_ = codigo;
+    const bool travado = codigo != 0;
+    for (QLineEdit* e : {edCliente, edValor, edHistorico})
+        e->setReadOnly(travado);
+    meObservacao->setReadOnly(travado);
+    dtDataMov->setReadOnly(travado);
+    lbPendente->setText(travado ? QStringLiteral("O recibo Nº %1 está gravado e não foi impresso: use Imprimir "
+                                                 "(ou Visualizar) para imprimi-lo novamente.")
+                                      .arg(StrZero(codigo, 6))
+                                : QString());
+    lbPendente->setVisible(travado);
+}
+
+void TFrmReciboAvulso::reject()
+{
+    if (pendente_ != 0
+        && Mensagem(QStringLiteral("O recibo Nº %1 está gravado e não foi impresso.\n"
+                                   "Deseja sair sem imprimi-lo?")
+                        .arg(StrZero(pendente_, 6)),
+                    kAtencao, dlg::MB_YESNO | dlg::MB_ICONQUESTION, this)
+            != dlg::IDYES)
+        return;
+    QDialog::reject();
+}
+
 void TFrmReciboAvulso::novoRecibo()
 {
+    marcaPendente(0);
     edCliente->clear();
     edValor->clear();
     edHistorico->clear();
@@ -159,8 +195,45 @@ void TFrmReciboAvulso::tomaCodigo()
     }
 }
 
+bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
+{
+    // No second printing while this one runs (the run lets window messages
+    // through while it waits for the printer).
+    const QList<QWidget*> botoes = {SbVisualiza, SbImprime, BtnSair};
+    for (QWidget* b : botoes)
+        b->setEnabled(false);
+    QString falha;
+    try {
+        TFrmImpRecAvulso impressao(this, codigo);
+        relatorio::Executa(*impressao.BandReport1, saida);
+    } catch (const std::exception& e) {
+        const auto* db = dynamic_cast<const DbError*>(&e);
+        falha = db ? db->message() : QString::fromStdString(e.what());
+        if (falha.isEmpty())
+            falha = QStringLiteral("Falha na impressão do recibo.");
+    }
+    for (QWidget* b : botoes)
+        b->setEnabled(true);
+    if (falha.isEmpty())
+        return true;
+    Mensagem(falha, kAtencao, 16, this);
+    marcaPendente(codigo);
+    return false;
+}
+
 void TFrmReciboAvulso::emite(relatorio::Saida saida)
 {
+    if (pendente_ != 0) {
+        // The receipt of this payment is stored already: it is only shown
+        // or printed again.
+        if (saida == relatorio::Saida::Imprimir && !relatorio::ImpressoraDisponivel()) {
+            Mensagem(QString::fromLatin1(relatorio::SemImpressora().what()), kAtencao, 16, this);
+            return;
+        }
+        if (imprime(pendente_, saida))
+            novoRecibo();
+        return;
+    }
     ReciboAvulso recibo;
     const FalhaRecibo f = ConfereRecibo(edCliente->text(), edValor->text(), edHistorico->text(), &recibo);
     if (!f.ok()) {
@@ -201,12 +274,6 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
             return;
         }
     }
-    try {
-        TFrmImpRecAvulso impressao(this, recibo.codigo);
-        relatorio::Executa(*impressao.BandReport1, saida);
-    } catch (const std::exception& e) {
-        const auto* db = dynamic_cast<const DbError*>(&e);
-        Mensagem(db ? db->message() : QString::fromStdString(e.what()), kAtencao, 16, this);
-    }
-    novoRecibo();
+    if (imprime(recibo.codigo, saida))
+        novoRecibo();
 }

@@ -11,6 +11,7 @@
 class DataSet;
 class MemoLimitado;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -58,20 +59,33 @@ public:
     QToolButton* SbImprime;
     QPushButton* BtnSair;
 
+    QLabel* lbPendente; // tells of a stored receipt that did not print
+
     // The code of the receipt being typed (0 before one was taken).
     int codigo() const { return codigo_; }
+    // The code of the receipt stored but not printed (0: none).  It stays
+    // on screen, its fields locked, and the next preview or print shows
+    // that receipt again: one payment never gets a second receipt.
+    int reciboPendente() const { return pendente_; }
 
     void SbVisualizaClick() { emite(relatorio::Saida::Visualizar); }
     void SbImprimeClick() { emite(relatorio::Saida::Imprimir); }
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Leaving with a stored receipt that did not print asks first.
+    void reject() override;
 
 private:
     void novoRecibo();
     void tomaCodigo();
     void emite(relatorio::Saida saida);
+    // Runs the receipt `codigo` to `saida`; false (told, and the receipt
+    // kept on screen as pending) when it failed.
+    bool imprime(int codigo, relatorio::Saida saida);
+    void marcaPendente(int codigo);
 
     int codigo_ = 0;
+    int pendente_ = 0;
     bool mostrado_ = false;
 };

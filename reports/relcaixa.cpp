@@ -107,11 +107,12 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
         const char* mascara;
         TAlignment alinhamento;
     } colunas[] = {
-        {"Data", "DATA_MOV", 0, 17, "dd/MM/yyyy", TAlignment::taLeftJustify},
-        {"Hora", "HORA", 18, 13, "", TAlignment::taLeftJustify},
-        {"Histórico", "HISTORICO", 32, 72, "", TAlignment::taLeftJustify},
-        {"Usuário", "USUARIO", 105, 20, "", TAlignment::taLeftJustify},
-        {"Valor", "VALOR", 126, 17, "##0.00", TAlignment::taRightJustify},
+        {"Data", "DATA_MOV", 0, 15, "dd/MM/yyyy", TAlignment::taLeftJustify},
+        {"Hora", "HORA", 16, 12, "", TAlignment::taLeftJustify},
+        {"Histórico", "HISTORICO", 29, 66, "", TAlignment::taLeftJustify},
+        {"Usuário", "USUARIO", 96, 19, "", TAlignment::taLeftJustify},
+        // the largest amount of the column whole: 9999999999999,99
+        {"Valor", "VALOR", 116, 27, "##0.00", TAlignment::taRightJustify},
         {"Tipo", "TIPO", 144, 7, "", TAlignment::taCenter},
         // the whole payment form (20 characters)
         {"Forma", "FORMA", 152, 38, "", TAlignment::taLeftJustify},
@@ -256,7 +257,7 @@ void TFrmGerRelCaixa::executa(relatorio::Saida saida)
 {
     if (DtaIni->date() > DtaFim->date()) {
         Mensagem(QStringLiteral("Data Inicial > Data Final ! ! ! !"), QStringLiteral("Atenção"), 48, this);
-        DtaIni->setFocus();
+        FocaRecusado(DtaIni);
         return;
     }
     formaEscolhida() = cbForma->currentIndex() >= 0 ? cbForma->currentText() : kTodos;

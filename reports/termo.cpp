@@ -2,6 +2,7 @@
 #include "termo.h"
 
 #include "database.h"
+#include "dialogs.h"
 #include "formatos.h"
 #include "digitacao.h"
 #include "documentoodt.h"
@@ -10,8 +11,8 @@
 #include "rawprint.h"
 #include "rotinas.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -21,12 +22,19 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -35,16 +43,8 @@ const QString kAtencao = QStringLiteral("Atenção ! ! ! ");
 bool saidaPadrao(const QString& arquivo, relatorio::Saida saida, QString* erro)
 {
     const QString programa = ProgramaSuiteEscritorio();
-    if (saida == relatorio::Saida::Visualizar) {
-        // The desktop's application for the file, else the office suite.
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo)))
-            return true;
-        if (!programa.isEmpty() && QProcess::startDetached(programa, {QStringLiteral("--norestore"), arquivo}))
-            return true;
-        if (erro)
-            *erro = QStringLiteral("Não há programa para abrir o documento %1").arg(QDir::toNativeSeparators(arquivo));
-        return false;
-    }
+    if (saida == relatorio::Saida::Visualizar)
+        return VisualizaDocumento(arquivo, erro);
     if (programa.isEmpty()) {
         if (erro)
             *erro = QStringLiteral("Não há processador de textos instalado para imprimir o documento %1")
@@ -74,8 +74,11 @@ bool saidaPadrao(const QString& arquivo, relatorio::Saida saida, QString* erro)
         fila = rawprint::printerNames().first();
     if (fila.isEmpty())
         return falhou(QString::fromLatin1(relatorio::SemImpressora().what()));
-    if (rawprint::printFile(fila, pdf, QFileInfo(arquivo).fileName(), &falha) == 0)
-        return falhou(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2").arg(fila, falha));
+    QString recusa;
+    if (rawprint::printFile(fila, pdf, QFileInfo(arquivo).fileName(), &falha, &recusa) == 0)
+        return falhou(recusa.isEmpty()
+                          ? falha
+                          : QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2").arg(fila, recusa));
     return true;
 }
 
@@ -103,27 +106,22 @@ QString ProgramaSuiteEscritorio()
     return {};
 }
 
-bool ExecutaSuiteEscritorio(const QStringList& argumentos, QString* erro, int limiteMs)
-{
-    auto falha = [erro](const QString& texto) {
-        if (erro)
-            *erro = texto;
-        return false;
-    };
-    const QString programa = ProgramaSuiteEscritorio();
-    if (programa.isEmpty())
-        return falha(QStringLiteral("O processador de textos (LibreOffice) não está instalado."));
-    // A profile of its own: neither another run nor the user's open office
-    // suite blocks this one.
-    QTemporaryDir perfil(QDir::tempPath() + QStringLiteral("/ordemservico-office-XXXXXX"));
-    if (!perfil.isValid())
-        return falha(QStringLiteral("Não foi possível criar a pasta temporária do processador de textos."));
-    const QStringList args = QStringList{QStringLiteral("-env:UserInstallation=")
-                                             + QUrl::fromLocalFile(perfil.path()).toString(),
-                                         QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                         QStringLiteral("--nologo")}
-        + argumentos;
+namespace {
 
+// Runs `programa` with `args`, keeping the windows responsive under a wait
+// cursor until it ends (at most `limiteMs`, then it is killed).
+struct Execucao {
+    bool naoIniciou = false;
+    QString motivo; // why it did not start
+    bool esgotado = false;
+    bool ok = false; // ended normally with exit code 0
+    int codigo = 0;
+    QString saida;   // its output, both channels
+};
+
+Execucao executa(const QString& programa, const QStringList& args, int limiteMs)
+{
+    Execucao r;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QEventLoop espera;
@@ -151,21 +149,146 @@ bool ExecutaSuiteEscritorio(const QStringList& argumentos, QString* erro, int li
     }
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
-    if (p.error() == QProcess::FailedToStart)
-        return falha(QStringLiteral("Não foi possível executar o processador de textos: %1").arg(p.errorString()));
+    if (p.error() == QProcess::FailedToStart) {
+        r.naoIniciou = true;
+        r.motivo = p.errorString();
+        return r;
+    }
     if (p.state() != QProcess::NotRunning)
         p.waitForFinished(5000);
-    const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
-    if (esgotado)
+    r.saida = QString::fromLocal8Bit(p.readAll()).trimmed();
+    r.esgotado = esgotado;
+    r.codigo = p.exitCode();
+    r.ok = !esgotado && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return r;
+}
+
+} // namespace
+
+bool ExecutaSuiteEscritorio(const QStringList& argumentos, QString* erro, int limiteMs)
+{
+    auto falha = [erro](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    const QString programa = ProgramaSuiteEscritorio();
+    if (programa.isEmpty())
+        return falha(QStringLiteral("O processador de textos (LibreOffice) não está instalado."));
+    // A profile of its own: neither another run nor the user's open office
+    // suite blocks this one.
+    QTemporaryDir perfil(QDir::tempPath() + QStringLiteral("/ordemservico-office-XXXXXX"));
+    if (!perfil.isValid())
+        return falha(QStringLiteral("Não foi possível criar a pasta temporária do processador de textos."));
+    const QStringList args = QStringList{QStringLiteral("-env:UserInstallation=")
+                                             + QUrl::fromLocalFile(perfil.path()).toString(),
+                                         QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                         QStringLiteral("--nologo")}
+        + argumentos;
+    const Execucao r = executa(programa, args, limiteMs);
+    if (r.naoIniciou)
+        return falha(QStringLiteral("Não foi possível executar o processador de textos: %1").arg(r.motivo));
+    const QString& saida = r.saida;
+    if (r.esgotado)
         return falha(QStringLiteral("O processador de textos não terminou em %1 segundos.").arg(limiteMs / 1000));
     // The suite reports some failures only in its output, with success as
     // its exit code.
     const bool erroNaSaida = saida.startsWith(QLatin1String("Error"))
         || saida.contains(QLatin1String("\nError"));
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || erroNaSaida)
+    if (!r.ok || erroNaSaida)
         return falha(saida.isEmpty() ? QStringLiteral("O processador de textos terminou com o código %1.")
-                                           .arg(p.exitCode())
+                                           .arg(r.codigo)
                                      : saida);
+    return true;
+}
+
+QString ProgramaPaginasPdf()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+}
+
+QStringList PaginasDocumento(const QString& arquivo, const QString& pasta, QString* erro)
+{
+    auto falha = [erro](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return QStringList();
+    };
+    if (ProgramaSuiteEscritorio().isEmpty())
+        return falha(QStringLiteral("O processador de textos (LibreOffice) não está instalado."));
+    const QString pdftoppm = ProgramaPaginasPdf();
+    if (pdftoppm.isEmpty())
+        return falha(QStringLiteral("Falta o programa pdftoppm (pacote poppler-utils), que mostra as páginas."));
+    QString falhaSuite;
+    if (!ExecutaSuiteEscritorio({QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                                 pasta, arquivo},
+                                &falhaSuite))
+        return falha(falhaSuite);
+    const QString pdf = QDir(pasta).filePath(QFileInfo(arquivo).completeBaseName() + QStringLiteral(".pdf"));
+    if (!QFileInfo::exists(pdf))
+        return falha(QStringLiteral("O processador de textos não gerou o documento para visualização."));
+    const Execucao r = executa(pdftoppm,
+                               {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), pdf,
+                                QDir(pasta).filePath(QStringLiteral("pagina"))},
+                               60000);
+    if (!r.ok)
+        return falha(QStringLiteral("Não foi possível mostrar as páginas do documento: %1")
+                         .arg(r.naoIniciou ? r.motivo : r.saida));
+    QStringList paginas;
+    // pagina-1.png, pagina-2.png ... (zero-filled when there are ten or more)
+    for (const QString& nome : QDir(pasta).entryList({QStringLiteral("pagina-*.png")}, QDir::Files, QDir::Name))
+        paginas << QDir(pasta).filePath(nome);
+    if (paginas.isEmpty())
+        return falha(QStringLiteral("O documento não tem páginas para mostrar."));
+    return paginas;
+}
+
+TFrmVisualizaDocumento::TFrmVisualizaDocumento(const QString& titulo, const QStringList& paginas, QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FrmVisualizaDocumento"));
+    setWindowTitle(titulo);
+    auto* raiz = new QVBoxLayout(this);
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("Rolagem"));
+    rolagem->setAlignment(Qt::AlignHCenter);
+    auto* folhas = new QWidget(rolagem);
+    auto* coluna = new QVBoxLayout(folhas);
+    for (const QString& arquivo : paginas) {
+        auto* folha = new QLabel(folhas);
+        folha->setObjectName(QStringLiteral("Pagina%1").arg(Paginas.size() + 1));
+        folha->setPixmap(QPixmap(arquivo));
+        folha->setFrameShape(QFrame::Box);
+        coluna->addWidget(folha, 0, Qt::AlignHCenter);
+        Paginas << folha;
+    }
+    rolagem->setWidget(folhas);
+    raiz->addWidget(rolagem);
+    BtnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
+    BtnFechar->setObjectName(QStringLiteral("BtnFechar"));
+    raiz->addWidget(BtnFechar, 0, Qt::AlignRight);
+    connect(BtnFechar, &QPushButton::clicked, this, &QDialog::accept);
+    resize(900, 700);
+}
+
+bool VisualizaDocumento(const QString& arquivo, QString* erro)
+{
+    auto falha = [&](const QString& texto) {
+        if (erro)
+            *erro = QStringLiteral("Não é possível mostrar o documento %1\n%2")
+                        .arg(QDir::toNativeSeparators(arquivo), texto);
+        return false;
+    };
+    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/ordemservico-visualiza-XXXXXX"));
+    if (!pasta.isValid())
+        return falha(QStringLiteral("Não foi possível criar a pasta temporária do documento."));
+    QString motivo;
+    const QStringList paginas = PaginasDocumento(arquivo, pasta.path(), &motivo);
+    if (paginas.isEmpty())
+        return falha(motivo);
+    TFrmVisualizaDocumento janela(QFileInfo(arquivo).fileName(), paginas,
+                                  QApplication::activeWindow());
+    dlg::execModal(&janela);
     return true;
 }
 
@@ -237,7 +360,47 @@ QString ModeloTermo()
 {
     if (!modeloDefinido().isEmpty())
         return modeloDefinido();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Docs/Doc001.odt"));
+    return QDir(CaminhoDoc.isEmpty() ? QDir::homePath() : CaminhoDoc).filePath(QStringLiteral("Doc001.odt"));
+}
+
+namespace {
+
+// Why `arquivo` cannot be written, in the user's words.
+QString causaGravacao(const QString& arquivo)
+{
+    const QFileInfo info(arquivo);
+    QString pasta = info.absolutePath();
+    // the nearest folder that exists, or the file in the way of one
+    while (!QFileInfo::exists(pasta) && QFileInfo(pasta).absolutePath() != pasta)
+        pasta = QFileInfo(pasta).absolutePath();
+    const QFileInfo p(pasta);
+    if (!p.isDir())
+        return QStringLiteral("%1 é um arquivo, não uma pasta").arg(QDir::toNativeSeparators(pasta));
+    const int e = ::access(QFile::encodeName(pasta).constData(), W_OK) == 0 ? 0 : errno;
+    if (pasta != info.absolutePath() && e == 0)
+        return QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(info.absolutePath()));
+    if (e == EACCES || e == EPERM)
+        return QStringLiteral("sem permissão para gravar na pasta %1").arg(QDir::toNativeSeparators(pasta));
+    if (e == EROFS)
+        return QStringLiteral("a pasta %1 está num disco somente para leitura").arg(QDir::toNativeSeparators(pasta));
+    if (e != 0)
+        return QString::fromLocal8Bit(strerror(e));
+    return {};
+}
+
+} // namespace
+
+bool PreparaModeloTermo(const QString& modelo, QString* erro)
+{
+    if (QFileInfo::exists(modelo))
+        return true;
+    const QString antigo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Docs/Doc001.odt"));
+    if (QFileInfo(antigo).isFile() && QFileInfo(antigo).absoluteFilePath() != QFileInfo(modelo).absoluteFilePath()) {
+        QDir().mkpath(QFileInfo(modelo).absolutePath());
+        if (QFile::copy(antigo, modelo))
+            return true;
+    }
+    return GravaModeloTermoPadrao(modelo, erro);
 }
 
 QString ArquivoTermo(const QString& pasta, const QString& ordem)
@@ -245,7 +408,7 @@ QString ArquivoTermo(const QString& pasta, const QString& ordem)
     return QDir(pasta.isEmpty() ? QDir::homePath() : pasta).filePath(ordem + QStringLiteral(".odt"));
 }
 
-bool GravaModeloTermoPadrao(const QString& arquivo)
+bool GravaModeloTermoPadrao(const QString& arquivo, QString* erro)
 {
     const QStringList paragrafos = {
         QStringLiteral("Eu, <@CLIENTE@>, inscrito(a) no CPF/CNPJ sob o nº <@CPF@>, declaro ter recebido o aparelho "
@@ -262,7 +425,20 @@ bool GravaModeloTermoPadrao(const QString& arquivo)
     };
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     QFile f(arquivo);
-    return f.open(QIODevice::WriteOnly) && f.write(DocumentoSimples(paragrafos, QStringLiteral("TERMO DE QUITAÇÃO"))) > 0;
+    const QByteArray bytes = DocumentoSimples(paragrafos, QStringLiteral("TERMO DE QUITAÇÃO"));
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()) {
+        f.close();
+        return true;
+    }
+    QString causa = causaGravacao(arquivo);
+    if (causa.isEmpty())
+        causa = f.errorString();
+    f.close();
+    QFile::remove(arquivo); // never half a template
+    if (erro)
+        *erro = QStringLiteral("Não foi possível gravar o modelo do documento %1: %2")
+                    .arg(QDir::toNativeSeparators(arquivo), causa);
+    return false;
 }
 
 // ---------------------------------------------------------------- form
@@ -335,7 +511,7 @@ bool TFrmTermo::escolheOrdem(const QString& numero)
             d = CarregaOrdemTermo(n);
         if (!d) {
             Mensagem(QStringLiteral("Ordem não Localizada"), kAtencao, 48, this);
-            edOrdem->setFocus();
+            FocaRecusado(edOrdem);
             return false;
         }
         Operacao = QStringLiteral("PSQTER");
@@ -351,7 +527,7 @@ void TFrmTermo::emite(relatorio::Saida saida)
 {
     auto recusa = [this](const QString& texto, QLineEdit* foco) {
         Mensagem(texto, kAtencao, 48, this);
-        foco->setFocus();
+        FocaRecusado(foco);
     };
     const QString numero = edOrdem->text().trimmed();
     if (numero.isEmpty())
@@ -388,12 +564,14 @@ void TFrmTermo::emite(relatorio::Saida saida)
     d->notaFabricante = edNfiscal->text();
     d->data = AgoraSistema().date();
 
-    // the shipped template, when the program's folder has none yet
+    // the shipped template, when the document folder has none yet
     const QString modelo = ModeloTermo();
-    if (!QFileInfo::exists(modelo))
-        GravaModeloTermoPadrao(modelo);
-    const QString arquivo = ArquivoTermo(CaminhoDoc, edOrdem->text().trimmed());
     QString erro;
+    if (!PreparaModeloTermo(modelo, &erro)) {
+        Mensagem(erro, kAtencao, 16, this);
+        return;
+    }
+    const QString arquivo = ArquivoTermo(CaminhoDoc, edOrdem->text().trimmed());
     if (!PreencheDocumento(modelo, arquivo, CamposTermo(*d), &erro)) {
         Mensagem(erro, kAtencao, 16, this);
         return;

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 // What the term says about the order.
@@ -31,19 +33,25 @@ std::optional<DadosTermo> CarregaOrdemTermo(int ordem);
 // The value of each placeholder (names without "<@" and "@>").
 QMap<QString, QString> CamposTermo(const DadosTermo& d);
 
-// The template: "Docs/Doc001.odt" beside the program, unless another file
-// was set (empty: back to that one).
+// The template: "Doc001.odt" in the document folder (`DOC` of the settings
+// file, `CaminhoDoc`), unless another file was set (empty: back to that one).
 QString ModeloTermo();
 void DefineModeloTermo(const QString& arquivo);
+// Makes sure the template exists: a missing one is taken from the folder
+// "Docs" beside the program (where older versions kept it) or written with
+// the default wording.  False, with the real cause in `erro`, when it
+// cannot be written.
+bool PreparaModeloTermo(const QString& modelo, QString* erro);
 // The filled term of order text `ordem` in folder `pasta`.
 QString ArquivoTermo(const QString& pasta, const QString& ordem);
 // Writes the template the program ships with (its wording can be changed
-// in any word processor that keeps the placeholders).
-bool GravaModeloTermoPadrao(const QString& arquivo);
+// in any word processor that keeps the placeholders); false with the cause
+// in `erro`.
+bool GravaModeloTermoPadrao(const QString& arquivo, QString* erro = nullptr);
 
-// Where a filled document goes: to the printer, or opened for viewing.  The
-// default prints through the office suite's command line and views with
-// the desktop's application for the file; false, with `erro`, on failure.
+// Where a filled document goes: to the printer, or shown for viewing.  The
+// default prints through the office suite's command line and shows the
+// pages in a window of the program; false, with `erro`, on failure.
 // The office suite's command line (soffice), empty when not installed.
 QString ProgramaSuiteEscritorio();
 // Runs the office suite headless with `argumentos` and a profile of its own
@@ -51,6 +59,22 @@ QString ProgramaSuiteEscritorio();
 // until it ends (at most `limiteMs`).  False, with the suite's failure text
 // in `erro`, when it failed.
 bool ExecutaSuiteEscritorio(const QStringList& argumentos, QString* erro, int limiteMs = 180000);
+
+// Viewing a document: the office suite makes a PDF of it in `pasta` and
+// pdftoppm (poppler-utils) the picture of each page; the pictures' files,
+// or none with the cause in `erro`.
+QString ProgramaPaginasPdf();
+QStringList PaginasDocumento(const QString& arquivo, const QString& pasta, QString* erro);
+// The pages of a document in a window of the program.
+class TFrmVisualizaDocumento : public QDialog {
+public:
+    TFrmVisualizaDocumento(const QString& titulo, const QStringList& paginas, QWidget* owner = nullptr);
+    QList<QLabel*> Paginas;
+    QPushButton* BtnFechar;
+};
+// Shows the document's pages modally; false with the reason when it cannot
+// (never a program left running out of sight).
+bool VisualizaDocumento(const QString& arquivo, QString* erro);
 
 using SaidaDocumento = std::function<bool(const QString& arquivo, relatorio::Saida saida, QString* erro)>;
 void DefineSaidaDocumento(SaidaDocumento saida); // empty: the default

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything needed to build, run and test ordemservico on Debian 12.
 # Idempotent: packages already present are skipped; nothing fails when all is there.
+#   scripts/install-deps.sh            a workstation: the database client and
+#                                      the embedded engine, no server
+#   scripts/install-deps.sh --server   also the Firebird server (the machine
+#                                      that serves the shop's database)
 set -euo pipefail
 
 PKGS=(
@@ -13,10 +17,13 @@ PKGS=(
   googletest libgtest-dev
   xvfb xauth fonts-liberation2 fonts-dejavu-core
   qpdf poppler-utils
-  firebird3.0-server
   qt6-translations-l10n
   libreoffice-writer-nogui
 )
+
+if [ "${1:-}" = "--server" ]; then
+  PKGS+=(firebird3.0-server)
+fi
 
 missing=()
 for p in "${PKGS[@]}"; do

@@ -329,7 +329,7 @@ void TDFMPrevi::salvar()
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setAcceptMode(QFileDialog::AcceptSave);
     box.setNameFilters(filters);
-    box.selectFile(tp_->TitulodoRelatorio);
+    box.selectFile(textprint::proposedSaveName(tp_->TitulodoRelatorio));
     if (dlg::execModal(&box) != QDialog::Accepted || box.selectedFiles().isEmpty())
         return;
     const int kind = qMax(0, filters.indexOf(box.selectedNameFilter()));

@@ -152,8 +152,18 @@ void TDFMsetup::setPorta(const QString& porta)
     } else {
         text = QStringLiteral("Porta ") + porta;
         const QString bound = rawprint::portBinding(porta);
-        if (!bound.isEmpty())
-            text += QStringLiteral(" (fila %1)").arg(bound);
+        if (!bound.isEmpty()) {
+            // A binding that cannot print says so before the job is sent.
+            const rawprint::QueueState q = rawprint::queueState(bound);
+            QString state;
+            if (!q.serverUp)
+                state = QStringLiteral(": serviço de impressão parado");
+            else if (!q.exists)
+                state = QStringLiteral(": não existe");
+            else if (!q.accepting)
+                state = QStringLiteral(": não aceita trabalhos");
+            text += QStringLiteral(" (fila %1%2)").arg(bound, state);
+        }
     }
     IMPRESSORAS->setItemText(i, text);
     if (rawprint::chosenQueue().isEmpty())

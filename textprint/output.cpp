@@ -1,7 +1,10 @@
 #include "output.h"
 
+#include "jobstate.h"
+#include "printermodel.h"
 #include "rawprint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -68,7 +71,7 @@ public:
     QByteArray lineEnd() const override { return lineEnd_; }
 
 private:
-    void fail(int code) { report_(portErrorMessage(port_, file_.path(), code)); }
+    void fail(int code) { report_(portErrorMessage(port_, file_.path(), code, previewShowing())); }
     QString port_;
     QByteArray lineEnd_;
     ErrorReporter report_;
@@ -77,8 +80,9 @@ private:
 
 class SpoolOutput : public ByteOutput {
 public:
-    SpoolOutput(QString printer, QString title, ErrorReporter report)
-        : printer_(std::move(printer)), title_(std::move(title)), report_(std::move(report))
+    SpoolOutput(QString printer, QString title, ErrorReporter report, std::function<bool()> keepWaiting)
+        : printer_(std::move(printer)), title_(std::move(title)), report_(std::move(report)),
+          keepWaiting_(std::move(keepWaiting))
     {
     }
     bool open(const QByteArray& header) override
@@ -97,9 +101,15 @@ public:
     }
     bool close(const QByteArray& trailer) override
     {
-        if (failed_ || !job_.write(trailer) || !job_.finish()) {
+        if (failed_ || !job_.write(trailer)) {
             fail();
             job_.cancel();
+            return false;
+        }
+        // The job belongs to the spooler from here on: a failure is told,
+        // never cancelled (a stopped queue prints it once started again).
+        if (!job_.finish(keepWaiting_)) {
+            fail();
             return false;
         }
         return true;
@@ -108,35 +118,41 @@ public:
     QByteArray lineEnd() const override { return QByteArrayLiteral("\n\r"); }
 
 private:
-    void fail()
-    {
-        QString m = QStringLiteral("Error ") + job_.errorText();
-        if (!printer_.isEmpty())
-            m += QStringLiteral(" (fila %1)").arg(printer_);
-        report_(m);
-    }
+    // The spooler's reason names the queue.
+    void fail() { report_(QStringLiteral("Error ") + job_.errorText()); }
     QString printer_;
     QString title_;
     ErrorReporter report_;
+    std::function<bool()> keepWaiting_;
     rawprint::SpoolJob job_;
     bool failed_ = false;
 };
 
 } // namespace
 
-QString portErrorMessage(const QString& port, const QString& device, int code)
+QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview)
 {
     if (!rawprint::isPortName(port))
         return QStringLiteral("Erro #03 - I/O %1 %2").arg(port).arg(code);
     QString name = port.trimmed().toUpper();
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
-    if (code == ENOENT || code == ENODEV || code == ENXIO)
+    if (code == ENOENT || code == ENODEV || code == ENXIO) {
+        if (fromPreview)
+            return QStringLiteral("Erro #03 - A porta %1 não existe neste computador (%2).\n"
+                                  "Para imprimir numa fila de impressão, escolha a impressora em \"Configuração\" "
+                                  "na visualização, ou ligue a porta a uma fila no arquivo de configuração: "
+                                  "seção [%3], %1=nome da fila.")
+                .arg(name, device, QString::fromLatin1(rawprint::kBindingSection));
+        // Printed without a preview: the settings file is the way.
+        const QString file = rawprint::settingsFile();
         return QStringLiteral("Erro #03 - A porta %1 não existe neste computador (%2).\n"
-                              "Para imprimir numa fila de impressão, escolha a impressora em \"Configuração\" "
-                              "na visualização, ou ligue a porta a uma fila no arquivo de configuração: "
-                              "seção [%3], %1=nome da fila.")
-            .arg(name, device, QString::fromLatin1(rawprint::kBindingSection));
+                              "Para imprimir numa fila de impressão, ligue a porta a uma fila no arquivo de "
+                              "configuração%3: seção [%4], %1=nome da fila.")
+            .arg(name, device,
+                 file.isEmpty() ? QString() : QStringLiteral(" %1").arg(QDir::toNativeSeparators(file)),
+                 QString::fromLatin1(rawprint::kBindingSection));
+    }
     if (code == EACCES || code == EPERM) {
         QString m =
             QStringLiteral("Erro #03 - Sem permissão para gravar no dispositivo %1 (porta %2).").arg(device, name);
@@ -156,9 +172,10 @@ std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineE
     return std::make_unique<PortOutput>(port, std::move(lineEnd), std::move(report));
 }
 
-std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report)
+std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report,
+                                            std::function<bool()> keepWaiting)
 {
-    return std::make_unique<SpoolOutput>(printer, title, std::move(report));
+    return std::make_unique<SpoolOutput>(printer, title, std::move(report), std::move(keepWaiting));
 }
 
 void setGraphicOutputFile(const QString& pdfPath) { pdfTarget() = pdfPath; }
@@ -173,12 +190,14 @@ struct GraphicOutput::Impl {
     QPainter painter;
     rawprint::SpoolerCheck spooler;
     bool pageDrawn = false;
+    TAcento acento = TAcento::Transliterate;
 };
 
 GraphicOutput::GraphicOutput(const QString& printer, const QString& title, QPageLayout::Orientation orientation,
-                             ErrorReporter report)
+                             ErrorReporter report, TAcento acento)
     : d(std::make_unique<Impl>())
 {
+    d->acento = acento;
     d->printerName = printer;
     d->title = title;
     d->orientation = orientation;
@@ -257,7 +276,23 @@ void GraphicOutput::drawPage(const RecordBuffer& buffer, int page, const PageLoo
     d->painter.scale(double(pl.width) / natural.width(), double(pl.height) / natural.height());
     PageLook pageLook = look;
     pageLook.printer = true;
-    renderPage(d->painter, buffer, page, pageLook);
+    if (d->acento == TAcento::SemAcento) {
+        // The page's texts without accents, as the text models send them.
+        RecordBuffer plain;
+        QStringList records;
+        const auto [first, last] = buffer.pageRange(page);
+        for (int i = first; i < last; ++i) {
+            const QString& r = buffer.at(i);
+            constexpr int kTypeAt = 13; // the record's type letter; its text follows
+            records << (r.size() > kTypeAt && r.at(kTypeAt) == QLatin1Char('T')
+                            ? r.left(kTypeAt + 1) + removeAccents(r.mid(kTypeAt + 1))
+                            : r);
+        }
+        plain.assign(records);
+        renderPage(d->painter, plain, page, pageLook);
+    } else {
+        renderPage(d->painter, buffer, page, pageLook);
+    }
     d->painter.restore();
 }
 
@@ -269,8 +304,9 @@ bool GraphicOutput::close()
     const QString reason = d->spooler.end();
     if (reason.isEmpty())
         return true;
-    d->report(QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2")
-                  .arg(d->printer->printerName(), reason));
+    d->report(d->spooler.refused() ? QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2")
+                                         .arg(d->printer->printerName(), reason)
+                                   : d->spooler.message());
     return false;
 }
 

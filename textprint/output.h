@@ -4,6 +4,7 @@
 // with the component's message texts.
 
 #include "pagerenderer.h"
+#include "tptypes.h"
 
 #include <QByteArray>
 #include <QPageLayout>
@@ -32,25 +33,33 @@ public:
 };
 
 // The message for a port or file that could not be opened or written
-// (`code`: an errno value or rawprint::PortFile::kNotADevice).
-QString portErrorMessage(const QString& port, const QString& device, int code);
+// (`code`: an errno value or rawprint::PortFile::kNotADevice).  A missing
+// port names the ways to a spooler queue that the user has at hand: the
+// preview's "Configuração" (`fromPreview`) and the settings file.
+QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview = true);
 
 // A port (LPTn, COMn, PRN) or a file.  lineEnd is CR LF, or LF CR when the file
 // stands in for the spooler.
 std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineEnd, ErrorReporter report);
-// A RAW job on a spooler queue.
-std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report);
+// A RAW job on a spooler queue.  Its close follows the job until it printed,
+// failed or waits in a stopped queue (reported with the queue's reason),
+// asking `keepWaiting` (optional) between two looks.
+std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QString& title, ErrorReporter report,
+                                            std::function<bool()> keepWaiting = {});
 
 // The graphic model: each page drawn on the printer.
 class GraphicOutput {
 public:
+    // `acento` as the job asks: SemAcento draws the texts without accents,
+    // as every other model prints them.
     GraphicOutput(const QString& printer, const QString& title, QPageLayout::Orientation orientation,
-                  ErrorReporter report);
+                  ErrorReporter report, TAcento acento = TAcento::Transliterate);
     ~GraphicOutput();
     bool open();
     // Draws a page (starting a new sheet unless it is the first one).
     void drawPage(const RecordBuffer& buffer, int page, const PageLook& look);
-    // Ends the document; false (reported) when the spooler did not take it.
+    // Ends the document; false (reported) when the spooler did not take it,
+    // or it failed or waits in a stopped queue.
     bool close();
     void abort();
 

@@ -94,7 +94,7 @@ QSize pageImageSize(int colunas, int linhas, bool remalina)
     return QSize(colunas * kCellW + 30, linhas * kCellH + 30);
 }
 
-void renderPage(QPainter& p, const RecordBuffer& buffer, int page, const PageLook& look)
+int renderPage(QPainter& p, const RecordBuffer& buffer, int page, const PageLook& look)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -140,16 +140,39 @@ void renderPage(QPainter& p, const RecordBuffer& buffer, int page, const PageLoo
     p.setPen(pen);
     const QFont base = baseFont();
 
+    // A page shows its columns by its lines and no more: a record starting
+    // off the page is left out, a text is cut at the page's right edge, and
+    // a cell takes at most kMaxLettersPerCell letters (two at 17 or 20 cpi and
+    // one written over them), whatever the records pile on it.  So the work
+    // of one page is bounded by its size, not by its records.
     const auto [first, end] = buffer.pageRange(page);
+    const int colunas = qMax(0, look.colunas), linhas = qMax(0, look.linhas);
+    QByteArray usos(qsizetype(colunas) * linhas, '\0');
+    int desenhados = 0;
+    auto reserva = [&](int linha, qreal x) {
+        const int coluna = int(x / kCellW);
+        if (coluna < 0 || coluna >= colunas)
+            return false;
+        char& n = usos[qsizetype(linha) * colunas + coluna];
+        if (n >= kMaxLettersPerCell)
+            return false;
+        ++n;
+        ++desenhados;
+        return true;
+    };
     Record r;
     for (int i = first; i < end; ++i) {
         if (!parseRecord(buffer.at(i), &r) || r.type == QLatin1Char('C'))
+            continue;
+        if (r.line < 1 || r.line > linhas || r.column < 1 || r.column > colunas)
             continue;
         const qreal x = (r.column - 1) * kCellW;
         const qreal y = (r.line - 1) * kCellH;
         if (r.type == QLatin1Char('B')) {
             Arms a;
-            for (int k = 0; k < r.text.size(); ++k) {
+            for (int k = 0; k < r.text.size() && x + k * kCellW < textW; ++k) {
+                if (!reserva(r.line - 1, x + k * kCellW))
+                    continue;
                 if (boxArms(r.text.at(k), &a))
                     drawBoxLetter(p, a, x + k * kCellW, y);
                 else
@@ -158,25 +181,35 @@ void renderPage(QPainter& p, const RecordBuffer& buffer, int page, const PageLoo
             continue;
         }
         const int code = r.font == 0 ? look.defaultCode : r.font;
-        QFont f = base;
-        f.setItalic(code & 1);
-        f.setBold(code & 2);
-        f.setUnderline(code & 4);
-        p.setFont(f);
         const qreal sx = qreal(look.defaultPitch) / pitchOfCode(code, look);
-        p.save();
-        p.translate(x, y);
-        p.scale(sx, 1.0);
-        for (int k = 0; k < r.text.size(); ++k) {
+        // The font and the record's place are set on its first letter
+        // drawn: a record drawing nothing leaves nothing in a recording.
+        bool posto = false;
+        for (int k = 0; k < r.text.size() && x + k * kCellW * sx < textW; ++k) {
             const QChar ch = r.text.at(k);
             if (ch.isSpace() && !(code & 4))
                 continue;
+            if (!reserva(r.line - 1, x + k * kCellW * sx))
+                continue;
+            if (!posto) {
+                QFont f = base;
+                f.setItalic(code & 1);
+                f.setBold(code & 2);
+                f.setUnderline(code & 4);
+                p.setFont(f);
+                p.save();
+                p.translate(x, y);
+                p.scale(sx, 1.0);
+                posto = true;
+            }
             p.drawText(QRectF(k * kCellW, 0, kCellW, kCellH), Qt::AlignHCenter | Qt::AlignVCenter,
                        ch.unicode() < 0x20 ? QStringLiteral(" ") : QString(ch));
         }
-        p.restore();
+        if (posto)
+            p.restore();
     }
     p.restore();
+    return desenhados;
 }
 
 } // namespace textprint

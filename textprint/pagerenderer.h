@@ -32,7 +32,12 @@ QSize pageImageSize(int colunas, int linhas, bool remalina);
 // Size of the printed page, in units (no margins).
 inline QSize printedPageSize(int colunas, int linhas) { return QSize(colunas * 8, linhas * 16); }
 
-void renderPage(QPainter& p, const RecordBuffer& buffer, int page, const PageLook& look);
+// Draws page `page` and returns how many letters it drew: at most three in
+// each cell of the page (columns by lines), however many the records hold.
+int renderPage(QPainter& p, const RecordBuffer& buffer, int page, const PageLook& look);
+// The most letters renderPage draws on a page of `colunas` by `linhas`.
+constexpr int kMaxLettersPerCell = 3;
+inline qint64 maxLettersOnPage(int colunas, int linhas) { return qint64(kMaxLettersPerCell) * colunas * linhas; }
 
 // The zebra band colour (red E9, green FE, blue EC).
 inline QColor zebraColor() { return QColor(0xE9, 0xFE, 0xEC); }

@@ -228,7 +228,10 @@ bool TTextPrint::Setup()
     form.CANCELAR->setVisible(!j.previewAtivo);
 
     if (dlg::execModal(&form) != QDialog::Accepted) {
-        Abortar();
+        // From the preview (whose set-up has no Cancel button) Esc only
+        // closes the set-up: the job and its preview stay.
+        if (!j.previewAtivo)
+            Abortar();
         return false;
     }
     // The printer chosen: a spooler queue takes every text job of this run
@@ -471,8 +474,7 @@ bool TTextPrint::TestaPorta(const QString& porta)
             return true; // no status to be had here: the port is not tested
         if (status == 0x90 || status == 0x38 || status == 0x20 || status == 0x18)
             break;
-        QApplication::processEvents();
-        QThread::msleep(100);
+        rawprint::waitResponsive(100);
     }
     switch (status) {
     case 0x90: mensagemPorta_ = QStringLiteral("Impressora Ok"); break;

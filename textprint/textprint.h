@@ -25,6 +25,13 @@
 
 class TTextPrint;
 
+namespace textprint {
+// The file name the preview's save proposes for a job titled `title`: a
+// plain name, never a path (a title, also one read from a saved print, may
+// hold separators and "..").
+QString proposedSaveName(const QString& title);
+} // namespace textprint
+
 // Look and buttons of the preview.
 struct TPreviewOptions {
     bool PaginaZebrada = false;

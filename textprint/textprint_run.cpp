@@ -6,6 +6,7 @@
 #include "composer.h"
 #include "dfmprevi.h"
 #include "dfmprogr.h"
+#include "arquivoexterno.h"
 #include "dialogs.h"
 #include "jobstate.h"
 #include "output.h"
@@ -34,9 +35,24 @@ QString sixDigits(int v) { return QStringLiteral("%1").arg(v, 6, 10, QLatin1Char
 
 // The largest text-print file that is read.
 constexpr qint64 kMaxBytesArquivoTPF = qint64(128) << 20;
+// The record count is written with six digits: a file holding more records
+// than that is not one this program wrote.
+constexpr int kMaxRecordsArquivoTPF = 999'999;
 
 } // namespace
 
+QString textprint::proposedSaveName(const QString& title)
+{
+    QString name;
+    name.reserve(title.size());
+    for (const QChar c : title)
+        name += (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20) ? QLatin1Char('_') : c;
+    // no hidden file, no "." or ".." of its own
+    qsizetype lead = 0;
+    while (lead < name.size() && (name.at(lead) == QLatin1Char('.') || name.at(lead).isSpace()))
+        ++lead;
+    return name.mid(lead).trimmed();
+}
 
 PageLook TTextPrint::pageLook() const
 {
@@ -78,22 +94,26 @@ bool TTextPrint::printRun(const QString& arquivo)
     const int first = firstPrintPage();
     const int last = qMin(lastPrintPage(), UltimaPagina());
     const auto report = [this](const QString& m) { Erro(m); };
+    // Following a spooler job after the hand-over ends early when the run
+    // is cancelled from the progress form.
+    const auto keepWaiting = [&cancel = cancelFlag()] { return !cancel; };
 
     const PageComposer composer(TabelaEscape(), Acentuacao, Impressora,
                                 spooler ? QByteArrayLiteral("\n\r") : QByteArrayLiteral("\r\n"));
     std::unique_ptr<ByteOutput> out;
     std::unique_ptr<GraphicOutput> graphic;
     if (grafico) {
-        graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report);
+        graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report,
+                                                  Acentuacao);
         if (!graphic->open())
             return false;
     } else {
         if (!arquivo.isEmpty())
             out = makePortOutput(arquivo, composer.lineEnd(), report);
         else if (UsaGerenciadorImpr)
-            out = makeSpoolOutput(rawprint::currentPrinter(), TitulodoRelatorio, report);
+            out = makeSpoolOutput(rawprint::currentPrinter(), TitulodoRelatorio, report, keepWaiting);
         else if (!fila.isEmpty())
-            out = makeSpoolOutput(fila, TitulodoRelatorio, report);
+            out = makeSpoolOutput(fila, TitulodoRelatorio, report, keepWaiting);
         else
             out = makePortOutput(PortaComunicacao, composer.lineEnd(), report);
         if (!out->open(composer.jobHeader()))
@@ -403,32 +423,42 @@ bool TTextPrint::LeArquivoTPF(const QString& arquivo)
         OnLoad(this, name);
     if (name.isEmpty())
         return false;
-    QFile f(name);
-    if (!abreArquivo(f, QIODevice::ReadOnly))
-        return false;
     const QString invalid = QStringLiteral("Formato do arquivo é inválido...");
-    // No job of this program comes near the limit: a larger file is not one
-    // of its text prints, and is refused before it is read.
-    if (f.size() > kMaxBytesArquivoTPF) {
-        f.close();
+    // Only a regular file is read (a pipe or a device never is), and no job
+    // of this program comes near the limit: a larger file is not one of its
+    // text prints, and is refused, counting the bytes actually read.
+    QByteArray all;
+    const arquivoexterno::Resultado lido = arquivoexterno::le(name, kMaxBytesArquivoTPF, &all);
+    if (lido.falha == arquivoexterno::Falha::GrandeDemais) {
         Erro(invalid);
         return false;
     }
-    const QByteArray all = f.readAll();
-    f.close();
-    QStringList lines;
-    for (qsizetype at = 0; at < all.size();) {
-        qsizetype end = all.indexOf('\n', at);
-        const qsizetype next = end < 0 ? all.size() : end + 1;
-        if (end < 0)
-            end = all.size();
-        QByteArrayView l(all.constData() + at, end - at);
-        if (l.endsWith('\r'))
-            l.chop(1);
-        lines << codepage::fromAnsi(l.toByteArray());
-        at = next;
+    if (!lido.ok()) {
+        Erro(openError(name));
+        return false;
     }
-    if (all.endsWith('\n'))
+    // One conversion of the whole text, then one line after another.
+    const QString text = codepage::fromAnsi(all);
+    all = QByteArray();
+    QStringList lines;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        const qsizetype next = end < 0 ? text.size() : end + 1;
+        if (end < 0)
+            end = text.size();
+        QStringView l = QStringView(text).mid(at, end - at);
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        lines << l.toString();
+        at = next;
+        // The records are read up to the first empty line: what follows is
+        // never looked at.
+        if (lines.size() > 9 && lines.constLast().isEmpty())
+            break;
+        if (lines.size() > 9 + kMaxRecordsArquivoTPF)
+            break;
+    }
+    if (text.endsWith(QLatin1Char('\n')) && (lines.size() <= 9 || !lines.constLast().isEmpty()))
         lines << QString(); // as a split of the whole text gives
     if (lines.isEmpty() || lines.at(0) != kSignature) {
         Erro(invalid);
@@ -461,7 +491,7 @@ bool TTextPrint::LeArquivoTPF(const QString& arquivo)
             const QString& l = lines.at(i);
             if (l.isEmpty())
                 break;
-            if (!parseRecord(l, &r) || r.page < 1 || r.line < 1 || r.column < 1) {
+            if (i - 9 >= kMaxRecordsArquivoTPF || !parseRecord(l, &r) || r.page < 1 || r.line < 1 || r.column < 1) {
                 Erro(invalid);
                 return false;
             }

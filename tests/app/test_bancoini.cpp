@@ -86,6 +86,46 @@ TEST(BancoIni, CompaniesAndSuffixes)
     EXPECT_EQ(MultiEmpresa, "N");
 }
 
+TEST(BancoIni, TenThousandCompaniesAreListedInOnePass)
+{
+    // The list looks up two keys per company: found through one walk of
+    // the file's lines, not one walk per look-up.
+    testsupport::ScratchDir dir;
+    const QString path = dir.file("Banco.ini");
+    QString texto = "[TARNELO]\r\nCAMINHO=/x.fdb\r\nEMP=S\r\nSENHA=velbrasko\r\nTERMINAL=01\r\nDOC=/d\r\n";
+    for (int i = 1; i <= 10000; ++i)
+        texto += QString("EMPRESA%1=LOJA %2\r\nCAMINHO%1=/l%2.fdb\r\n").arg(StrZero(i, 3)).arg(i);
+    grava(path, texto);
+    BancoIni ini(path);
+    ini.Inicializa();
+    EXPECT_EQ(Caminho, "/x.fdb");
+    const QList<EmpresaIni> lista = ini.ListaEmpresas();
+    ASSERT_EQ(lista.size(), 10000);
+    EXPECT_EQ(lista[0].nome, "LOJA 1");
+    EXPECT_EQ(lista[9999].codigo, 10000);
+    EXPECT_EQ(lista[9999].caminho, "/l10000.fdb");
+    EXPECT_EQ(ini.arquivo().indexPasses(), 1);
+    // a change is seen by the next look-up
+    ini.GravaEmpresa("10001", "NOVA", "/n.fdb");
+    EXPECT_EQ(ini.ListaEmpresas().size(), 10001);
+    EXPECT_EQ(ini.LeEmpresa("10001", "", "", "E"), "NOVA");
+}
+
+TEST(BancoIni, APipeOrADeviceAsTheFileStopsTheStartWithItsName)
+{
+    testsupport::ScratchDir dir;
+    const QStringList arquivos = testsupport::arquivosNaoRegulares(dir, "Banco.ini");
+    ASSERT_FALSE(arquivos.isEmpty());
+    for (const QString& a : arquivos) {
+        try {
+            BancoIni ini(a);
+            ADD_FAILURE() << "read " << a.toStdString();
+        } catch (const IniError& e) {
+            EXPECT_EQ(e.message(), "Não foi possível ler o arquivo " + a + ": não é um arquivo comum");
+        }
+    }
+}
+
 TEST(BancoIni, WriteFailureIsReported)
 {
     testsupport::ScratchDir dir;

@@ -135,6 +135,26 @@ TEST_F(CadastroEmpresa, DeletingKeepsTheListWithoutGaps)
     EXPECT_FALSE(temChave("EMPRESA002"));
 }
 
+TEST_F(CadastroEmpresa, DeletingTheFirstOfThousandsMovesThemAllInOneWriting)
+{
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    for (int i = 1; i <= 3000; ++i)
+        f.write(QString("EMPRESA%1=LOJA %2\r\nCAMINHO%1=/l/%2.fdb\r\n").arg(i, 3, 10, QChar('0')).arg(i).toUtf8());
+    f.close();
+    BancoIni b(ini);
+    CadastroEmpresas c(b);
+    EXPECT_EQ(c.exclui("1"), ErroEmpresa::Nenhum);
+    // the list, the look-ups and the file walked a few times, not per company
+    EXPECT_LE(b.arquivo().indexPasses(), 4);
+    const QList<EmpresaIni> lista = BancoIni(ini).ListaEmpresas();
+    ASSERT_EQ(lista.size(), 2999);
+    EXPECT_EQ(lista[0].nome, "LOJA 2");
+    EXPECT_EQ(lista[2998].caminho, "/l/3000.fdb");
+    EXPECT_FALSE(temChave("EMPRESA3000"));
+    EXPECT_EQ(chave("EMP"), "S");
+}
+
 TEST_F(CadastroEmpresa, RefusedEntries)
 {
     grava(1, "UM", "/d/1.fdb");

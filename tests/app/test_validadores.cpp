@@ -3,9 +3,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(Validadores, CPF)
 {
@@ -130,4 +134,45 @@ TEST(Validadores, TypingAidsEditing)
     InstalaDigitacao(&livre, Digitacao::Nenhuma);
     QTest::keyClicks(&livre, "12.3-456");
     EXPECT_EQ(livre.text(), "12.3-");
+}
+
+// The shape of a CPF/CNPJ edit follows its person-type combo box, and asks
+// nothing of a form: a form destroyed with the edit focused (the edit is
+// validated once more as it loses the focus) is never reached.
+TEST(Validadores, TypingAidByPersonTypeOutlivesItsForm)
+{
+    struct Forma : QDialog {
+        std::shared_ptr<bool> viva = std::make_shared<bool>(true);
+        QComboBox* pessoa = new QComboBox(this);
+        QLineEdit* documento = new QLineEdit(this);
+        Forma()
+        {
+            pessoa->addItems({"FISICA", "JURIDICA"});
+            InstalaDigitacao(documento, DigitacaoPorPessoa(pessoa));
+        }
+        ~Forma() override { *viva = false; }
+    };
+    auto* f = new Forma;
+    std::shared_ptr<bool> viva = f->viva;
+    f->show();
+    QApplication::setActiveWindow(f);
+    f->documento->setFocus();
+    QTest::keyClicks(f->documento, "12345678909");
+    EXPECT_EQ(f->documento->text(), "123.456.789-09");
+    f->pessoa->setCurrentIndex(1);
+    f->documento->clear();
+    QTest::keyClicks(f->documento, "11222333000181");
+    EXPECT_EQ(f->documento->text(), "11.222.333/0001-81");
+    // typed, focused, and the form goes away
+    delete f;
+    EXPECT_FALSE(*viva);
+
+    // the combo box gone first: no shape
+    QLineEdit e;
+    auto* combo = new QComboBox;
+    combo->addItem("FISICA");
+    InstalaDigitacao(&e, DigitacaoPorPessoa(combo));
+    delete combo;
+    QTest::keyClicks(&e, "12345678909");
+    EXPECT_EQ(e.text(), "12345678909");
 }

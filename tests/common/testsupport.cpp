@@ -1,4 +1,11 @@
 #include "testsupport.h"
+
+#include "jpeg.h"
+
+#include <QImage>
+#include <QtEndian>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
 #include <stdexcept>
 
@@ -23,6 +30,31 @@ QString freshDatabase(const ScratchDir& dir, const QString& name)
 QString sourcePath(const QString& relative)
 {
     return QStringLiteral(OS_SOURCE_DIR) + QLatin1Char('/') + relative;
+}
+
+QByteArray jpegDeclarando(int largura, int altura)
+{
+    QImage pequena(16, 16, QImage::Format_RGB888);
+    pequena.fill(Qt::blue);
+    QByteArray bytes = jpeg::encode(pequena, 80);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2)); // baseline frame header
+    if (sof < 0)
+        return {};
+    qToBigEndian<quint16>(quint16(altura), bytes.data() + sof + 5);
+    qToBigEndian<quint16>(quint16(largura), bytes.data() + sof + 7);
+    return bytes;
+}
+
+QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome)
+{
+    QStringList out;
+    const QString zero = dir.file(QStringLiteral("zero-") + nome);
+    if (::symlink("/dev/zero", QFile::encodeName(zero).constData()) == 0)
+        out << zero;
+    const QString fila = dir.file(QStringLiteral("fila-") + nome);
+    if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
+        out << fila;
+    return out;
 }
 
 } // namespace testsupport

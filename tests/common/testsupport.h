@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -21,5 +23,15 @@ QString freshDatabase(const ScratchDir& dir, const QString& name = QStringLitera
 
 // Path of a file of the source tree, e.g. sourcePath("db/schema.sql").
 QString sourcePath(const QString& relative);
+
+// A JPEG of a few hundred bytes whose frame header declares `largura` by
+// `altura` pixels: a 16 by 16 picture with its header changed, so its data
+// runs out at once.
+QByteArray jpegDeclarando(int largura, int altura);
+
+// Files no reader may read, made in `dir` as `nome` with a suffix: a link
+// to /dev/zero, then (where the file system makes them) a pipe without a
+// writer, which an ordinary open would wait on forever.
+QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome);
 
 } // namespace testsupport

@@ -422,6 +422,15 @@ TEST_F(Documentos, ADocumentThatIsNoPictureIsReportedAndTheOthersShown)
     ASSERT_EQ(dlg::shownMessages().size(), 1);
     EXPECT_EQ(dlg::shownMessages()[0].text, "O documento 00000001 da Ordem 00000050 não é uma imagem JPEG válida");
     EXPECT_TRUE(QDir(PastaTemporariaDocumentos()).entryList({"OS00000050*"}).isEmpty());
+
+    // extracting the damaged one writes nothing into the documents folder
+    dlg::resetScript();
+    auto* cds = f.findChild<DataSet*>("cdsOrdemDoc");
+    cds->moveTo(1);
+    clica(&f, "btnExtrairAx");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::shownMessages()[0].text, "O documento 00000001 da Ordem 00000050 não é uma imagem JPEG válida");
+    EXPECT_FALSE(QFile::exists(QDir(CaminhoDoc).filePath("OS000000501.jpg")));
 }
 
 TEST_F(Documentos, EnlargedPictureBetweenRealSizeAndZoom)
@@ -474,3 +483,15 @@ TEST_F(Documentos, SearchFromTheAttachmentsTab)
 }
 
 } // namespace
+
+TEST(DocumentoAnexado, APipeOrALinkToADeviceIsRefusedUnread)
+{
+    testsupport::ScratchDir dir;
+    const QStringList arquivos = testsupport::arquivosNaoRegulares(dir, "foto.jpg");
+    ASSERT_FALSE(arquivos.isEmpty());
+    for (const QString& a : arquivos) {
+        QString erro;
+        EXPECT_TRUE(LeArquivoImagem(a, &erro).isEmpty());
+        EXPECT_EQ(erro, "Não foi possível ler o arquivo " + QDir::toNativeSeparators(a));
+    }
+}

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::ScratchDir;
@@ -202,4 +204,55 @@ TEST(ServicoBancoArquivos, SameFileThroughDifferentSpellings)
     EXPECT_TRUE(ServicoBanco::mesmoArquivo("localhost:" + banco, banco));
     EXPECT_FALSE(ServicoBanco::mesmoArquivo(banco, dir.file("outro.fdb")));
     EXPECT_FALSE(ServicoBanco::mesmoArquivo(QString(), banco));
+}
+
+TEST(ServicoBancoArquivos, ServedDatabasesAreThoseNamedThroughAServer)
+{
+    const struct {
+        const char* banco;
+        bool servido;
+    } casos[] = {
+        {"/srv/os/DADOS.FDB", false},          {"DADOS/DADOS.FDB", false},
+        {"localhost:/srv/os/DADOS.FDB", true}, {"servidor:/srv/os/DADOS.FDB", true},
+        {"192.168.0.10:/srv/DADOS.FDB", true}, {"C:/DADOS/DADOS.FDB", false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ServicoBanco::bancoServido(QString::fromLatin1(c.banco)), c.servido) << c.banco;
+}
+
+// The copy of a database reads as the database does: a database of a
+// group (0660) gives a backup of that group, not one every local user reads.
+TEST_F(Servicos, ABackupHasTheDatabasesPermissions)
+{
+    conn.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(banco).constData(), 0660), 0);
+    const QString gbk = QDir(pasta).filePath("Backup_202503071405.gbk");
+    servico.geraBackup(banco, gbk);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(gbk).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+}
+
+// A restore over a file of another user (as root, over the file a server's
+// user owns) leaves the file to that user, with its permissions.
+TEST_F(Servicos, ARestoreKeepsTheReplacedFilesOwnerGroupAndPermissions)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root only (it gives the database to another user)";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const QString gbk = QDir(pasta).filePath("copia.gbk");
+    servico.geraBackup(banco, gbk);
+    conn.close();
+    const QByteArray b = QFile::encodeName(banco);
+    ASSERT_EQ(::chown(b.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(b.constData(), 0640), 0);
+    servico.restauraBackup(gbk, banco, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(b.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    conn.open(banco);
+    EXPECT_EQ(tecnicos(), 1);
 }

@@ -291,3 +291,27 @@ TEST(StrToDate, TwoDigitYearsTakeTheNearestCentury)
     for (const char* texto : {"31/02/26", "29/02/27", "32/01/26", "01/13/26", "00/01/26"})
         EXPECT_FALSE(StrToDate(texto, QDate(2026, 12, 12)).isValid()) << texto;
 }
+
+TEST(StrToDate, BirthDateTwoDigitYearsAreInThePast)
+{
+    // the latest year with those digits that leaves the date on or before today
+    const struct {
+        const char* texto;
+        QDate hoje;
+        QDate esperado;
+    } casos[] = {
+        {"31/12/75", QDate(2026, 12, 12), QDate(1975, 12, 31)},
+        {"01/01/26", QDate(2026, 12, 12), QDate(2026, 1, 1)},
+        {"12/12/26", QDate(2026, 12, 12), QDate(2026, 12, 12)},
+        {"13/12/26", QDate(2026, 12, 12), QDate(1926, 12, 13)},
+        {"31/12/27", QDate(2026, 12, 12), QDate(1927, 12, 31)},
+        {"15/06/00", QDate(2026, 12, 12), QDate(2000, 6, 15)},
+        {"29/02/28", QDate(2026, 12, 12), QDate(1928, 2, 29)},
+        {"31/12/1975", QDate(2026, 12, 12), QDate(1975, 12, 31)}, // four digits as typed
+        {"01/01/2090", QDate(2026, 12, 12), QDate(2090, 1, 1)},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(StrToDatePassada(c.texto, c.hoje), c.esperado) << c.texto;
+    EXPECT_FALSE(StrToDatePassada("31/02/75", QDate(2026, 12, 12)).isValid());
+    EXPECT_FALSE(StrToDatePassada("abc", QDate(2026, 12, 12)).isValid());
+}

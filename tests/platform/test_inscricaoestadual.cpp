@@ -1,4 +1,5 @@
 #include "inscricaoestadual.h"
+#include "inscricoesteste.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -107,4 +108,34 @@ TEST(InscricaoEstadual, OnlyIssuedLengthsAndPrefixes)
     };
     for (const Caso& c : casos)
         EXPECT_EQ(ConsisteInscricaoEstadual(QString::fromUtf8(c.ie), c.uf), c.esperado) << c.uf << " " << c.ie;
+}
+
+// Every state: the digits typed, the shape shown (and stored), and that
+// shape read back as a valid registration of the state.
+TEST(InscricaoEstadual, ShapeShownReadsBackValid)
+{
+    QStringList cobertos;
+    for (const InscricaoDoEstado& c : kInscricoesPorEstado) {
+        const QString digitado = QString::fromLatin1(c.digitada);
+        ASSERT_EQ(ConsisteInscricaoEstadual(digitado, c.uf), IE_VALIDA) << c.uf << " " << c.digitada;
+        const QString mostrado = MascaraInscricaoEstadual(digitado, c.uf);
+        EXPECT_EQ(mostrado, QString::fromLatin1(c.mostrada)) << c.uf;
+        EXPECT_EQ(ConsisteInscricaoEstadual(mostrado, c.uf), IE_VALIDA) << c.uf << " " << c.mostrada;
+        cobertos << c.uf;
+    }
+    cobertos.removeDuplicates();
+    EXPECT_EQ(cobertos.size(), 27);
+}
+
+// Goiás: the bases 10103105 to 10119997 whose remainder is 1 take the
+// check digit 1; the other bases take 0.
+TEST(InscricaoEstadual, GoiasRemainderOne)
+{
+    EXPECT_EQ(ConsisteInscricaoEstadual("101031051", "GO"), IE_VALIDA);
+    EXPECT_EQ(ConsisteInscricaoEstadual("101031050", "GO"), IE_INVALIDA);
+    // 10000001: 1*9 + 1*2 = 11, remainder 0 -> 0
+    EXPECT_EQ(ConsisteInscricaoEstadual("100000010", "GO"), IE_VALIDA);
+    // 10000010: 1*9 + 1*3 = 12, remainder 1, outside the range -> 0
+    EXPECT_EQ(ConsisteInscricaoEstadual("100000100", "GO"), IE_VALIDA);
+    EXPECT_EQ(ConsisteInscricaoEstadual("100000101", "GO"), IE_INVALIDA);
 }

@@ -1,5 +1,7 @@
 #include "cadastroteste.h"
 #include "cliente.h"
+#include "inscricaoestadual.h"
+#include "inscricoesteste.h"
 #include "pesqcli.h"
 
 #include <QTest>
@@ -352,4 +354,38 @@ TEST_F(CadastroTeste, ClienteChecksRunWhenTheEditIsLeft)
     edit(&f, "EdCEP")->setFocus();
     edit(&f, "EdTel1")->setFocus();
     EXPECT_EQ(texto(&f, "EdCEP"), "11.222-333");
+}
+
+// Every state: a registration typed in its state's current format is shown
+// in that format, stored so, and the stored text reads back valid; a birth date
+// with a two-digit year lies in the past.
+TEST_F(CadastroTeste, ClienteStateRegistrationStoredReadsBackValid)
+{
+    TFrmCliente f(nullptr);
+    mostra(&f);
+    bool primeiro = true;
+    for (const InscricaoDoEstado& c : kInscricoesPorEstado) {
+        SCOPED_TRACE(c.uf);
+        dlg::resetScript();
+        clica(&f, primeiro ? "BtnIncluir" : "BtnAlterar");
+        if (primeiro) {
+            preencheObrigatorios(&f);
+            QLineEdit* nascimento = edit(&f, "EdNascimento");
+            nascimento->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(nascimento, "311275");
+        }
+        primeiro = false;
+        lista(&f, "DBCBEstado")->setCurrentText(c.uf);
+        QLineEdit* ie = edit(&f, "EdInscricao");
+        ie->setFocus(Qt::TabFocusReason);
+        ie->selectAll();
+        QTest::keyClicks(ie, QString::fromLatin1(c.digitada));
+        f.EdInscricaoExit();
+        EXPECT_EQ(ie->text(), QString::fromLatin1(c.mostrada));
+        EXPECT_TRUE(f.BtnSalvarClick()) << mensagens().join(" | ").toStdString();
+        const QString gravada = queryValue(Conexao(), "SELECT INSESTADUAL FROM CLIENTE").toString();
+        EXPECT_EQ(gravada, QString::fromLatin1(c.mostrada));
+        EXPECT_EQ(ConsisteInscricaoEstadual(gravada, c.uf), IE_VALIDA);
+    }
+    EXPECT_EQ(queryValue(Conexao(), "SELECT DATANASCIMENTO FROM CLIENTE").toDate(), QDate(1975, 12, 31));
 }

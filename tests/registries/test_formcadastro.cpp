@@ -6,6 +6,7 @@
 #include "cliente.h"
 #include "datagrid.h"
 #include "fpagto.h"
+#include "produto.h"
 #include "tecnico.h"
 
 #include <QKeyEvent>
@@ -186,4 +187,33 @@ TEST_F(CadastroTeste, EnterMovesOnAndEscClosesOnlyWhileBrowsing)
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(f.dados()->isOpen()); // closing the form closes its data
+}
+
+// Enter from field to field; after the last field of every registry form it
+// reaches Salvar (never Cancelar, where a second Enter would drop the row).
+TEST_F(CadastroTeste, EnterAfterTheLastFieldReachesSalvar)
+{
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> forms[] = {
+        {"Tecnico", [] { return std::unique_ptr<QWidget>(new TFrmTecnico(nullptr)); }},
+        {"Cliente", [] { return std::unique_ptr<QWidget>(new TFrmCliente(nullptr)); }},
+        {"Produto", [] { return std::unique_ptr<QWidget>(new TFrmProduto(nullptr)); }},
+        {"FPagto", [] { return std::unique_ptr<QWidget>(new TFrmFormaPagto(nullptr)); }},
+        {"CadCaixa", [] { return std::unique_ptr<QWidget>(new TFrmCadCaixa(nullptr)); }},
+    };
+    for (const auto& [nome, cria] : forms) {
+        SCOPED_TRACE(nome);
+        dlg::resetScript();
+        std::unique_ptr<QWidget> f = cria();
+        mostra(f.get());
+        clica(f.get(), "BtnIncluir");
+        int passos = 0;
+        while (QApplication::focusWidget() && !qobject_cast<QPushButton*>(QApplication::focusWidget()) && passos < 40) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ++passos;
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "BtnSalvar");
+        EXPECT_GT(passos, 0);
+        clica(f.get(), "BtnCancelar");
+    }
 }

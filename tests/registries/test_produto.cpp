@@ -4,10 +4,12 @@
 
 #include "cadastroteste.h"
 #include "fotoproduto.h"
+#include "jpeg.h"
 #include "formregistry.h"
 #include "produto.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QImage>
@@ -55,6 +57,13 @@ struct Produto : CadastroTeste {
     {
         return queryValue(Conexao(), QStringLiteral("SELECT %1 FROM PRODUTO WHERE CODIGO = :C").arg(campo),
                           {{"C", codigo}});
+    }
+    // The user clicks into a field and types there.
+    static void digitaNoCampo(QWidget* f, const char* campo, const char* teclas)
+    {
+        QTest::mouseClick(edit(f, campo), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit(f, campo));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
     }
     static qint64 cents(const QString& codigo, const QString& campo)
     {
@@ -158,11 +167,7 @@ TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
         TFrmProduto f(nullptr);
         mostra(&f);
         clica(&f, "BtnIncluir");
-        const auto digitaEm = [&](const char* campo, const char* teclas) {
-            QTest::mouseClick(edit(&f, campo), Qt::LeftButton);
-            ASSERT_EQ(QApplication::focusWidget(), edit(&f, campo));
-            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(teclas));
-        };
+        const auto digitaEm = [&](const char* campo, const char* teclas) { digitaNoCampo(&f, campo, teclas); };
         digitaEm("EdCodigo", c.codigo);
         digitaEm("EdDescricao", "PECA");
         digitaEm("EdLucro", c.margem);
@@ -434,4 +439,48 @@ TEST_F(Produto, PhotoShownWhileBrowsing)
     EXPECT_EQ(f.foto()->caption(), "Imagem do Produto");
     EXPECT_EQ(abertas.size(), 1);
     Parametro.clear();
+}
+
+TEST_F(Produto, PriceWorkedOutBeyondTheColumnIsRefused)
+{
+    // 9.999.999.999.999,99 at 50 % is 14.999.999.999.999,985, to the even
+    // cent 14.999.999.999.999,98: more whole digits than NUMERIC(15,2)
+    // holds; the save refuses it, nothing stored
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnIncluir");
+    const auto digitaEm = [&](const char* campo, const char* teclas) { digitaNoCampo(&f, campo, teclas); };
+    digitaEm("EdCodigo", "GRANDE");
+    digitaEm("EdDescricao", "PECA");
+    digitaEm("EdLucro", "50");
+    digitaEm("EdCusto", "9.999.999.999.999,99");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // leaves the cost
+    EXPECT_EQ(texto(&f, "EdVista"), "14999999999999,98");
+    dlg::resetScript();
+    EXPECT_FALSE(f.BtnSalvarClick());
+    EXPECT_EQ(mensagens(), QStringList{"'14999999999999,98' não é um valor válido para o campo PRECO"});
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO WHERE CODIGO = 'GRANDE'"), 0);
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdVista"));
+}
+
+TEST(PainelFoto, AHugePictureIsKeptAtMostAsLargeAsTheScreen)
+{
+    // A few hundred bytes of JPEG whose header declares 30000 x 2666 pixels.
+    const QByteArray bytes = testsupport::jpegDeclarando(30000, 2666);
+    ASSERT_FALSE(bytes.isEmpty());
+    testsupport::ScratchDir dir;
+    const QString arquivo = dir.file("enorme.jpg");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    PainelFoto painel;
+    painel.resize(200, 180);
+    ASSERT_TRUE(painel.carrega(arquivo));
+    const QSize maximo = painel.tamanhoMaximo();
+    EXPECT_LE(painel.tamanhoGuardado().width(), maximo.width());
+    EXPECT_LE(painel.tamanhoGuardado().height(), maximo.height());
+    // the picture's shape is kept: 30000 wide for 2666 high
+    EXPECT_EQ(painel.tamanhoGuardado().width(), maximo.width());
+    EXPECT_NEAR(painel.tamanhoGuardado().height(), maximo.width() * 2666.0 / 30000.0, 1.0);
 }

@@ -31,6 +31,15 @@ struct FormCaixa : CaixaTeste {
             out << m.text;
         return out;
     }
+    // The form shown, active, on day 10 with the register open since then.
+    static void abreNoDia10(TFrmRegMovCaixa& f)
+    {
+        agora(10, 9);
+        registro(dia(10), {});
+        f.show();
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+    }
     // Enters one movement through the form's buttons.
     static void digita(QWidget* f, const QString& valor, const QString& historico, bool pagamento = false,
                        const QString& forma = QString())
@@ -166,12 +175,8 @@ TEST_F(FormCaixa, EnteringMovements)
 
 TEST_F(FormCaixa, ValueTypedIsStoredExactlyOrRefused)
 {
-    agora(10, 9);
-    registro(dia(10), {});
     TFrmRegMovCaixa f;
-    f.show();
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
+    abreNoDia10(f);
     auto* edValor = w<QLineEdit>(&f, "edValor");
     // the user clicks into a field and types there
     const auto digitaEm = [](QWidget* campo, const QString& teclas) {
@@ -383,4 +388,26 @@ TEST_F(FormCaixa, OpensAtItsSizeWhateverItAsks)
         EXPECT_GT(f.width(), 100);
         EXPECT_GT(f.height(), 30);
     }
+}
+
+// Enter walks the movement's fields as the clerk types them: from the date
+// to the kind, from the kind on to the amount (which is not lost), then the
+// history.
+TEST_F(FormCaixa, EnterGoesFromTheKindToTheAmount)
+{
+    TFrmRegMovCaixa f;
+    abreNoDia10(f);
+    f.findChild<QPushButton*>("BtnIncluir")->click();
+    auto* data = f.findChild<QDateEdit*>("dtDataMov");
+    ASSERT_EQ(QApplication::focusWidget(), data);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget* tipo = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QRadioButton*>(tipo)) << (tipo ? tipo->objectName().toStdString() : "");
+    QTest::keyClick(tipo, Qt::Key_Return);
+    auto* valor = f.findChild<QLineEdit*>("edValor");
+    ASSERT_EQ(QApplication::focusWidget(), valor);
+    QTest::keyClicks(QApplication::focusWidget(), "12,50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.findChild<QLineEdit*>("edHistorico"));
+    EXPECT_EQ(valor->text(), "12,50");
 }

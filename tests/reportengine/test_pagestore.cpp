@@ -346,6 +346,26 @@ TEST(PageStore, DamagedFilesAreRefusedAndTheShownPagesStay)
     EXPECT_THROW(shown.LoadFromFile(dir.file(QStringLiteral("nao-existe.BRP"))), EBRError);
 }
 
+TEST(PageStore, PipesAndDevicesAreRefusedUnread)
+{
+    testsupport::ScratchDir dir;
+    const QStringList files = testsupport::arquivosNaoRegulares(dir, QStringLiteral("a.BRP"));
+    ASSERT_FALSE(files.isEmpty());
+    TBRPageList shown;
+    shown.Start(250000);
+    shown.AddPage(makePage(42));
+    shown.Finish();
+    for (const QString& file : files) {
+        try {
+            shown.LoadFromFile(file);
+            ADD_FAILURE() << file.toStdString() << " loaded";
+        } catch (const EBRError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Could not open %1: not a regular file").arg(file));
+        }
+        EXPECT_EQ(shown.PageCount(), 1);
+    }
+}
+
 TEST(PageStore, WriteFailuresAreReported)
 {
     testsupport::ScratchDir dir;

@@ -24,6 +24,7 @@ struct Execucao {
     QString titulo;   // the report's title
     QString pdf;      // the run, or the preview's export, as a PDF
     int paginas = 0;  // pages of the preview (printed runs: of the PDF)
+    bool maximizada = false; // the preview window opens maximised
 };
 
 struct RelatorioTeste : ::testing::Test {
@@ -70,7 +71,8 @@ struct RelatorioTeste : ::testing::Test {
 
     void capta(TCustomBandReport& rep, relatorio::Saida s)
     {
-        Execucao e{s, rep.ReportTitle, rep.PrinterSettings.OutputFileName, 0};
+        Execucao e{s, rep.ReportTitle, rep.PrinterSettings.OutputFileName, 0,
+                   rep.PreviewInitialState == TWindowState::wsMaximized};
         if (s == relatorio::Saida::Visualizar) {
             ASSERT_NE(rep.ReportPrinter(), nullptr);
             e.paginas = rep.ReportPrinter()->PageCount();

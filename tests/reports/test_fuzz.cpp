@@ -48,6 +48,38 @@ QByteArray comTamanhoDeclarado(QByteArray zip, quint32 tamanho)
     return zip;
 }
 
+// `vezes` directory entries "content.xml", all naming one deflated range of
+// `vazios` empty blocks followed by the letter "x": a little unpacked, much
+// walked.
+QByteArray arquivoDeBlocosVazios(int vezes, int vazios)
+{
+    QByteArray dados;
+    for (int i = 0; i < vazios; ++i)
+        dados += QByteArray("\x00\x00\x00\xFF\xFF", 5); // stored, not last, no bytes
+    dados += QByteArray("\x01\x01\x00\xFE\xFFx", 6);   // stored, last, one byte
+    const QByteArray nome = "content.xml";
+    const quint32 crc = 0x8CDC1683u;                       // CRC-32 of "x"
+    auto le16 = [](QByteArray& b, quint16 v) { b += char(v & 0xFF); b += char(v >> 8); };
+    auto le32 = [&le16](QByteArray& b, quint32 v) { le16(b, quint16(v & 0xFFFF)); le16(b, quint16(v >> 16)); };
+    QByteArray zip;
+    le32(zip, 0x04034b50); le16(zip, 20); le16(zip, 0); le16(zip, 8); le16(zip, 0); le16(zip, 0);
+    le32(zip, crc); le32(zip, quint32(dados.size())); le32(zip, 1); le16(zip, quint16(nome.size())); le16(zip, 0);
+    zip += nome + dados;
+    QByteArray diretorio;
+    for (int i = 0; i < vezes; ++i) {
+        le32(diretorio, 0x02014b50); le16(diretorio, 20); le16(diretorio, 20); le16(diretorio, 0); le16(diretorio, 8);
+        le16(diretorio, 0); le16(diretorio, 0); le32(diretorio, crc); le32(diretorio, quint32(dados.size()));
+        le32(diretorio, 1); le16(diretorio, quint16(nome.size())); le16(diretorio, 0); le16(diretorio, 0);
+        le16(diretorio, 0); le16(diretorio, 0); le32(diretorio, 0); le32(diretorio, 0);
+        diretorio += nome;
+    }
+    const quint32 inicio = quint32(zip.size());
+    zip += diretorio;
+    le32(zip, 0x06054b50); le16(zip, 0); le16(zip, 0); le16(zip, quint16(vezes)); le16(zip, quint16(vezes));
+    le32(zip, quint32(diretorio.size())); le32(zip, inicio); le16(zip, 0);
+    return zip;
+}
+
 int preenche(const QString& modelo, const QString& saida)
 {
     QString erro;
@@ -57,6 +89,40 @@ int preenche(const QString& modelo, const QString& saida)
     // what was written reads back
     QFile f(saida);
     if (!f.open(QIODevice::ReadOnly) || !LeZip(f.readAll()).has_value())
+        return fuzzing::ExitWrong;
+    return fuzzing::ExitLoaded;
+}
+
+// `arquivo` holds a content.xml: packed into a sound template and filled,
+// so that mutations reach the placeholders rather than the archive.  The
+// text is walked a few times at most, and what was written is what the
+// replacement gives.
+int preencheConteudo(const QString& arquivo, const QString& pasta)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return fuzzing::ExitWrong;
+    const QByteArray xml = f.readAll();
+    qint64 passos = 0;
+    const QByteArray direto = SubstituiMarcadores(xml, kValores, &passos);
+    if (passos > 4 * xml.size() + 16)
+        return fuzzing::ExitWrong;
+    const QString modelo = pasta + QStringLiteral("/modelo.odt");
+    QFile m(modelo);
+    if (!m.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fuzzing::ExitWrong;
+    m.write(GravaZip({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+                      {QStringLiteral("content.xml"), xml}}));
+    m.close();
+    const QString saida = pasta + QStringLiteral("/saida.odt");
+    QString erro;
+    if (!PreencheDocumento(modelo, saida, kValores, &erro))
+        return fuzzing::ExitWrong; // a sound archive always fills
+    QFile s(saida);
+    if (!s.open(QIODevice::ReadOnly))
+        return fuzzing::ExitWrong;
+    const auto entradas = LeZip(s.readAll());
+    if (!entradas || entradas->size() != 2 || entradas->at(1).dados != direto)
         return fuzzing::ExitWrong;
     return fuzzing::ExitLoaded;
 }
@@ -76,6 +142,7 @@ TEST(DamagedTemplate, ArchivesUnpackingBeyondTheLimitsAreRefused)
         {"an entry claiming 2 GiB", comTamanhoDeclarado(simples, 0x80000000u)},
         {"an entry of 80 MiB of zeros", GravaZip({{QStringLiteral("content.xml"), QByteArray(80 << 20, '\0')}})},
         {"one 32 MiB entry named five times", arquivoRepetido(QStringLiteral("content.xml"), zeros, 5)},
+        {"200 entries naming one range of 1 MB that unpacks to one byte", arquivoDeBlocosVazios(200, 200'000)},
     };
     for (const auto& c : casos) {
         EXPECT_LT(c.zip.size(), 1 << 20) << c.caso; // small archives, large contents
@@ -124,4 +191,18 @@ TEST(DamagedTemplate, Fuzz)
     const QString saida = dir.file(QStringLiteral("00000123.odt"));
     fuzzing::campaign(QStringLiteral("template"), {simples, comEstilos}, dir.file(QStringLiteral("Doc001.odt")), 1500,
                       [&saida](const QString& modelo) { return preenche(modelo, saida); });
+}
+
+TEST(DamagedTemplate, FuzzPlaceholders)
+{
+    testsupport::ScratchDir dir;
+    const QByteArray termo =
+        "<office:document-content><office:body><office:text>"
+        "<text:p>Eu, &lt;@CLIENTE@&gt;, recebi o aparelho da ordem &lt;@<text:span t=\"a\">ORD</text:span>EM@&gt;."
+        "</text:p><text:p>&lt;@DATA@&gt; &lt;@ &lt;@<b>&lt;@<i>CLI</i>ENTE@&gt;</text:p></office:text></office:body>"
+        "</office:document-content>";
+    const QByteArray aberturas = QByteArray("&lt;@<").repeated(400) + ">" + QByteArray("&lt;@<a ").repeated(300)
+                                 + "&lt;@ORDEM@&gt;" + QByteArray("<p &lt;@<&lt;@<b>").repeated(200);
+    fuzzing::campaign(QStringLiteral("template placeholders"), {termo, aberturas}, dir.file(QStringLiteral("content.xml")),
+                      800, [&dir](const QString& arquivo) { return preencheConteudo(arquivo, dir.path()); });
 }

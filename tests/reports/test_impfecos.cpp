@@ -176,6 +176,8 @@ TEST_F(ImpFecOs, OrderWithoutLinesPrintsTitleAndTotalsOnly)
     p.emissao = QDate(2024, 3, 5);
     ImprimeFechamento(nullptr, p);
     ASSERT_EQ(execucoes.size(), 1);
+    EXPECT_EQ(execucoes[0].saida, relatorio::Saida::Visualizar);
+    EXPECT_TRUE(execucoes[0].maximizada); // the closing print's preview fills the screen
     const QStringList l = linhas();
     EXPECT_TRUE(texto().simplified().contains("Nº 00000008"));
     EXPECT_TRUE(l.contains("Valor Ordem = > R$ 0,00"));
@@ -195,3 +197,20 @@ TEST_F(ImpFecOs, WithoutTheReportsThereIsNoPrint)
 }
 
 } // namespace
+
+// The amount columns of the closing print hold the largest amount of
+// their NUMERIC(15,2) columns whole.
+TEST_F(ImpFecOs, LargestAmountsPrintWhole)
+{
+    ordem(8, 5, QDate(2024, 3, 1));
+    sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, QUANTIDADE, VALORUNI, VALORTOTAL) "
+        "values (8, '12', 'PECA', 1, 9999999999999.99, 9999999999999.99)");
+    sql("update ORDEM set VALORTOT = 9999999999999.99 where ORDEM = 8");
+    PedidoImpressaoFechamento p;
+    p.ordem = 8;
+    p.emissao = QDate(2024, 3, 5);
+    ImprimeFechamento(nullptr, p);
+    ASSERT_EQ(execucoes.size(), 1);
+    const QStringList l = linhas();
+    EXPECT_TRUE(l.contains("12 PECA 0001 9999999999999,99 9999999999999,99")) << l.join('\n').toStdString();
+}

@@ -152,8 +152,7 @@ TEST_F(Recibo, AmountTypedWithAMisplacedSeparatorIsRefused)
     f.edHistorico->setText("SERVICO");
     QTest::mouseClick(f.edValor, Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), f.edValor);
-    // the field takes no third decimal; the others are refused at issue, the
-    // text selected so that retyping replaces it
+    // refused at issue, the text selected so that retyping replaces it
     for (const char* teclas : {"10.50", "10.5", "1.23,4", "1234.5"}) {
         SCOPED_TRACE(teclas);
         dlg::resetScript();
@@ -163,8 +162,12 @@ TEST_F(Recibo, AmountTypedWithAMisplacedSeparatorIsRefused)
         EXPECT_EQ(QApplication::focusWidget(), f.edValor);
         EXPECT_EQ(f.edValor->selectedText(), QString::fromLatin1(teclas));
     }
+    // a third decimal is typed as it is, and refused as a whole
+    dlg::resetScript();
     QTest::keyClicks(QApplication::focusWidget(), "0,001");
-    EXPECT_EQ(f.edValor->text(), "0,00");
+    EXPECT_EQ(f.edValor->text(), "0,001");
+    f.SbImprime->click();
+    EXPECT_EQ(textosMensagens(), QStringList{"Valor Inválido !!!"});
     EXPECT_EQ(recibos(), 0);
     EXPECT_TRUE(execucoes.isEmpty());
 }

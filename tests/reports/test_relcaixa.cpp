@@ -136,6 +136,22 @@ TEST_F(RelCaixa, WholeNamesInTheFormAndHistoryColumns)
     EXPECT_TRUE(l.contains("CARTAO DEBITO = R$ 50,00"));
 }
 
+TEST_F(RelCaixa, LargestAmountOfTheColumnPrintsWhole)
+{
+    // NUMERIC(15,2): 13 whole digits and 2 decimals
+    movimento(QDate(2024, 3, 5), "09:00", "R", 999999999999999, "DINHEIRO", "REF. ORDEM DE SERVIÇO Nº 00000009");
+    movimento(QDate(2024, 3, 5), "09:30", "P", 100000000000, "DINHEIRO", "MIL MILHOES");
+    TFrmGerRelCaixa f;
+    periodo(f, QDate(2024, 3, 5), QDate(2024, 3, 5));
+    f.SbVisualiza->click();
+    const QStringList l = linhas();
+    EXPECT_TRUE(l.contains("05/03/2024 09:00:00 REF. ORDEM DE SERVIÇO Nº 00000009 ANA 9999999999999,99 + DINHEIRO"))
+        << l.join('\n').toStdString();
+    EXPECT_TRUE(l.contains("05/03/2024 09:30:00 MIL MILHOES ANA 1000000000,00 - DINHEIRO"));
+    // 9.999.999.999.999,99 - 1.000.000.000,00
+    EXPECT_TRUE(l.contains("Total em Caixa R$ 9.998.999.999.999,99"));
+}
+
 TEST_F(RelCaixa, PeriodWithoutMovements)
 {
     TFrmGerRelCaixa f;

@@ -94,6 +94,35 @@ TEST(DocumentoOdt, Placeholders)
     }
 }
 
+TEST(DocumentoOdt, OpeningsThatAreNoPlaceholderCostTheirLettersOnly)
+{
+    // Openings "&lt;@" followed by markup that never closes, or by tags
+    // that hold a "<": none is a placeholder, the text comes back as it
+    // was, and it is walked a few times at most, not once per opening.
+    const QMap<QString, QString> v = {{"ORDEM", "123"}};
+    const QByteArray placeholder = "&lt;@<span>ORD</span>EM@&gt;";
+    const struct {
+        const char* caso;
+        QByteArray xml;
+    } casos[] = {
+        {"4 KB of openings, each before a tag that closes at the end", QByteArray("&lt;@<").repeated(680) + ">"},
+        {"1 MB of openings before tags without an end", QByteArray("&lt;@<a ").repeated(130'000)},
+        {"1 MB of openings before tags holding openings", QByteArray("<p &lt;@<&lt;@<b>").repeated(60'000) + ">"},
+        {"openings inside one long tag", "<p " + QByteArray("&lt;@ab").repeated(100'000) + ">"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        qint64 passos = 0;
+        EXPECT_EQ(SubstituiMarcadores(c.xml, v, &passos), c.xml);
+        EXPECT_LE(passos, 4 * c.xml.size());
+        // a placeholder after them is still found
+        qint64 passosCom = 0;
+        EXPECT_EQ(SubstituiMarcadores(c.xml + placeholder, v, &passosCom).right(16),
+                  QByteArray("123<span></span>").right(16));
+        EXPECT_LE(passosCom, 4 * (c.xml.size() + placeholder.size()));
+    }
+}
+
 struct Termo : RelatorioTeste {
     QString modelo;
     QList<QPair<QString, relatorio::Saida>> saidas;

@@ -6,13 +6,24 @@
 // to the server's user); without it, or without the server package, it is
 // skipped with the reason.  A server the group started is stopped at the end.
 
+#include "backup.h"
 #include "caixaregras.h"
 #include "codigorede.h"
 #include "database.h"
+#include "dbxautoinc.h"
+#include "dialogs.h"
 #include "fbservices.h"
+#include "formregistry.h"
+#include "formsordens.h"
+#include "ordem.h"
+#include "restore.h"
+#include "rotinas.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -29,6 +40,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +73,18 @@ QString senhaDoServidor()
         if (l.startsWith("ISC_PASSWORD="))
             senha = QString::fromUtf8(l.mid(13)).trimmed().remove(QLatin1Char('"'));
     return senha;
+}
+
+// The init script, run without this process's engine lock folder (a folder
+// of root alone): the server started by it would inherit it and fail.
+void servidorInit(const QString& acao)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    p.setProcessEnvironment(env);
+    p.start(kInit, {acao});
+    p.waitForFinished(60000);
 }
 
 struct Saida {
@@ -143,7 +167,7 @@ public:
             return;
         }
         if (!servidorResponde()) {
-            QProcess::execute(kInit, {QStringLiteral("start")});
+            servidorInit(QStringLiteral("start"));
             iniciadoAqui_ = true;
             for (int i = 0; i < 100 && !servidorResponde(); ++i)
                 QThread::msleep(50);
@@ -156,7 +180,7 @@ public:
     static void TearDownTestSuite()
     {
         if (iniciadoAqui_)
-            QProcess::execute(kInit, {QStringLiteral("stop")});
+            servidorInit(QStringLiteral("stop"));
         iniciadoAqui_ = false;
         if (trava_ >= 0)
             ::close(trava_); // releases the lock
@@ -385,6 +409,316 @@ TEST_F(Servidor, BackupAndRestoreThroughTheServersServiceManager)
               1234);
 }
 
+// The server stopped and started again under a working program: the order
+// being typed stays on the form through the outage and is stored once when
+// the server is back; a connection that stayed idle meanwhile goes on as if
+// nothing happened; the generators and the code reservation continue.
+TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithoutRestarting)
+{
+    // stopped: the port closed and the server's processes gone (a server
+    // still shutting down would refuse the next start); started: listening
+    const auto servidor = [](const char* acao, bool responde) {
+        const auto processos = [] {
+            return QProcess::execute(QStringLiteral("pidof"), {QStringLiteral("fbguard"), QStringLiteral("firebird")})
+                == 0;
+        };
+        servidorInit(QString::fromLatin1(acao));
+        for (int i = 0; i < 400 && (servidorResponde() != responde || (!responde && processos())); ++i)
+            QThread::msleep(50);
+        return servidorResponde() == responde && (responde || !processos());
+    };
+    execSql(conn_, QStringLiteral("UPDATE CONFIGURACAO SET TIPO = 1"));
+    execSql(conn_, QStringLiteral("INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (5, 'MARIA SILVA')"));
+    const int clienteAntes = conta(QStringLiteral("SELECT GEN_ID(CLIENTE_CONT, 0) FROM RDB$DATABASE"));
+    Connection ociosa; // another workstation, idle through the outage
+    ociosa.open(banco_);
+    EXPECT_EQ(queryValue(ociosa, QStringLiteral("SELECT COUNT(*) FROM ORDEM")).toInt(), 0);
+
+    Conexao().open(banco_);
+    Terminal = QStringLiteral("1");
+    Usuario = QStringLiteral("ANA");
+    TipoUsuario = QStringLiteral("GERENTE");
+    dlg::setScripted(true);
+    dlg::resetScript();
+    RegistraFormsOrdens();
+    RegistraForm(QStringLiteral("TFrmPesquisa"), [](QWidget* o) { return new QDialog(o); });
+    RegistraForm(QStringLiteral("TFrmCliente"), [](QWidget* o) { return new QDialog(o); });
+    TFrmOrdem f;
+    f.show();
+    const auto clica = [&f](const char* nome) {
+        auto* b = f.findChild<QAbstractButton*>(QString::fromLatin1(nome));
+        ASSERT_TRUE(b && b->isEnabled()) << nome;
+        b->click();
+    };
+    const auto inclui = [&](const QString& problema) {
+        clica("BtnIncluir");
+        auto* cli = f.findChild<QLineEdit*>(QStringLiteral("EdCliente"));
+        cli->setFocus();
+        QTest::keyClicks(cli, QStringLiteral("5"));
+        dlg::queueAnswer(dlg::IDNO); // the client is not altered
+        QTest::keyClick(cli, Qt::Key_Return);
+        auto* ed = f.findChild<QLineEdit*>(QStringLiteral("EdProblema"));
+        ed->setFocus();
+        QTest::keyClicks(ed, problema);
+    };
+    const auto gravadas = [this](const char* problema) {
+        return conta(QStringLiteral("SELECT COUNT(*) FROM ORDEM WHERE PROBLEMA = :P"),
+                     {{QStringLiteral("P"), QString::fromLatin1(problema)}});
+    };
+    const QString perdida = QStringLiteral("A conexão com o servidor de banco de dados foi perdida");
+
+    // before
+    inclui(QStringLiteral("ANTES"));
+    clica("BtnSalvar");
+    EXPECT_EQ(f.Tag(), 0);
+    EXPECT_EQ(gravadas("ANTES"), 1);
+
+    // during: the typed order is kept, nothing is stored, the message is
+    // the program's own
+    inclui(QStringLiteral("DURANTE"));
+    ASSERT_TRUE(servidor("stop", false)) << "the server did not stop";
+    dlg::resetScript();
+    clica("BtnSalvar");
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_TRUE(dlg::lastMessage().text.startsWith(perdida)) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(f.Tag(), 1);
+    EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("EdProblema"))->text(), QStringLiteral("DURANTE"));
+    dlg::resetScript();
+    clica("BtnSalvar"); // still away
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_TRUE(dlg::lastMessage().text.startsWith(perdida)) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(f.Tag(), 1);
+
+    // after: Salvar stores what was typed, once
+    ASSERT_TRUE(servidor("start", true)) << "the server did not start again";
+    dlg::resetScript();
+    clica("BtnSalvar");
+    EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(f.Tag(), 0);
+    conn_.close();
+    conn_.open(banco_);
+    EXPECT_EQ(gravadas("DURANTE"), 1);
+    inclui(QStringLiteral("DEPOIS"));
+    clica("BtnSalvar");
+    EXPECT_EQ(f.Tag(), 0);
+    EXPECT_EQ(gravadas("DEPOIS"), 1);
+    // three orders, three numbers in a row, each with its one audit row
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(DISTINCT ORDEM) FROM ORDEM")), 3);
+    EXPECT_EQ(conta(QStringLiteral("SELECT MAX(ORDEM) - MIN(ORDEM) FROM ORDEM")), 2);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO WHERE TABELA = 'Ordem' AND OPCAO = 'INC'")), 3);
+
+    // the idle workstation: its next statements just work
+    EXPECT_EQ(queryValue(ociosa, QStringLiteral("SELECT COUNT(*) FROM ORDEM")).toInt(), 3);
+    // generators and the code reservation go on from where they were
+    EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("CLIENTE_CONT"), ociosa), clienteAntes + 1);
+    EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("CLIENTE_CONT"), Conexao()), clienteAntes + 2);
+    EXPECT_EQ(CodigoRede(ociosa, 7, 3), 1);
+    EXPECT_EQ(CodigoRede(Conexao(), 8, 3), 2);
+    f.close();
+    dlg::setScripted(false);
+    Conexao().close();
+}
+
+// The shop's own Firebird user, made by scripts/server-db.sh: it works in
+// its database, reads nothing of another one, and a workstation keeps its
+// password in a file of its user alone; the administrator's password is
+// written on no workstation.
+TEST_F(Servidor, TheShopsUserWorksInItsDatabaseOnlyAndNoWorkstationHoldsTheAdministratorsPassword)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"), {"/usr/sbin", "/sbin"});
+    if (!nobody || runuser.isEmpty())
+        GTEST_SKIP() << "no user 'nobody' or no runuser on this machine";
+    const QString usuario = QStringLiteral("OSTESTE%1").arg(::getpid());
+    const QString arquivoSenha = QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(usuario);
+    struct Limpa {
+        QString usuario, arquivo, senha;
+        ~Limpa()
+        {
+            QProcess::execute(QStringLiteral("fbsvcmgr"),
+                              {QStringLiteral("localhost:service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
+                               QStringLiteral("password"), senha, QStringLiteral("action_delete_user"),
+                               QStringLiteral("sec_username"), usuario});
+            QFile::remove(arquivo);
+        }
+    } limpa{usuario, arquivoSenha, senha_};
+
+    const QString loja = pasta_->path() + QStringLiteral("/loja/DADOS.FDB");
+    const auto script = [&](const QString& banco) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ISC_USER"));
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(testsupport::sourcePath(QStringLiteral("scripts/server-db.sh")),
+                {QStringLiteral("--user"), usuario, banco});
+        p.waitForFinished(120000);
+        const QString saida = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+        EXPECT_FALSE(saida.contains(senha_));
+        return saida;
+    };
+    struct stat antes {};
+    ASSERT_EQ(::stat(QFile::encodeName(pasta_->path()).constData(), &antes), 0);
+    const QString saida = script(loja);
+    EXPECT_TRUE(saida.contains(QStringLiteral("CAMINHO=localhost:") + loja)) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("scripts/workstation-credentials.sh ") + usuario)) << saida.toStdString();
+
+    // the shop's password, on the server only, for root only
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivoSenha).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    QFile f(arquivoSenha);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString senhaLoja;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("ISC_PASSWORD="))
+            senhaLoja = QString::fromUtf8(l.mid(13));
+    ASSERT_FALSE(senhaLoja.isEmpty());
+
+    // the shop's user works in its database: rows, keys from triggers,
+    // generators
+    qputenv("ISC_USER", usuario.toUtf8());
+    qputenv("ISC_PASSWORD", senhaLoja.toUtf8());
+    {
+        Connection c;
+        c.open(QStringLiteral("localhost:") + loja);
+        execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA) VALUES (1, 'INC', 'Ordem')"));
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO")).toInt(), 1);
+        EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("ORDEM_CONT"), c), 1);
+        // and reads nothing of another database of the server
+        Connection outra;
+        outra.open(banco_);
+        EXPECT_THROW(queryValue(outra, QStringLiteral("SELECT COUNT(*) FROM ORDEM")), DbError);
+        EXPECT_THROW(execSql(outra, QStringLiteral("INSERT INTO USUARIO (USUARIO) VALUES ('X')")), DbError);
+    }
+    // the folder the script did not make stays as it was
+    struct stat depois {};
+    ASSERT_EQ(::stat(QFile::encodeName(pasta_->path()).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_mode, antes.st_mode);
+    EXPECT_EQ(depois.st_gid, antes.st_gid);
+
+    // a workstation user keeps the shop's password in a file of its own
+    QTemporaryDir casa(QStringLiteral("/tmp/os-estacao-XXXXXX"));
+    ASSERT_TRUE(casa.isValid());
+    const QString h = casa.path();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OS_SERVER_DRIVER), h + QStringLiteral("/driver")));
+    ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("scripts/workstation-credentials.sh")),
+                            h + QStringLiteral("/workstation-credentials.sh")));
+    QDir().mkpath(h + QStringLiteral("/.config/ordemservico"));
+    QFile ini(h + QStringLiteral("/.config/ordemservico/Banco.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[TARNELO]\r\nCAMINHO=localhost:%1\r\nEMP=N\r\nTERMINAL=01\r\nDOC=%2\r\n")
+                  .arg(loja, h)
+                  .toUtf8());
+    ini.close();
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody"), h});
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), h);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // runuser gives the user's own HOME back: the settings file is named
+    env.insert(QStringLiteral("ORDEMSERVICO_INI"), h + QStringLiteral("/.config/ordemservico/Banco.ini"));
+    const auto comoUsuario = [&](const QStringList& cmd, const QByteArray& entrada) {
+        QProcess u;
+        u.setProcessEnvironment(env);
+        u.setProcessChannelMode(QProcess::MergedChannels);
+        u.start(runuser, QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} + cmd);
+        u.write(entrada);
+        u.closeWriteChannel();
+        u.waitForFinished(60000);
+        return std::make_pair(u.exitCode(), QString::fromUtf8(u.readAll()));
+    };
+    auto r = comoUsuario({h + QStringLiteral("/workstation-credentials.sh"), usuario}, senhaLoja.toUtf8() + '\n');
+    EXPECT_EQ(r.first, 0) << r.second.toStdString();
+    const QString credenciais = h + QStringLiteral("/.config/ordemservico/Servidor.ini");
+    ASSERT_EQ(::stat(QFile::encodeName(credenciais).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    // the program on the workstation logs in with it and saves an order
+    r = comoUsuario({h + QStringLiteral("/driver"), QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("estacao"),
+                     h + QStringLiteral("/.config/ordemservico/Banco.ini")},
+                    {});
+    EXPECT_EQ(r.first, 0) << r.second.toStdString();
+    EXPECT_TRUE(r.second.contains(QStringLiteral("ok "))) << r.second.toStdString();
+    // a credentials file others may read is not used
+    ::chmod(QFile::encodeName(credenciais).constData(), 0644);
+    r = comoUsuario({h + QStringLiteral("/driver"), QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("estacao"),
+                     h + QStringLiteral("/.config/ordemservico/Banco.ini")},
+                    {});
+    EXPECT_NE(r.first, 0) << r.second.toStdString();
+    EXPECT_TRUE(r.second.contains(QStringLiteral("pode ser lido por outros usuários"))) << r.second.toStdString();
+    // nothing on the workstation holds the administrator's password
+    QProcess grep;
+    grep.start(QStringLiteral("grep"), {QStringLiteral("-rlF"), senha_, h});
+    grep.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(grep.readAll()), QString());
+
+    // an existing database of the administrator, taken over: granted
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", senha_.toUtf8());
+    conn_.close();
+    script(arquivo_);
+    qputenv("ISC_USER", usuario.toUtf8());
+    qputenv("ISC_PASSWORD", senhaLoja.toUtf8());
+    {
+        Connection c;
+        c.open(banco_);
+        execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA) VALUES (1, 'INC', 'Ordem')"));
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO")).toInt(), 1);
+    }
+    ASSERT_EQ(::stat(QFile::encodeName(pasta_->path()).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_mode, antes.st_mode);
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", senha_.toUtf8());
+    conn_.open(banco_);
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("root"), h});
+}
+
+// The program's Backup and Restore forms on a database of the server: the
+// server makes the backup, in its folder beside the database, as its own
+// user; a restore is refused with where it is done, the database untouched.
+TEST_F(Servidor, TheFormsBackupIsMadeByTheServerAndARestoreOfAServedDatabaseIsRefused)
+{
+    const QString pastaBackup = pasta_->path() + QStringLiteral("/backup");
+    ASSERT_TRUE(QDir().mkpath(pastaBackup));
+    ASSERT_EQ(::chown(QFile::encodeName(pastaBackup).constData(), 0, ::getgrnam("firebird")->gr_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pastaBackup).constData(), 02770), 0);
+    execSql(conn_, QStringLiteral("INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (1, 'JOAO')"));
+    Conexao().open(banco_);
+    dlg::setScripted(true);
+    dlg::resetScript();
+    {
+        TFrmBackup f(nullptr);
+        f.BtnTipo02Click();
+        EXPECT_EQ(dlg::lastMessage().text, QStringLiteral("Backup Realizado com Sucesso")) << f.erro().toStdString();
+        EXPECT_TRUE(f.arquivoBackup().startsWith(QStringLiteral("localhost:") + pastaBackup + QStringLiteral("/Backup_")))
+            << f.arquivoBackup().toStdString();
+        const QFileInfo gbk(f.arquivoBackup().mid(10));
+        ASSERT_TRUE(gbk.exists());
+        EXPECT_EQ(gbk.ownerId(), ::getpwnam("firebird")->pw_uid);
+    }
+    dlg::resetScript();
+    {
+        TFrmRestore f(nullptr);
+        f.BtnRestaurarClick();
+        EXPECT_TRUE(dlg::lastMessage().text.startsWith(QStringLiteral("Falha na Restauração do Backup\n\nO banco de dados "
+                                                                       "em uso (%1) é de um servidor Firebird")
+                                                           .arg(banco_)))
+            << dlg::lastMessage().text.toStdString();
+        EXPECT_EQ(dlg::shownMessages().size(), 1);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo_).constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, ::getgrnam("firebird")->gr_gid);
+    EXPECT_EQ(queryValue(Conexao(), QStringLiteral("SELECT COUNT(*) FROM TECNICO")).toInt(), 1);
+    dlg::setScripted(false);
+    Conexao().close();
+}
+
 // The program's own service routines on the plain file of a database the
 // server holds: the engine inside the program cannot open it.
 TEST_F(Servidor, EmbeddedBackupOfAServedDatabaseSaysWhereBackupsAreMade)
@@ -495,9 +829,13 @@ TEST(UsuarioComum, CreatesTheDatabaseLogsInAndSavesAnOrder)
     QTemporaryDir pasta(QStringLiteral("/tmp/os-usuario-XXXXXX"));
     ASSERT_TRUE(pasta.isValid());
     const QString p = pasta.path();
-    QDir().mkpath(p + QStringLiteral("/db"));
-    for (const char* f : {"db/create-db.sh", "db/schema.sql", "db/first-rows.sql"})
-        ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QString::fromLatin1(f)), p + QLatin1Char('/') + QLatin1String(f)));
+    QDir().mkpath(p + QStringLiteral("/db/upgrades"));
+    QStringList pecas{QStringLiteral("db/create-db.sh"), QStringLiteral("db/lib.sh"), QStringLiteral("db/schema.sql"),
+                      QStringLiteral("db/first-rows.sql")};
+    for (const QString& f : QDir(testsupport::sourcePath(QStringLiteral("db/upgrades"))).entryList(QDir::Files))
+        pecas << QStringLiteral("db/upgrades/") + f;
+    for (const QString& f : pecas)
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath(f), p + QLatin1Char('/') + f));
     ASSERT_TRUE(QFile::copy(QStringLiteral(OS_SERVER_DRIVER), p + QStringLiteral("/driver")));
     QFile ini(p + QStringLiteral("/Banco.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));

@@ -182,6 +182,7 @@ protected:
     void TearDown() override
     {
         rawprint::setParallelPortStatusReader({});
+        rawprint::setRawStatusReader({});
         TextPrintTest::TearDown();
     }
     QList<int> statuses;
@@ -216,6 +217,58 @@ TEST_F(PortTest, StatusMessages)
     rawprint::setParallelPortStatusReader([](int) { return -1; }); // no status here
     EXPECT_TRUE(tp.TestaPorta("LPT1"));
     EXPECT_EQ(tp.MensagemPorta(), "Não é possível testar impressora em LPT1");
+}
+
+// The status byte as each kind of device answers it: a parallel port (lp)
+// gives its status register, a USB printer (usb/lp, when there is no
+// parallel device) the USB printer class's byte.  The devices are plain
+// files in a folder of the test's own; their driver's answer is scripted.
+TEST_F(PortTest, StatusOfParallelAndUsbDevicesIsDecodedByKind)
+{
+    rawprint::setParallelPortStatusReader({});
+    QStringList read;
+    int raw = 0;
+    rawprint::setRawStatusReader([&](const QString& device) {
+        read << device;
+        return raw;
+    });
+    const QString dev = dir.file("dev");
+    ASSERT_TRUE(QDir().mkpath(dev + "/usb"));
+    rawprint::setDeviceFolder(dev);
+    const struct {
+        const char* name;
+        const char* device; // what the port LPT1 has
+        int raw;
+        bool ready;
+        const char* message;
+    } cases[] = {
+        {"USB ready", "usb/lp0", 0x18, true, "Impressora Ok"},
+        {"USB out of paper", "usb/lp0", 0x38, false, "Impressora Sem Papel"},
+        {"USB out of paper with error", "usb/lp0", 0x30, false, "Impressora Sem Papel"},
+        {"USB selected with error", "usb/lp0", 0x10, false, "Impressora esta Fora de Linha"},
+        {"USB not selected", "usb/lp0", 0x08, false, "Impressora esta Fora de Linha"},
+        {"parallel ready", "lp0", 0xD8, true, "Impressora Ok"},
+        {"parallel out of paper", "lp0", 0x70, false, "Impressora Sem Papel"},
+        {"parallel off line", "lp0", 0x50, false, "Impressora esta Fora de Linha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dev + "/lp0");
+        QFile::remove(dev + "/usb/lp0");
+        QFile fake(dev + "/" + c.device);
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.close();
+        read.clear();
+        raw = c.raw;
+        EXPECT_EQ(tp.TestaPorta("LPT1"), c.ready);
+        EXPECT_EQ(tp.MensagemPorta(), QString::fromUtf8(c.message));
+        ASSERT_FALSE(read.isEmpty());
+        EXPECT_EQ(read.first(), dev + "/" + c.device);
+    }
+    // The register of a parallel port is not the USB byte: a ready USB
+    // printer's byte read as a register is no known state.
+    EXPECT_EQ(rawprint::decodePortStatus(rawprint::PortKind::Parallel, 0x18), 0x50);
+    EXPECT_EQ(rawprint::decodePortStatus(rawprint::PortKind::Usb, 0x18), 0x90);
 }
 
 TEST_F(PortTest, RetryThenPrint)

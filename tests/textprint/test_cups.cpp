@@ -3,6 +3,7 @@
 // configuration in a scratch folder) and stops it afterwards; where that is
 // not possible the tests are skipped.
 
+#include "cupsfilas.h"
 #include "dfmsetup.h"
 #include "privatecupsd.h"
 #include "rawprint.h"
@@ -103,9 +104,151 @@ TEST_F(CupsQueue, BindingToAnUnknownQueueIsReported)
     ASSERT_TRUE(tp.Abrir());
     tp.ImpF(1, 1, "x");
     ASSERT_TRUE(tp.Fechar());
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith("Error ")) << errors.first().toStdString();
-    EXPECT_TRUE(errors.first().endsWith(" (fila NO-SUCH-QUEUE)")) << errors.first().toStdString();
+    EXPECT_EQ(errors, QStringList{"Error A fila de impressão \"NO-SUCH-QUEUE\" não existe neste computador."});
+}
+
+// What keeps a queue from taking a job is said in Portuguese, naming the
+// queue: no such queue, a queue refusing jobs (with its reason), no print
+// server at all.  Nothing is printed.
+TEST_F(CupsQueue, SpoolerRefusalsAreToldInPortuguese)
+{
+    const QString noServer = dir.file("no-cupsd.sock");
+    const struct {
+        const char* name;
+        const char* queue;
+        const char* rejectReason; // the queue refuses jobs with this reason
+        bool serverDown;
+        const char* message;
+    } cases[] = {
+        {"no such queue", "MATRIX", nullptr, false, "Error A fila de impressão \"MATRIX\" não existe neste computador."},
+        {"refusing queue", kQueue, "Sem formulário contínuo", false,
+         "Error A fila de impressão \"TPQ\" não está aceitando trabalhos: Sem formulário contínuo."},
+        {"no print server", kQueue, nullptr, true,
+         "Error O serviço de impressão (CUPS) não está funcionando neste computador (fila \"TPQ\")."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        if (c.rejectReason)
+            ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsreject", {"-r", c.rejectReason, kQueue}));
+        if (c.serverDown)
+            cupsSetServer(noServer.toUtf8().constData());
+        rawprint::setCurrentPrinter(c.queue);
+        tp.UsaGerenciadorImpr = true;
+        ASSERT_TRUE(tp.Abrir());
+        tp.ImpF(1, 1, "x");
+        ASSERT_TRUE(tp.Fechar());
+        cupsSetServer(server().socket.toUtf8().constData());
+        if (c.rejectReason)
+            ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsaccept", {kQueue}));
+        EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(QFile::exists(server().output));
+    }
+}
+
+// The set-up's port entry shows a binding that cannot print.
+TEST_F(CupsQueue, SetupShowsABindingThatCannotPrint)
+{
+    const QString ini = dir.file("Banco.ini");
+    rawprint::setSettingsFile(ini);
+    rawprint::setDeviceFolder(dir.file("dev"));
+    const struct {
+        const char* settings;
+        bool refusing;
+        const char* entry;
+    } cases[] = {
+        {"[IMPRESSORAS]\nLPT1=TPQ\n", false, "Porta LPT1 (fila TPQ)"},
+        {"[IMPRESSORAS]\nLPT1=MATRIX\n", false, "Porta LPT1 (fila MATRIX: não existe)"},
+        {"[IMPRESSORAS]\nLPT1=TPQ\n", true, "Porta LPT1 (fila TPQ: não aceita trabalhos)"},
+        {"", false, "Porta LPT1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(writeText(ini, QString::fromUtf8(c.settings)));
+        if (c.refusing)
+            ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsreject", {kQueue}));
+        tp.PortaComunicacao = "LPT1";
+        ASSERT_TRUE(tp.Abrir());
+        QString entry;
+        dlg::queueModal([&](QDialog* d) {
+            auto* f = qobject_cast<TDFMsetup*>(d);
+            ASSERT_NE(f, nullptr);
+            entry = f->IMPRESSORAS->itemText(0);
+            f->OK->click();
+        });
+        tp.Setup();
+        tp.Abortar();
+        if (c.refusing)
+            ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsaccept", {kQueue}));
+        EXPECT_EQ(entry, QString::fromUtf8(c.entry));
+    }
+}
+
+// A job the spooler took is followed: a backend that fails and a queue
+// stopped with a reason are each told with the queue's own reason, for the
+// raw and the graphic models.  The job of a stopped queue stays there and
+// prints once the queue is started again.
+TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
+{
+    ASSERT_TRUE(addFailingQueue("TPFAIL", "Impressora sem comunicação"));
+    const struct {
+        const char* name;
+        TModelo modelo;
+        const char* prefix; // of the raw models' messages
+    } models[] = {{"raw", TModelo::Epson, "Error "}, {"graphic", TModelo::Grafico, ""}};
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.name);
+        tp.Impressora = m.modelo;
+        tp.UsaGerenciadorImpr = m.modelo != TModelo::Grafico;
+
+        errors.clear();
+        rawprint::setCurrentPrinter("TPFAIL");
+        ASSERT_TRUE(tp.Abrir());
+        placeSample(tp);
+        ASSERT_TRUE(tp.Fechar());
+        EXPECT_EQ(errors, QStringList{QString(m.prefix)
+                                      + "A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação."});
+
+        errors.clear();
+        QFile::remove(server().output);
+        rawprint::setCurrentPrinter(kQueue);
+        ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsdisable", {"-r", "Papel atolado", kQueue}));
+        ASSERT_TRUE(tp.Abrir());
+        placeSample(tp);
+        ASSERT_TRUE(tp.Fechar());
+        EXPECT_EQ(errors, QStringList{QString(m.prefix)
+                                      + "A fila de impressão \"TPQ\" está parada: Papel atolado.\n"
+                                        "O trabalho ficou na fila e será impresso quando ela for reativada."});
+        ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsenable", {kQueue}));
+        const QByteArray out = received();
+        if (m.modelo == TModelo::Grafico)
+            EXPECT_TRUE(out.startsWith("%PDF"));
+        else
+            EXPECT_EQ(out.toHex(' '), sampleJob(kEpson, "\n\r").toHex(' '));
+    }
+}
+
+// A file handed to a queue (the term's PDF) is followed the same way.
+TEST_F(CupsQueue, FileHandedToAQueueIsFollowed)
+{
+    ASSERT_TRUE(addFailingQueue("TPFAIL", "Impressora sem comunicação"));
+    const QString file = dir.file("doc.txt");
+    ASSERT_TRUE(writeText(file, "termo\n"));
+    QString error;
+    EXPECT_GT(rawprint::printFile(kQueue, file, "doc", &error), 0) << error.toStdString();
+    EXPECT_EQ(received(), "termo\n");
+    EXPECT_EQ(rawprint::printFile("TPFAIL", file, "doc", &error), 0);
+    EXPECT_EQ(error, "A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação.");
+    EXPECT_EQ(rawprint::printFile("MATRIX", file, "doc", &error), 0);
+    EXPECT_EQ(error, "A fila de impressão \"MATRIX\" não existe neste computador.");
+    // A class of queues is a queue too.
+    ASSERT_TRUE(cupsAdmin("/usr/sbin/lpadmin", {"-p", kQueue, "-c", "TPCLASSE"}));
+    ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsenable", {"TPCLASSE"}));
+    ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsaccept", {"TPCLASSE"}));
+    QFile::remove(server().output);
+    EXPECT_EQ(rawprint::queueProblem("TPCLASSE"), QString());
+    EXPECT_GT(rawprint::printFile("TPCLASSE", file, "doc", &error), 0) << error.toStdString();
+    EXPECT_EQ(received(), "termo\n");
 }
 
 // The queue chosen once in the set-up form takes this job and every later
@@ -221,15 +364,5 @@ TEST_F(CupsQueue, GraphicModelRefusedByTheQueueIsReported)
     EXPECT_FALSE(QFile::exists(server().output));
 }
 
-TEST_F(CupsQueue, UnknownQueueIsReported)
-{
-    rawprint::setCurrentPrinter("NO-SUCH-QUEUE");
-    tp.UsaGerenciadorImpr = true;
-    ASSERT_TRUE(tp.Abrir());
-    tp.ImpF(1, 1, "x");
-    ASSERT_TRUE(tp.Fechar());
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith("Error ")) << errors.first().toStdString();
-}
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
@@ -20,7 +21,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QTest>
+
+#include "../reportengine/pdftools.h"
 
 namespace {
 
@@ -374,19 +378,22 @@ TEST_F(Forms, SetupCancelledAbortsTheJob)
     EXPECT_FALSE(TTextPrint::JobAberto());
 }
 
-TEST_F(Forms, SetupFromThePreviewHidesCancel)
+TEST_F(Forms, SetupFromThePreviewHidesCancelAndEscOnlyClosesIt)
 {
     preview([&](TDFMPrevi* f) {
         dlg::queueModal([](QDialog* d) {
             auto* s = qobject_cast<TDFMsetup*>(d);
             EXPECT_TRUE(s->CANCELAR->isHidden());
-            s->reject(); // Esc: the job is aborted
+            QTest::keyClick(s, Qt::Key_Escape);
         });
         key(f, Qt::Key_S, Qt::ControlModifier);
-        // the preview closes over an aborted job instead of showing freed pages
-        EXPECT_FALSE(f->isVisible());
+        // the set-up is closed; the job and its preview stay
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(TTextPrint::JobAberto());
+        EXPECT_FALSE(TTextPrint::JobAbortado());
+        f->CANCELAR->click();
     });
-    EXPECT_TRUE(TTextPrint::JobAbortado());
+    EXPECT_FALSE(TTextPrint::JobAbortado());
 }
 
 TEST_F(Forms, PrinterNameSelectsTheModel)
@@ -444,6 +451,51 @@ TEST_F(Forms, ProgressFormModes)
     EXPECT_TRUE(cancel);
 }
 
+TEST_F(Forms, ALongLoadedRecordKeepsThePageImageSmall)
+{
+    // A saved print of one record of 1 Mi letters, opened in the preview:
+    // the page image records the 80 letters line 1 shows, zoom changes
+    // replay only those, and the save proposes a plain name for a title
+    // that reads like a path.
+    const QString file = dir.file("long.TPF");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<< TextPrint 3.0 - ordemservico >>\r\n<< ESTE  ARQUIVO N\xC3O DEVE SER EDITADO >>\r\n000001\r\n"
+                "../../../x\r\n000066\r\n000080\r\n6\r\nF10\r\n\r\n0001001001000T"
+                + QByteArray(1 << 20, 'A') + "\r\n");
+    }
+    preview([&](TDFMPrevi* f) {
+        const qint64 short3Pages = f->pageImage().size();
+        dlg::queueModal([&](QDialog* d) {
+            auto* box = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(box, nullptr);
+            box->selectFile(file);
+            static_cast<QDialog*>(box)->done(QDialog::Accepted);
+        });
+        f->ABRIR->click();
+        ASSERT_EQ(records().size(), 1);
+        EXPECT_EQ(tp.TitulodoRelatorio, "../../../x");
+        // 80 letters against a page of a few words and a box
+        EXPECT_LT(f->pageImage().size(), short3Pages + 80 * 512);
+        QImage img(200, 200, QImage::Format_RGB32);
+        for (int z : {20, 400, 100}) {
+            f->ZoomVisor->setValue(z);
+            f->VISOR->render(&img, QPoint(), QRegion(0, 0, 200, 200));
+        }
+        QString proposto;
+        dlg::queueModal([&](QDialog* d) {
+            auto* box = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(box, nullptr);
+            proposto = box->selectedFiles().value(0);
+            static_cast<QDialog*>(box)->done(QDialog::Rejected);
+        });
+        f->SALVAR->click();
+        EXPECT_EQ(QFileInfo(proposto).fileName(), "_.._.._x");
+        EXPECT_EQ(QFileInfo(proposto).absolutePath(), QDir::homePath());
+    });
+}
+
 TEST(PageRenderer, StripesAndLetters)
 {
     textprint::RecordBuffer buf;
@@ -488,6 +540,32 @@ TEST_F(Forms, GraphicModelDrawsEachPage)
     const QByteArray out = readFile(pdf);
     EXPECT_TRUE(out.startsWith("%PDF"));
     EXPECT_EQ(out.count("/Type /Page\n") + out.count("/Type /Page\r") + out.count("/Type /Page "), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The graphic model honours the job's accent setting as the text models
+// do: without accents when the job asks for none.
+TEST_F(Forms, GraphicModelLeavesAccentsOutWhenAskedTo)
+{
+    const struct {
+        TAcento acento;
+        const char* texto;
+    } cases[] = {{TAcento::SemAcento, "AcaoPecaOrcamento"}, {TAcento::Transliterate, "AçãoPeçaOrçamento"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texto);
+        const QString pdf = dir.file("acentos.pdf");
+        textprint::setGraphicOutputFile(pdf);
+        tp.Impressora = TModelo::Grafico;
+        tp.Acentuacao = c.acento;
+        ASSERT_TRUE(tp.Abrir());
+        tp.ImpF(1, 1, QStringLiteral("Ação Peça"));
+        tp.ImpF(2, 1, QStringLiteral("Orçamento"));
+        ASSERT_TRUE(tp.Fechar());
+        textprint::setGraphicOutputFile(QString());
+        QString t = pdfPageText(pdf, 1);
+        t.remove(QRegularExpression("\\s"));
+        EXPECT_EQ(t, QString::fromUtf8(c.texto));
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -5,12 +5,14 @@
 // message of a broken file and the job stays as it was.
 
 #include "codepage.h"
+#include "composer.h"
 #include "fuzzing.h"
 #include "pagerenderer.h"
 #include "textprinttest.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 namespace {
 
@@ -72,6 +74,60 @@ int readTextPrint(const QString& file, const QString& scratch)
     return fuzzing::ExitLoaded;
 }
 
+// Draws and composes every page of the records `file` holds, one a line
+// (lines that are no record are left out), on a page of 40 columns by 12
+// lines: the letters drawn stay within what the page shows, the page's
+// recording stays small, and the composed bytes grow with the records.
+int drawRecords(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return fuzzing::ExitWrong;
+    QStringList lines;
+    qint64 letters = 0;
+    textprint::Record r;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const QString s = codepage::fromAnsi(l.endsWith('\r') ? l.chopped(1) : l);
+        if (textprint::parseRecord(s, &r)) {
+            lines << s;
+            letters += r.text.size();
+        }
+    }
+    textprint::RecordBuffer buffer;
+    buffer.assign(lines);
+    textprint::PageLook look;
+    look.colunas = 40;
+    look.linhas = 12;
+    const textprint::PageComposer composer(TTextPrint::TabelaEscape(), TAcento::Transliterate, TModelo::Epson,
+                                           QByteArrayLiteral("\r\n"));
+    struct Counter : textprint::ComposerSink {
+        qint64 bytes = 0;
+        void send(const QByteArray& b) override { bytes += b.size(); }
+    } sink;
+    for (int i = 0; i < buffer.count();) {
+        const int page = buffer.at(i).left(4).toInt();
+        const auto [first, end] = buffer.pageRange(page);
+        QPicture picture;
+        QPainter p(&picture);
+        const int drawn = textprint::renderPage(p, buffer, page, look);
+        p.end();
+        if (drawn < 0 || drawn > textprint::maxLettersOnPage(look.colunas, look.linhas))
+            return fuzzing::ExitWrong;
+        // paper, stripes and letters: a few hundred bytes a letter at most
+        if (picture.size() > 4096 + 512 * qint64(drawn))
+            return fuzzing::ExitWrong;
+        if (composer.composePage(buffer, page, sink) != textprint::PageComposer::Result::Done)
+            return fuzzing::ExitWrong;
+        i = qMax(end, i + 1);
+        Q_UNUSED(first);
+    }
+    // per record: line ends down to its line, blanks or backspaces to its
+    // column (backspaces at most as many as the letters before), escape
+    // sequences; per letter: itself, a backspace, an accent's spelling
+    const qint64 limit = 4096 + qint64(buffer.count()) * 4096 + 8 * letters;
+    return sink.bytes <= limit ? fuzzing::ExitLoaded : fuzzing::ExitWrong;
+}
+
 class DamagedTextPrint : public TextPrintTest {};
 
 } // namespace
@@ -98,4 +154,21 @@ TEST_F(DamagedTextPrint, Fuzz)
               "0002066080000B" + QString(QChar(0x2510))});
     fuzzing::campaign(QStringLiteral("text-print"), {program, withCodes}, dir.file(QStringLiteral("entrada.TPF")), 800,
                       [this](const QString& file) { return readTextPrint(file, dir.file(QStringLiteral("saida"))); });
+}
+
+TEST_F(DamagedTextPrint, FuzzDrawing)
+{
+    // Records alone, so that mutations reach the drawing and the composing
+    // rather than the file's header: long texts, texts past the page's
+    // edge, records piled on one cell, boxes, every font code kind.
+    QByteArray piled;
+    for (int i = 0; i < 300; ++i)
+        piled += "0001005010016T" + QByteArray(1, char('a' + i % 26)) + "\r\n";
+    const QByteArray mixed = "0001001001016TAção\r\n0001002030064TR$ 1.234,56\r\n0001003001000Ba==b\r\n"
+                             "0001004001000BI  I\r\n0001005001000Bc==d\r\n0001011005008Tfim\r\n"
+                             "0001001001016C27 69\r\n0002012040255Tend of page two\r\n";
+    const QByteArray longText = "0001001001016T" + QByteArray(20000, 'W') + "\r\n0001012035008T"
+                                + QByteArray(3000, 'E') + "\r\n";
+    fuzzing::campaign(QStringLiteral("text-print drawing"), {mixed, longText, piled},
+                      dir.file(QStringLiteral("registros.txt")), 600, drawRecords);
 }

@@ -7,7 +7,9 @@
 #include "samplejob.h"
 #include "textprinttest.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
@@ -32,12 +34,17 @@ protected:
     QString dev;
 };
 
-QString missing(const QString& port, const QString& device)
+// From the preview its "Configuração" is at hand; printed without one, the
+// settings file (named when the program has one) is the way out.
+QString missing(const QString& port, const QString& device, bool fromPreview = false, const QString& ini = {})
 {
-    return "Erro #03 - A porta " + port + " não existe neste computador (" + device
-        + ").\nPara imprimir numa fila de impressão, escolha a impressora em \"Configuração\" na visualização, "
-          "ou ligue a porta a uma fila no arquivo de configuração: seção [IMPRESSORAS], "
-        + port + "=nome da fila.";
+    const QString head = "Erro #03 - A porta " + port + " não existe neste computador (" + device + ").\n";
+    if (fromPreview)
+        return head + "Para imprimir numa fila de impressão, escolha a impressora em \"Configuração\" na "
+                      "visualização, ou ligue a porta a uma fila no arquivo de configuração: seção [IMPRESSORAS], "
+            + port + "=nome da fila.";
+    return head + "Para imprimir numa fila de impressão, ligue a porta a uma fila no arquivo de configuração"
+        + (ini.isEmpty() ? QString() : " " + ini) + ": seção [IMPRESSORAS], " + port + "=nome da fila.";
 }
 
 TEST_F(Ports, PortWithoutADeviceIsReportedAndNothingIsWritten)
@@ -65,6 +72,31 @@ TEST_F(Ports, PortWithoutADeviceIsReportedAndNothingIsWritten)
     // Nothing anywhere else either: the scratch folder holds only the
     // device folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"dev"});
+}
+
+TEST_F(Ports, MissingPortNamesTheWayOutAtHand)
+{
+    const QString ini = dir.file("Banco.ini");
+    rawprint::setSettingsFile(ini);
+    tp.PortaComunicacao = "LPT1";
+    ASSERT_TRUE(tp.Abrir());
+    placeSample(tp);
+    EXPECT_TRUE(tp.Fechar());
+    EXPECT_EQ(errors, QStringList{missing("LPT1", dev + "/lp0", false, ini)});
+
+    // Printed from the preview.
+    errors.clear();
+    tp.OpcoesPreview.Preview = true;
+    ASSERT_TRUE(tp.Abrir());
+    placeSample(tp);
+    dlg::queueModal([](QDialog* d) {
+        auto* b = d->findChild<QPushButton*>("IMPRIMIR");
+        ASSERT_NE(b, nullptr);
+        b->click();
+        d->reject();
+    });
+    EXPECT_TRUE(tp.Fechar());
+    EXPECT_EQ(errors, QStringList{missing("LPT1", dev + "/lp0", true)});
 }
 
 TEST_F(Ports, PlainFileInPlaceOfADeviceIsLeftAlone)

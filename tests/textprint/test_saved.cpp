@@ -4,6 +4,9 @@
 #include "codepage.h"
 #include "textprinttest.h"
 
+#include <QPainter>
+#include <QPicture>
+
 namespace {
 
 QByteArray crlf(const QStringList& lines)
@@ -285,3 +288,121 @@ TEST_F(SavedPrints, PrinterFileRefusedForTheGraphicModel)
 }
 
 } // namespace
+
+TEST_F(SavedPrints, PipesAndDevicesAreRefusedUnread)
+{
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "kept");
+    const QStringList files = testsupport::arquivosNaoRegulares(dir, "a.TPF");
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        errors.clear();
+        EXPECT_FALSE(tp.LeArquivoTPF(file));
+        EXPECT_EQ(errors, QStringList{"Erro na abertura do arquivo...\n\nArquivo: " + file});
+        EXPECT_EQ(records(), QStringList{"0001001001016Tkept"});
+    }
+}
+
+TEST_F(SavedPrints, MoreRecordsThanTheCountCanSayAreRefused)
+{
+    // The count is written with six digits: 1,000,000 one-letter records
+    // are not a file of this program.  999,999 still load.
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "kept");
+    QByteArray body = crlf({signature, noEdit, "999999", "T", "000066", "000080", "6", "F10", ""});
+    body.reserve(body.size() + 17 * 1'000'000);
+    for (int i = 0; i < 999'999; ++i)
+        body += "0001001001016Tx\r\n";
+    const QString file = dir.file("many.TPF");
+    writeFile(file, body);
+    ASSERT_TRUE(tp.LeArquivoTPF(file));
+    EXPECT_EQ(records().size(), 999'999);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    tp.Abortar();
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, "kept");
+    body += "0001001001016Tx\r\n";
+    writeFile(file, body);
+    EXPECT_FALSE(tp.LeArquivoTPF(file));
+    EXPECT_EQ(errors, QStringList{"Formato do arquivo é inválido..."});
+    EXPECT_EQ(records(), QStringList{"0001001001016Tkept"});
+}
+
+TEST_F(SavedPrints, ARecordLongerThanItsPageDrawsOnlyWhatThePageShows)
+{
+    // One record of 8 Mi letters on an 80-column page: line 1 shows 80 of
+    // them; so do the plain text and the printer file, which keep the text.
+    const QByteArray letters(8 << 20, 'A');
+    const QString file = dir.file("long.TPF");
+    writeFile(file, crlf({signature, noEdit, "000001", "T", "000066", "000080", "6", "F10", ""})
+                        + "0001001001000T" + letters + "\r\n");
+    ASSERT_TRUE(tp.Abrir());
+    ASSERT_TRUE(tp.LeArquivoTPF(file));
+    ASSERT_EQ(records().size(), 1);
+    textprint::PageLook look;
+    look.colunas = tp.TamanhoQteColunas;
+    look.linhas = tp.TamanhoQteLinhas;
+    QPicture picture;
+    QPainter p(&picture);
+    EXPECT_EQ(textprint::renderPage(p, TTextPrint::Registros(), 1, look), 80);
+    p.end();
+    // expanded (5 cpi): each letter takes two columns, 40 fit
+    textprint::RecordBuffer expanded;
+    expanded.add("0001001001008T" + QString(1000, QLatin1Char('B')));
+    QPainter q(&picture);
+    EXPECT_EQ(textprint::renderPage(q, expanded, 1, look), 40);
+    q.end();
+    // starting at column 71 of 80: ten letters; off the page: none
+    textprint::RecordBuffer placed;
+    placed.add("0001002071016T" + QString(1000, QLatin1Char('C')));
+    placed.add("0001067001016Tbelow the last line");
+    placed.add("0001003081016Tright of the last column");
+    QPainter r(&picture);
+    EXPECT_EQ(textprint::renderPage(r, placed, 1, look), 10);
+    r.end();
+}
+
+TEST_F(SavedPrints, RecordsPiledOnOneCellDrawAtMostThreeLetters)
+{
+    // 200,000 one-letter records on one cell of page 1, then a full page
+    // of 4 letters a cell: at most three letters a cell are drawn.
+    textprint::RecordBuffer buffer;
+    QStringList piled;
+    for (int i = 0; i < 200'000; ++i)
+        piled << QStringLiteral("0001005010016T%1").arg(QChar(u'a' + i % 26));
+    buffer.assign(piled);
+    textprint::PageLook look;
+    look.colunas = 20;
+    look.linhas = 6;
+    QPicture picture;
+    QPainter p(&picture);
+    EXPECT_EQ(textprint::renderPage(p, buffer, 1, look), 3);
+    p.end();
+    QStringList full;
+    for (int line = 1; line <= 6; ++line)
+        for (int k = 0; k < 4; ++k)
+            full << textprint::formatRecord(1, line, 1, 16, QLatin1Char('T'), QString(20, QLatin1Char('x')));
+    buffer.assign(full);
+    QPainter q(&picture);
+    EXPECT_EQ(textprint::renderPage(q, buffer, 1, look), textprint::maxLettersOnPage(20, 6));
+    EXPECT_EQ(textprint::maxLettersOnPage(20, 6), 3 * 20 * 6);
+    q.end();
+}
+
+TEST(SavedPrintName, TheSaveProposesAPlainFileName)
+{
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Ordem nº 7", "Ordem nº 7"},
+        {"../../../x", "_.._.._x"},
+        {"/etc/passwd", "_etc_passwd"},
+        {"a\\b", "a_b"},
+        {"..", ""},
+        {".oculto", "oculto"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textprint::proposedSaveName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name)) << c.title;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Brings an ordemservico database to the schema of this release:
+#   db/upgrade.sh PATH
+#   PATH  a file path (embedded, opened as SYSDBA like the program does) or
+#         host:/path (Firebird server; the database owner's or the
+#         administrator's credentials come from ISC_USER and ISC_PASSWORD)
+# The database keeps its schema version in VERSAO_BANCO (none: version 0, a
+# database of a release before versions).  Every step db/upgrades/NNNN-*.sql
+# above that version is applied in numeric order, each in one transaction
+# together with its number as the new version: a step that fails leaves the
+# database at the version before it.  The steps check what the database
+# already has, so running this again changes nothing.  Close the program on
+# every workstation first.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -ne 1 ]; then
+  echo "usage: $0 PATH" >&2
+  exit 2
+fi
+path=$1
+. "$here/lib.sh"
+db_prepare upgrade "$path"
+if [ "$remote" = 0 ] && [ ! -f "$path" ]; then
+  echo "upgrade: $path does not exist" >&2
+  exit 1
+fi
+# the program's own user for an embedded file (its owner), as create-db.sh
+args=(-q -ch UTF8 -bail -user "${ISC_USER:-SYSDBA}")
+[ -z "${ISC_PASSWORD:-}" ] || args+=(-password "$ISC_PASSWORD")
+args+=("$path")
+
+run_sql() { "$isql" "${args[@]}"; }
+
+# What the database holds, one line per object, to tell what a step did.
+objects() {
+  run_sql <<'SQL' | sed -n 's/^ *\(index\|generator\|trigger\|constraint\|column\) /\1 /p' | sed 's/[[:space:]]*$//' | sort
+SET HEADING OFF;
+SELECT 'index ' || TRIM(RDB$INDEX_NAME) || ' on ' || TRIM(RDB$RELATION_NAME) FROM RDB$INDICES
+  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$';
+SELECT 'generator ' || TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0;
+SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || ' on ' || TRIM(RDB$RELATION_NAME) FROM RDB$TRIGGERS
+  WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0;
+SELECT 'constraint ' || TRIM(RDB$CONSTRAINT_NAME) || ' ' || TRIM(RDB$CONSTRAINT_TYPE) || ' on ' || TRIM(RDB$RELATION_NAME)
+  FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY');
+SELECT 'column ' || TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' '
+  || CASE F.RDB$FIELD_TYPE WHEN 37 THEN 'VARCHAR(' || F.RDB$CHARACTER_LENGTH || ')'
+       WHEN 14 THEN 'CHAR(' || F.RDB$CHARACTER_LENGTH || ')' ELSE 'type ' || F.RDB$FIELD_TYPE END
+  || IIF(RF.RDB$NULL_FLAG = 1, ' NOT NULL', '')
+  FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+  WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0;
+SQL
+}
+
+# The version table of a database made before versions; its one row.
+run_sql <<'SQL'
+SET TERM ^ ;
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VERSAO_BANCO')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE VERSAO_BANCO (VERSAO INTEGER NOT NULL)';
+END^
+SET TERM ; ^
+COMMIT;
+INSERT INTO VERSAO_BANCO (VERSAO) SELECT 0 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM VERSAO_BANCO);
+COMMIT;
+SQL
+read_version() {
+  printf 'SET HEADING OFF;\nSELECT MAX(VERSAO) FROM VERSAO_BANCO;\n' | run_sql | tr -d '[:space:]'
+}
+version=$(read_version)
+case "$version" in
+  ''|*[!0-9]*) echo "upgrade: cannot read the schema version of $path" >&2; exit 1 ;;
+esac
+target=$(db_current_version "$here/upgrades")
+echo "upgrade: $path is at schema version $version; this release's is $target"
+if [ "$version" -gt "$target" ]; then
+  echo "upgrade: the database is newer than this release: use the program of its release" >&2
+  exit 1
+fi
+
+applied=0
+for step in "$here"/upgrades/[0-9][0-9][0-9][0-9]-*.sql; do
+  [ -e "$step" ] || continue
+  n=$((10#$(basename "$step" | cut -c1-4)))
+  [ "$n" -gt "$version" ] || continue
+  echo "upgrade: step $(basename "$step")"
+  before=$(objects)
+  if ! {
+    echo "SET AUTODDL OFF;"
+    cat "$step"
+    echo ""
+    echo "UPDATE VERSAO_BANCO SET VERSAO = $n;"
+    echo "COMMIT;"
+  } | run_sql; then
+    echo "upgrade: step $(basename "$step") failed and was undone; $path stays at version $version" >&2
+    exit 1
+  fi
+  after=$(objects)
+  changes=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^< /  - /p; s/^> /  + /p' || true)
+  if [ -n "$changes" ]; then
+    echo "$changes"
+  else
+    echo "  (nothing to change)"
+  fi
+  version=$n
+  applied=$((applied + 1))
+done
+if [ "$applied" = 0 ]; then
+  echo "upgrade: nothing to do; $path is at version $version"
+else
+  echo "upgrade: $path is now at schema version $version"
+fi

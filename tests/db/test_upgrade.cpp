@@ -1,0 +1,423 @@
+// Databases of earlier releases, and a database holding only the program's
+// own tables and columns, brought to this release's schema by db/upgrade.sh;
+// the version check of the start-up; every search form on an upgraded
+// database.
+#include "conacesso.h"
+#include "controlesordem.h"
+#include "database.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "dialogs.h"
+#include "pesqcli.h"
+#include "pesqmovcaixa.h"
+#include "pesqordem.h"
+#include "pesqproduto.h"
+#include "pesqtecnico.h"
+#include "pesqusuario.h"
+#include "rotinas.h"
+#include "testsupport.h"
+#include "versaobanco.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Execucao {
+    int codigo = -1;
+    QString saida;
+};
+
+Execucao roda(const QString& programa, const QStringList& args, const QByteArray& entrada = {})
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, args);
+    p.waitForStarted(10000);
+    p.write(entrada);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return {-1, QStringLiteral("timed out")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// A new database file made from a schema script, as the release that shipped
+// it did.
+QString criaDeEsquema(const testsupport::ScratchDir& dir, const QString& nome, const QString& esquema)
+{
+    const QString banco = dir.file(nome);
+    QFile f(esquema);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray sql = "SET SQL DIALECT 3;\nCREATE DATABASE '" + banco.toUtf8()
+        + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" + f.readAll();
+    const Execucao e = roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail"}, sql);
+    EXPECT_EQ(e.codigo, 0) << e.saida.toStdString();
+    return banco;
+}
+
+Execucao atualiza(const QString& banco, const QString& pastaDb = testsupport::sourcePath(QStringLiteral("db")))
+{
+    return roda(pastaDb + QStringLiteral("/upgrade.sh"), {banco});
+}
+
+// Everything the schema defines, one line per object, in a fixed order:
+// columns with their types, keys, indexes with their columns or expressions,
+// generators and triggers.
+QStringList esquema(const QString& banco)
+{
+    Connection c;
+    c.open(banco);
+    QStringList l;
+    const auto junta = [&](const QString& sql) {
+        Query q(c, sql);
+        q.exec();
+        for (int i = 0; i < q.rowCount(); ++i)
+            l << q.row(i).at(0).toString().simplified();
+    };
+    junta(QStringLiteral(
+        "SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' ' || F.RDB$FIELD_TYPE || ' '"
+        " || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) || ' ' || COALESCE(F.RDB$FIELD_SCALE, 0)"
+        " || IIF(RF.RDB$NULL_FLAG = 1, ' NOT NULL', '') FROM RDB$RELATION_FIELDS RF"
+        " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0"
+        " ORDER BY 1"));
+    junta(QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME) || ' ' || TRIM(RDB$CONSTRAINT_TYPE) || ' '"
+                         " || TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS"
+                         " WHERE RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE') ORDER BY 1"));
+    junta(QStringLiteral(
+        "SELECT TRIM(I.RDB$INDEX_NAME) || ' ' || TRIM(I.RDB$RELATION_NAME) || ' ' || COALESCE(I.RDB$UNIQUE_FLAG, 0)"
+        " || ' ' || COALESCE(I.RDB$INDEX_TYPE, 0) || ' ' || COALESCE(I.RDB$EXPRESSION_SOURCE, '') || ' '"
+        " || COALESCE((SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDEX_SEGMENTS S"
+        " WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME), '')"
+        " FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$'"
+        " ORDER BY 1"));
+    junta(QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                         " ORDER BY 1"));
+    junta(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_TYPE"
+                         " FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
+    l.sort();
+    return l;
+}
+
+// What one schema has and the other lacks ("" when they are the same).
+std::string diferenca(const QStringList& tem, const QStringList& esperado)
+{
+    QStringList d;
+    for (const QString& l : tem)
+        if (!esperado.contains(l))
+            d << QStringLiteral("+ ") + l;
+    for (const QString& l : esperado)
+        if (!tem.contains(l))
+            d << QStringLiteral("- ") + l;
+    if (d.isEmpty() && tem != esperado)
+        d << QStringLiteral("the same lines, some repeated");
+    return d.join(QLatin1Char('\n')).toStdString();
+}
+
+struct Atualizacao : ::testing::Test {
+    testsupport::ScratchDir dir;
+    QString anterior() { return testsupport::sourcePath(QStringLiteral("tests/db/fixtures/schema-previous-release.sql")); }
+    QString soTabelas() { return testsupport::sourcePath(QStringLiteral("tests/db/fixtures/schema-part-only.sql")); }
+    // the schema of a database made now
+    QStringList atual()
+    {
+        static const QStringList e = esquema(testsupport::freshDatabase(dir, QStringLiteral("atual.fdb")));
+        return e;
+    }
+};
+
+TEST_F(Atualizacao, TheBuildExpectsTheHighestStepOfDbUpgrades)
+{
+    int maior = 0;
+    for (const QString& f : QDir(testsupport::sourcePath(QStringLiteral("db/upgrades")))
+                                .entryList({QStringLiteral("[0-9][0-9][0-9][0-9]-*.sql")}, QDir::Files))
+        maior = std::max(maior, f.left(4).toInt());
+    EXPECT_GE(maior, 1);
+    EXPECT_EQ(VersaoEsperadaBanco(), maior);
+    // a database made now is at that version
+    Connection c;
+    c.open(testsupport::freshDatabase(dir));
+    EXPECT_EQ(LeVersaoBanco(c), maior);
+    EXPECT_EQ(VerificaVersaoBanco(c), QString());
+}
+
+TEST_F(Atualizacao, PreviousReleaseAndBareDatabasesReachTheCurrentSchemaAndASecondRunChangesNothing)
+{
+    for (const QString& fixture : {anterior(), soTabelas()}) {
+        SCOPED_TRACE(fixture.toStdString());
+        const QString banco = criaDeEsquema(dir, QFileInfo(fixture).baseName() + QStringLiteral(".fdb"), fixture);
+        {
+            Connection c;
+            c.open(banco);
+            EXPECT_EQ(LeVersaoBanco(c), 0); // made before versions
+        }
+        Execucao e = atualiza(banco);
+        ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        EXPECT_TRUE(e.saida.contains(QStringLiteral("upgrade: step 0001-"))) << e.saida.toStdString();
+        EXPECT_TRUE(e.saida.contains(QStringLiteral("+ index IX_ORDEM_ORDEM_UP on ORDEM"))) << e.saida.toStdString();
+        EXPECT_TRUE(e.saida.contains(QStringLiteral("is now at schema version %1").arg(VersaoEsperadaBanco())));
+        EXPECT_EQ(diferenca(esquema(banco), atual()), "");
+
+        e = atualiza(banco);
+        ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        EXPECT_TRUE(e.saida.contains(QStringLiteral("nothing to do"))) << e.saida.toStdString();
+        EXPECT_EQ(diferenca(esquema(banco), atual()), "");
+        Connection c;
+        c.open(banco);
+        EXPECT_EQ(LeVersaoBanco(c), VersaoEsperadaBanco());
+    }
+}
+
+TEST_F(Atualizacao, TheStepsOverACurrentSchemaLeaveItAsItIs)
+{
+    const QString banco = testsupport::freshDatabase(dir, QStringLiteral("zerada.fdb"));
+    {
+        Connection c;
+        c.open(banco);
+        execSql(c, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = 0"));
+    }
+    const Execucao e = atualiza(banco);
+    ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+    // every step runs again over what the database has, and the database
+    // ends as it was
+    EXPECT_EQ(e.saida.count(QStringLiteral("upgrade: step ")), VersaoEsperadaBanco()) << e.saida.toStdString();
+    EXPECT_TRUE(e.saida.contains(QStringLiteral("upgrade: step 0001-"))) << e.saida.toStdString();
+    EXPECT_EQ(diferenca(esquema(banco), atual()), "");
+}
+
+TEST_F(Atualizacao, ABareDatabaseKeepsItsRowsAndItsKeysAreGivenByTheDatabaseAfterwards)
+{
+    const QString banco = criaDeEsquema(dir, QStringLiteral("tabelas.fdb"), soTabelas());
+    {
+        Connection c;
+        c.open(banco);
+        // the program sends these keys as 1
+        for (const char* opcao : {"INC", "ALT", "EXC"})
+            execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, DATA) VALUES (1, :O, 'Ordem', "
+                                      "CURRENT_DATE)"),
+                    {{QStringLiteral("O"), QString::fromLatin1(opcao)}});
+        execSql(c, QStringLiteral("INSERT INTO CLIENTE (CLIENTE, NOMECLI, TELEFONE01CLI) VALUES (7, 'ANA', "
+                                  "'(11)3333-4444')"));
+    }
+    const Execucao e = atualiza(banco);
+    ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+    EXPECT_TRUE(e.saida.contains(QStringLiteral("+ column CLIENTE.TELEFONE01CLI VARCHAR(14)"))) << e.saida.toStdString();
+    Connection c;
+    c.open(banco);
+    EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(DISTINCT CODIGO) FROM LOG_USUARIO")).toInt(), 3);
+    EXPECT_EQ(queryValue(c, QStringLiteral("SELECT LIST(OPCAO) FROM (SELECT OPCAO FROM LOG_USUARIO ORDER BY OPCAO)"))
+                  .toString(),
+              QStringLiteral("ALT,EXC,INC"));
+    // a new row sent with 1 gets the next key
+    execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (1, 'PESQ')"));
+    EXPECT_EQ(queryValue(c, QStringLiteral("SELECT CODIGO FROM LOG_USUARIO WHERE OPCAO = 'PESQ'")).toInt(), 4);
+    // the stored telephone is kept; a mobile number fits now
+    EXPECT_EQ(queryValue(c, QStringLiteral("SELECT TELEFONE01CLI FROM CLIENTE")).toString(), QStringLiteral("(11)3333-4444"));
+    EXPECT_EQ(execSql(c, QStringLiteral("UPDATE CLIENTE SET TELEFONE02CLI = '(11)98888-7777'")), 1);
+}
+
+TEST_F(Atualizacao, AStepThatFailsIsUndoneWholeAndTheVersionStays)
+{
+    // a copy of db/ with one more step whose second statement fails
+    const QString db = dir.file(QStringLiteral("db"));
+    ASSERT_TRUE(QDir().mkpath(db + QStringLiteral("/upgrades")));
+    for (const QString& f : {QStringLiteral("upgrade.sh"), QStringLiteral("lib.sh")})
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("db/") + f), db + QLatin1Char('/') + f));
+    for (const QString& f : QDir(testsupport::sourcePath(QStringLiteral("db/upgrades"))).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("db/upgrades/") + f),
+                                db + QStringLiteral("/upgrades/") + f));
+    QFile passo(db + QStringLiteral("/upgrades/9000-half.sql"));
+    ASSERT_TRUE(passo.open(QIODevice::WriteOnly));
+    passo.write("CREATE INDEX IX_TESTE_METADE ON CLIENTE (BAIRROCLI);\nCREATE INDEX IX_TESTE_FALHA ON NAO_EXISTE (A);\n");
+    passo.close();
+
+    const QString banco = testsupport::freshDatabase(dir);
+    const Execucao e = atualiza(banco, db);
+    EXPECT_NE(e.codigo, 0) << e.saida.toStdString();
+    EXPECT_TRUE(e.saida.contains(QStringLiteral("step 9000-half.sql failed and was undone"))) << e.saida.toStdString();
+    Connection c;
+    c.open(banco);
+    EXPECT_EQ(LeVersaoBanco(c), VersaoEsperadaBanco());
+    EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_TESTE_METADE'"))
+                  .toInt(),
+              0);
+}
+
+TEST(VersaoBanco, AnOlderDatabaseIsUsedAfterAWarningNamingTheCommandANewerOneIsRefused)
+{
+    EXPECT_EQ(AvisoVersaoBanco(3, 3, QStringLiteral("/srv/os/DADOS.FDB")), QString());
+    const QString aviso = AvisoVersaoBanco(0, 3, QStringLiteral("servidor:/srv/os/DADOS.FDB"));
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral(
+        "O banco de dados servidor:/srv/os/DADOS.FDB está na versão 0 da estrutura; este programa usa a versão 3.")))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("    db/upgrade.sh servidor:/srv/os/DADOS.FDB\n"))) << aviso.toStdString();
+    try {
+        AvisoVersaoBanco(4, 3, QStringLiteral("/srv/os/DADOS.FDB"));
+        FAIL() << "a newer database was accepted";
+    } catch (const VersaoBancoRecusada& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+            "O banco de dados /srv/os/DADOS.FDB está na versão 4 da estrutura, mais nova que a versão 3")))
+            << e.message().toStdString();
+    }
+}
+
+TEST(VersaoBanco, TheDatabasesOwnVersionIsRead)
+{
+    testsupport::ScratchDir dir;
+    Connection c;
+    c.open(testsupport::freshDatabase(dir));
+    execSql(c, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = :V"), {{QStringLiteral("V"), VersaoEsperadaBanco() + 1}});
+    EXPECT_THROW(VerificaVersaoBanco(c), VersaoBancoRecusada);
+    execSql(c, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = 0"));
+    EXPECT_TRUE(VerificaVersaoBanco(c).contains(QStringLiteral("db/upgrade.sh ") + c.database()));
+}
+
+// ------------------------------------------------ searches after an upgrade
+
+int linhas(QWidget& form)
+{
+    QApplication::processEvents();
+    auto* grade = form.findChild<DataGrid*>();
+    return grade && grade->model() ? grade->model()->rowCount() : -1;
+}
+
+void digita(QWidget& form, const QString& edit, const QString& texto)
+{
+    auto* e = form.findChild<QLineEdit*>(edit);
+    ASSERT_NE(e, nullptr) << edit.toStdString();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, texto);
+}
+
+// Every search form, typed into, finds the rows of an upgraded database.
+void pesquisaEmTodosOsFormularios(const QString& banco)
+{
+    Conexao().open(banco);
+    Terminal = QStringLiteral("1");
+    Usuario = QStringLiteral("TESTE");
+    TipoUsuario = QStringLiteral("GERENTE");
+    for (const char* sql : {
+             "INSERT INTO CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI, PESSOA) VALUES (123, 'MARIA DA SILVA', "
+             "'529.982.247-25', 'FISICA')",
+             "INSERT INTO CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI, PESSOA) VALUES (124, 'JOSE SOUZA', "
+             "'11.222.333/0001-81', 'JURIDICA')",
+             "INSERT INTO ORDEM (ORDEM, CLIENTE, DATAENTRADA, CONCLUIDO, SSN, MODELO, CODADCIONAL, SERIE, VALORTOT) "
+             "VALUES (4567, 123, CURRENT_DATE, 'NAO', 'S12345', 'PRO-12', 'C789', 'ABC1234', 0)",
+             "INSERT INTO PRODUTO (CODIGO, COD_PROD, DESCRICAO, UNIDADE) VALUES ('00001234', 1234, 'CAPACITOR 10UF', "
+             "'UN')",
+             "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (1, 'MARCOS')",
+             "INSERT INTO USUARIO (USUARIO, SENHA, TIPO) VALUES ('CARLOS', 'x', 'USUARIO')",
+             "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+             "VALUES (1, 'INC', 'Ordem', '4567', 1, CURRENT_DATE, CURRENT_TIME, 'CARLOS')",
+             "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
+             "VALUES (CURRENT_DATE, CURRENT_TIME, 1, 1, 'CARLOS', 'E', 10, 'TROCO', 'DINHEIRO')",
+         })
+        execSql(Conexao(), QString::fromUtf8(sql));
+    dlg::setScripted(true);
+    dlg::resetScript();
+
+    {
+        TFrmPesquisa f(nullptr);
+        f.show();
+        const struct {
+            const char* opcao;
+            const char* documento;
+            const char* texto;
+        } casos[] = {{"RGPesqCli0", nullptr, "123"},
+                     {"RGPesqCli1", nullptr, "mar"},
+                     {"RGPesqCli2", "RgCpfCnpj0", "529"},
+                     {"RGPesqCli2", "RgCpfCnpj1", "11"}};
+        for (const auto& c : casos) {
+            f.findChild<QRadioButton*>(QString::fromLatin1(c.opcao))->click();
+            if (c.documento)
+                f.findChild<QRadioButton*>(QString::fromLatin1(c.documento))->click();
+            digita(f, QStringLiteral("EdtPesq"), QString::fromLatin1(c.texto));
+            EXPECT_EQ(linhas(f), 1) << "clients " << c.opcao << " " << c.texto;
+        }
+    }
+    {
+        TFrmPesqProduto f(nullptr);
+        f.show();
+        digita(f, QStringLiteral("EdPesquisa"), QStringLiteral("capa"));
+        EXPECT_EQ(linhas(f), 1) << "products by description";
+        f.findChild<DataGrid*>(QStringLiteral("DgProduto"))->clickTitle(0);
+        digita(f, QStringLiteral("EdPesquisa"), QStringLiteral("0000"));
+        EXPECT_EQ(linhas(f), 1) << "products by code";
+    }
+    {
+        TFrmPesqOrdem f;
+        f.show();
+        const char* textos[] = {"45", "mar", "s12", "pro", "c7"};
+        for (int i = 0; i < 5; ++i) {
+            f.findChild<GrupoOpcoes*>(QStringLiteral("RgPesquisa"))->setItemIndex(i);
+            digita(f, QStringLiteral("EdPesquisa"), QString::fromLatin1(textos[i]));
+            EXPECT_EQ(f.dados()->recordCount(), 1) << "orders, choice " << i << " " << textos[i];
+        }
+    }
+    {
+        TFrmPesqTecnico f(nullptr);
+        f.show();
+        digita(f, QStringLiteral("EdPesquisa"), QStringLiteral("marc"));
+        EXPECT_EQ(linhas(f), 1) << "technicians";
+    }
+    {
+        TFrmPesqUsuario f(nullptr);
+        f.show();
+        digita(f, QStringLiteral("EdUsuario"), QStringLiteral("car"));
+        EXPECT_EQ(linhas(f), 1) << "users";
+    }
+    {
+        TFrmConAcesso f(nullptr);
+        f.show();
+        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addDays(-1));
+        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
+        f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
+        EXPECT_EQ(linhas(f), 1) << "audit log, the period";
+        auto* grade = f.findChild<DataGrid*>(QStringLiteral("dgConsulta"));
+        // columns: 1 operation, 2 table, 3 record code, 7 user
+        const std::pair<int, const char*> buscas[] = {{1, "IN"}, {2, "ord"}, {3, "456"}, {7, "carl"}};
+        for (const auto& [coluna, texto] : buscas) {
+            grade->clickTitle(coluna);
+            digita(f, QStringLiteral("EdPesquisa"), QString::fromLatin1(texto));
+            EXPECT_EQ(linhas(f), 1) << "audit log by column " << coluna << " " << texto;
+        }
+    }
+    {
+        TFrmPesqMovCaixa f;
+        f.show();
+        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addDays(-1));
+        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
+        f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
+        EXPECT_EQ(linhas(f), 1) << "cash movements";
+    }
+    for (const auto& m : dlg::shownMessages())
+        ADD_FAILURE() << "message shown: " << m.text.toStdString();
+    dlg::setScripted(false);
+    Conexao().close();
+}
+
+TEST_F(Atualizacao, EverySearchFormFindsItsRowsOnAnUpgradedPreviousReleaseOrBareDatabase)
+{
+    for (const QString& fixture : {anterior(), soTabelas()}) {
+        SCOPED_TRACE(fixture.toStdString());
+        const QString banco = criaDeEsquema(dir, QFileInfo(fixture).baseName() + QStringLiteral(".fdb"), fixture);
+        const Execucao e = atualiza(banco);
+        ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        pesquisaEmTodosOsFormularios(banco);
+    }
+}
+
+} // namespace
