@@ -9,6 +9,7 @@
 // milliseconds of each keystroke (prefixes of 1 to 6 characters), the plan of
 // every statement the server ran for them, the time to open each form and to
 // run each business report for one month.
+#include "bancada.h"
 #include "cadcaixa.h"
 #include "cliente.h"
 #include "conacesso.h"
@@ -55,70 +56,13 @@ void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
                         const std::function<void(const QString&, double)>& mostra,
                         const std::function<void()>& inicio);
 
+using namespace bancada;
+
 namespace {
-
-QTextStream out(stdout);
-
-// Plans seen while measuring, by statement (first 110 characters).
-QMap<QString, QString> planos;
-bool coletando = false;
-
-void inicioColeta()
-{
-    planos.clear();
-    coletando = true;
-}
-
-void mostraPlanos()
-{
-    coletando = false;
-    for (auto it = planos.cbegin(); it != planos.cend(); ++it) {
-        QString sql = it.key().simplified();
-        if (sql.size() > 110)
-            sql = sql.left(107) + QStringLiteral("...");
-        out << "      sql:  " << sql << "\n      plan: " << it.value() << "\n";
-    }
-    out.flush();
-}
 
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-void processa()
-{
-    QApplication::processEvents();
-}
-
-void mostra(QWidget* w)
-{
-    w->show();
-    QApplication::setActiveWindow(w);
-    w->activateWindow();
-    processa();
-}
-
-// Types `texto` key by key into `edit` and prints the time of each key.
-void digita(const QString& nome, QLineEdit* edit, const QString& texto)
-{
-    edit->setFocus();
-    edit->clear();
-    processa();
-    inicioColeta();
-    out << QStringLiteral("  %1 \"%2\":").arg(nome, -44).arg(texto);
-    double pior = 0;
-    for (int i = 0; i < texto.size() && i < 6; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(edit, texto.at(i).toLatin1());
-        processa();
-        const double m = ms(t);
-        pior = std::max(pior, m);
-        out << QStringLiteral(" %1").arg(m, 7, 'f', 1);
-    }
-    out << QStringLiteral("   (worst %1 ms)\n").arg(pior, 0, 'f', 1);
-    mostraPlanos();
 }
 
 // Sets a form's period pickers.
@@ -137,7 +81,7 @@ void cronometra(const QString& nome, F pesquisa)
     t.start();
     pesquisa();
     processa();
-    out << QStringLiteral("  %1 %2 ms\n").arg(nome, -40).arg(ms(t), 8, 'f', 1);
+    out() << QStringLiteral("  %1 %2 ms\n").arg(nome, -40).arg(ms(t), 8, 'f', 1);
     mostraPlanos();
 }
 
@@ -150,7 +94,7 @@ void abertura(const QString& nome, F cria)
     {
         auto form = cria();
         mostra(form.get());
-        out << QStringLiteral("  %1 %2 ms\n").arg(nome, -40).arg(ms(t), 8, 'f', 1);
+        out() << QStringLiteral("  %1 %2 ms\n").arg(nome, -40).arg(ms(t), 8, 'f', 1);
         form->close();
     }
     mostraPlanos();
@@ -177,19 +121,16 @@ int main(int argc, char** argv)
     Terminal = QStringLiteral("1");
     Usuario = QStringLiteral("TESTE");
     TipoUsuario = QStringLiteral("GERENTE");
-    Query::setPlanObserver([](const QString& sql, const QString& plano) {
-        if (coletando && !plano.isEmpty())
-            planos.insert(sql, plano);
-    });
+    Query::setPlanObserver(observaPlano);
 
     const qint64 clientes = queryValue(Conexao(), QStringLiteral("select count(*) from CLIENTE")).toLongLong();
     const qint64 ordens = queryValue(Conexao(), QStringLiteral("select count(*) from ORDEM")).toLongLong();
-    out << "Database " << argv[1] << ": " << clientes << " clients, " << ordens << " orders\n";
+    out() << "Database " << argv[1] << ": " << clientes << " clients, " << ordens << " orders\n";
     const QDate hoje = QDate::currentDate();
     const QDate inicioMes(hoje.year(), hoje.month(), 1);
     const QDate mesAnterior = inicioMes.addMonths(-1);
 
-    out << "\nms per keystroke (prefixes of 1 to 6 characters)\n";
+    out() << "\nms per keystroke (prefixes of 1 to 6 characters)\n";
     {
         TFrmPesquisa f(nullptr);
         mostra(&f);
@@ -283,7 +224,7 @@ int main(int argc, char** argv)
                    [&f] { f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click(); });
     }
 
-    out << "\nms to open each form\n";
+    out() << "\nms to open each form\n";
     abertura(QStringLiteral("client form"), [] { return std::make_unique<TFrmCliente>(nullptr); });
     abertura(QStringLiteral("product form"), [] { return std::make_unique<TFrmProduto>(nullptr); });
     abertura(QStringLiteral("technician form"), [] { return std::make_unique<TFrmTecnico>(nullptr); });
@@ -300,7 +241,7 @@ int main(int argc, char** argv)
     abertura(QStringLiteral("closing form"), [] { return std::make_unique<TFrmFechaOS>(); });
     abertura(QStringLiteral("cash book"), [] { return std::make_unique<TFrmRegMovCaixa>(); });
 
-    out << "\nms to run each business report for one month (" << mesAnterior.toString(QStringLiteral("MM/yyyy"))
+    out() << "\nms to run each business report for one month (" << mesAnterior.toString(QStringLiteral("MM/yyyy"))
         << ", previewed pages)\n";
     QTemporaryDir pasta;
     int paginas = 0;
@@ -318,7 +259,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         f.SbVisualizaClick();
-        out << QStringLiteral("  %1 %2 ms  (%3 pages)\n").arg(nome, -40).arg(ms(t), 8, 'f', 1).arg(paginas);
+        out() << QStringLiteral("  %1 %2 ms  (%3 pages)\n").arg(nome, -40).arg(ms(t), 8, 'f', 1).arg(paginas);
         mostraPlanos();
     };
     {
@@ -330,7 +271,7 @@ int main(int argc, char** argv)
         relatorio(QStringLiteral("orders of the month by status"), f);
     }
     medeRelatorioCaixa(mesAnterior, inicioMes.addDays(-1), paginas, [&](const QString& nome, double m) {
-        out << QStringLiteral("  %1 %2 ms  (%3 pages)\n").arg(nome, -40).arg(m, 8, 'f', 1).arg(paginas);
+        out() << QStringLiteral("  %1 %2 ms  (%3 pages)\n").arg(nome, -40).arg(m, 8, 'f', 1).arg(paginas);
         mostraPlanos();
     }, [] { inicioColeta(); });
     relatorio::DefineObservador({});
