@@ -39,6 +39,28 @@ Resposta falha(int codigo, const QString& mensagem)
     return r;
 }
 
+// Keeps the helpers that are ending; when the program ends, those still
+// running are killed.
+class Coletor : public QObject {
+public:
+    using QObject::QObject;
+    ~Coletor() override
+    {
+        for (QProcess* p : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+            p->disconnect();
+            p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+    static Coletor* instancia()
+    {
+        static QPointer<Coletor> c;
+        if (!c && QCoreApplication::instance())
+            c = new Coletor(QCoreApplication::instance());
+        return c;
+    }
+};
+
 // Leaves an ending helper to itself: it is killed when it has not ended in
 // time, and its process object goes when it ends (or with the program).
 void abandona(QProcess* p, bool agora)
@@ -46,13 +68,14 @@ void abandona(QProcess* p, bool agora)
     if (!p)
         return;
     p->disconnect();
-    if (p->state() == QProcess::NotRunning || !QCoreApplication::instance()) {
+    Coletor* coletor = Coletor::instancia();
+    if (p->state() == QProcess::NotRunning || !coletor) {
         delete p; // kills what still runs
         return;
     }
     if (agora)
         p->kill();
-    p->setParent(QCoreApplication::instance());
+    p->setParent(coletor);
     QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
     if (!agora)
         QTimer::singleShot(graca(), p, [p] { p->kill(); });

@@ -172,15 +172,16 @@ void trabalha()
     mudou.notify_all();
 }
 
-// The program is done: close the device and the library when the worker is
-// free; a worker stuck in the driver is left behind.
+// The program is done: the worker ends what it has (ending a batch, say),
+// then closes the device and the library; a worker stuck in the driver is
+// left behind.
 [[noreturn]] void sai()
 {
-    std::unique_lock<std::mutex> g(trava);
-    if (!ocupado && fila.empty()) {
+    {
+        std::unique_lock<std::mutex> g(trava);
         fim = true;
         mudou.notify_all();
-        mudou.wait_for(g, std::chrono::seconds(2), [] { return encerrado; });
+        mudou.wait_for(g, std::chrono::milliseconds(1500), [] { return encerrado; });
     }
     std::fflush(stderr);
     _exit(0);
