@@ -351,8 +351,7 @@ TEST_F(Scanner, HelperThatHangsOrDiesIsEndedAndReported)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        // a cancelled scan must not wait for the time limit
-        AuxiliarFalso falso(c.modo, c.cancela ? 120000 : 1000, 500);
+        AuxiliarFalso falso(c.modo, 120000, 500);
         eventos.clear();
         abre();
         TTwainSource* s = twain->Source(0);
@@ -362,6 +361,8 @@ TEST_F(Scanner, HelperThatHangsOrDiesIsEndedAndReported)
         ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
         const qint64 pid = s->Dispositivo()->pid();
         ASSERT_GT(pid, 0);
+        // a cancelled scan must not wait for the time limit
+        scanner::defineTempoLimite(c.cancela ? 120000 : 1000);
         if (c.cancela)
             QTimer::singleShot(100, twain.get(), [this, s] { twain->CancelaTransferencia(s); });
         s->ShowUI = false;
