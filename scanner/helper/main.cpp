@@ -17,6 +17,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -191,6 +192,11 @@ void trabalha()
 
 int main()
 {
+    // ends with the program even when a driver keeps it from reading
+    const pid_t pai = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != pai)
+        return 0;
     std::signal(SIGPIPE, SIG_IGN);
     QString e;
     if (!sane::iniciaBiblioteca(&e)) {
