@@ -1,56 +1,47 @@
 #pragma once
-// The scanner access library (SANE) behind the acquisition component: the
-// library's start and end, the list of devices, and one opened device with
-// its options and the reading of a picture.  Built without the library,
-// every call reports that no scanner is available.
+// The scanners as the acquisition component sees them: the scanner library
+// (started, asked for its devices) and one opened device with its options
+// and the reading of a picture.  The library itself runs in the scanner
+// helper process (see auxiliar.h and protocolo.h): a driver that hangs or
+// crashes cannot take the program with it.  Every call waits here, on the
+// calling thread, with the windows still painting.
+
+#include "protocolo.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
-#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace scanner {
 
-struct InfoDispositivo {
-    QString nome;       // the library's device name ("test:0", "genesys:libusb:001:004")
-    QString fabricante; // vendor
-    QString modelo;     // model
-    QString tipo;       // "flatbed scanner", "virtual device" ...
-};
+class Auxiliar;
 
-// Starts the library (counted: every successful call needs one encerra()).
-bool iniciaBiblioteca(QString* erro = nullptr);
-void encerraBiblioteca();
-// Devices attached now; may take seconds (every backend is asked).
-QList<InfoDispositivo> listaDispositivos();
+// The scanner library, started in a helper of its own that lists devices.
+class Biblioteca {
+public:
+    // Starts it; null (and `erro`) when it cannot be started.
+    static std::unique_ptr<Biblioteca> inicia(QString* erro = nullptr);
+    ~Biblioteca();
+    Biblioteca(const Biblioteca&) = delete;
+    Biblioteca& operator=(const Biblioteca&) = delete;
 
-enum class Resultado { Ok, Cancelado, SemDocumentos, Erro };
+    // Devices attached now; may take seconds (every driver is asked).
+    QList<InfoDispositivo> listaDispositivos(QString* erro = nullptr);
 
-struct Leitura {
-    Resultado resultado = Resultado::Erro;
-    int codigo = 0;      // the library's status code
-    QString mensagem;    // its text
-    QImage imagem;       // Grayscale8 or RGB888, with the scan's resolution
-};
-
-// Options of a device that the acquisition dialog offers.
-struct Opcoes {
-    QStringList modos;       // "Color", "Gray", "Lineart" ... (empty: no choice)
-    QString modo;
-    QList<int> resolucoes;   // dots per inch offered (empty: no choice)
-    int resolucao = 0;
-    QStringList origens;     // "Flatbed", "Automatic Document Feeder" ... (empty: no choice)
-    QString origem;
+private:
+    Biblioteca();
+    std::unique_ptr<Auxiliar> auxiliar_;
 };
 
 class Dispositivo {
 public:
-    // Opens device `nome`; null (and `erro`) when it cannot be opened.
+    // Opens device `nome` in a helper of its own; null (and `erro`) when it
+    // cannot be opened.
     static std::unique_ptr<Dispositivo> abre(const QString& nome, QString* erro = nullptr);
+    // Ends the helper without waiting for it.
     ~Dispositivo();
     Dispositivo(const Dispositivo&) = delete;
     Dispositivo& operator=(const Dispositivo&) = delete;
@@ -62,19 +53,23 @@ public:
     // Whether the current paper source is a document feeder (several pages).
     bool alimentador() const;
 
-    // Scans one picture (all of its frames).  Blocks until it is read:
-    // call it away from the GUI thread.  `progresso` gets the lines read and
-    // the lines expected (-1 when the device does not know).
+    // Scans one picture (all of its frames) and returns when it is read,
+    // failed, was cancelled, or the scanner stopped answering.  The user's
+    // input is handled meanwhile (the dialog's cancel button); `progresso`
+    // gets the lines read and the lines expected (-1 when the device does
+    // not know).
     Leitura le(const std::function<void(int linhas, int total)>& progresso = {});
-    // Asks a running le() to stop; safe from any thread.
+    // Asks a running le() to stop; a helper that does not stop in time is
+    // killed.
     void cancela();
     // Ends the current batch of pages.
     void termina();
+    // The helper's process id (0 when it no longer runs).
+    qint64 pid() const;
 
 private:
-    Dispositivo() = default;
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    Dispositivo();
+    std::unique_ptr<Auxiliar> auxiliar_;
 };
 
 } // namespace scanner

@@ -5,10 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QWidget>
-#include <exception>
-#include <thread>
 
 namespace {
 
@@ -19,37 +16,17 @@ QString& ultimaOrigem()
     return nome;
 }
 
-// Runs `fn` on a worker thread while this thread keeps handling events
-// (painting always; the user's input only when `entrada` is set).
-void emSegundoPlano(const std::function<void()>& fn, bool entrada)
-{
-    QEventLoop loop;
-    std::exception_ptr erro;
-    std::thread t([&] {
-        try {
-            fn();
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(entrada ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    t.join();
-    if (erro)
-        std::rethrow_exception(erro);
-}
-
 // Runs a slow call of the scanner library (starting it, asking every driver
-// for its scanners, opening one) away from the GUI thread, with the busy
-// cursor meanwhile: the windows keep painting, the user sees the program is
-// working.
+// for its scanners, opening one) with the busy cursor meanwhile: the call
+// waits for the scanner helper with the windows still painting, and the
+// user sees the program is working.
 void esperaBiblioteca(const std::function<void()>& fn)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restaura {
         ~Restaura() { QApplication::restoreOverrideCursor(); }
     } restaura;
-    emSegundoPlano(fn, false);
+    fn();
 }
 
 } // namespace
@@ -148,13 +125,12 @@ void TDorvikTwain::SetLibraryLoaded(bool on)
         return;
     if (on) {
         // some drivers look for their scanners already while starting
-        bool ok = false;
-        esperaBiblioteca([&ok] { ok = scanner::iniciaBiblioteca(); });
-        libraryLoaded_ = ok;
+        esperaBiblioteca([this] { biblioteca_ = scanner::Biblioteca::inicia(); });
+        libraryLoaded_ = biblioteca_ != nullptr;
         return;
     }
     SetSourceManagerLoaded(false);
-    scanner::encerraBiblioteca();
+    biblioteca_.reset();
     libraryLoaded_ = false;
 }
 
@@ -178,7 +154,7 @@ void TDorvikTwain::listaSources()
 {
     fechaSources();
     QList<scanner::InfoDispositivo> lista;
-    esperaBiblioteca([&] { lista = scanner::listaDispositivos(); });
+    esperaBiblioteca([&] { lista = biblioteca_->listaDispositivos(); });
     for (const scanner::InfoDispositivo& i : lista) {
         auto* s = new TTwainSource(this, int(sources_.size()), i.nome);
         s->Manufacturer = i.fabricante;
@@ -244,14 +220,10 @@ void TDorvikTwain::Transfere(TTwainSource* source)
     scanner::Dispositivo* d = source->Dispositivo();
     const int index = source->Index();
     for (int imagens = 0;; ++imagens) {
-        scanner::Leitura leitura;
-        emSegundoPlano(
-            [&] {
-                leitura = d->le([this, index](int linhas, int total) {
-                    emit progresso(index, linhas - 1, total < 0 ? -2 : total - 1);
-                });
-            },
-            true);
+        // waits with the windows going: the dialog's cancel button works
+        const scanner::Leitura leitura = d->le([this, index](int linhas, int total) {
+            emit progresso(index, linhas - 1, total < 0 ? -2 : total - 1);
+        });
         if (leitura.resultado == scanner::Resultado::Cancelado) {
             if (OnAcquireCancel)
                 OnAcquireCancel(this, index);

@@ -9,9 +9,11 @@
 //
 // Enabling a source shows its own dialog (ShowUI) where the user chooses
 // mode and resolution and starts the scan; the call returns when the source
-// is disabled again (scan finished, cancelled or failed).  The scan itself
-// runs away from the GUI thread so the windows keep painting and the user
-// can cancel it; every event is fired on the GUI thread.
+// is disabled again (scan finished, cancelled or failed).  The scanner
+// library runs in a helper process (os_scanhelper): meanwhile the windows
+// keep painting and the user can cancel the scan; a scanner that stops
+// answering is reported ("O scanner não respondeu") and its helper killed,
+// so no call here waits forever.  Every event is fired on the GUI thread.
 
 #include <QImage>
 #include <QList>
@@ -24,6 +26,7 @@ class QWidget;
 class TDorvikTwain;
 
 namespace scanner {
+class Biblioteca;
 class Dispositivo;
 }
 
@@ -132,6 +135,7 @@ private:
     void listaSources();
     void fechaSources();
 
+    std::unique_ptr<scanner::Biblioteca> biblioteca_;
     bool libraryLoaded_ = false;
     bool sourceManagerLoaded_ = false;
     bool sourcesListed_ = false;

@@ -1,12 +1,13 @@
 #pragma once
-// Scanner set-up of the tests: the scanner library is pointed at a folder of
-// this process whose dll.conf names only the library's "test" driver, whose
+// Scanner set-up of the tests: the scanner helper built with the program is
+// used, and the scanner library in it is pointed at a folder of this
+// process whose dll.conf names only the library's "test" driver, whose
 // devices test:0 and test:1 give fixed frames in milliseconds.  The folder
-// is fixed for the whole process (the library keeps the first one it sees);
-// its files are written again before every test, and are read each time the
-// library starts.
+// is fixed for the whole process; its files are written again before every
+// test, and are read each time a helper starts the library.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -14,11 +15,26 @@
 
 namespace scannerteste {
 
+// The helper os_scanhelper, built at the top of the build folder (the test
+// programs lie in folders below it).
+inline QString auxiliar()
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    for (int i = 0; i < 4; ++i) {
+        if (d.exists(QStringLiteral("os_scanhelper")))
+            return d.filePath(QStringLiteral("os_scanhelper"));
+        if (!d.cdUp())
+            break;
+    }
+    return {};
+}
+
 inline QString pasta()
 {
     static QTemporaryDir dir;
     static const bool definida = [] {
         qputenv("SANE_CONFIG_DIR", dir.path().toLocal8Bit());
+        qputenv("OS_SCANHELPER", auxiliar().toLocal8Bit());
         return true;
     }();
     Q_UNUSED(definida);

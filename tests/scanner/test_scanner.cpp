@@ -1,5 +1,7 @@
-// The acquisition component over the scanner library's test driver.
+// The acquisition component over the scanner library's test driver, and
+// over a helper that hangs or crashes.
 
+#include "auxiliar.h"
 #include "dialogs.h"
 #include "dispositivo.h"
 #include "dorviktwain.h"
@@ -9,15 +11,64 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Whether process `pid` has ended (gone, or dead and not yet collected).
+bool terminado(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray s = f.readAll();
+    const qsizetype i = s.lastIndexOf(')');
+    return i < 0 || s.mid(i + 2, 1) == "Z";
+}
+
+// Waits, handling events, until process `pid` has ended; false after 30 s.
+bool terminou(qint64 pid)
+{
+    const QDeadlineTimer prazo(30000);
+    while (!terminado(pid)) {
+        if (prazo.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The helper replaced by one that misbehaves (see falso/scanhelper_falso.cpp)
+// and the time limits shortened, for one scope.
+struct AuxiliarFalso {
+    const QByteArray caminho = qgetenv("OS_SCANHELPER");
+    const int limite = scanner::tempoLimite();
+    const int graca = scanner::tempoCancelamento();
+    AuxiliarFalso(const char* modo, int limiteMs, int gracaMs, const QByteArray& programa = OS_SCANHELPER_FALSO)
+    {
+        qputenv("OS_SCANHELPER", programa);
+        qputenv("OS_SCANHELPER_FALSO", modo);
+        scanner::defineTempoLimite(limiteMs);
+        scanner::defineTempoCancelamento(gracaMs);
+    }
+    ~AuxiliarFalso()
+    {
+        qputenv("OS_SCANHELPER", caminho);
+        qunsetenv("OS_SCANHELPER_FALSO");
+        scanner::defineTempoLimite(limite);
+        scanner::defineTempoCancelamento(graca);
+    }
+};
 
 struct Scanner : ::testing::Test {
     std::unique_ptr<TDorvikTwain> twain;
@@ -283,6 +334,112 @@ TEST_F(Scanner, CancelDuringTheScanStopsIt)
     EXPECT_GT(progresso, 0);
     EXPECT_TRUE(imagens.isEmpty());
     EXPECT_EQ(eventos, (QStringList{"cancelado", "desabilitado"}));
+}
+
+TEST_F(Scanner, HelperThatHangsOrDiesIsEndedAndReported)
+{
+    const struct {
+        const char* caso;
+        const char* modo;
+        bool cancela; // the user cancels the scan
+        QStringList eventos;
+    } casos[] = {
+        {"cancelled, the helper does not stop", "dorme", true, {"cancelado", "desabilitado"}},
+        {"no answer within the time limit", "dorme", false, {"erro 9: O scanner não respondeu", "desabilitado"}},
+        {"the helper crashes", "morre", false,
+         {"erro 9: O programa de acesso ao scanner terminou inesperadamente", "desabilitado"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        AuxiliarFalso falso(c.modo, 120000, 500);
+        eventos.clear();
+        abre();
+        TTwainSource* s = twain->Source(0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->DeviceName(), "falso:0");
+        s->SetLoaded(true);
+        ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
+        const qint64 pid = s->Dispositivo()->pid();
+        ASSERT_GT(pid, 0);
+        // a cancelled scan must not wait for the time limit
+        scanner::defineTempoLimite(c.cancela ? 120000 : 1000);
+        if (c.cancela)
+            QTimer::singleShot(100, twain.get(), [this, s] { twain->CancelaTransferencia(s); });
+        s->ShowUI = false;
+        s->SetEnabled(true);
+        EXPECT_EQ(eventos, c.eventos);
+        EXPECT_TRUE(imagens.isEmpty());
+        EXPECT_FALSE(s->Enabled());
+        EXPECT_TRUE(terminou(pid));
+        twain.reset();
+    }
+}
+
+TEST_F(Scanner, HelperThatCannotStartLeavesTheLibraryUnloaded)
+{
+    const struct {
+        const char* caso;
+        QByteArray programa;
+    } casos[] = {
+        {"never answers", OS_SCANHELPER_FALSO},
+        {"missing", "/nonexistent/os_scanhelper"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        AuxiliarFalso falso("mudo", 500, 500, c.programa);
+        TDorvikTwain t;
+        t.SetLibraryLoaded(true);
+        EXPECT_FALSE(t.LibraryLoaded());
+        t.SetSourceManagerLoaded(true);
+        EXPECT_EQ(t.SourceCount(), 0);
+    }
+}
+
+TEST_F(Scanner, ComponentEndsAtOnceWhenTheHelperHangsAfterAJam)
+{
+    // the driver's hang after reporting the jam, as SANE's test driver does
+    // now and then: the helper answers nothing more, not even its end
+    AuxiliarFalso falso("emperra", 120000, 3000);
+    abre();
+    TTwainSource* s = twain->Source(0);
+    ASSERT_NE(s, nullptr);
+    s->SetLoaded(true);
+    ASSERT_TRUE(s->Loaded());
+    const qint64 pid = s->Dispositivo()->pid();
+    s->ShowUI = false;
+    s->SetEnabled(true);
+    EXPECT_EQ(eventos, (QStringList{"erro 6: Papel preso no alimentador do scanner", "desabilitado"}));
+    twain.reset();
+    // gone without waiting for the helper, which is killed a moment later
+    EXPECT_FALSE(terminado(pid));
+    EXPECT_TRUE(terminou(pid));
+}
+
+TEST_F(Scanner, PaperJamsInARowNeverHang)
+{
+    // $OS_SCANNER_REPETICOES scans (20 unless set), each from a fresh
+    // component as the order form does
+    scannerteste::comScannerDeTeste("read-status-code SANE_STATUS_JAMMED");
+    bool ok = false;
+    int vezes = qEnvironmentVariableIntValue("OS_SCANNER_REPETICOES", &ok);
+    if (!ok || vezes <= 0)
+        vezes = 20;
+    for (int i = 0; i < vezes; ++i) {
+        SCOPED_TRACE(i);
+        eventos.clear();
+        abre();
+        TTwainSource* s = twain->Source(0);
+        ASSERT_NE(s, nullptr);
+        s->SetLoaded(true);
+        ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
+        const qint64 pid = s->Dispositivo()->pid();
+        s->ShowUI = false;
+        s->SetEnabled(true);
+        ASSERT_EQ(eventos, (QStringList{"erro 6: Papel preso no alimentador do scanner", "desabilitado"}));
+        twain.reset();
+        ASSERT_TRUE(terminou(pid));
+    }
+    EXPECT_TRUE(imagens.isEmpty());
 }
 
 } // namespace
