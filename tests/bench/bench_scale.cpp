@@ -56,6 +56,9 @@ void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
                         const std::function<void(const QString&, double)>& mostra,
                         const std::function<void()>& inicio);
 
+// bench_caixalog.cpp
+void medeCaixaLog(const QString& banco, const QString& pastaFonte);
+
 using namespace bancada;
 
 namespace {
@@ -122,6 +125,10 @@ int main(int argc, char** argv)
     Usuario = QStringLiteral("TESTE");
     TipoUsuario = QStringLiteral("GERENTE");
     Query::setPlanObserver(observaPlano);
+    if (argc > 2 && QByteArray(argv[2]) == "caixalog") { // only the cash search, the audit log and the client list
+        medeCaixaLog(QString::fromLocal8Bit(argv[1]), QStringLiteral(OS_SOURCE_DIR));
+        return 0;
+    }
 
     const qint64 clientes = queryValue(Conexao(), QStringLiteral("select count(*) from CLIENTE")).toLongLong();
     const qint64 ordens = queryValue(Conexao(), QStringLiteral("select count(*) from ORDEM")).toLongLong();
@@ -275,6 +282,7 @@ int main(int argc, char** argv)
         mostraPlanos();
     }, [] { inicioColeta(); });
     relatorio::DefineObservador({});
+    medeCaixaLog(QString::fromLocal8Bit(argv[1]), QStringLiteral(OS_SOURCE_DIR));
     Query::setPlanObserver({});
     Conexao().close();
     return 0;
