@@ -57,7 +57,7 @@ void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
                         const std::function<void()>& inicio);
 
 // bench_caixalog.cpp
-void medeCaixaLog(const QString& banco, const QString& pastaFonte);
+void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString& partes = {});
 
 using namespace bancada;
 
@@ -125,8 +125,11 @@ int main(int argc, char** argv)
     Usuario = QStringLiteral("TESTE");
     TipoUsuario = QStringLiteral("GERENTE");
     Query::setPlanObserver(observaPlano);
-    if (argc > 2 && QByteArray(argv[2]) == "caixalog") { // only the cash search, the audit log and the client list
-        medeCaixaLog(QString::fromLocal8Bit(argv[1]), QStringLiteral(OS_SOURCE_DIR));
+    if (argc > 2 && QByteArray(argv[2]).startsWith("caixalog")) {
+        // only the cash search, the audit log and the client list; after a
+        // "=", the parts: caixa,consulta,relatorio,insercoes
+        const QString partes = QString::fromLocal8Bit(argv[2]).section(QLatin1Char('='), 1);
+        medeCaixaLog(QString::fromLocal8Bit(argv[1]), QStringLiteral(OS_SOURCE_DIR), partes);
         return 0;
     }
 
