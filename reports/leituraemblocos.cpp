@@ -1,6 +1,7 @@
 #include "leituraemblocos.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -45,7 +46,14 @@ std::vector<QVariantList> LeituraEmBlocos::consulta(const QString& condicao, con
 void LeituraEmBlocos::open()
 {
     close();
-    total_ = int(queryValue(conn_, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela_)).toLongLong());
+    // the count, for the report's progress: the range of the keys (at once
+    // from the key's two indexes; at least the rows there are, so the
+    // progress never passes the end), exact once the end is read
+    const qint64 maior =
+        queryValue(conn_, QStringLiteral("SELECT FIRST 1 %1 FROM %2 ORDER BY %1 DESC").arg(chave_, tabela_)).toLongLong();
+    const qint64 menor =
+        queryValue(conn_, QStringLiteral("SELECT FIRST 1 %1 FROM %2 ORDER BY %1").arg(chave_, tabela_)).toLongLong();
+    total_ = int(std::min<qint64>(std::numeric_limits<int>::max(), std::max<qint64>(0, maior - menor + 1)));
     ativo_ = true;
     fase_ = Fase::Nulos;
     temUltimo_ = false;
@@ -175,6 +183,7 @@ void LeituraEmBlocos::next()
     }
     // the end: only the last row is kept, for a step back
     eof_ = true;
+    total_ = numero_;
     if (!bloco_.empty())
         anterior_ = bloco_.back();
     std::vector<QVariantList>().swap(bloco_);

@@ -37,6 +37,8 @@ public:
     void last() override;
     bool eof() const override { return eof_; }
     bool bof() const override { return bof_; }
+    // Until the end is read, the range of the keys (no fewer than the rows);
+    // then the rows read.
     int recordCount() const override { return total_; }
     int recNo() const override { return numero_; }
     int fieldCount() const override { return int(colunas_.size()); }

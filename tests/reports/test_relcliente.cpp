@@ -175,7 +175,7 @@ TEST_F(RelCliente, TheClientListIsReadABlockAtATimeInTheOrderOfNames)
         SCOPED_TRACE(bloco);
         LeituraEmBlocos l(Conexao(), "CLIENTE", "NOMECLI", "CLIENTE", "IX_CLIENTE_NOMECLI", bloco);
         l.open();
-        EXPECT_EQ(l.recordCount(), 14);
+        EXPECT_EQ(l.recordCount(), 20); // keys 1 to 20 until the end is read
         QList<qint64> lidos;
         int maior = 0;
         const int chave = l.fieldIndex("cliente");
@@ -185,6 +185,7 @@ TEST_F(RelCliente, TheClientListIsReadABlockAtATimeInTheOrderOfNames)
             maior = std::max(maior, l.linhasRetidas());
         }
         EXPECT_EQ(lidos, esperados);
+        EXPECT_EQ(l.recordCount(), 14);
         EXPECT_LE(maior, bloco + 1); // one block and the row before it
         // one step back from the end, and across a block's beginning
         l.prior();
