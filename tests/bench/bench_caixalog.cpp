@@ -43,8 +43,8 @@ void periodo(QWidget* f, const QDate& ini, const QDate& fim)
     f->findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(fim);
 }
 
-// The longest time the event loop went without running a 1-ms timer while
-// `trabalho` ran: how long the window would have stayed frozen.
+// The longest time the event loop went without running a 1-ms timer between
+// inicia() and paraMs(): how long the window would have stayed frozen.
 struct Vigia {
     QElapsedTimer relogio;
     qint64 ultimo = 0;
@@ -81,7 +81,7 @@ struct Vigia {
 };
 
 // A database made from a schema script, as its release made it.
-QString criaBanco(const QString& pasta, const QString& nome, const QString& esquema)
+QString criaBanco(const QString& pasta, const QString& nome, const QString& esquema, const QByteArray& mais = {})
 {
     const QString banco = pasta + QLatin1Char('/') + nome;
     QFile f(esquema);
@@ -93,7 +93,7 @@ QString criaBanco(const QString& pasta, const QString& nome, const QString& esqu
         { QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-bail") });
     p.waitForStarted();
     p.write("SET SQL DIALECT 3;\nCREATE DATABASE '" + banco.toUtf8()
-        + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" + f.readAll());
+        + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" + f.readAll() + mais + "\nCOMMIT;\n");
     p.closeWriteChannel();
     p.waitForFinished(120000);
     if (p.exitCode() != 0) {
@@ -246,14 +246,23 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
             pastaFonte + QStringLiteral("/tests/db/fixtures/schema-previous-release.sql"));
         const QString atual
             = criaBanco(pasta.path(), QStringLiteral("atual.fdb"), pastaFonte + QStringLiteral("/db/schema.sql"));
+        // OS_BENCH_LOG_INDICES: statements run on a third database of this
+        // release's schema (other indexes to weigh)
+        const QByteArray mais = qgetenv("OS_BENCH_LOG_INDICES");
+        const QString variante = mais.isEmpty()
+            ? QString()
+            : criaBanco(pasta.path(), QStringLiteral("variante.fdb"), pastaFonte + QStringLiteral("/db/schema.sql"), mais);
         if (!anterior.isEmpty() && !atual.isEmpty()) {
             // twice each, alternating, so that neither gets the quieter machine
             for (int volta = 0; volta < 2; ++volta) {
                 const double a = insercoesPorSegundo(anterior, linhas / 2);
                 const double b = insercoesPorSegundo(atual, linhas / 2);
                 out() << "  round " << volta + 1 << ": previous release's schema " << QString::number(a, 'f', 0)
-                      << " rows/s, this release's " << QString::number(b, 'f', 0) << " rows/s (" << linhas / 2
-                      << " rows each)\n";
+                      << " rows/s, this release's " << QString::number(b, 'f', 0) << " rows/s";
+                if (!variante.isEmpty())
+                    out() << ", with OS_BENCH_LOG_INDICES " << QString::number(insercoesPorSegundo(variante, linhas / 2), 'f', 0)
+                          << " rows/s";
+                out() << " (" << linhas / 2 << " rows each)\n";
             }
         }
         Conexao().open(banco);
