@@ -28,21 +28,23 @@ QString& colunaPesquisa()
 const QString kSelecaoPeriodo =
     QStringLiteral("Select * from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA");
 
-// Column names as the search condition writes them, and the indexes that
-// give a column's values in order with the rows of each (see
-// SqlBlocoPesquisaLog).
+// Column names as the search condition writes them, and the index that
+// gives a column's values in order with the rows of each by date (see
+// SqlBlocoPesquisaLog).  Every operation of the program writes a log row, so
+// the log keeps few indexes: the user's, whose few values are walked one by
+// one however long the period; the other columns are searched through the
+// period's rows (by date).
 struct Condicao {
     const char* campo;
     const char* coluna;
-    const char* porValor; // (column, date) or column || chr(1) || date
-    const char* porMes;   // month || column || chr(1) || date; none for numbers
+    const char* porValor; // (column, date), or none
 };
 const Condicao kCondicoes[] = {
-    {"OPCAO", "Opcao", "IX_LOG_USUARIO_OPCAO_DATA", "IX_LOG_USUARIO_OPCAO_MES"},
-    {"TABELA", "Tabela", "IX_LOG_USUARIO_TABELA_DATA", "IX_LOG_USUARIO_TABELA_MES"},
-    {"COD_CAD_TABELA", "Cod_Cad_tabela", "IX_LOG_USUARIO_COD_CAD_DATA", "IX_LOG_USUARIO_COD_CAD_MES"},
-    {"TERMINAL", "Terminal", "IX_LOG_USUARIO_TERMINAL_DATA", nullptr},
-    {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA", "IX_LOG_USUARIO_USUARIO_MES"},
+    {"OPCAO", "Opcao", nullptr},
+    {"TABELA", "Tabela", nullptr},
+    {"COD_CAD_TABELA", "Cod_Cad_tabela", nullptr},
+    {"TERMINAL", "Terminal", nullptr},
+    {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA"},
 };
 
 const Condicao* condicao(const QString& coluna)
@@ -51,23 +53,6 @@ const Condicao* condicao(const QString& coluna)
         if (coluna.compare(QLatin1String(c.campo), Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
-}
-
-const QString kCampos = QStringLiteral("CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO");
-
-// The rows of the current value V over the period, in the index's order
-// (read as they are returned, so that a value of a million rows costs no
-// more than the screen shown), each counted and only those from PRIMEIRA
-// to ULTIMA returned.
-QString entregaLinhas(const QString& condicao, const QString& indice, const QString& ordem, const QString& recuo)
-{
-    return recuo + QStringLiteral("FOR SELECT ") + kCampos + QStringLiteral(" FROM LOG_USUARIO\n") + recuo
-        + QStringLiteral("    WHERE ") + condicao + QStringLiteral("\n") + recuo
-        + QStringLiteral("    PLAN (LOG_USUARIO ORDER ") + indice + QStringLiteral(") ORDER BY ") + ordem
-        + QStringLiteral("\n") + recuo + QStringLiteral("    INTO ") + kCampos + QStringLiteral(" DO\n") + recuo
-        + QStringLiteral("BEGIN\n") + recuo + QStringLiteral("  C = C + 1;\n") + recuo
-        + QStringLiteral("  IF (C >= PRIMEIRA) THEN SUSPEND;\n") + recuo
-        + QStringLiteral("  IF (C >= ULTIMA) THEN EXIT;\n") + recuo + QStringLiteral("END\n");
 }
 
 } // namespace
@@ -109,37 +94,40 @@ QString LiteralPesquisaLog(const QString& texto)
     return texto.left(fim);
 }
 
-ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, int meses,
-                                   bool indices)
+ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || !indices || linhasPeriodo < LimitePeriodoLog || LiteralPesquisaLog(texto).isEmpty())
+    if (!c || !c->porValor || !indices || linhasPeriodo < LimitePeriodoLog || LiteralPesquisaLog(texto).isEmpty())
         return ModoPesquisaLog::Periodo;
-    if (c->porMes && meses <= MesesPorMes)
-        return ModoPesquisaLog::PorMes;
     return ModoPesquisaLog::PorValor;
 }
 
 QStringList IndicesPesquisaLog()
 {
     QStringList out;
-    for (const Condicao& c : kCondicoes) {
-        out << QLatin1String(c.porValor);
-        if (c.porMes)
-            out << QLatin1String(c.porMes);
-    }
+    for (const Condicao& c : kCondicoes)
+        if (c.porValor)
+            out << QLatin1String(c.porValor);
     return out;
 }
 
 QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || modo == ModoPesquisaLog::Periodo || (modo == ModoPesquisaLog::PorMes && !c->porMes))
+    if (!c || !c->porValor || modo == ModoPesquisaLog::Periodo)
         return {};
     const QString campo = QLatin1String(c->campo);
+    const QString indice = QLatin1String(c->porValor);
     const QString casa = prefixSearch(QStringLiteral("V"), QStringLiteral("P"), texto).like
         ? QStringLiteral("UPPER(V) LIKE UPPER(P)")
         : QStringLiteral("UPPER(V) STARTING WITH UPPER(P)");
+    // The distinct values are walked in the column's order through the
+    // (column, date) index: the next value is the first one above V (values
+    // that differ only by trailing blanks compare equal and come together),
+    // and a beginning R that can no longer match the typed text (its upper
+    // case and the text's differ) is skipped whole by seeking to R followed
+    // by the last character.  Each value whose upper case matches gives its
+    // rows of the period from one range of the index.
     QString s = QStringLiteral(
         "EXECUTE BLOCK (P VARCHAR(8191) = :PCON, L VARCHAR(8191) = :PLIT, DI DATE = :DtaI, DF DATE = :DtaF,\n"
         "  PRIMEIRA INTEGER = :PRIMEIRA, ULTIMA INTEGER = :ULTIMA)\n"
@@ -148,79 +136,16 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         "  TERMINAL TYPE OF COLUMN LOG_USUARIO.TERMINAL, DATA TYPE OF COLUMN LOG_USUARIO.DATA,\n"
         "  HORA TYPE OF COLUMN LOG_USUARIO.HORA, USUARIO TYPE OF COLUMN LOG_USUARIO.USUARIO)\n"
         "AS\n"
-        "DECLARE C INTEGER = 0;\n");
-
-    if (!c->porMes) {
-        // a number: every value in order, from the (column, date) index,
-        // with the rows of the period of those whose text matches
-        s += QStringLiteral(
-                 "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
-                 "DECLARE A BIGINT = -9223372036854775807;\n"
-                 "BEGIN\n"
-                 "  V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :A PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
-                 "  WHILE (V IS NOT NULL) DO\n"
-                 "  BEGIN\n"
-                 "    IF (%3) THEN\n"
-                 "    BEGIN\n")
-                 .arg(campo, QLatin1String(c->porValor), casa);
-        s += entregaLinhas(QStringLiteral("%1 = :V AND DATA >= :DI AND DATA <= :DF").arg(campo),
-                           QLatin1String(c->porValor), QStringLiteral("%1, DATA").arg(campo), QStringLiteral("      "));
-        s += QStringLiteral(
-                 "    END\n"
-                 "    A = V + 1;\n"
-                 "    V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :A PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
-                 "  END\n"
-                 "END")
-                 .arg(campo, QLatin1String(c->porValor));
-        return s;
-    }
-
-    // Text: the distinct values are walked in the column's order through an
-    // index on value || chr(1) || date (in the month's part of the index, by
-    // month, for a short period), so that the next value is the first key
-    // at or after V || chr(2), and a beginning R that can no longer match
-    // the typed text (its upper case and the text's differ) is skipped
-    // whole by seeking past R || the last character.  Each value whose upper
-    // case matches gives its rows of the period from one range of keys.
-    const QString ordem = QStringLiteral("%1 || ASCII_CHAR(1) || DATA").arg(campo);
-    const QString ordemMes = QStringLiteral("LEFT(DATA, 7) || %1 || ASCII_CHAR(1) || DATA").arg(campo);
-    s += QStringLiteral(
-             "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
-             "DECLARE W TYPE OF COLUMN LOG_USUARIO.%1;\n"
-             "DECLARE R TYPE OF COLUMN LOG_USUARIO.%1;\n"
-             "DECLARE U VARCHAR(8191);\n"
-             "DECLARE A VARCHAR(1000) = '';\n"
-             "DECLARE B VARCHAR(1000);\n"
-             "DECLARE I INTEGER;\n"
-             "DECLARE N INTEGER;\n"
-             "DECLARE M0 DATE;\n"
-             "DECLARE MI DATE;\n"
-             "DECLARE KM VARCHAR(10);\n"
-             "BEGIN\n"
-             "  U = UPPER(L);\n"
-             "  M0 = DATEADD(1 - EXTRACT(DAY FROM DI) DAY TO DI);\n")
-             .arg(campo);
-    QString proximo;
-    if (modo == ModoPesquisaLog::PorValor) {
-        proximo = QStringLiteral("    V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %2 >= :A PLAN (LOG_USUARIO ORDER %3) "
-                                 "ORDER BY %2);\n")
-                      .arg(campo, ordem, QLatin1String(c->porValor));
-    } else {
-        // the least of the next values of the period's months
-        proximo = QStringLiteral("    V = NULL;\n"
-                                 "    MI = M0;\n"
-                                 "    WHILE (MI <= DF) DO\n"
-                                 "    BEGIN\n"
-                                 "      KM = LEFT(MI, 7);\n"
-                                 "      MI = DATEADD(1 MONTH TO MI);\n"
-                                 "      W = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %2 >= :KM || :A AND %2 < LEFT(:MI, 7)\n"
-                                 "           PLAN (LOG_USUARIO ORDER %3) ORDER BY %2);\n"
-                                 "      IF (W IS NOT NULL AND (V IS NULL OR W || ASCII_CHAR(1) < V || ASCII_CHAR(1))) THEN V = W;\n"
-                                 "    END\n")
-                      .arg(campo, ordemMes, QLatin1String(c->porMes));
-    }
-    s += proximo; // the first value
-    s += QStringLiteral(
+        "DECLARE C INTEGER = 0;\n"
+        "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
+        "DECLARE R TYPE OF COLUMN LOG_USUARIO.%1;\n"
+        "DECLARE U VARCHAR(8191);\n"
+        "DECLARE B VARCHAR(1000);\n"
+        "DECLARE I INTEGER;\n"
+        "DECLARE N INTEGER;\n"
+        "BEGIN\n"
+        "  U = UPPER(L);\n"
+        "  V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= '' PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
         "  WHILE (V IS NOT NULL) DO\n"
         "  BEGIN\n"
         "    B = NULL;\n"
@@ -236,31 +161,23 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         "      END\n"
         "      I = I + 1;\n"
         "    END\n"
-        "    IF (B IS NULL) THEN\n"
-        "    BEGIN\n");
-    s += QStringLiteral("      IF (%1) THEN\n      BEGIN\n").arg(casa);
-    if (modo == ModoPesquisaLog::PorValor) {
-        s += entregaLinhas(QStringLiteral("%1 BETWEEN :V || ASCII_CHAR(1) || :DI AND :V || ASCII_CHAR(1) || :DF").arg(ordem),
-                           QLatin1String(c->porValor), ordem, QStringLiteral("        "));
-    } else {
-        s += QStringLiteral("        MI = M0;\n"
-                            "        WHILE (MI <= DF) DO\n"
-                            "        BEGIN\n"
-                            "          KM = LEFT(MI, 7);\n"
-                            "          MI = DATEADD(1 MONTH TO MI);\n");
-        s += entregaLinhas(
-            QStringLiteral("%1 BETWEEN :KM || :V || ASCII_CHAR(1) || :DI AND :KM || :V || ASCII_CHAR(1) || :DF").arg(ordemMes),
-            QLatin1String(c->porMes), ordemMes, QStringLiteral("          "));
-        s += QStringLiteral("        END\n");
-    }
-    s += QStringLiteral(
+        "    IF (B IS NULL AND %3) THEN\n"
+        "      FOR SELECT CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO FROM LOG_USUARIO\n"
+        "          WHERE %1 = :V AND DATA >= :DI AND DATA <= :DF\n"
+        "          PLAN (LOG_USUARIO ORDER %2) ORDER BY %1, DATA\n"
+        "          INTO CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO DO\n"
+        "      BEGIN\n"
+        "        C = C + 1;\n"
+        "        IF (C >= PRIMEIRA) THEN SUSPEND;\n"
+        "        IF (C >= ULTIMA) THEN EXIT;\n"
         "      END\n"
-        "      B = V || ASCII_CHAR(2);\n"
-        "    END\n"
-        "    IF (B <= A) THEN B = V || ASCII_CHAR(2);\n"
-        "    A = B;\n");
-    s += proximo;
-    s += QStringLiteral("  END\nEND");
+        "    IF (B IS NULL OR B <= V) THEN\n"
+        "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 > :V PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+        "    ELSE\n"
+        "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :B PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+        "  END\n"
+        "END")
+                          .arg(campo, indice, casa);
     return s;
 }
 
@@ -447,8 +364,7 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
         return;
     const QDate ini = DtaIni->date();
     const QDate fim = DtaFim->date();
-    const int meses = (fim.year() - ini.year()) * 12 + fim.month() - ini.month() + 1;
-    const ModoPesquisaLog modo = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), meses, indicesBloco_);
+    const ModoPesquisaLog modo = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), indicesBloco_);
     spdsLOG->close();
     spdsLOG->clearParams();
     if (modo == ModoPesquisaLog::Periodo) {

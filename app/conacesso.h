@@ -29,24 +29,20 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
 //   or a database without the indexes below);
 // - PorValor: walks the column's values in order and reads the period's
 //   rows of each value that matches, so the first screen comes at once
-//   however long the log and the period are;
-// - PorMes: the same within the months of the period (at most MesesPorMes),
-//   so that a column of many values is not walked through the values of
-//   other months.
-enum class ModoPesquisaLog { Periodo, PorValor, PorMes };
-ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, int meses,
-                                   bool indices);
+//   however long the log and the period are (a column of few values with
+//   its index: the user's).
+enum class ModoPesquisaLog { Periodo, PorValor };
+ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices);
 inline constexpr int LimitePeriodoLog = 4000;
-inline constexpr int MesesPorMes = 3;
 // The typed text up to its first wildcard.
 QString LiteralPesquisaLog(const QString& texto);
-// The statement of a PorValor or PorMes search of `coluna`, the rows in the
+// The statement of a PorValor search of `coluna`, the rows in the
 // column's order as SqlPesquisaLog gives them; parameters PCON (as for
 // SqlPesquisaLog), PLIT (LiteralPesquisaLog), DtaI, DtaF, and PRIMEIRA and
 // ULTIMA, the row numbers returned.  Empty for Periodo or a column that
 // cannot be searched.
 QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo);
-// The indexes the PorValor and PorMes searches need.
+// The indexes the PorValor searches need.
 QStringList IndicesPesquisaLog();
 
 class TFrmConAcesso : public QDialog {

@@ -280,3 +280,62 @@ TotaisMovimento CaixaRegras::totaliza(const DataSet& movimentos)
     }
     return t;
 }
+
+QString CaixaRegras::sqlTotaisPeriodo()
+{
+    // The day rows come in date order; the days between them (and before
+    // the first and after the last) that have none are summed from their
+    // movements, each run of such days with one range of the movements' key.
+    return QStringLiteral(
+        "EXECUTE BLOCK (DI DATE = :DtaIni, DF DATE = :DtaFim)\n"
+        "RETURNS (RECEBIDO NUMERIC(18,2), PAGO NUMERIC(18,2))\n"
+        "AS\n"
+        "DECLARE D DATE;\n"
+        "DECLARE DE DATE;\n"
+        "DECLARE R NUMERIC(18,2);\n"
+        "DECLARE P NUMERIC(18,2);\n"
+        "BEGIN\n"
+        "  RECEBIDO = 0;\n"
+        "  PAGO = 0;\n"
+        "  DE = DI;\n"
+        "  FOR SELECT DATA_MOV, SUM(RECEBIDO), SUM(PAGO) FROM MOV_CAIXA_DIA\n"
+        "      WHERE DATA_MOV >= :DI AND DATA_MOV <= :DF GROUP BY DATA_MOV ORDER BY DATA_MOV\n"
+        "      INTO D, R, P DO\n"
+        "  BEGIN\n"
+        "    IF (D > DE) THEN\n"
+        "    BEGIN\n"
+        "      RECEBIDO = RECEBIDO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
+        "                             WHERE DATA_MOV >= :DE AND DATA_MOV < :D AND TIPO = 'R');\n"
+        "      PAGO = PAGO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
+        "                     WHERE DATA_MOV >= :DE AND DATA_MOV < :D AND TIPO = 'P');\n"
+        "    END\n"
+        "    RECEBIDO = RECEBIDO + R;\n"
+        "    PAGO = PAGO + P;\n"
+        "    DE = DATEADD(1 DAY TO D);\n"
+        "  END\n"
+        "  IF (DE <= DF) THEN\n"
+        "  BEGIN\n"
+        "    RECEBIDO = RECEBIDO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
+        "                           WHERE DATA_MOV >= :DE AND DATA_MOV <= :DF AND TIPO = 'R');\n"
+        "    PAGO = PAGO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
+        "                   WHERE DATA_MOV >= :DE AND DATA_MOV <= :DF AND TIPO = 'P');\n"
+        "  END\n"
+        "  SUSPEND;\n"
+        "END");
+}
+
+TotaisMovimento CaixaRegras::totalizaPeriodo(const QDate& inicial, const QDate& final)
+{
+    TotaisMovimento t;
+    if (!inicial.isValid() || !final.isValid() || final < inicial)
+        return t;
+    Query q(Conexao(), sqlTotaisPeriodo());
+    q.bind(QStringLiteral("DtaIni"), inicial);
+    q.bind(QStringLiteral("DtaFim"), final);
+    q.exec();
+    if (!q.isEmpty()) {
+        t.recebido = centavosDe(q.value(QStringLiteral("RECEBIDO")));
+        t.pago = centavosDe(q.value(QStringLiteral("PAGO")));
+    }
+    return t;
+}

@@ -131,6 +131,14 @@ public:
     // Sums the VALOR of the dataset's rows: "R" into receipts, "P" into
     // payments, other types ignored.
     static TotaisMovimento totaliza(const DataSet& movimentos);
+    // Receipts and payments of every movement from `inicial` to `final`
+    // (all terminals), exact: the days with rows in MOV_CAIXA_DIA from
+    // those rows, the other days from their movements.  An invalid date
+    // gives nothing.
+    static TotaisMovimento totalizaPeriodo(const QDate& inicial, const QDate& final);
+    // The statement of totalizaPeriodo (parameters DtaIni and DtaFim; one
+    // row, RECEBIDO and PAGO).
+    static QString sqlTotaisPeriodo();
 
 private:
     int terminal_;

@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMascaraTotal = QStringLiteral("###,##0.00");
@@ -88,7 +90,10 @@ void TFrmPesqMovCaixa::criaComponentes()
         rodape->addWidget(new QLabel(rotulo, this));
         auto* l = new QLabel(this);
         l->setObjectName(QString::fromLatin1(nome));
-        l->setMinimumWidth(90);
+        // wide enough for the largest total of the value column, NUMERIC(15,2),
+        // with a sign (the balance)
+        const int largura = l->fontMetrics().horizontalAdvance(QStringLiteral("-9.999.999.999.999,99"));
+        l->setMinimumWidth(std::max(90, largura + 2 * l->margin() + 2 * l->frameWidth() + 4));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         rodape->addWidget(l);
         return l;
@@ -149,22 +154,8 @@ void TFrmPesqMovCaixa::btPesquisaClick()
 void TFrmPesqMovCaixa::Totaliza()
 {
     // the grid fetches its rows as scrolled to: the totals are summed by the
-    // server over the same period
-    Query soma(Conexao(), QStringLiteral("Select TIPO, SUM(VALOR) as TOTAL from MOV_CAIXA where DATA_MOV >= :DtaIni "
-                                         "and DATA_MOV <= :DtaFim group by TIPO"));
-    soma.bind(QStringLiteral("DtaIni"), CdsMovCaixa->isOpen() ? periodo_.first : QDate());
-    soma.bind(QStringLiteral("DtaFim"), CdsMovCaixa->isOpen() ? periodo_.second : QDate());
-    soma.exec();
-    totais_ = {};
-    for (int i = 0; i < soma.rowCount(); ++i) {
-        const QVariant v = soma.value(QStringLiteral("TOTAL"), i);
-        const qint64 centavos = v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().cents() : 0;
-        const QString tipo = soma.value(QStringLiteral("TIPO"), i).toString();
-        if (tipo == QLatin1String("R"))
-            totais_.recebido += centavos;
-        else if (tipo == QLatin1String("P"))
-            totais_.pago += centavos;
-    }
+    // server over the same period, from the day totals
+    totais_ = CdsMovCaixa->isOpen() ? CaixaRegras::totalizaPeriodo(periodo_.first, periodo_.second) : TotaisMovimento{};
     Label1->setText(formatos::FormatDecimal(kMascaraTotal, totais_.recebido, 2));
     Label2->setText(formatos::FormatDecimal(kMascaraTotal, totais_.pago, 2));
     Label3->setText(formatos::FormatDecimal(kMascaraTotal, totais_.saldo(), 2));

@@ -7,6 +7,10 @@
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace relatorio {
 
@@ -21,6 +25,13 @@ Observador& observador()
 void DefineObservador(Observador o)
 {
     observador() = std::move(o);
+}
+
+void DevolveMemoria()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 bool ImpressoraDisponivel()

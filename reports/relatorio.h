@@ -39,6 +39,10 @@ void Executa(TCustomBandReport& rep, Saida saida);
 // Whether a printed report has somewhere to go.
 bool ImpressoraDisponivel();
 
+// After a long report has been closed and its objects freed: hands the
+// memory the allocator keeps for reuse back to the system.
+void DevolveMemoria();
+
 // Watches the runs of Executa (the tests): printed runs go to the PDF file
 // `arquivoImpressao` gives instead of a printer, and `depois` sees every
 // run when it is over.  Empty functions are skipped.

@@ -5,6 +5,7 @@
 #include "dataset.h"
 #include "digitacao.h"
 #include "formregistry.h"
+#include "leituraemblocos.h"
 #include "rotinas.h"
 
 #include <QGroupBox>
@@ -38,8 +39,11 @@ TFrmRelCliente::TFrmRelCliente(QObject* owner) : QObject(owner)
     QkpCliente = NovoRelatorio(this, QStringLiteral("QkpCliente"), QStringLiteral("Relatório Geral Clientes"));
     QkpCliente->PrintIfEmpty = true;
     QrConfigura = consulta(this, QStringLiteral("QrConfigura"), kConfiguracao);
-    QrCliente = consulta(this, QStringLiteral("QrCliente"), QStringLiteral("Select * from Cliente order by nomecli"));
-    QkpCliente->SetDataSet(QrCliente);
+    // every client by name, read a block at a time: the list is as long as
+    // the registry, and the window answers while its pages are made
+    QrCliente = std::make_unique<LeituraEmBlocos>(Conexao(), QStringLiteral("CLIENTE"), QStringLiteral("NOMECLI"),
+                                                  QStringLiteral("CLIENTE"), QStringLiteral("IX_CLIENTE_NOMECLI"));
+    QkpCliente->SetDataSet(QrCliente.get());
 
     TBRBand* cabecalho = QkpCliente->Bands().SetHasPageHeader(true);
     const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
@@ -51,13 +55,13 @@ TFrmRelCliente::TFrmRelCliente(QObject* owner) : QObject(owner)
     Linha(cabecalho, y + 13.5);
     TBRBand* detalhe = QkpCliente->Bands().SetHasDetail(true);
     detalhe->Size().SetHeight(5);
-    Colunas(cabecalho, y + 9, detalhe, QrCliente,
+    Colunas(cabecalho, y + 9, detalhe, QrCliente.get(),
             {{"Código", "CLIENTE", 0, 14, ""},
              {"Cliente", "NOMECLI", 15, 85, "", true},
              {"Telefone", "TELEFONE01CLI", 101, 28, ""},
              {"Ultimo Serviço", "ULTIMACOMPRA", 130, 30, ""},
              {"Última Ordem", "ULTORDEM", 161, 30, ""}});
-    SemDetalheVazio(detalhe, QrCliente);
+    SemDetalheVazio(detalhe, QrCliente.get());
 
     QkpCliente->BeforePrint = [this](TCustomBandReport*, bool&) {
         QrConfigura->close();
@@ -65,6 +69,13 @@ TFrmRelCliente::TFrmRelCliente(QObject* owner) : QObject(owner)
         QrCliente->close();
         QrCliente->open();
     };
+    // the rows are let go as soon as the pages are made
+    QkpCliente->AfterPreview = [this](TCustomBandReport*) { QrCliente->close(); };
+}
+
+TFrmRelCliente::~TFrmRelCliente()
+{
+    delete QkpCliente; // before the rows it reads
 }
 
 void TFrmRelCliente::Visualiza(QWidget* owner)
@@ -76,6 +87,10 @@ void TFrmRelCliente::Visualiza(QWidget* owner)
         const auto* db = dynamic_cast<const DbError*>(&e);
         Mensagem(db ? db->message() : QString::fromStdString(e.what()), kAtencaoRelatorio, 16, owner);
     }
+    // the report, its pages and its rows are gone: the many small blocks
+    // they were made of go back to the system instead of staying with the
+    // process
+    DevolveMemoria();
 }
 
 // ---------------------------------------------------------------- orders of a client

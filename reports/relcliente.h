@@ -4,7 +4,10 @@
 
 #include "opcoesperiodo.h"
 
+#include "leituraemblocos.h"
+
 #include <QObject>
+#include <memory>
 
 class DataSet;
 class QLineEdit;
@@ -17,8 +20,9 @@ class TFrmRelCliente : public QObject {
     Q_OBJECT
 public:
     explicit TFrmRelCliente(QObject* owner = nullptr);
+    ~TFrmRelCliente() override;
     TBandReport* QkpCliente;
-    DataSet* QrCliente;
+    std::unique_ptr<LeituraEmBlocos> QrCliente;
     DataSet* QrConfigura;
 
     // The menu's way: the report is previewed at once and the form released.

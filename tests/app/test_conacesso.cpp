@@ -102,26 +102,27 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
 TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
 {
     using M = ModoPesquisaLog;
-    struct Caso { const char* coluna; const char* texto; int linhas; int meses; bool indices; M modo; };
+    struct Caso { const char* coluna; const char* texto; int linhas; bool indices; M modo; };
     const Caso casos[] = {
-        {"USUARIO", "te", 4000, 1, true, M::PorMes},
-        {"USUARIO", "te", 3999, 1, true, M::Periodo}, // a small period is read and sorted
-        {"USUARIO", "te", 4000, 3, true, M::PorMes},
-        {"USUARIO", "te", 4000, 4, true, M::PorValor},
-        {"COD_CAD_TABELA", "1", 90000, 60, true, M::PorValor},
-        {"TERMINAL", "1", 4000, 1, true, M::PorValor}, // numbers have no month index
-        {"USUARIO", "t%e", 4000, 1, true, M::PorMes},   // a wildcard after the first letter
-        {"USUARIO", "%te", 4000, 1, true, M::Periodo},  // no beginning to seek
-        {"USUARIO", "_e", 4000, 1, true, M::Periodo},
-        {"USUARIO", "te", 4000, 1, false, M::Periodo},  // a database without the indexes
-        {"HORA", "1", 4000, 1, true, M::Periodo},
+        {"USUARIO", "te", 4000, true, M::PorValor},
+        {"USUARIO", "te", 3999, true, M::Periodo}, // a small period is read and sorted
+        {"USUARIO", "t%e", 4000, true, M::PorValor}, // a wildcard after the first letter
+        {"USUARIO", "%te", 4000, true, M::Periodo},  // no beginning to seek
+        {"USUARIO", "_e", 4000, true, M::Periodo},
+        {"USUARIO", "te", 4000, false, M::Periodo},  // a database without the index
+        {"COD_CAD_TABELA", "1", 90000, true, M::Periodo}, // no index of its own: by date
+        {"OPCAO", "I", 90000, true, M::Periodo},
+        {"TABELA", "O", 90000, true, M::Periodo},
+        {"TERMINAL", "1", 90000, true, M::Periodo},
+        {"HORA", "1", 4000, true, M::Periodo},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(EscolhaPesquisaLog(c.coluna, c.texto, c.linhas, c.meses, c.indices), c.modo)
-            << c.coluna << " " << c.texto << " " << c.linhas << " " << c.meses;
+        EXPECT_EQ(EscolhaPesquisaLog(c.coluna, c.texto, c.linhas, c.indices), c.modo)
+            << c.coluna << " " << c.texto << " " << c.linhas;
+    EXPECT_EQ(IndicesPesquisaLog(), QStringList{"IX_LOG_USUARIO_USUARIO_DATA"});
     EXPECT_EQ(LiteralPesquisaLog("t%e_"), "t");
     EXPECT_EQ(LiteralPesquisaLog("te"), "te");
-    EXPECT_EQ(SqlBlocoPesquisaLog("TERMINAL", "1", M::PorMes), "");
+    EXPECT_EQ(SqlBlocoPesquisaLog("TERMINAL", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("HORA", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("USUARIO", "1", M::Periodo), "");
     EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
@@ -178,11 +179,11 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
     using M = ModoPesquisaLog;
     for (const Caso& c : casos) {
         QStringList primeiro;
-        for (M modo : {M::Periodo, M::PorValor, M::PorMes}) {
+        for (M modo : {M::Periodo, M::PorValor}) {
             const QString sql = modo == M::Periodo ? SqlPesquisaLog(c.coluna, c.texto)
                                                    : SqlBlocoPesquisaLog(c.coluna, c.texto, modo);
             if (sql.isEmpty())
-                continue; // numbers have no month index
+                continue; // only the user is walked value by value
             DataSet ds(Conexao(), sql);
             ds.setReadOnly(true);
             ds.setPageSize(2); // pages end inside and between values
@@ -319,7 +320,7 @@ TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
 TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
 {
     linhasNoPeriodo(4200, "'ZILDA'");
-    execSql(Conexao(), "DROP INDEX IX_LOG_USUARIO_USUARIO_MES");
+    execSql(Conexao(), "DROP INDEX IX_LOG_USUARIO_USUARIO_DATA");
     TFrmConAcesso f(nullptr);
     f.show();
     f.findChild<DataGrid*>("dgConsulta")->clickTitle(7);

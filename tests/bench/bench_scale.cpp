@@ -56,6 +56,9 @@ void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
                         const std::function<void(const QString&, double)>& mostra,
                         const std::function<void()>& inicio);
 
+// bench_caixalog.cpp
+void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString& partes = {});
+
 using namespace bancada;
 
 namespace {
@@ -122,6 +125,13 @@ int main(int argc, char** argv)
     Usuario = QStringLiteral("TESTE");
     TipoUsuario = QStringLiteral("GERENTE");
     Query::setPlanObserver(observaPlano);
+    if (argc > 2 && QByteArray(argv[2]).startsWith("caixalog")) {
+        // only the cash search, the audit log and the client list; after a
+        // "=", the parts: caixa,consulta,relatorio,insercoes
+        const QString partes = QString::fromLocal8Bit(argv[2]).section(QLatin1Char('='), 1);
+        medeCaixaLog(QString::fromLocal8Bit(argv[1]), QStringLiteral(OS_SOURCE_DIR), partes);
+        return 0;
+    }
 
     const qint64 clientes = queryValue(Conexao(), QStringLiteral("select count(*) from CLIENTE")).toLongLong();
     const qint64 ordens = queryValue(Conexao(), QStringLiteral("select count(*) from ORDEM")).toLongLong();
@@ -275,6 +285,7 @@ int main(int argc, char** argv)
         mostraPlanos();
     }, [] { inicioColeta(); });
     relatorio::DefineObservador({});
+    medeCaixaLog(QString::fromLocal8Bit(argv[1]), QStringLiteral(OS_SOURCE_DIR));
     Query::setPlanObserver({});
     Conexao().close();
     return 0;

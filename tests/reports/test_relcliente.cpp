@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -147,3 +148,77 @@ TEST_F(RelCliente, TheClientsNameIsOnEveryPage)
 }
 
 } // namespace
+
+TEST_F(RelCliente, TheClientListIsReadABlockAtATimeInTheOrderOfNames)
+{
+    // names without text, one name over several blocks (one row with a
+    // trailing blank, equal to the others for the database), lower case
+    // after upper case; with the three of the set-up
+    sql("insert into CLIENTE (CLIENTE) values (20)");
+    sql("insert into CLIENTE (CLIENTE) values (14)");
+    for (int c : {9, 12, 5, 11, 7})
+        cliente(c, "ANA");
+    cliente(8, "ANA ");
+    cliente(10, "CAIO");
+    cliente(6, "CAIO");
+    cliente(13, "bia");
+    const QList<qint64> esperados{14, 20, 5, 7, 8, 9, 11, 12, 1, 3, 2, 6, 10, 13};
+    // the database's own order of names, then keys
+    QList<qint64> banco;
+    Query q(Conexao(), "select CLIENTE from CLIENTE order by NOMECLI, CLIENTE");
+    q.exec();
+    for (const QVariantList& r : q.rows())
+        banco << r[0].toLongLong();
+    EXPECT_EQ(banco, esperados);
+
+    for (int bloco : {2, 3, 4, 5, 100}) {
+        SCOPED_TRACE(bloco);
+        LeituraEmBlocos l(Conexao(), "CLIENTE", "NOMECLI", "CLIENTE", "IX_CLIENTE_NOMECLI", bloco);
+        l.open();
+        EXPECT_EQ(l.recordCount(), 20); // keys 1 to 20 until the end is read
+        QList<qint64> lidos;
+        int maior = 0;
+        const int chave = l.fieldIndex("cliente");
+        for (l.first(); !l.eof(); l.next()) {
+            lidos << l.fieldValue(chave).toLongLong();
+            EXPECT_EQ(l.recNo(), lidos.size());
+            maior = std::max(maior, l.linhasRetidas());
+        }
+        EXPECT_EQ(lidos, esperados);
+        EXPECT_EQ(l.recordCount(), 14);
+        EXPECT_LE(maior, bloco + 1); // one block and the row before it
+        // one step back from the end, and across a block's beginning
+        l.prior();
+        EXPECT_EQ(l.fieldValue(chave).toLongLong(), 13);
+        l.close();
+        EXPECT_EQ(l.linhasRetidas(), 0);
+        EXPECT_FALSE(l.isActive());
+    }
+}
+
+TEST_F(RelCliente, TheClientListAnswersEventsWhileMadeAndLetsItsRowsGoWhenClosed)
+{
+    for (int c = 4; c <= 300; ++c)
+        cliente(c, QStringLiteral("CLIENTE %1").arg(c, 4, 10, QLatin1Char('0')));
+    TFrmRelCliente rel;
+    // a timer of the window's event loop, looking at the list as it is read
+    int vezes = 0;
+    int lidasAoDisparar = -1;
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        ++vezes;
+        if (rel.QrCliente->isActive() && lidasAoDisparar < 0 && rel.QrCliente->recNo() > 1)
+            lidasAoDisparar = rel.QrCliente->recNo();
+    });
+    vigia.start();
+    relatorio::Executa(*rel.QkpCliente, relatorio::Saida::Visualizar);
+    vigia.stop();
+    EXPECT_GT(vezes, 1);
+    EXPECT_GT(lidasAoDisparar, 1);   // it ran while the list was being read
+    EXPECT_LT(lidasAoDisparar, 300);
+    ASSERT_EQ(execucoes.size(), 1);
+    EXPECT_GT(execucoes[0].paginas, 1);
+    // the pages made: of the rows, only the last is held
+    EXPECT_LE(rel.QrCliente->linhasRetidas(), 1);
+}
