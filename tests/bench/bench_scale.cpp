@@ -56,6 +56,9 @@ void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
                         const std::function<void(const QString&, double)>& mostra,
                         const std::function<void()>& inicio);
 
+// bench_ordens.cpp
+void medeOrdens();
+
 using namespace bancada;
 
 namespace {
@@ -130,6 +133,10 @@ int main(int argc, char** argv)
     const QDate inicioMes(hoje.year(), hoje.month(), 1);
     const QDate mesAnterior = inicioMes.addMonths(-1);
 
+    if (qEnvironmentVariableIsSet("BENCH_SO_ORDENS")) { // the order, client and product searches alone
+        medeOrdens();
+        return 0;
+    }
     out() << "\nms per keystroke (prefixes of 1 to 6 characters)\n";
     {
         TFrmPesquisa f(nullptr);
@@ -224,6 +231,7 @@ int main(int argc, char** argv)
                    [&f] { f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click(); });
     }
 
+    medeOrdens();
     out() << "\nms to open each form\n";
     abertura(QStringLiteral("client form"), [] { return std::make_unique<TFrmCliente>(nullptr); });
     abertura(QStringLiteral("product form"), [] { return std::make_unique<TFrmProduto>(nullptr); });
