@@ -10,7 +10,7 @@ LeituraBusca RegraLeitura::escolhe(bool mesmaColuna, bool buscavel, bool mesmaTa
         return LeituraBusca::Navega;
     if (achados >= 0 && achados < LimiteSonda)
         return LeituraBusca::Ordena;
-    if (noInicio >= MinimoInicio)
+    if (noInicio >= (mesmaTabela ? MinimoInicio : MinimoOutraTabela))
         return LeituraBusca::Percorre;
     return mesmaTabela ? LeituraBusca::Filtra : LeituraBusca::Ordena;
 }

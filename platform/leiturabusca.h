@@ -8,9 +8,11 @@
 //             value): that index is read in order from the typed beginning;
 //   Ordena    few matches (fewer than LimiteSonda): found through the
 //             searched index and sorted;
-//   Percorre  many matches, and at least MinimoInicio among the first
-//             LimiteInicio rows of the order: the order's index is read,
-//             each row checked, until a screen is full;
+//   Percorre  many matches, and enough of them among the first
+//             LimiteInicio rows of the order (MinimoInicio when the searched
+//             index could filter the walk, MinimoOutraTabela when it cannot):
+//             the order's index is read, each row checked, until a screen is
+//             full;
 //   Filtra    many matches spread thin: the order's index is read, only the
 //             rows the searched index found (when both are of one table;
 //             otherwise the matches are found and sorted, as Ordena);
@@ -32,7 +34,12 @@ enum class LeituraBusca { Navega, Ordena, Percorre, Filtra, Servidor };
 struct RegraLeitura {
     static constexpr int LimiteSonda = 500;
     static constexpr int LimiteInicio = 1000;
-    static constexpr int MinimoInicio = 10;
+    // A screen among the first rows.  Filtering through the searched index
+    // costs little unless the matches are dense, so the walk alone is kept
+    // for them; reading every match of another table and sorting them costs
+    // more than a walk down to a few percent.
+    static constexpr int MinimoInicio = 50;
+    static constexpr int MinimoOutraTabela = 10;
 
     // The way to read, from what the search is and the counts (-1: not
     // counted).  `mesmaColuna`: the order is the searched column's own;

@@ -286,7 +286,8 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
                     // among its first rows
                     EXPECT_TRUE(plano.contains("ORDER " + indiceOrdem + ",")) << plano.toStdString();
                     const ComandoSql inicio = q.sondaInicio(k, texto);
-                    EXPECT_GE(queryValue(Conexao(), inicio.sql, inicio.params).toInt(), RegraLeitura::MinimoInicio);
+                    EXPECT_GE(queryValue(Conexao(), inicio.sql, inicio.params).toInt(),
+                              q.mesmaTabela(k) ? RegraLeitura::MinimoInicio : RegraLeitura::MinimoOutraTabela);
                     break;
                 }
                 case LeituraBusca::Servidor: ADD_FAILURE() << "a typed beginning must be sought"; break;

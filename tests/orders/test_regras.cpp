@@ -75,9 +75,10 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
         {false, true, true, 0, -1, L::Ordena},
         {false, true, false, muitos - 1, -1, L::Ordena},
-        {false, true, true, muitos, 10, L::Percorre}, // 10 in the first 1000 rows: a screen within ~5000
+        {false, true, true, muitos, 50, L::Percorre}, // a screen in the first 1000 rows
+        {false, true, true, muitos, 49, L::Filtra},
+        {false, true, false, muitos, 10, L::Percorre}, // a screen within ~5000 rows
         {false, true, false, muitos, 1000, L::Percorre},
-        {false, true, true, muitos, 9, L::Filtra},
         {false, true, false, muitos, 9, L::Ordena}, // no index of one table to filter the walk
         {false, true, true, muitos, -1, L::Filtra},
     };
