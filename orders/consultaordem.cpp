@@ -136,7 +136,7 @@ ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
         : QStringLiteral("from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente PLAN JOIN (%1 ORDER %2, %3)")
               .arg(tabela(o.cliente), o.indice, pelaOutra(o.cliente));
     return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V %3 order by %4) where %5")
-                .arg(RegraLeitura::LimiteInicio)
+                .arg(o.cliente == b.cliente ? RegraLeitura::LimiteInicio : RegraLeitura::LimiteInicioOutraTabela)
                 .arg(b.expressao, de, o.expressao, v.condition),
             {{QStringLiteral("PCON"), v.value}}};
 }

@@ -40,7 +40,8 @@ public:
     LeituraBusca leitura(Connection& conn, int escolha, const QString& texto) const;
     // The counting statements of the rule: the matches through the searched
     // index up to RegraLeitura::LimiteSonda, and the matches among the first
-    // RegraLeitura::LimiteInicio orders of the sort order.
+    // RegraLeitura::LimiteInicio orders of the sort order
+    // (LimiteInicioOutraTabela when the order is of the other table).
     ComandoSql sonda(int escolha, const QString& texto) const;
     ComandoSql sondaInicio(int escolha, const QString& texto) const;
     // The sort order is the searched column's own; the sort order's index

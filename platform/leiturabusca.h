@@ -10,7 +10,8 @@
 //             searched index and sorted;
 //   Percorre  many matches, and enough of them among the first
 //             LimiteInicio rows of the order (MinimoInicio when the searched
-//             index could filter the walk, MinimoOutraTabela when it cannot):
+//             index could filter the walk; MinimoOutraTabela among the first
+//             LimiteInicioOutraTabela when it cannot):
 //             the order's index is read, each row checked, until a screen is
 //             full;
 //   Filtra    many matches spread thin: the order's index is read, only the
@@ -39,7 +40,10 @@ struct RegraLeitura {
     // for them; reading every match of another table and sorting them costs
     // more than a walk down to a few percent.
     static constexpr int MinimoInicio = 50;
-    static constexpr int MinimoOutraTabela = 10;
+    // Across the two tables every row read costs a read of the other
+    // table's row: fewer first rows are counted, for the same proportion.
+    static constexpr int LimiteInicioOutraTabela = 300;
+    static constexpr int MinimoOutraTabela = 3;
 
     // The way to read, from what the search is and the counts (-1: not
     // counted).  `mesmaColuna`: the order is the searched column's own;

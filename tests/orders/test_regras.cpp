@@ -77,9 +77,9 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         {false, true, false, muitos - 1, -1, L::Ordena},
         {false, true, true, muitos, 50, L::Percorre}, // a screen in the first 1000 rows
         {false, true, true, muitos, 49, L::Filtra},
-        {false, true, false, muitos, 10, L::Percorre}, // a screen within ~5000 rows
-        {false, true, false, muitos, 1000, L::Percorre},
-        {false, true, false, muitos, 9, L::Ordena}, // no index of one table to filter the walk
+        {false, true, false, muitos, 3, L::Percorre}, // 3 in the first 300: a screen within ~5000 rows
+        {false, true, false, muitos, 300, L::Percorre},
+        {false, true, false, muitos, 2, L::Ordena}, // no index of one table to filter the walk
         {false, true, true, muitos, -1, L::Filtra},
     };
     for (const auto& c : casos)
