@@ -29,8 +29,7 @@ LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, boo
                 primeiros = int(queryValue(conn, d.sql, d.params).toLongLong());
             }
         } catch (const DbError&) {
-            if (n < 0)
-                n = RegraLeitura::LimiteSonda;
+            return LeituraBusca::Servidor; // the server chooses the plan itself
         }
     }
     return RegraLeitura::escolhe(mesmaColuna, buscavel, mesmaTabela, n, primeiros);

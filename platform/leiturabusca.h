@@ -67,7 +67,6 @@ struct ComandoSql {
 bool temInicio(const QString& texto);
 
 // Runs the counting statements as the rule needs them and chooses; a count
-// that fails leaves the choice to the server's own plan for that part (the
-// rule then takes the matches as many and spread thin).
+// that fails leaves the plan to the server (Servidor).
 LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, bool mesmaTabela,
                           const std::function<ComandoSql()>& achados, const std::function<ComandoSql()>& inicio);
