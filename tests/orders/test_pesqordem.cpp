@@ -356,3 +356,21 @@ TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
         EXPECT_EQ(q.leitura(Conexao(), c.escolha, c.texto), c.esperada) << c.campo << " " << c.texto;
     }
 }
+
+TEST_F(MuitasOrdens, TheFormReadsEachSearchTheWayTheRuleChooses)
+{
+    TFrmPesqOrdem p;
+    p.show();
+    auto* grade = p.findChild<DataGrid*>("DgOrdem");
+    grade->clickTitle(3); // Modelo
+    digita(p, 3, "zx-31");
+    // sorted by the searched model itself: its index, in order
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER IX_ORDEM_MODELO_UP, CLIENTE INDEX (PK_CLIENTE)) "
+                                                  "order by UPPER(ORDEM.MODELO)"));
+    EXPECT_EQ(ordens(p).mid(0, 3), (QStringList{"3100", "3101", "3102"}));
+    grade->clickTitle(0); // Ordem
+    digita(p, 3, "zx");
+    // 600 models ZX, none among the first 1000 orders by number
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_MODELO_UP), "));
+    EXPECT_EQ(ordens(p).first(), "3000");
+}
