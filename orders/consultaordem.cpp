@@ -37,32 +37,52 @@ ComandoSql ConsultaOrdem::inicial() const
 }
 
 namespace {
-// The upper-case index of each searched column of ORDEM.
-QString indiceBusca(const QString& coluna)
+// A searched column or a sort order: its expression, whether it is of the
+// client table, and its index (the upper-case one of a searched column).
+struct Coluna {
+    QString expressao;
+    bool cliente = false;
+    QString indice;
+};
+
+Coluna colunaBuscada(const QString& coluna)
 {
-    static const QHash<QString, QString> m = {
-        {QStringLiteral("ORDEM.ORDEM"), QStringLiteral("IX_ORDEM_ORDEM_UP")},
-        {QStringLiteral("ORDEM.SSN"), QStringLiteral("IX_ORDEM_SSN_UP")},
-        {QStringLiteral("ORDEM.MODELO"), QStringLiteral("IX_ORDEM_MODELO_UP")},
-        {QStringLiteral("ORDEM.CODADCIONAL"), QStringLiteral("IX_ORDEM_CODADCIONAL_UP")},
-        {QStringLiteral("ORDEM.SERIE"), QStringLiteral("IX_ORDEM_SERIE_UP")},
+    static const QHash<QString, Coluna> m = {
+        {QStringLiteral("ORDEM.ORDEM"), {QStringLiteral("ORDEM.ORDEM"), false, QStringLiteral("IX_ORDEM_ORDEM_UP")}},
+        {QStringLiteral("CLIENTE.NOMECLI"), {QStringLiteral("Cliente.NomeCli"), true, QStringLiteral("IX_CLIENTE_NOMECLI_UP")}},
+        {QStringLiteral("ORDEM.SSN"), {QStringLiteral("ORDEM.SSN"), false, QStringLiteral("IX_ORDEM_SSN_UP")}},
+        {QStringLiteral("ORDEM.MODELO"), {QStringLiteral("ORDEM.MODELO"), false, QStringLiteral("IX_ORDEM_MODELO_UP")}},
+        {QStringLiteral("ORDEM.CODADCIONAL"),
+         {QStringLiteral("Ordem.CodAdcional"), false, QStringLiteral("IX_ORDEM_CODADCIONAL_UP")}},
+        {QStringLiteral("ORDEM.SERIE"), {QStringLiteral("Ordem.Serie"), false, QStringLiteral("IX_ORDEM_SERIE_UP")}},
     };
     return m.value(coluna.toUpper());
 }
 
-// The index that gives the orders in each sort order of ORDEM's own columns.
-QString indiceOrdenacao(const QString& ordenacao)
+// The sort order: the client code is the same in both tables, so a search
+// of the client table reads it from the client's own key.
+Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente)
 {
-    static const QHash<QString, QString> m = {
-        {QStringLiteral("CLIENTE"), QStringLiteral("IX_ORDEM_CLIENTE")},
-        {QStringLiteral("ORDEM"), QStringLiteral("PK_ORDEM")},
-        {QStringLiteral("SSN"), QStringLiteral("IX_ORDEM_SSN")},
-        {QStringLiteral("MODELO"), QStringLiteral("IX_ORDEM_MODELO")},
-        {QStringLiteral("CONCLUIDO"), QStringLiteral("IX_ORDEM_CONCLUIDO")},
-        {QStringLiteral("CODADCIONAL"), QStringLiteral("IX_ORDEM_CODADCIONAL")},
-        {QStringLiteral("SERIE"), QStringLiteral("IX_ORDEM_SERIE")},
-    };
-    return m.value(ordenacao.toUpper());
+    const QString o = ordenacao.toUpper();
+    if (o == QLatin1String("CLIENTE"))
+        return buscaCliente ? Coluna{QStringLiteral("Cliente.Cliente"), true, QStringLiteral("PK_CLIENTE")}
+                            : Coluna{QStringLiteral("Ordem.Cliente"), false, QStringLiteral("IX_ORDEM_CLIENTE")};
+    if (o == QLatin1String("NOMECLI"))
+        return {QStringLiteral("Cliente.NomeCli"), true, QStringLiteral("IX_CLIENTE_NOMECLI")};
+    if (o == QLatin1String("ORDEM"))
+        return {QStringLiteral("Ordem.Ordem"), false, QStringLiteral("PK_ORDEM")};
+    return {QStringLiteral("Ordem.") + o, false, QStringLiteral("IX_ORDEM_") + o};
+}
+
+// One table of the join, read on from the other by the client code.
+QString pelaOutra(bool cliente)
+{
+    return cliente ? QStringLiteral("ORDEM INDEX (IX_ORDEM_CLIENTE)") : QStringLiteral("CLIENTE INDEX (PK_CLIENTE)");
+}
+
+QString tabela(bool cliente)
+{
+    return cliente ? QStringLiteral("CLIENTE") : QStringLiteral("ORDEM");
 }
 } // namespace
 
@@ -78,68 +98,93 @@ QString ConsultaOrdem::colunaBusca(int escolha) const
     }
 }
 
+bool ConsultaOrdem::mesmaColuna(int escolha) const
+{
+    const QString c = colunaBusca(escolha).toUpper();
+    // the number is sorted as a number, searched as text
+    return escolha != 0 && c.endsWith(QLatin1Char('.') + ordenacao_.toUpper());
+}
+
+bool ConsultaOrdem::mesmaTabela(int escolha) const
+{
+    const Coluna b = colunaBuscada(colunaBusca(escolha));
+    return colunaOrdem(ordenacao_, b.cliente).cliente == b.cliente;
+}
+
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 {
-    const QString coluna = colunaBusca(escolha);
-    const PrefixSearch busca = prefixSearch(coluna, QStringLiteral("PCON"), texto);
-    if (indiceBusca(coluna).isEmpty() || indiceOrdenacao(ordenacao_).isEmpty()
-        || busca.condition.contains(QStringLiteral(" LIKE ")))
-        return {};
+    const Coluna b = colunaBuscada(colunaBusca(escolha));
+    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     // read in the order of the searched index, so that it stops at the limit
-    return {QStringLiteral("Select count(*) from (Select FIRST %1 ORDEM.ORDEM from ORDEM Where %2 order by UPPER(%3))")
-                .arg(LimiteSonda)
-                .arg(busca.condition, coluna),
+    const QString de = b.cliente ? QStringLiteral("from ORDEM,Cliente Where %1 and Ordem.Cliente = Cliente.Cliente "
+                                                  "PLAN JOIN (CLIENTE ORDER %2, ORDEM INDEX (IX_ORDEM_CLIENTE))")
+                                 : QStringLiteral("from ORDEM Where %1 PLAN (ORDEM ORDER %2)");
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 ORDEM.ORDEM %2 order by UPPER(%3))")
+                .arg(RegraLeitura::LimiteSonda)
+                .arg(de.arg(busca.condition, b.indice), b.expressao),
             {{QStringLiteral("PCON"), busca.value}}};
 }
 
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
 {
-    const ComandoSql primeira = sonda(escolha, texto);
-    if (primeira.sql.isEmpty())
-        return {};
-    const QString coluna = colunaBusca(escolha);
+    const Coluna b = colunaBuscada(colunaBusca(escolha));
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente);
+    const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first rows of the sort order, whatever they hold
-    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from ORDEM order by %3) where %4")
-                .arg(LimiteInicio)
-                .arg(coluna, ordenacao_,
-                     prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto).condition),
-            primeira.params};
+    const QString de = !b.cliente && !o.cliente
+        ? QStringLiteral("from ORDEM PLAN (ORDEM ORDER %1)").arg(o.indice)
+        : QStringLiteral("from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente PLAN JOIN (%1 ORDER %2, %3)")
+              .arg(tabela(o.cliente), o.indice, pelaOutra(o.cliente));
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V %3 order by %4) where %5")
+                .arg(o.cliente == b.cliente ? RegraLeitura::LimiteInicio : RegraLeitura::LimiteInicioOutraTabela)
+                .arg(b.expressao, de, o.expressao, v.condition),
+            {{QStringLiteral("PCON"), v.value}}};
 }
 
-ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, int achados, int noInicio) const
+LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString& texto) const
 {
-    const QString coluna = colunaBusca(escolha);
-    const PrefixSearch busca = prefixSearch(coluna, QStringLiteral("PCON"), texto);
+    return sondaLeitura(
+        conn, mesmaColuna(escolha), temInicio(texto), mesmaTabela(escolha),
+        [&] { return sonda(escolha, texto); }, [&] { return sondaInicio(escolha, texto); });
+}
+
+ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const
+{
+    const Coluna b = colunaBuscada(colunaBusca(escolha));
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente);
+    const PrefixSearch busca = prefixSearch(colunaBusca(escolha), QStringLiteral("PCON"), texto);
     ComandoSql c;
     c.sql = selecione()
         + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, Ordem.Serie, "
                          "Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo ")
         + QStringLiteral("from ORDEM,Cliente Where ") + busca.condition + QStringLiteral(" and ")
         + QStringLiteral("Ordem.Cliente = Cliente.Cliente ");
-    const bool semCuringa = !busca.condition.contains(QStringLiteral(" LIKE "));
-    if (escolha == 1 && ordenacao_ == QLatin1String("Cliente") && semCuringa) {
-        // by client code (Ordem.Cliente = Cliente.Cliente): the clients are
-        // walked in code order, only those of the typed name, each with its
-        // orders; left to itself the server walks every order instead
-        c.sql += QStringLiteral("PLAN JOIN (CLIENTE ORDER PK_CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), "
-                                "ORDEM INDEX (IX_ORDEM_CLIENTE)) order by Cliente.Cliente");
-    } else if (achados >= 0 && semCuringa && !indiceBusca(coluna).isEmpty() && !indiceOrdenacao(ordenacao_).isEmpty()) {
-        // few matches: found through the searched index and sorted; many:
-        // the orders are read in the sort order, filtered through the
-        // searched index, until a screen is full
-        if (achados < LimiteSonda)
-            c.sql += QStringLiteral("PLAN SORT (JOIN (ORDEM INDEX (%1), CLIENTE INDEX (PK_CLIENTE))) ")
-                         .arg(indiceBusca(coluna));
-        else if (noInicio >= PaginaInicio)
-            // a screen among the first rows of the sort order: read them
-            c.sql += QStringLiteral("PLAN JOIN (ORDEM ORDER %1, CLIENTE INDEX (PK_CLIENTE)) ")
-                         .arg(indiceOrdenacao(ordenacao_));
-        else
-            c.sql += QStringLiteral("PLAN JOIN (ORDEM ORDER %1 INDEX (%2), CLIENTE INDEX (PK_CLIENTE)) ")
-                         .arg(indiceOrdenacao(ordenacao_), indiceBusca(coluna));
-        c.sql += QStringLiteral("order by ") + ordenacao_;
-    } else {
-        c.sql += QStringLiteral("order by ") + ordenacao_;
+    if (leitura == LeituraBusca::Filtra && o.cliente != b.cliente)
+        leitura = LeituraBusca::Ordena;
+    switch (leitura) {
+    case LeituraBusca::Navega:
+        // the searched index in order from the typed beginning
+        c.sql += QStringLiteral("PLAN JOIN (%1 ORDER %2, %3) order by UPPER(%4)")
+                     .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente), b.expressao);
+        break;
+    case LeituraBusca::Ordena:
+        // the few matches through the searched index, then sorted
+        c.sql += QStringLiteral("PLAN SORT (JOIN (%1 INDEX (%2), %3)) order by %4")
+                     .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente), o.expressao);
+        break;
+    case LeituraBusca::Percorre:
+        // the sort order read until a screen is full
+        c.sql += QStringLiteral("PLAN JOIN (%1 ORDER %2, %3) order by %4")
+                     .arg(tabela(o.cliente), o.indice, pelaOutra(o.cliente), o.expressao);
+        break;
+    case LeituraBusca::Filtra:
+        // the sort order read, only the rows the searched index found
+        c.sql += QStringLiteral("PLAN JOIN (%1 ORDER %2 INDEX (%3), %4) order by %5")
+                     .arg(tabela(o.cliente), o.indice, b.indice, pelaOutra(o.cliente), o.expressao);
+        break;
+    case LeituraBusca::Servidor:
+        c.sql += QStringLiteral("order by ") + o.expressao;
+        break;
     }
     c.params.insert(QStringLiteral("PCON"), busca.value);
     return c;

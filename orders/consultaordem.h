@@ -5,14 +5,13 @@
 // can only be one of the grid's own columns.  The lists have no row limit:
 // the search grid fetches their rows as they are scrolled to.
 
+#include "leiturabusca.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
-struct ComandoSql {
-    QString sql;
-    QVariantMap params;
-};
+class Connection;
 
 class ConsultaOrdem {
 public:
@@ -32,30 +31,23 @@ public:
     ComandoSql inicial() const;
     // Orders whose column of choice `escolha` (0 number, 1 client name,
     // 2 SSN/plate, 3 model, 4 original code/chassis) begins with `texto`,
-    // case-insensitive, in the current sort order.  Throws DbError for an
-    // unknown choice.
-    //
-    // `achados` is what sonda() counted (-1: not counted): below LimiteSonda
-    // the few matches are found through the searched column's index and
-    // sorted; from LimiteSonda on, the orders are read in the sort order,
-    // filtered through the searched index, until the first screen is full.
-    //
-    // `noInicio` is what sondaInicio() counted (-1: not counted): with many
-    // matches, a first screen (PaginaInicio) among the first LimiteInicio
-    // orders of the sort order has them read in that order without
-    // gathering every match of the searched index first.
-    ComandoSql busca(int escolha, const QString& texto, int achados = -1, int noInicio = -1) const;
-    // The statement counting the matches among the first LimiteInicio orders
-    // of the sort order; empty where sonda() is.
-    ComandoSql sondaInicio(int escolha, const QString& texto) const;
-    static constexpr int LimiteInicio = 1000;
-    static constexpr int PaginaInicio = 50; // the rows a search grid fetches at a time
-    // The statement counting the matches of busca() up to LimiteSonda (one
-    // column, read from its index); an empty statement when the count does
-    // not choose the plan (client name, a typed wildcard, a sort by a
-    // client column).
+    // case-insensitive, in the current sort order, read the way `leitura`
+    // says (see leiturabusca.h; leitura() chooses it).  Sorted by the
+    // searched column itself, the list is in the order of its upper-case
+    // value.  Throws DbError for an unknown choice.
+    ComandoSql busca(int escolha, const QString& texto, LeituraBusca leitura) const;
+    // The way to read busca(), with the counts the rule needs run on `conn`.
+    LeituraBusca leitura(Connection& conn, int escolha, const QString& texto) const;
+    // The counting statements of the rule: the matches through the searched
+    // index up to RegraLeitura::LimiteSonda, and the matches among the first
+    // RegraLeitura::LimiteInicio orders of the sort order
+    // (LimiteInicioOutraTabela when the order is of the other table).
     ComandoSql sonda(int escolha, const QString& texto) const;
-    static constexpr int LimiteSonda = 500;
+    ComandoSql sondaInicio(int escolha, const QString& texto) const;
+    // The sort order is the searched column's own; the sort order's index
+    // is of the searched table.
+    bool mesmaColuna(int escolha) const;
+    bool mesmaTabela(int escolha) const;
     // Takes `campo` as the sort column when it is one of the grid's fields;
     // false (and nothing changes) otherwise.
     bool ordenaPor(const QString& campo);

@@ -158,22 +158,9 @@ void TFrmPesqOrdem::EdPesquisaChange()
     const int escolha = rgPesquisa_->itemIndex();
     if (texto.isEmpty() || escolha < 0)
         return;
-    // how many orders match (up to a limit) chooses how the server finds
-    // them; see ConsultaOrdem::busca
-    int achados = -1;
-    int noInicio = -1;
-    try {
-        const ComandoSql sonda = consulta_.sonda(escolha, texto);
-        if (!sonda.sql.isEmpty())
-            achados = int(queryValue(Conexao(), sonda.sql, sonda.params).toLongLong());
-        if (achados >= ConsultaOrdem::LimiteSonda) {
-            const ComandoSql inicio = consulta_.sondaInicio(escolha, texto);
-            noInicio = int(queryValue(Conexao(), inicio.sql, inicio.params).toLongLong());
-        }
-    } catch (const DbError&) {
-        achados = noInicio = -1; // the server then chooses the plan itself
-    }
-    abre(consulta_.busca(escolha, texto, achados, noInicio));
+    // the counts of a few matches choose how the server finds them; see
+    // leiturabusca.h
+    abre(consulta_.busca(escolha, texto, consulta_.leitura(Conexao(), escolha, texto)));
 }
 
 void TFrmPesqOrdem::DgOrdemTitleClick(const QString& campo)

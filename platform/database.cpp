@@ -1040,9 +1040,22 @@ PrefixSearch prefixSearch(const QString& expression, const QString& param, const
 {
     const QString text = typed.left(PrefixSearchMax);
     const bool wildcard = text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
-    if (wildcard)
-        return {QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(8191)))").arg(expression, param),
+    if (wildcard) {
+        const QString like = QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(8191)))").arg(expression, param);
+        // the characters before the first wildcard are a beginning the
+        // index can seek; the LIKE then checks only the rows that have it
+        qsizetype inicio = text.indexOf(QLatin1Char('%'));
+        const qsizetype sublinhado = text.indexOf(QLatin1Char('_'));
+        if (inicio < 0 || (sublinhado >= 0 && sublinhado < inicio))
+            inicio = sublinhado;
+        if (inicio == 0)
+            return {like, text + QLatin1Char('%'), true};
+        return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(LEFT(CAST(:%2 AS VARCHAR(8191)), %3)) and ")
+                        .arg(expression, param)
+                        .arg(inicio)
+                    + like,
                 text + QLatin1Char('%'), true};
+    }
     return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(CAST(:%2 AS VARCHAR(8191)))").arg(expression, param), text,
             false};
 }

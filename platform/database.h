@@ -91,7 +91,8 @@ bool sqlIdentifierAllowed(const QString& identifier, const QStringList& allowed)
 // "UPPER(expression) LIKE UPPER(text + '%')": "STARTING WITH", which the
 // server answers with a seek on an UPPER() expression index, and the text as
 // typed; when the text holds a LIKE wildcard (% or _), the LIKE itself with
-// text + "%".  `expression` is fixed by the caller, never typed.  The
+// text + "%", after a "STARTING WITH" of the characters before the first
+// wildcard when there are some (so "MAR%ZU" seeks "MAR" first).  `expression` is fixed by the caller, never typed.  The
 // parameter is typed as a long text of its own rather than taking the
 // column's width, so that a text longer than the column finds nothing
 // instead of failing; a text beyond PrefixSearchMax characters (longer than

@@ -36,17 +36,93 @@ const QStringList& ColunasPesquisaCliente()
     return c;
 }
 
-QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto)
+namespace {
+// The searched column of each kind and its upper-case index.
+bool colunaBuscada(int tipo, QString& coluna, QString& indice)
 {
-    QString coluna;
     switch (tipo) {
-    case PesqCodigo: coluna = QStringLiteral("Cliente.CLIENTE"); break;
-    case PesqNome: coluna = QStringLiteral("Cliente.NOMECLI"); break;
-    case PesqCpfCnpj: coluna = QStringLiteral("Cliente.CNPJCPFCLI"); break;
-    default: return {};
+    case PesqCodigo: coluna = QStringLiteral("CLIENTE"); break;
+    case PesqNome: coluna = QStringLiteral("NOMECLI"); break;
+    case PesqCpfCnpj: coluna = QStringLiteral("CNPJCPFCLI"); break;
+    default: return false;
     }
-    return kCampos + prefixSearch(coluna, QStringLiteral("PCON"), texto).condition + QStringLiteral(" order by ")
-        + ordemValida(ordem);
+    indice = QStringLiteral("IX_CLIENTE_%1_UP").arg(coluna);
+    return true;
+}
+
+// The index giving the clients in the order of a grid column.
+QString indiceOrdem(const QString& ordem)
+{
+    return ordem == QLatin1String("CLIENTE") ? QStringLiteral("PK_CLIENTE") : QStringLiteral("IX_CLIENTE_") + ordem;
+}
+
+// The code is sorted as a number, searched as text.
+bool mesmaColuna(int tipo, const QString& ordem)
+{
+    QString coluna, indice;
+    return colunaBuscada(tipo, coluna, indice) && tipo != PesqCodigo && coluna == ordemValida(ordem);
+}
+} // namespace
+
+QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto, LeituraBusca leitura)
+{
+    QString coluna, indice;
+    if (!colunaBuscada(tipo, coluna, indice))
+        return {};
+    const QString o = ordemValida(ordem);
+    const QString sql = kCampos + prefixSearch(QStringLiteral("Cliente.") + coluna, QStringLiteral("PCON"), texto).condition;
+    switch (leitura) {
+    case LeituraBusca::Navega:
+        // the searched index in order from the typed beginning
+        return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1) order by UPPER(%2)").arg(indice, coluna);
+    case LeituraBusca::Ordena:
+        return sql + QStringLiteral(" PLAN SORT (CLIENTE INDEX (%1)) order by %2").arg(indice, o);
+    case LeituraBusca::Percorre:
+        return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1) order by %2").arg(indiceOrdem(o), o);
+    case LeituraBusca::Filtra:
+        return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1 INDEX (%2)) order by %3").arg(indiceOrdem(o), indice, o);
+    case LeituraBusca::Servidor: break;
+    }
+    return sql + QStringLiteral(" order by ") + o;
+}
+
+ComandoSql SondaPesquisaCliente(int tipo, const QString& texto)
+{
+    QString coluna, indice;
+    if (!colunaBuscada(tipo, coluna, indice))
+        return {};
+    const PrefixSearch p = prefixSearch(QStringLiteral("CLIENTE.") + coluna, QStringLiteral("PCON"), texto);
+    // read in the order of the searched index, so that it stops at the limit
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 CLIENTE from CLIENTE where %2 PLAN (CLIENTE ORDER %3) "
+                           "order by UPPER(%4))")
+                .arg(RegraLeitura::LimiteSonda)
+                .arg(p.condition, indice, coluna),
+            {{QStringLiteral("PCON"), p.value}}};
+}
+
+ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto)
+{
+    QString coluna, indice;
+    if (!colunaBuscada(tipo, coluna, indice))
+        return {};
+    const QString o = ordemValida(ordem);
+    const PrefixSearch p = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
+    // the first clients of the sort order, whatever they hold
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from CLIENTE PLAN (CLIENTE ORDER %3) "
+                           "order by %4) where %5")
+                .arg(RegraLeitura::LimiteInicio)
+                .arg(coluna, indiceOrdem(o), o, p.condition),
+            {{QStringLiteral("PCON"), p.value}}};
+}
+
+LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto)
+{
+    QString coluna, indice;
+    if (!colunaBuscada(tipo, coluna, indice))
+        return LeituraBusca::Servidor;
+    return sondaLeitura(
+        conn, mesmaColuna(tipo, ordem), temInicio(texto), true, [&] { return SondaPesquisaCliente(tipo, texto); },
+        [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto); });
 }
 
 QString SqlListaClientes(const QString& ordem, const QString& descendente)
@@ -242,7 +318,9 @@ void TFrmPesquisa::EdtPesqChange(const QString& texto)
 {
     if (texto.isEmpty())
         return; // the last result stays on screen
-    const QString sql = SqlPesquisaCliente(RGPesqCli->itemIndex(), ordem_, texto);
+    // a few counts choose how the server finds the clients; see leiturabusca.h
+    const int tipo = RGPesqCli->itemIndex();
+    const QString sql = SqlPesquisaCliente(tipo, ordem_, texto, LeituraPesquisaCliente(Conexao(), tipo, ordem_, texto));
     if (sql.isEmpty())
         return;
     cds_->close();

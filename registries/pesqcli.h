@@ -4,9 +4,12 @@
 // the window is closed without a choice).  Retorno may bring the beginning
 // of a name to search for at once.
 
+#include "leiturabusca.h"
+
 #include <QDialog>
 #include <QGroupBox>
 
+class Connection;
 class DataGrid;
 class DataSet;
 class QButtonGroup;
@@ -18,8 +21,17 @@ enum TipoPesquisaCliente : int { PesqCodigo = 0, PesqNome = 1, PesqCpfCnpj = 2, 
 
 // The select run while the user types, for kinds 0 to 2 ("" for any other):
 // `texto` goes in the parameter PCON as prefixSearch() gives it.  `ordem` must be
-// one of the grid's columns, else CLIENTE is used.
-QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto);
+// one of the grid's columns, else CLIENTE is used.  `leitura` is how the
+// server reads the rows (see leiturabusca.h; LeituraPesquisaCliente()
+// chooses it); sorted by the searched column itself, the list is in the
+// order of its upper-case value.
+QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
+                           LeituraBusca leitura = LeituraBusca::Servidor);
+// The counting statements of the rule for the client search, and the way it
+// chooses with them on `conn`.
+ComandoSql SondaPesquisaCliente(int tipo, const QString& texto);
+ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto);
+LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto);
 // All clients ordered by `ordem` (a grid column; else CLIENTE), plus
 // `descendente` ("" or "DESC").
 QString SqlListaClientes(const QString& ordem, const QString& descendente = {});

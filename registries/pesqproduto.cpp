@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "digitacao.h"
 #include "fotoproduto.h"
+#include "leiturabusca.h"
 #include "rotinas.h"
 
 #include <QApplication>
@@ -43,8 +44,14 @@ QString SqlPesqProdutoPrefixo(const QString& lista, const QString& coluna, const
         ordem = sql.mid(at);
         sql.truncate(at);
     }
-    return sql + QStringLiteral(" where ") + prefixSearch(coluna.toUpper(), QStringLiteral("PCON"), texto).condition
-        + ordem;
+    const QString c = coluna.toUpper();
+    sql += QStringLiteral(" where ") + prefixSearch(c, QStringLiteral("PCON"), texto).condition;
+    // sorted by the searched column itself: its upper-case index read in
+    // order from the typed beginning (the sort is then by the upper-case
+    // value); any other order sorts the few rows the seek found
+    if (temInicio(texto) && ordem.trimmed().compare(QStringLiteral("order by ") + c, Qt::CaseInsensitive) == 0)
+        return sql + QStringLiteral(" PLAN (PRODUTO ORDER IX_PRODUTO_%1_UP) order by UPPER(%1)").arg(c);
+    return sql + ordem;
 }
 
 TFrmPesqProduto::TFrmPesqProduto(QWidget* owner) : QDialog(owner)

@@ -92,8 +92,10 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
     };
     for (const Caso& c : casos)
         EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), inicio + c.condicao + periodo + c.coluna) << c.coluna;
-    // typed % or _ search as LIKE does
-    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), inicio + "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) LIKE "
+    // typed % or _ search as LIKE does, after a seek of the beginning before it
+    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), inicio + "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH "
+                                                        "UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) and "
+                                                        "UPPER(LOG_USUARIO.Usuario) LIKE "
                                                         "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO");
     for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;

@@ -59,6 +59,9 @@ void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
 // bench_caixalog.cpp
 void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString& partes = {});
 
+// bench_ordens.cpp
+void medeOrdens();
+
 using namespace bancada;
 
 namespace {
@@ -140,6 +143,10 @@ int main(int argc, char** argv)
     const QDate inicioMes(hoje.year(), hoje.month(), 1);
     const QDate mesAnterior = inicioMes.addMonths(-1);
 
+    if (qEnvironmentVariableIsSet("BENCH_SO_ORDENS")) { // the order, client and product searches alone
+        medeOrdens();
+        return 0;
+    }
     out() << "\nms per keystroke (prefixes of 1 to 6 characters)\n";
     {
         TFrmPesquisa f(nullptr);
@@ -234,6 +241,7 @@ int main(int argc, char** argv)
                    [&f] { f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click(); });
     }
 
+    medeOrdens();
     out() << "\nms to open each form\n";
     abertura(QStringLiteral("client form"), [] { return std::make_unique<TFrmCliente>(nullptr); });
     abertura(QStringLiteral("product form"), [] { return std::make_unique<TFrmProduto>(nullptr); });

@@ -6,6 +6,7 @@
 #include "pesqordem.h"
 
 #include <QBrush>
+#include <QHash>
 #include <QSet>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,7 +111,7 @@ TEST_F(PesqOrdem, TitleClickSortsByThatColumnAndTheNextSearchKeepsIt)
     EXPECT_EQ(ordens(p).first(), "31"); // ANTONIO before MARIA
     EXPECT_EQ(ordens(p).size(), 4);
     digita(p, 0, "1");
-    EXPECT_TRUE(p.dados()->commandText().endsWith("order by NOMECLI"));
+    EXPECT_TRUE(p.dados()->commandText().endsWith("order by Cliente.NomeCli"));
     EXPECT_EQ(p.dados()->recordCount(), 2);
 }
 
@@ -163,10 +164,9 @@ TEST_F(PesqOrdem, EveryPlanFindsTheSameOrdersInTheSameOrder)
         EXPECT_EQ(queryValue(Conexao(), sonda.sql, sonda.params).toInt(), c.achadas.size()) << c.texto;
         const ComandoSql inicio = q.sondaInicio(c.escolha, c.texto);
         EXPECT_EQ(queryValue(Conexao(), inicio.sql, inicio.params).toInt(), c.achadas.size()) << c.texto;
-        for (const auto& [achados, noInicio] : {std::pair{-1, -1}, std::pair{0, -1},
-                                                std::pair{ConsultaOrdem::LimiteSonda, 0},
-                                                std::pair{ConsultaOrdem::LimiteSonda, ConsultaOrdem::PaginaInicio}}) {
-            const ComandoSql cmd = q.busca(c.escolha, c.texto, achados, noInicio);
+        for (const LeituraBusca achados : {LeituraBusca::Servidor, LeituraBusca::Ordena, LeituraBusca::Filtra,
+                                           LeituraBusca::Percorre}) {
+            const ComandoSql cmd = q.busca(c.escolha, c.texto, achados);
             DataSet ds(Conexao(), cmd.sql);
             for (auto it = cmd.params.begin(); it != cmd.params.end(); ++it)
                 ds.setParam(it.key(), it.value());
@@ -174,7 +174,7 @@ TEST_F(PesqOrdem, EveryPlanFindsTheSameOrdersInTheSameOrder)
             QStringList l;
             for (ds.first(); !ds.eof(); ds.next())
                 l << ds.field("ORDEM").asString();
-            EXPECT_EQ(l, c.achadas) << c.texto << " / " << achados;
+            EXPECT_EQ(l, c.achadas) << c.texto << " / " << int(achados);
         }
     }
 }
@@ -201,4 +201,176 @@ TEST_F(PesqOrdem, ALongListHasNoLimitAndComesAsItIsScrolled)
     EXPECT_EQ(d->recNo(), d->recordCount()); // the cursor followed down to the last row
     QTest::keyClick(grade, Qt::Key_Return);
     EXPECT_EQ(Parametro, d->field("ORDEM").asString());
+}
+
+namespace {
+// Many orders: 1000 to 2199 of MARIA SILVA (model PRO-n, SSN Sn, original
+// Kn, open), 3000 to 3599 of ZULMIRA (ZX-n, Zn, Zn, closed); with the
+// fixture's 5, 12 (LG 32, abc-1, X9), 120 and 31 (ANTONIO).
+struct MuitasOrdens : PesqOrdem {
+    void SetUp() override
+    {
+        PesqOrdem::SetUp();
+        sql("insert into CLIENTE (CLIENTE, NOMECLI) values (900, 'ZULMIRA')");
+        sql("EXECUTE BLOCK AS DECLARE N INT = 1000; BEGIN WHILE (N < 3600) DO BEGIN "
+            "IF (N < 2200) THEN INSERT INTO ORDEM (ORDEM, CLIENTE, MODELO, SSN, CODADCIONAL, CONCLUIDO, PROBLEMA) "
+            "VALUES (:N, 5, 'PRO-' || :N, 'S' || :N, 'K' || :N, 'NAO', 'X'); "
+            "ELSE IF (N >= 3000) THEN INSERT INTO ORDEM (ORDEM, CLIENTE, MODELO, SSN, CODADCIONAL, CONCLUIDO, PROBLEMA) "
+            "VALUES (:N, 900, 'ZX-' || :N, 'Z' || :N, 'Z' || :N, 'SIM', 'X'); "
+            "N = N + 1; END END");
+    }
+};
+
+QList<QVariant> coluna(Query& q, int c)
+{
+    QList<QVariant> l;
+    for (int i = 0; i < q.rowCount(); ++i)
+        l << q.row(i).at(c);
+    return l;
+}
+} // namespace
+
+TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
+{
+    const char* buscados[] = {"ORDEM.ORDEM", "Cliente.NomeCli", "ORDEM.SSN", "ORDEM.MODELO", "Ordem.CodAdcional"};
+    const char* indicesBusca[] = {"IX_ORDEM_ORDEM_UP", "IX_CLIENTE_NOMECLI_UP", "IX_ORDEM_SSN_UP", "IX_ORDEM_MODELO_UP",
+                                  "IX_ORDEM_CODADCIONAL_UP"};
+    // few, many from the first rows on, many spread thin (in the number's order)
+    const QStringList textos[] = {{"12", "1", "3"},   {"ANT", "MAR", "ZUL"}, {"ABC", "S", "Z"},
+                                  {"LG", "PRO", "ZX"}, {"X9", "K", "Z"}};
+    const struct {
+        const char* campo; // "" the order the form opens with
+        const char* expressao;
+        const char* indice;
+    } ordens[] = {
+        {"", "Ordem.Cliente", "IX_ORDEM_CLIENTE"},
+        {"ORDEM", "Ordem.Ordem", "PK_ORDEM"},
+        {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI"},
+        {"SSN", "Ordem.SSN", "IX_ORDEM_SSN"},
+        {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO"},
+        {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO"},
+        {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL"},
+    };
+    QHash<QString, QHash<int, QVariant>> chaves; // each sort key of every order
+    for (const auto& o : ordens) {
+        ConsultaOrdem q(1);
+        if (*o.campo)
+            ASSERT_TRUE(q.ordenaPor(o.campo));
+        for (int k = 0; k < 5; ++k) {
+            for (const QString& texto : textos[k]) {
+                SCOPED_TRACE(QString("%1 / %2 / %3").arg(o.campo).arg(k).arg(texto).toStdString());
+                const LeituraBusca l = q.leitura(Conexao(), k, texto);
+                const ComandoSql c = q.busca(k, texto, l);
+                Query b(Conexao(), c.sql);
+                b.bind("PCON", c.params.value("PCON"));
+                b.setCapturePlan(true);
+                b.exec();
+                const QString plano = b.plan();
+                EXPECT_FALSE(plano.contains("NATURAL")) << plano.toStdString();
+                // the client code of a client-name search is the client's own key
+                const QString indiceOrdem = k == 1 && !*o.campo ? "PK_CLIENTE" : o.indice;
+                const QString busca = indicesBusca[k];
+                switch (l) {
+                case LeituraBusca::Navega:
+                    EXPECT_TRUE(plano.contains("ORDER " + busca)) << plano.toStdString();
+                    break;
+                case LeituraBusca::Ordena:
+                    EXPECT_TRUE(plano.contains("SORT (JOIN (") && plano.contains("INDEX (" + busca + ")"))
+                        << plano.toStdString();
+                    break;
+                case LeituraBusca::Filtra:
+                    EXPECT_TRUE(plano.contains("ORDER " + indiceOrdem + " INDEX (" + busca + ")")) << plano.toStdString();
+                    break;
+                case LeituraBusca::Percorre: {
+                    // the sort order's index alone, only where a screen lies
+                    // among its first rows
+                    EXPECT_TRUE(plano.contains("ORDER " + indiceOrdem + ",")) << plano.toStdString();
+                    const ComandoSql inicio = q.sondaInicio(k, texto);
+                    EXPECT_GE(queryValue(Conexao(), inicio.sql, inicio.params).toInt(),
+                              q.mesmaTabela(k) ? RegraLeitura::MinimoInicio : RegraLeitura::MinimoOutraTabela);
+                    break;
+                }
+                case LeituraBusca::Servidor: ADD_FAILURE() << "a typed beginning must be sought"; break;
+                }
+                // the rows of the plain statement, in the sort order (by the
+                // upper-case value when sorted by the searched column)
+                const QString chave = l == LeituraBusca::Navega ? QString("UPPER(%1)").arg(buscados[k]) : o.expressao;
+                Query r(Conexao(), QString("select Ordem.Ordem, %1 from ORDEM join CLIENTE on ORDEM.CLIENTE = "
+                                           "CLIENTE.CLIENTE where UPPER(%2) LIKE UPPER(:T) || '%' order by 2, 1")
+                                       .arg(chave, buscados[k]));
+                r.bind("T", texto);
+                r.exec();
+                EXPECT_GT(r.rowCount(), 0);
+                QList<QVariant> achadas = coluna(b, 0);
+                std::sort(achadas.begin(), achadas.end(), [](const QVariant& a, const QVariant& c) {
+                    return a.toInt() < c.toInt();
+                });
+                QList<QVariant> esperadas = coluna(r, 0);
+                std::sort(esperadas.begin(), esperadas.end(), [](const QVariant& a, const QVariant& c) {
+                    return a.toInt() < c.toInt();
+                });
+                EXPECT_EQ(achadas, esperadas);
+                // the sort key, row by row, as the plain statement orders it
+                if (!chaves.contains(chave)) {
+                    Query t(Conexao(), QString("select Ordem.Ordem, %1 from ORDEM join CLIENTE on ORDEM.CLIENTE = "
+                                               "CLIENTE.CLIENTE").arg(chave));
+                    t.exec();
+                    for (int i = 0; i < t.rowCount(); ++i)
+                        chaves[chave].insert(t.row(i).at(0).toInt(), t.row(i).at(1));
+                }
+                QList<QVariant> vistas;
+                for (const QVariant& n : coluna(b, b.columnIndex("ORDEM")))
+                    vistas << chaves[chave].value(n.toInt());
+                EXPECT_EQ(vistas, coluna(r, 1));
+            }
+        }
+    }
+}
+
+TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
+{
+    using L = LeituraBusca;
+    const struct {
+        const char* campo;
+        int escolha;
+        const char* texto;
+        L esperada;
+    } casos[] = {
+        {"", 3, "LG", L::Ordena},         // one order
+        {"ORDEM", 3, "PRO", L::Percorre}, // 996 of the first 1000 by number
+        {"ORDEM", 3, "ZX", L::Filtra},    // 600, none among the first 1000
+        {"NOMECLI", 3, "ZX", L::Ordena},  // no ORDEM index gives the client's name order
+        {"MODELO", 3, "ZX", L::Navega},
+        {"MODELO", 3, "Z%X", L::Navega},  // "Z" sought, in its own order
+        {"", 1, "ZUL", L::Filtra},        // the clients' key, ZULMIRA's orders after MARIA's 1203
+        {"ORDEM", 1, "ZUL", L::Ordena},
+        {"ORDEM", 1, "MAR", L::Percorre},
+        {"ORDEM", 0, "3", L::Filtra},     // 31 and 3000 to 3599
+        {"ORDEM", 0, "12", L::Ordena},    // 12, 120, 1200 to 1299
+        {"", 3, "%X", L::Servidor},       // nothing to seek
+    };
+    for (const auto& c : casos) {
+        ConsultaOrdem q(1);
+        if (*c.campo)
+            ASSERT_TRUE(q.ordenaPor(c.campo));
+        EXPECT_EQ(q.leitura(Conexao(), c.escolha, c.texto), c.esperada) << c.campo << " " << c.texto;
+    }
+}
+
+TEST_F(MuitasOrdens, TheFormReadsEachSearchTheWayTheRuleChooses)
+{
+    TFrmPesqOrdem p;
+    p.show();
+    auto* grade = p.findChild<DataGrid*>("DgOrdem");
+    grade->clickTitle(3); // Modelo
+    digita(p, 3, "zx-31");
+    // sorted by the searched model itself: its index, in order
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER IX_ORDEM_MODELO_UP, CLIENTE INDEX (PK_CLIENTE)) "
+                                                  "order by UPPER(ORDEM.MODELO)"));
+    EXPECT_EQ(ordens(p).mid(0, 3), (QStringList{"3100", "3101", "3102"}));
+    grade->clickTitle(0); // Ordem
+    digita(p, 3, "zx");
+    // 600 models ZX, none among the first 1000 orders by number
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_MODELO_UP), "));
+    EXPECT_EQ(ordens(p).first(), "3000");
 }

@@ -44,59 +44,85 @@ TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
     };
     for (const auto& c : casos) {
         ConsultaOrdem q(c.tipo);
-        const ComandoSql cmd = q.busca(c.escolha, "O'BRIEN; DROP");
-        // the client name walks the clients in code order (the same order as
-        // the orders' client code) through a fixed plan
-        const QString ordem = c.escolha == 1 ? "PLAN JOIN (CLIENTE ORDER PK_CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), "
-                                               "ORDEM INDEX (IX_ORDEM_CLIENTE)) order by Cliente.Cliente"
-                                             : "order by Cliente";
+        const ComandoSql cmd = q.busca(c.escolha, "O'BRIEN; DROP", LeituraBusca::Servidor);
         EXPECT_EQ(cmd.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
-                               + ") STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and Ordem.Cliente = Cliente.Cliente " + ordem)
+                               + ") STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and Ordem.Cliente = Cliente.Cliente "
+                                 "order by " + (c.escolha == 1 ? "Cliente.Cliente" : "Ordem.Cliente"))
             << c.tipo << "/" << c.escolha;
         EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP"}}));
-        // a typed wildcard keeps the LIKE of a prefix
-        const ComandoSql curinga = q.busca(c.escolha, "A_B");
-        EXPECT_EQ(curinga.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
-                                   + ") LIKE UPPER(CAST(:PCON AS VARCHAR(8191))) and Ordem.Cliente = Cliente.Cliente order by Cliente");
+        // a typed wildcard keeps the LIKE of a prefix, after a seek of the
+        // beginning before it
+        const ComandoSql curinga = q.busca(c.escolha, "A_B", LeituraBusca::Servidor);
+        EXPECT_TRUE(curinga.sql.contains(QString("Where UPPER(%1) STARTING WITH UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) "
+                                                 "and UPPER(%1) LIKE UPPER(CAST(:PCON AS VARCHAR(8191))) and ")
+                                             .arg(c.coluna)))
+            << curinga.sql.toStdString();
         EXPECT_EQ(curinga.params, (QVariantMap{{"PCON", "A_B%"}}));
     }
-    EXPECT_THROW(ConsultaOrdem().busca(5, "X"), DbError);
+    EXPECT_THROW(ConsultaOrdem().busca(5, "X", LeituraBusca::Ordena), DbError);
 }
 
-TEST(ConsultaOrdemSql, TheCountedMatchesChooseThePlan)
+TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
 {
+    using L = LeituraBusca;
+    const int muitos = RegraLeitura::LimiteSonda;
+    const struct {
+        bool mesmaColuna, buscavel, mesmaTabela;
+        int achados, noInicio;
+        L esperada;
+    } casos[] = {
+        {false, false, true, -1, -1, L::Servidor}, // "%ZU": nothing to seek
+        {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
+        {false, true, true, 0, -1, L::Ordena},
+        {false, true, false, muitos - 1, -1, L::Ordena},
+        {false, true, true, muitos, 50, L::Percorre}, // a screen in the first 1000 rows
+        {false, true, true, muitos, 49, L::Filtra},
+        {false, true, false, muitos, 3, L::Percorre}, // 3 in the first 300: a screen within ~5000 rows
+        {false, true, false, muitos, 300, L::Percorre},
+        {false, true, false, muitos, 2, L::Ordena}, // no index of one table to filter the walk
+        {false, true, true, muitos, -1, L::Filtra},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(RegraLeitura::escolhe(c.mesmaColuna, c.buscavel, c.mesmaTabela, c.achados, c.noInicio), c.esperada)
+            << c.achados << " " << c.noInicio;
+
     ConsultaOrdem q(1);
+    // the counts of the default order (the client code)
     EXPECT_EQ(q.sonda(2, "AB").sql, "Select count(*) from (Select FIRST 500 ORDEM.ORDEM from ORDEM Where "
-                                    "UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) order by UPPER(ORDEM.SSN))");
+                                    "UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) "
+                                    "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP) order by UPPER(ORDEM.SSN))");
     EXPECT_EQ(q.sonda(2, "AB").params, (QVariantMap{{"PCON", "AB"}}));
+    EXPECT_EQ(q.sondaInicio(2, "AB").sql,
+              "Select count(*) from (Select FIRST 1000 ORDEM.SSN as V from ORDEM PLAN (ORDEM ORDER IX_ORDEM_CLIENTE) "
+              "order by Ordem.Cliente) where UPPER(V) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191)))");
     const QString antes = "from ORDEM,Cliente Where UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "
                           "Ordem.Cliente = Cliente.Cliente ";
-    EXPECT_TRUE(q.busca(2, "AB", 499).sql.endsWith(
-        antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Cliente"));
-    EXPECT_TRUE(q.busca(2, "AB", 500).sql.endsWith(
+    EXPECT_TRUE(q.busca(2, "AB", L::Ordena).sql.endsWith(
+        antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Ordem.Cliente"));
+    EXPECT_TRUE(q.busca(2, "AB", L::Filtra).sql.endsWith(
         antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
-                "order by Cliente"));
-    EXPECT_TRUE(q.busca(2, "AB").sql.endsWith(antes + "order by Cliente"));
-    // many matches, a screen of them among the first orders of the sort
-    // order: those are read without the searched index
-    EXPECT_EQ(q.sondaInicio(2, "AB").sql, "Select count(*) from (Select FIRST 1000 ORDEM.SSN as V from ORDEM "
-                                          "order by Cliente) where UPPER(V) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191)))");
-    EXPECT_TRUE(q.busca(2, "AB", 500, 50).sql.endsWith(
-        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE, CLIENTE INDEX (PK_CLIENTE)) order by Cliente"));
-    EXPECT_TRUE(q.busca(2, "AB", 500, 49).sql.endsWith(
-        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
-                "order by Cliente"));
-    EXPECT_TRUE(q.sondaInicio(1, "AB").sql.isEmpty());
-    // nothing to count: the client name (its own plan), a typed wildcard
-    EXPECT_TRUE(q.sonda(1, "AB").sql.isEmpty());
-    EXPECT_TRUE(q.sonda(2, "A%").sql.isEmpty());
-    EXPECT_FALSE(q.busca(2, "A%", 10).sql.contains("PLAN"));
-    // sorted by a client column, the server chooses
+                "order by Ordem.Cliente"));
+    EXPECT_TRUE(q.busca(2, "AB", L::Percorre).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE, CLIENTE INDEX (PK_CLIENTE)) order by Ordem.Cliente"));
+    // the client name in the client code's order: the clients' own key
+    EXPECT_TRUE(q.busca(1, "AB", L::Filtra).sql.endsWith(
+        "PLAN JOIN (CLIENTE ORDER PK_CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE)) "
+        "order by Cliente.Cliente"));
+    // sorted by the searched column: its index, in order
+    ASSERT_TRUE(q.ordenaPor("SSN"));
+    EXPECT_TRUE(q.mesmaColuna(2));
+    EXPECT_TRUE(q.busca(2, "AB", L::Navega).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_SSN_UP, CLIENTE INDEX (PK_CLIENTE)) order by UPPER(ORDEM.SSN)"));
     ASSERT_TRUE(q.ordenaPor("NOMECLI"));
-    EXPECT_TRUE(q.sonda(2, "AB").sql.isEmpty());
-    ASSERT_TRUE(q.ordenaPor("MODELO"));
-    EXPECT_TRUE(q.busca(0, "1", 500).sql.endsWith(
-        "PLAN JOIN (ORDEM ORDER IX_ORDEM_MODELO INDEX (IX_ORDEM_ORDEM_UP), CLIENTE INDEX (PK_CLIENTE)) order by MODELO"));
+    EXPECT_TRUE(q.mesmaColuna(1));
+    EXPECT_FALSE(q.mesmaTabela(2));
+    // walking another table's order cannot use the searched index: the
+    // matches are sorted
+    EXPECT_TRUE(q.busca(2, "AB", L::Filtra).sql.endsWith(
+        antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Cliente.NomeCli"));
+    // the number is sorted as a number: its text index does not give that order
+    ASSERT_TRUE(q.ordenaPor("ORDEM"));
+    EXPECT_FALSE(q.mesmaColuna(0));
 }
 
 TEST(ConsultaOrdemSql, SortOnlyByTheGridsColumns)
@@ -104,7 +130,7 @@ TEST(ConsultaOrdemSql, SortOnlyByTheGridsColumns)
     ConsultaOrdem q(1);
     EXPECT_TRUE(q.ordenaPor("nomecli"));
     EXPECT_TRUE(q.todas().sql.endsWith("Ordem.Cliente = Cliente.Cliente order by NOMECLI"));
-    EXPECT_TRUE(q.busca(3, "X").sql.endsWith("order by NOMECLI"));
+    EXPECT_TRUE(q.busca(3, "X", LeituraBusca::Servidor).sql.endsWith("order by Cliente.NomeCli"));
     for (const char* ruim : {"SERIE", "NOMECLI; DELETE FROM ORDEM", "1", "ENDERECOCLI"})
         EXPECT_FALSE(q.ordenaPor(ruim)) << ruim;
     EXPECT_EQ(q.ordenacao(), "NOMECLI");

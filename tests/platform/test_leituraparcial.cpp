@@ -43,8 +43,15 @@ TEST(PrefixSearch, StartingWithUnlessAWildcardIsTyped)
     } casos[] = {
         {"ana", "UPPER(C.NOME) STARTING WITH UPPER(CAST(:P AS VARCHAR(8191)))", "ana"},
         {"O'BRIEN; --", "UPPER(C.NOME) STARTING WITH UPPER(CAST(:P AS VARCHAR(8191)))", "O'BRIEN; --"},
-        {"a%b", "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "a%b%"},
+        // a beginning before the first wildcard is sought first
+        {"a%b", "UPPER(C.NOME) STARTING WITH UPPER(LEFT(CAST(:P AS VARCHAR(8191)), 1)) and "
+                "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "a%b%"},
+        {"MAR_Z%U", "UPPER(C.NOME) STARTING WITH UPPER(LEFT(CAST(:P AS VARCHAR(8191)), 3)) and "
+                    "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "MAR_Z%U%"},
+        {"MA%R_", "UPPER(C.NOME) STARTING WITH UPPER(LEFT(CAST(:P AS VARCHAR(8191)), 2)) and "
+                  "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "MA%R_%"},
         {"_x", "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "_x%"},
+        {"%x", "UPPER(C.NOME) LIKE UPPER(CAST(:P AS VARCHAR(8191)))", "%x%"},
     };
     for (const auto& c : casos) {
         const PrefixSearch p = prefixSearch("C.NOME", "P", QString::fromUtf8(c.digitado));
@@ -56,7 +63,7 @@ TEST(PrefixSearch, StartingWithUnlessAWildcardIsTyped)
 TEST_F(Leitura, PrefixMatchesLikeAndSeeksTheIndex)
 {
     // same rows as LIKE text% for every typed text, wildcards included
-    for (const char* t : {"t00", "T01", "t007", "T2", "X", "%5", "T_0", "t"}) {
+    for (const char* t : {"t00", "T01", "t007", "T2", "X", "%5", "T_0", "t", "t%1", "T0%0_", "_0"}) {
         const PrefixSearch p = prefixSearch("NOMTECNICO", "P", t);
         Query a(conn, "select CODTECNICO from TECNICO where " + p.condition + " order by CODTECNICO");
         a.bind("P", p.value);
@@ -68,7 +75,8 @@ TEST_F(Leitura, PrefixMatchesLikeAndSeeksTheIndex)
         ASSERT_EQ(a.rowCount(), b.rowCount()) << t;
         for (int i = 0; i < a.rowCount(); ++i)
             EXPECT_EQ(a.row(i).at(0), b.row(i).at(0)) << t;
-        if (!p.condition.contains("LIKE"))
+        // a seek unless the text begins with a wildcard
+        if (t[0] != '%' && t[0] != '_')
             EXPECT_TRUE(a.plan().contains("IX_TECNICO_NOMTECNICO_UP")) << a.plan().toStdString();
     }
     // the plan is kept only when asked for

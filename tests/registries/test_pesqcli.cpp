@@ -142,3 +142,91 @@ TEST_F(PesqCli, ClosingWithoutChoiceKeepsCodCliente)
     f.close();
     EXPECT_EQ(CodCliente, 5);
 }
+
+TEST_F(PesqCli, EverySearchKindInEverySortOrderSeeks)
+{
+    // 600 more clients: ZE 1000 to ZE 1599, RUA n, (11)n, 9n
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE N INT = 1000; BEGIN WHILE (N < 1600) DO BEGIN "
+                       "INSERT INTO CLIENTE (CLIENTE, NOMECLI, ENDERECOCLI, TELEFONE01CLI, CNPJCPFCLI) "
+                       "VALUES (:N, 'ZE ' || :N, 'RUA ' || :N, '(11)' || :N, '9' || :N); N = N + 1; END END");
+    const char* colunas[] = {"CLIENTE", "NOMECLI", "CNPJCPFCLI"};
+    // few and many of each kind; "Z%1" seeks "Z"
+    const QStringList textos[] = {{"12", "1"}, {"ana", "ZE", "Z%1"}, {"111", "9"}};
+    for (const QString& ordem : ColunasPesquisaCliente()) {
+        for (int tipo = PesqCodigo; tipo <= PesqCpfCnpj; ++tipo) {
+            const QString buscado = QString("IX_CLIENTE_%1_UP").arg(colunas[tipo]);
+            const QString indiceOrdem = ordem == "CLIENTE" ? "PK_CLIENTE" : "IX_CLIENTE_" + ordem;
+            for (const QString& texto : textos[tipo]) {
+                SCOPED_TRACE((ordem + " / " + texto).toStdString());
+                const LeituraBusca l = LeituraPesquisaCliente(Conexao(), tipo, ordem, texto);
+                Query q(Conexao(), SqlPesquisaCliente(tipo, ordem, texto, l));
+                q.bind("PCON", prefixSearch({}, {}, texto).value);
+                q.setCapturePlan(true);
+                q.exec();
+                const std::string plano = q.plan().toStdString();
+                EXPECT_FALSE(q.plan().contains("NATURAL")) << plano;
+                switch (l) {
+                case LeituraBusca::Navega:
+                    EXPECT_EQ(ordem, colunas[tipo]);
+                    EXPECT_EQ(q.plan(), "PLAN (CLIENTE ORDER " + buscado + ")");
+                    break;
+                case LeituraBusca::Ordena: EXPECT_EQ(q.plan(), "PLAN SORT (CLIENTE INDEX (" + buscado + "))"); break;
+                case LeituraBusca::Filtra:
+                    EXPECT_EQ(q.plan(), "PLAN (CLIENTE ORDER " + indiceOrdem + " INDEX (" + buscado + "))");
+                    break;
+                case LeituraBusca::Percorre: {
+                    EXPECT_EQ(q.plan(), "PLAN (CLIENTE ORDER " + indiceOrdem + ")");
+                    const ComandoSql c = SondaInicioPesquisaCliente(tipo, ordem, texto);
+                    EXPECT_GE(queryValue(Conexao(), c.sql, c.params).toInt(), RegraLeitura::MinimoInicio);
+                    break;
+                }
+                case LeituraBusca::Servidor: ADD_FAILURE() << "a typed beginning must be sought"; break;
+                }
+                // the same clients as the plain statement, in its order
+                const QString chave = l == LeituraBusca::Navega ? QString("UPPER(%1)").arg(colunas[tipo]) : ordem;
+                Query r(Conexao(), QString("select CLIENTE, %1 from CLIENTE where UPPER(%2) LIKE UPPER(:T) || '%' "
+                                           "order by 2, 1").arg(chave, colunas[tipo]));
+                r.bind("T", texto);
+                r.exec();
+                EXPECT_GT(r.rowCount(), 0);
+                QList<int> achados, esperados;
+                QStringList chavesVistas, chavesEsperadas;
+                Query k(Conexao(), QString("select %1 from CLIENTE where CLIENTE = :C").arg(chave));
+                for (int i = 0; i < q.rowCount(); ++i) {
+                    achados << q.row(i).at(0).toInt();
+                    if (i < 60) { // the first screens, row by row
+                        k.bind("C", q.row(i).at(0));
+                        k.exec();
+                        chavesVistas << k.row(0).at(0).toString();
+                    }
+                }
+                for (int i = 0; i < r.rowCount(); ++i) {
+                    esperados << r.row(i).at(0).toInt();
+                    if (i < 60)
+                        chavesEsperadas << r.row(i).at(1).toString();
+                }
+                std::sort(achados.begin(), achados.end());
+                std::sort(esperados.begin(), esperados.end());
+                EXPECT_EQ(achados, esperados);
+                EXPECT_EQ(chavesVistas, chavesEsperadas);
+            }
+        }
+    }
+    // worked out by hand: one client; 603 codes from 1, all among the first
+    // rows by code; the names sorted by themselves
+    EXPECT_EQ(LeituraPesquisaCliente(Conexao(), PesqCpfCnpj, "CLIENTE", "111"), LeituraBusca::Ordena);
+    EXPECT_EQ(LeituraPesquisaCliente(Conexao(), PesqCodigo, "CLIENTE", "1"), LeituraBusca::Percorre);
+    EXPECT_EQ(LeituraPesquisaCliente(Conexao(), PesqNome, "NOMECLI", "Z%1"), LeituraBusca::Navega);
+    EXPECT_EQ(LeituraPesquisaCliente(Conexao(), PesqNome, "NOMECLI", "%1"), LeituraBusca::Servidor);
+}
+
+TEST_F(PesqCli, ASearchSortedByTheSearchedColumnReadsItsIndexInOrder)
+{
+    // the name is sorted by its upper-case value: "ANA SILVA" before "ANABELA"
+    Query q(Conexao(), SqlPesquisaCliente(PesqNome, "NOMECLI", "ANA", LeituraBusca::Navega));
+    q.bind("PCON", "ANA");
+    q.exec();
+    ASSERT_EQ(q.rowCount(), 2);
+    EXPECT_EQ(q.row(0).at(0).toInt(), 1);
+    EXPECT_EQ(q.row(1).at(0).toInt(), 123);
+}

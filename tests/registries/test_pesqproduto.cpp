@@ -158,3 +158,35 @@ TEST_F(PesqProduto, NewProductsInBoldBlue)
         EXPECT_EQ(m->data(i, Qt::FontRole).value<QFont>().bold(), novo);
     }
 }
+
+TEST_F(PesqProduto, EachSearchSortedByItsColumnSeeksThatColumnInOrder)
+{
+    const struct {
+        const char* lista;
+        const char* coluna;
+        const char* texto;
+        const char* plano;
+        QStringList codigos;
+    } casos[] = {
+        // sorted by the searched column: its upper-case index, in order
+        {"select * from PRODUTO order by CODIGO", "CODIGO", "1", "PLAN (PRODUTO ORDER IX_PRODUTO_CODIGO_UP)",
+         {"12", "120", "130"}},
+        {"select * from PRODUTO order by DESCRICAO", "DESCRICAO", "P", "PLAN (PRODUTO ORDER IX_PRODUTO_DESCRICAO_UP)",
+         {"12", "120"}},
+        {"select * from PRODUTO order by DESCRICAO", "DESCRICAO", "P%A", "PLAN (PRODUTO ORDER IX_PRODUTO_DESCRICAO_UP)",
+         {"12", "120"}},
+        // as opened (no order), the seek alone
+        {"select * from PRODUTO", "DESCRICAO", "PA", "PLAN (PRODUTO INDEX (IX_PRODUTO_DESCRICAO_UP))", {"12"}},
+    };
+    for (const auto& c : casos) {
+        Query q(Conexao(), SqlPesqProdutoPrefixo(c.lista, c.coluna, c.texto));
+        q.bind("PCON", prefixSearch({}, {}, c.texto).value);
+        q.setCapturePlan(true);
+        q.exec();
+        EXPECT_EQ(q.plan(), c.plano) << c.texto;
+        QStringList codigos;
+        for (int i = 0; i < q.rowCount(); ++i)
+            codigos << q.value("CODIGO", i).toString();
+        EXPECT_EQ(codigos, c.codigos) << c.texto;
+    }
+}

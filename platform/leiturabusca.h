@@ -1,0 +1,72 @@
+#pragma once
+// How a search by the typed beginning of one column reads its rows in the
+// order of a grid column: one rule for every search form whose grid sorts by
+// a clicked title.  Each way seeks the searched column's index or reads the
+// sort order's index no further than a screen:
+//
+//   Navega    the order is the searched column's own (by its upper-case
+//             value): that index is read in order from the typed beginning;
+//   Ordena    few matches (fewer than LimiteSonda): found through the
+//             searched index and sorted;
+//   Percorre  many matches, and enough of them among the first
+//             LimiteInicio rows of the order (MinimoInicio when the searched
+//             index could filter the walk; MinimoOutraTabela among the first
+//             LimiteInicioOutraTabela when it cannot):
+//             the order's index is read, each row checked, until a screen is
+//             full;
+//   Filtra    many matches spread thin: the order's index is read, only the
+//             rows the searched index found (when both are of one table;
+//             otherwise the matches are found and sorted, as Ordena);
+//   Servidor  a text that begins with a wildcard seeks nothing: the server
+//             chooses.
+//
+// The counts come from two cheap statements each search form builds (the
+// matches through the searched index, stopping at LimiteSonda; the matches
+// among the first LimiteInicio rows of the order).
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class Connection;
+
+enum class LeituraBusca { Navega, Ordena, Percorre, Filtra, Servidor };
+
+struct RegraLeitura {
+    static constexpr int LimiteSonda = 500;
+    static constexpr int LimiteInicio = 1000;
+    // A screen among the first rows.  Filtering through the searched index
+    // costs little unless the matches are dense, so the walk alone is kept
+    // for them; reading every match of another table and sorting them costs
+    // more than a walk down to a few percent.
+    static constexpr int MinimoInicio = 50;
+    // Across the two tables every row read costs a read of the other
+    // table's row: fewer first rows are counted, for the same proportion.
+    static constexpr int LimiteInicioOutraTabela = 300;
+    static constexpr int MinimoOutraTabela = 3;
+
+    // The way to read, from what the search is and the counts (-1: not
+    // counted).  `mesmaColuna`: the order is the searched column's own;
+    // `buscavel`: the typed text has a beginning to seek; `mesmaTabela`: the
+    // order's index and the searched index are of one table.
+    static LeituraBusca escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio);
+    // The counts each way needs: the matches when neither of the first two
+    // ways applies, the first rows only when the matches reach LimiteSonda.
+    static bool precisaAchados(bool mesmaColuna, bool buscavel) { return buscavel && !mesmaColuna; }
+    static bool precisaInicio(int achados) { return achados >= LimiteSonda; }
+};
+
+// A statement and its parameters.
+struct ComandoSql {
+    QString sql;
+    QVariantMap params;
+};
+
+// True when `texto` has a beginning an index can seek (it does not begin
+// with a LIKE wildcard).
+bool temInicio(const QString& texto);
+
+// Runs the counting statements as the rule needs them and chooses; a count
+// that fails leaves the plan to the server (Servidor).
+LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, bool mesmaTabela,
+                          const std::function<ComandoSql()>& achados, const std::function<ComandoSql()>& inicio);
