@@ -25,8 +25,12 @@ if [ "$sanitize" = 1 ]; then
         -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
         -DOS_TEST_TIMEOUT=300
     # Any report ends the test with a failure.  The leaks of libraries outside
-    # the project (the Firebird client) are listed in the suppressions file.
-    export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+    # the project (the Firebird client, SANE's test backend) are listed in the
+    # suppressions file.  intercept_tls_get_addr=0 works around a fault of
+    # this compiler's leak checker (GCC 12), which now and then crashes
+    # reading the dynamic thread-local blocks of a thread that is ending (the
+    # Firebird client's threads at exit).
+    export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
     export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 else
