@@ -4,9 +4,13 @@
 //
 // Each reader starts from small valid files the test makes itself; every
 // mutated input is read in a child process (fork) with a cap on its address
-// space and one second of wall time.  The test fails when a child crashes,
-// runs out of time, fails an allocation or ends any other way than a clean
-// load or a clean refusal.
+// space and a limit of CPU time (one second unless the test says otherwise).
+// The work of an input is measured by the CPU time it takes, not the wall
+// time, so a busy machine does not make a sound input fail; a wall-clock
+// limit many times the CPU limit still ends one that waits forever.  The
+// test fails when a child crashes, goes over a limit, fails an allocation or
+// ends any other way than a clean load or a clean refusal.  Nothing is
+// forgiven: an input over a limit is a fault, and is kept like any other.
 //
 // The run is deterministic: a fixed seed and a fixed number of inputs per
 // reader.  By hand, a longer run:
@@ -34,12 +38,24 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <ctime>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OS_FUZZ_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define OS_FUZZ_SANITIZED 1
+#endif
+#endif
+#ifdef OS_FUZZ_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace fuzzing {
 
@@ -50,7 +66,47 @@ enum Exit : int {
     ExitWrong = 2,       // neither: a refusal without the message, a result that makes no sense
     ExitException = 3,   // an exception escaped the reader
     ExitOutOfMemory = 4, // an allocation failed (over the cap)
+    ExitSanitizer = 5,   // a sanitizer reported a fault (sanitizer builds)
 };
+
+// The CPU time an input may take, in ms, from the limit a test gives:
+// instrumented code (a sanitizer build) runs a few times slower.
+inline int cpuLimitMs(int limitMs)
+{
+#ifdef OS_FUZZ_SANITIZED
+    return limitMs * 4;
+#else
+    return limitMs;
+#endif
+}
+
+// The wall time an input may take: generous enough for a machine whose every
+// core is busy many times over, only there to end an input that waits.
+inline int wallLimitMs(int limitMs) { return qMax(30000, cpuLimitMs(limitMs) * 30); }
+
+// The CPU time (user and system, every thread) of this process, in µs.
+inline qint64 cpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Arms (or, with 0, disarms) the child's two limits for one input: SIGPROF
+// after `limitMs` of CPU time, SIGALRM after the wall limit.  Both end it.
+inline void armLimits(int limitMs)
+{
+    itimerval cpu{}, wall{};
+    if (limitMs > 0) {
+        const int c = cpuLimitMs(limitMs), w = wallLimitMs(limitMs);
+        cpu.it_value.tv_sec = c / 1000;
+        cpu.it_value.tv_usec = (c % 1000) * 1000;
+        wall.it_value.tv_sec = w / 1000;
+        wall.it_value.tv_usec = (w % 1000) * 1000;
+    }
+    setitimer(ITIMER_PROF, &cpu, nullptr);
+    setitimer(ITIMER_REAL, &wall, nullptr);
+}
 
 inline int envInt(const char* name, int fallback)
 {
@@ -93,14 +149,31 @@ inline qint64 addressSpace()
 struct Outcome {
     int exitCode = -1; // when it exited
     int signal = 0;    // when a signal ended it
-    bool timedOut = false;
+    bool overCpu = false;  // ended at its limit of CPU time
+    bool overWall = false; // ended at its limit of wall time
     qint64 ms = 0;
 
-    bool clean() const { return !timedOut && signal == 0 && (exitCode == ExitLoaded || exitCode == ExitRefused); }
+    bool timedOut() const { return overCpu || overWall; }
+    bool clean() const { return !timedOut() && signal == 0 && (exitCode == ExitLoaded || exitCode == ExitRefused); }
+    // Fills the fields from a status of waitpid.
+    void setStatus(int status)
+    {
+        if (WIFEXITED(status)) {
+            exitCode = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            signal = WTERMSIG(status);
+            overCpu = signal == SIGPROF;
+            overWall = signal == SIGALRM;
+            if (timedOut())
+                signal = 0;
+        }
+    }
     std::string describe() const
     {
-        if (timedOut)
-            return "took longer than the time limit";
+        if (overCpu)
+            return "used more CPU time than its limit";
+        if (overWall)
+            return "took longer than its wall-clock limit (waiting?)";
         if (signal != 0)
             return std::string("ended by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
         switch (exitCode) {
@@ -110,6 +183,8 @@ struct Outcome {
             return "an exception escaped the reader";
         case ExitOutOfMemory:
             return "an allocation over the memory cap";
+        case ExitSanitizer:
+            return "a sanitizer report (run it again with OS_FUZZ_VERBOSE=1 to see it)";
         default:
             return "exit code " + std::to_string(exitCode);
         }
@@ -117,8 +192,8 @@ struct Outcome {
 };
 
 // Runs `body` in a child process whose address space may grow by at most
-// `budget` bytes and which is killed after `limitMs` of wall time.  The
-// body's return value is the child's exit code.
+// `budget` bytes and which is killed after `limitMs` of CPU time (or the
+// generous wall limit).  The body's return value is the child's exit code.
 // Forks the calling process.  The child has this thread only: Qt's shared
 // thread pool (the painter hands large fills to it) must have no threads
 // then, or the child would hand work to threads that exist only in the
@@ -132,13 +207,19 @@ inline pid_t forkAlone()
 }
 
 // The child's limits: `budget` bytes of address space above what it has,
-// the SIGALRM of its timer ending it.  The threads of Qt's pool and their
+// the SIGPROF and SIGALRM of its timers ending it.  The threads of Qt's pool and their
 // malloc arenas would take address space of their own (an arena reserves
 // 64 MiB), so the child keeps one arena and two pool threads: the cap then
 // measures the reader's allocations.
 inline void limitChild(qint64 budget)
 {
     std::signal(SIGALRM, SIG_DFL);
+    std::signal(SIGPROF, SIG_DFL);
+#ifdef OS_FUZZ_SANITIZED
+    // A sanitizer's report ends the child with an exit code of its own, not
+    // one that could pass for a refusal.
+    __sanitizer_set_death_callback([] { _exit(ExitSanitizer); });
+#endif
     mallopt(M_ARENA_MAX, 1);
     QThreadPool::globalInstance()->setMaxThreadCount(2);
     const qint64 used = addressSpace();
@@ -177,10 +258,7 @@ inline Outcome runIsolated(const std::function<int()>& body, int limitMs = 1000,
     if (pid == 0) {
         // The child: no way back into the test framework, only _exit.
         limitChild(budget);
-        itimerval timer{};
-        timer.it_value.tv_sec = limitMs / 1000;
-        timer.it_value.tv_usec = (limitMs % 1000) * 1000;
-        setitimer(ITIMER_REAL, &timer, nullptr);
+        armLimits(limitMs);
         _exit(guarded(body));
     }
     Outcome out;
@@ -192,14 +270,7 @@ inline Outcome runIsolated(const std::function<int()>& body, int limitMs = 1000,
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     out.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status)) {
-        out.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        out.signal = WTERMSIG(status);
-        out.timedOut = out.signal == SIGALRM;
-        if (out.timedOut)
-            out.signal = 0;
-    }
+    out.setStatus(status);
     return out;
 }
 
@@ -255,7 +326,7 @@ namespace detail {
 struct Report {
     qint32 index;  // input number
     qint32 code;   // -1: started; otherwise its Exit code
-    qint64 micros; // time taken (finished inputs)
+    qint64 micros; // CPU time taken (finished inputs)
 };
 
 inline void writeReport(int fd, const Report& r)
@@ -294,7 +365,7 @@ inline bool readReport(int fd, Report* r)
 // it).  `read` gets the path of a file holding the input and returns an Exit
 // code.  The inputs go to children in batches (a fork per input would cost
 // more than most inputs take); within a child every input has its own
-// second, and a child that dies names the input it was reading.  Fails the
+// limits, and a child that dies names the input it was reading.  Fails the
 // current test on the first few faults.
 inline void campaign(const QString& what, const QList<QByteArray>& seeds, const QString& scratchFile,
                      int ciIterations, const std::function<int(const QString& file)>& read, int limitMs = 1000,
@@ -327,7 +398,7 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
 
     const QString keep = qEnvironmentVariable("OS_FUZZ_KEEP");
     const bool verbose = qEnvironmentVariableIsSet("OS_FUZZ_VERBOSE");
-    int faults = 0, refused = 0, loaded = 0, stalls = 0;
+    int faults = 0, refused = 0, loaded = 0;
     qint64 slowest = 0;
     auto fault = [&](int i, const std::string& why) {
         if (++faults > 5)
@@ -366,19 +437,12 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
                 detail::writeReport(fds[1], {i, -1, 0});
                 if (!store(inputs[i]))
                     _exit(126);
-                itimerval timer{};
-                timer.it_value.tv_sec = limitMs / 1000;
-                timer.it_value.tv_usec = (limitMs % 1000) * 1000;
-                const auto start = std::chrono::steady_clock::now();
-                setitimer(ITIMER_REAL, &timer, nullptr);
+                const qint64 start = cpuMicros();
+                armLimits(limitMs);
                 allocationFailed() = false;
                 const int code = guarded([&] { return read(scratchFile); });
-                timer = {};
-                setitimer(ITIMER_REAL, &timer, nullptr);
-                const qint64 us =
-                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                        .count();
-                detail::writeReport(fds[1], {i, code, us});
+                armLimits(0);
+                detail::writeReport(fds[1], {i, code, cpuMicros() - start});
             }
             _exit(0);
         }
@@ -410,43 +474,18 @@ inline void campaign(const QString& what, const QList<QByteArray>& seeds, const 
         if (current >= 0) {
             // The child died reading `current`; the next child goes on after it.
             Outcome o;
-            if (WIFSIGNALED(status)) {
-                o.signal = WTERMSIG(status);
-                o.timedOut = o.signal == SIGALRM;
-                if (o.timedOut)
-                    o.signal = 0;
-            } else {
-                o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
+            o.setStatus(status);
             next = current + 1;
-            if (o.timedOut) {
-                // A slow input is slow again on its own; a busy machine
-                // (other builds and tests) may stall one child once.
-                const int again = current;
-                const Outcome retry = runIsolated(
-                    [&] {
-                        if (!store(inputs[again]))
-                            return 126;
-                        return read(scratchFile);
-                    },
-                    limitMs, budget);
-                if (retry.clean()) {
-                    ++stalls;
-                    (retry.exitCode == ExitLoaded ? loaded : refused)++;
-                    continue;
-                }
-                slowest = qMax<qint64>(slowest, limitMs);
-                o = retry;
-            }
+            if (o.overCpu)
+                slowest = qMax<qint64>(slowest, cpuLimitMs(limitMs));
             fault(current, o.describe());
         } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ADD_FAILURE() << what.toStdString() << ": a reading process ended badly between inputs";
             break;
         }
     }
-    std::printf("[ fuzz     ] %s: %d inputs, %d loaded, %d refused, %d faults, slowest %lld ms%s\n",
-                qPrintable(what), n, loaded, refused, faults, (long long)slowest,
-                stalls ? qPrintable(QStringLiteral(" (%1 stalled once, fine when read again)").arg(stalls)) : "");
+    std::printf("[ fuzz     ] %s: %d inputs, %d loaded, %d refused, %d faults, slowest %lld ms of CPU (limit %d)\n",
+                qPrintable(what), n, loaded, refused, faults, (long long)slowest, cpuLimitMs(limitMs));
 }
 
 } // namespace fuzzing

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cups/cups.h>
 #include <functional>
 #include <memory>
@@ -54,6 +56,22 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
         QThread::msleep(20);
     }
     return true;
+}
+
+// The numbers of the jobs the scheduler holds for the test queue, finished
+// ones too (it keeps their history): a job refused by the queue never gets
+// one, so an unchanged list proves that nothing was queued, where waiting
+// for a file not to appear would prove nothing.
+inline QList<int> queueJobs()
+{
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    QList<int> ids;
+    for (int i = 0; i < n; ++i)
+        ids << jobs[i].id;
+    cupsFreeJobs(n, jobs);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 inline QString startServer(PrivateCupsd& s)

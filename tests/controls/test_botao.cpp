@@ -165,10 +165,12 @@ TEST(BotaoXP, KeyboardClicks)
     // the "&" of the caption clicks it while ShowAccelChar is on
     j.outro->setFocus();
     QTest::keyClick(&j.janela, Qt::Key_G, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cliques.count() == 3; }, 2000)); // an animated click
+    EXPECT_TRUE(j.botao->isDown()); // an animated click shows the button down at once
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cliques.count() == 3; }, 10000));
+    EXPECT_FALSE(j.botao->isDown());
     j.botao->setShowAccelChar(false);
     QTest::keyClick(&j.janela, Qt::Key_G, Qt::AltModifier);
-    QTest::qWait(300);
+    EXPECT_FALSE(j.botao->isDown()); // no click began
     EXPECT_EQ(cliques.count(), 3);
 }
 

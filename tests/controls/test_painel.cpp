@@ -138,10 +138,10 @@ TEST(PainelXP, AnimatedCollapseInALayoutAndByItsButton)
     QSignalSpy depois(p, &TxpPanel::AfterMinimized);
     QTest::mouseClick(p, Qt::LeftButton, {}, p->buttonRect(TxpPanel::tbMinimize).center());
     EXPECT_TRUE(p->Minimized());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return depois.count() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return depois.count() == 1; }, 15000));
     EXPECT_EQ(p->height(), p->alturaRecolhida());
     QTest::mouseClick(p, Qt::LeftButton, {}, p->buttonRect(TxpPanel::tbMinimize).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return depois.count() == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return depois.count() == 2; }, 15000));
     EXPECT_EQ(p->height(), antes);
     EXPECT_EQ(p->minimumHeight(), 120);
     EXPECT_EQ(p->maximumHeight(), 120);

@@ -8,7 +8,6 @@
 
 #include <QPrinter>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +53,7 @@ TEST_F(SpoolerQueue, StoredPagesReachTheQueueOrTheRefusalIsReported)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(admin(c.accepting ? "/usr/sbin/cupsaccept" : "/usr/sbin/cupsreject"));
         QFile::remove(captured);
+        const QList<int> jobsBefore = testsupport::queueJobs();
         TBRPrinter pr;
         recordThreePages(pr);
         pr.Printer()->setPrinterName(testsupport::kQueue);
@@ -70,6 +70,7 @@ TEST_F(SpoolerQueue, StoredPagesReachTheQueueOrTheRefusalIsReported)
             EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
             EXPECT_EQ(afterPrint, 1);
             ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(captured); }, 15000));
+            EXPECT_EQ(testsupport::queueJobs().size(), jobsBefore.size() + 1); // one job, kept in the list
             ASSERT_EQ(pdfPageCount(captured), 3);
             for (int p = 1; p <= 3; ++p)
                 EXPECT_TRUE(pdfPageText(captured, p).contains(QStringLiteral("Folha %1").arg(p))) << p;
@@ -78,7 +79,8 @@ TEST_F(SpoolerQueue, StoredPagesReachTheQueueOrTheRefusalIsReported)
                 << refusal.toStdString();
             EXPECT_TRUE(refusal.endsWith(QStringLiteral("\nImprima novamente.")));
             EXPECT_EQ(afterPrint, 0);
-            QThread::msleep(300);
+            // the queue holds no job of it, so nothing will be printed
+            EXPECT_EQ(testsupport::queueJobs(), jobsBefore);
             EXPECT_FALSE(QFile::exists(captured));
         }
     }

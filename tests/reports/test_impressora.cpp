@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -65,6 +64,7 @@ TEST_F(ImpressoraLaser, ReceiptReachesTheQueueOrTheRefusalIsReported)
         SCOPED_TRACE(c.nome);
         ASSERT_TRUE(admin(c.aceita ? "/usr/sbin/cupsaccept" : "/usr/sbin/cupsreject", {testsupport::kQueue}));
         QFile::remove(capturado);
+        const QList<int> trabalhosAntes = testsupport::queueJobs();
         dlg::resetScript();
         TFrmReciboAvulso f;
         f.show();
@@ -79,6 +79,7 @@ TEST_F(ImpressoraLaser, ReceiptReachesTheQueueOrTheRefusalIsReported)
         if (c.aceita) {
             EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
             ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+            EXPECT_EQ(testsupport::queueJobs().size(), trabalhosAntes.size() + 1); // one job, kept in the list
             EXPECT_EQ(pdfPageCount(capturado), 1);
             const QString t = pdfPageText(capturado, 1).simplified();
             EXPECT_EQ(t.count("RECIBO"), 2);
@@ -91,7 +92,8 @@ TEST_F(ImpressoraLaser, ReceiptReachesTheQueueOrTheRefusalIsReported)
             EXPECT_TRUE(m.first().startsWith(recusa)) << m.first().toStdString();
             EXPECT_TRUE(m.first().endsWith("\nImprima novamente.")) << m.first().toStdString();
             EXPECT_GT(m.first().size(), recusa.size() + 20); // the spooler's reason is there
-            QThread::msleep(300);
+            // the queue holds no job of it, so nothing will be printed
+            EXPECT_EQ(testsupport::queueJobs(), trabalhosAntes);
             EXPECT_FALSE(QFile::exists(capturado));
         }
     }

@@ -423,7 +423,8 @@ TEST_F(Forms, SetupPageBoxesTakeDigitsOnly)
     EXPECT_EQ(f.PAGINI->text(), "1234");
     f.PAGINI->setText("0");
     f.PAGFIM->setFocus();
-    QApplication::sendEvent(f.PAGINI, new QFocusEvent(QEvent::FocusOut));
+    QFocusEvent saida(QEvent::FocusOut);
+    QApplication::sendEvent(f.PAGINI, &saida);
     EXPECT_EQ(f.PAGINI->text(), "1");
     f.setSelPag(0);
     EXPECT_EQ(f.PAGINI->text(), "1");
