@@ -63,6 +63,22 @@ bool servidorResponde()
     return ok;
 }
 
+// The plain environment of a workstation user's own session (no
+// FIREBIRD_LOCK), keeping only the sanitizers' settings of this run.
+QProcessEnvironment ambienteDoUsuario(const QString& casa)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), casa);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment deste = QProcessEnvironment::systemEnvironment();
+    for (const char* nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (deste.contains(QLatin1String(nome)))
+            env.insert(QLatin1String(nome), deste.value(QLatin1String(nome)));
+    return env;
+}
+
 QString senhaDoServidor()
 {
     QFile f(kSenhaArquivo);
@@ -615,11 +631,7 @@ TEST_F(Servidor, TheShopsUserWorksInItsDatabaseOnlyAndNoWorkstationHoldsTheAdmin
                   .toUtf8());
     ini.close();
     QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody"), h});
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-    env.insert(QStringLiteral("HOME"), h);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ambienteDoUsuario(h);
     // runuser gives the user's own HOME back: the settings file is named
     env.insert(QStringLiteral("ORDEMSERVICO_INI"), h + QStringLiteral("/.config/ordemservico/Banco.ini"));
     const auto comoUsuario = [&](const QStringList& cmd, const QByteArray& entrada) {
@@ -847,12 +859,7 @@ TEST(UsuarioComum, CreatesTheDatabaseLogsInAndSavesAnOrder)
     QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody"), p});
     QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // a plain environment, as the user's own session has (no FIREBIRD_LOCK)
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-    env.insert(QStringLiteral("HOME"), p);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ambienteDoUsuario(p);
     const auto comoUsuario = [&](const QStringList& cmd, QString* saida) {
         QProcess u;
         u.setProcessEnvironment(env);
