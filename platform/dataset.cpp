@@ -1,8 +1,10 @@
 #include "dataset.h"
 
 #include "formatos.h"
+#include "ordemsql.h"
 
 #include <QRegularExpression>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -132,7 +134,10 @@ DataSet::DataSet(Connection& conn, const QString& commandText, QObject* parent)
 {
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    release();
+}
 
 void DataSet::setCommandText(const QString& sql)
 {
@@ -179,15 +184,7 @@ QStringList DataSet::keyFields() const
 std::vector<DataSet::Row> DataSet::readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols)
 {
     Query q(conn_, sql);
-    const QStringList names = q.paramNames();
-    for (const QString& n : names) {
-        if (extra.contains(n))
-            q.bind(n, extra.value(n));
-        else if (params_.contains(n))
-            q.bind(n, params_.value(n));
-        else
-            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(n));
-    }
+    bindAll(q, extra);
     q.exec();
     if (cols)
         *cols = q.columns();
@@ -202,12 +199,17 @@ std::vector<DataSet::Row> DataSet::readRows(const QString& sql, const QVariantMa
     return out;
 }
 
-QString DataSet::pageSql(int from, int to) const
+void DataSet::bindAll(Query& q, const QVariantMap& extra) const
 {
-    if (!pageFirst_.isEmpty())
-        return sql_;
-    // only row numbers computed here are added to the text
-    return sql_ + QStringLiteral(" ROWS %1 TO %2").arg(from).arg(to);
+    const QStringList names = q.paramNames();
+    for (const QString& n : names) {
+        if (extra.contains(n))
+            q.bind(n, extra.value(n));
+        else if (params_.contains(n))
+            q.bind(n, params_.value(n));
+        else
+            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(n));
+    }
 }
 
 QVariantMap DataSet::pageParams(int from, int to) const
@@ -217,9 +219,157 @@ QVariantMap DataSet::pageParams(int from, int to) const
     return {{pageFirst_, from}, {pageLast_, to}};
 }
 
+void DataSet::release()
+{
+    rev_.reset();
+    fwd_.reset();
+    if (snap_) {
+        snap_.reset(); // read only: nothing to keep
+        conn_.removeCloseHook(this);
+    }
+}
+
+namespace {
+std::vector<QVariantList> takeRows(Query& q)
+{
+    return std::move(q.rows());
+}
+} // namespace
+
+int DataSet::fetchForward(int n)
+{
+    if (!fwd_ || !fwd_->cursorOpen())
+        return 0;
+    const int got = fwd_->fetch(n);
+    for (QVariantList& r : takeRows(*fwd_)) {
+        Row row;
+        row.values = std::move(r);
+        row.original = row.values;
+        rows_.push_back(std::move(row));
+    }
+    fetched_ += got;
+    if (!fwd_->cursorOpen()) {
+        more_ = false;
+        if (total_ >= 0)
+            total_ = qint64(rows_.size());
+        tail_.clear();
+        release();
+    } else if (!tail_.empty() && qint64(rows_.size() + tail_.size()) > total_) {
+        // the rows read from the start reach the ones read from the end:
+        // from here on the start's cursor alone gives them (rows that sort
+        // alike may come in another order from the end)
+        dropTail();
+    }
+    return got;
+}
+
+int DataSet::fetchBackward(int n)
+{
+    if (!rev_ || !rev_->cursorOpen() || total_ < 0)
+        return 0;
+    // never into the rows read from the start
+    n = std::min<qint64>(n, total_ - qint64(tail_.size()) - qint64(rows_.size()));
+    if (n <= 0)
+        return 0;
+    const int got = rev_->fetch(n);
+    for (QVariantList& r : takeRows(*rev_)) {
+        Row row;
+        row.values = std::move(r);
+        row.original = row.values;
+        tail_.push_back(std::move(row));
+    }
+    return got;
+}
+
+void DataSet::dropTail()
+{
+    tail_.clear();
+    rev_.reset();
+}
+
+bool DataSet::reversible() const
+{
+    if (!readOnly_ || pageSize_ <= 0 || keyedBrowse())
+        return false;
+    if (!pageFirst_.isEmpty())
+        return !reverseSql_.isEmpty() && !countSql_.isEmpty();
+    return true;
+}
+
+const DataSet::Row* DataSet::rowAt(int r) const
+{
+    if (r < 0)
+        return nullptr;
+    if (r < int(rows_.size()))
+        return &rows_[size_t(r)];
+    if (total_ >= 0 && r < total_ && r >= gapEnd())
+        return &tail_[size_t(total_ - 1 - r)];
+    return nullptr;
+}
+
+bool DataSet::countRows()
+{
+    if (total_ >= 0)
+        return true;
+    if (!snap_ || !reversible())
+        return false;
+    const QString sql = !countSql_.isEmpty() ? countSql_ : countSql(sql_);
+    if (sql.isEmpty())
+        return false;
+    Query q(conn_, sql, snap_.get());
+    bindAll(q, pageParams(1, INT_MAX));
+    q.exec();
+    total_ = q.isEmpty() ? qint64(rows_.size()) : std::max<qint64>(q.row(0).value(0).toLongLong(), rows_.size());
+    emit dataChanged();
+    return true;
+}
+
+bool DataSet::loadRows(int first, int last)
+{
+    if (state_ == Inactive)
+        return false;
+    if (!sizeKnown()) {
+        const int before = int(rows_.size());
+        while (int(rows_.size()) <= last && canFetchMore() && fetchMore() > 0) {
+        }
+        return int(rows_.size()) > before;
+    }
+    first = std::max(first, int(rows_.size()));
+    last = std::min<qint64>(last, gapEnd() - 1);
+    if (first > last)
+        return false;
+    bool any = false;
+    if (rev_ && first - int(rows_.size()) > gapEnd() - 1 - last) {
+        // nearer the end: read on backwards from the end
+        const int lo = gapEnd();
+        const int wanted = lo - first + pageSize_;
+        if (fetchBackward(wanted) > 0) {
+            any = true;
+            emit rowsLoaded(gapEnd(), lo - gapEnd());
+        }
+        if (first >= gapEnd())
+            return any;
+    }
+    // from the start: one cursor, no row read twice
+    const int from = int(rows_.size());
+    while (more_ && int(rows_.size()) <= last) {
+        const int want = std::max(pageSize_, last + 1 - int(rows_.size()));
+        if (fetchForward(want) == 0)
+            break;
+    }
+    if (int(rows_.size()) > from) {
+        any = true;
+        emit rowsLoaded(from, int(rows_.size()) - from);
+    }
+    return any;
+}
+
 void DataSet::fetch()
 {
+    release();
     deleted_.clear();
+    tail_.clear();
+    total_ = -1;
     more_ = false;
     fetched_ = 0;
     if (keyedBrowse()) {
@@ -227,9 +377,20 @@ void DataSet::fetch()
         return;
     }
     if (pageSize_ > 0) {
-        rows_ = readRows(pageSql(1, pageSize_), pageParams(1, pageSize_), &columns_);
-        fetched_ = int(rows_.size());
-        more_ = fetched_ == pageSize_;
+        rows_.clear();
+        snap_ = std::make_unique<Transaction>(conn_, Transaction::ReadOnlySnapshot);
+        conn_.addCloseHook(this, [this]() { release(); });
+        try {
+            fwd_ = std::make_unique<Query>(conn_, sql_, snap_.get());
+            bindAll(*fwd_, pageParams(1, INT_MAX));
+            fwd_->openCursor();
+            columns_ = fwd_->columns();
+            more_ = true;
+            fetchForward(pageSize_);
+        } catch (...) {
+            release();
+            throw;
+        }
         return;
     }
     rows_ = readRows(sql_, {}, &columns_);
@@ -239,19 +400,17 @@ int DataSet::fetchMore()
 {
     if (!canFetchMore())
         return 0;
-    std::vector<Row> page =
-        readRows(pageSql(fetched_ + 1, fetched_ + pageSize_), pageParams(fetched_ + 1, fetched_ + pageSize_));
-    const int n = int(page.size());
-    more_ = n == pageSize_;
-    fetched_ += n;
+    const int first = int(rows_.size());
+    const bool sized = sizeKnown();
+    const int n = fetchForward(pageSize_);
     if (n == 0)
         return 0;
-    const int first = int(rows_.size());
-    for (Row& r : page)
-        rows_.push_back(std::move(r));
     if (eof_ && cur_ < first && state_ == Browse && first > 0)
         eof_ = false;
-    emit rowsAppended(first, n);
+    if (sized)
+        emit rowsLoaded(first, n);
+    else
+        emit rowsAppended(first, n);
     return n;
 }
 
@@ -394,8 +553,12 @@ void DataSet::open()
 
 void DataSet::close()
 {
+    release();
     if (state_ == Inactive)
         return;
+    tail_.clear();
+    total_ = -1;
+    more_ = false;
     rows_.clear();
     deleted_.clear();
     saved_.reset();
@@ -426,7 +589,7 @@ void DataSet::refresh()
     }
     QStringList keys;
     QVariantList keyValues;
-    if (isOpen() && !rows_.empty()) {
+    if (isOpen() && recordCount() > 0) {
         try {
             keys = keyFields();
         } catch (const DbError&) {
@@ -438,15 +601,42 @@ void DataSet::refresh()
                 keys.clear();
                 break;
             }
-            keyValues << rows_[size_t(cur_)].values.at(i);
+            const Row* r = rowAt(cur_);
+            if (!r) {
+                keys.clear();
+                break;
+            }
+            keyValues << r->values.at(i);
         }
     }
     const int oldCur = cur_;
+    const bool nearEnd = cur_ >= int(rows_.size());
     open();
+    if (nearEnd && !keys.isEmpty() && reversible()) {
+        // a row read from the end: found again from the end
+        last();
+        for (int k = 0; k < 4 * std::max(pageSize_, 1); ++k) {
+            const Row* r = rowAt(cur_);
+            if (!r)
+                break;
+            bool same = true;
+            for (int j = 0; j < keys.size() && same; ++j)
+                same = r->values.at(fieldIndex(keys[j])) == keyValues[j];
+            if (same) {
+                doScroll();
+                return;
+            }
+            if (cur_ == 0)
+                break;
+            moveTo(cur_); // the row before
+        }
+        last();
+        return;
+    }
     if (!keys.isEmpty() && locate(keys, keyValues))
         return;
-    if (!rows_.empty())
-        moveTo(std::min(oldCur, int(rows_.size()) - 1) + 1);
+    if (recordCount() > 0)
+        moveTo(std::min(oldCur, recordCount() - 1) + 1);
 }
 
 void DataSet::requireOpen() const
@@ -497,9 +687,10 @@ void DataSet::next()
         }
         return;
     }
-    if (cur_ + 1 >= int(rows_.size()) && canFetchMore())
+    if (cur_ + 1 >= recordCount() && canFetchMore())
         fetchMore();
-    if (cur_ + 1 < int(rows_.size())) {
+    if (cur_ + 1 < recordCount()) {
+        loadRows(cur_ + 1, cur_ + 1);
         ++cur_;
         eof_ = false;
         doScroll();
@@ -526,6 +717,7 @@ void DataSet::prior()
         return;
     }
     if (cur_ > 0) {
+        loadRows(cur_ - 1, cur_ - 1);
         --cur_;
         bof_ = false;
         doScroll();
@@ -541,26 +733,51 @@ void DataSet::last()
         post();
     if (keyedBrowse())
         keyedLoad(QString(), {}, true);
-    else
+    else if (canFetchMore() && !readEnd())
         fetchAll();
-    cur_ = rows_.empty() ? 0 : int(rows_.size()) - 1;
+    cur_ = recordCount() == 0 ? 0 : recordCount() - 1;
     eof_ = true;
-    bof_ = rows_.empty();
-    if (!rows_.empty())
-        eof_ = true;
+    bof_ = recordCount() == 0;
     doScroll();
+}
+
+bool DataSet::readEnd()
+{
+    // counted and read backwards in the list's snapshot
+    if (!reversible() || !snap_)
+        return false;
+    if (!sizeKnown()) {
+        const QString reversed = !reverseSql_.isEmpty() ? reverseSql_ : reversedOrderSql(sql_);
+        if (reversed.isEmpty() || !countRows())
+            return false;
+        if (!more_)
+            return true;
+        rev_ = std::make_unique<Query>(conn_, reversed, snap_.get());
+        bindAll(*rev_, pageParams(1, INT_MAX));
+        rev_->openCursor();
+    }
+    if (!rev_)
+        return sizeKnown();
+    const int had = int(tail_.size());
+    fetchBackward(pageSize_ - had > 0 ? pageSize_ - had : 0);
+    if (int(tail_.size()) > had)
+        emit rowsLoaded(gapEnd(), int(tail_.size()) - had);
+    return true;
 }
 
 void DataSet::moveTo(int recNo)
 {
     requireOpen();
-    while (recNo > int(rows_.size()) && canFetchMore())
-        fetchMore();
-    if (rows_.empty())
+    if (sizeKnown())
+        loadRows(recNo - 1, recNo - 1);
+    else
+        while (recNo > int(rows_.size()) && canFetchMore())
+            fetchMore();
+    if (recordCount() == 0)
         return;
     if (state_ == Insert || state_ == Edit)
         post();
-    cur_ = std::clamp(recNo - 1, 0, int(rows_.size()) - 1);
+    cur_ = std::clamp(recNo - 1, 0, recordCount() - 1);
     bof_ = eof_ = false;
     doScroll();
 }
@@ -590,16 +807,18 @@ int DataSet::fieldSize(int i) const
 
 QVariant DataSet::rawValue(int i) const
 {
-    if (state_ == Inactive || rows_.empty() || i < 0 || i >= columns_.size())
+    if (state_ == Inactive || i < 0 || i >= columns_.size())
         return QVariant();
-    return rows_[size_t(cur_)].values.at(i);
+    const Row* r = rowAt(cur_);
+    return r ? r->values.at(i) : QVariant();
 }
 
 QVariant DataSet::rawValueAt(int row, int col) const
 {
-    if (row < 0 || row >= int(rows_.size()) || col < 0 || col >= columns_.size())
+    if (col < 0 || col >= columns_.size())
         return QVariant();
-    return rows_[size_t(row)].values.at(col);
+    const Row* r = rowAt(row);
+    return r ? r->values.at(col) : QVariant();
 }
 
 QVariant DataSet::value(const QString& name) const
