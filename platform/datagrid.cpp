@@ -48,6 +48,15 @@ DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(p
         if (count > 0 && columnCount() > 0)
             emit dataChanged(index(first, 0), index(first + count - 1, columnCount() - 1));
     });
+    connect(ds, &DataSet::rowsShifted, this, [this](int at, int delta) {
+        if (delta > 0) {
+            beginInsertRows({}, at, at + delta - 1);
+            endInsertRows();
+        } else if (delta < 0) {
+            beginRemoveRows({}, at + delta, at - 1);
+            endRemoveRows();
+        }
+    });
     connect(ds, &DataSet::fieldChanged, this, [this](int) {
         if (ds_->recNo() > 0)
             emit dataChanged(index(ds_->recNo() - 1, 0), index(ds_->recNo() - 1, columnCount() - 1));
@@ -198,6 +207,9 @@ void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
             syncing_ = true;
             d->moveTo(cur.row() + 1);
             syncing_ = false;
+            // the row may have moved (the list's size was an estimate)
+            if (d->recNo() != cur.row() + 1 || currentIndex().row() != cur.row())
+                syncFromDataSet();
         }
     });
     connect(ds, &DataSet::afterScroll, this, &DataGrid::syncFromDataSet);

@@ -236,29 +236,64 @@ std::vector<QVariantList> takeRows(Query& q)
 }
 } // namespace
 
+namespace {
+// A fingerprint of a row's values: the same rows read from both ends of a
+// list are recognised by it (two different rows that happen to share it
+// only make the list read on from its start, which is always right).
+quint64 rowHash(const QVariantList& values)
+{
+    quint64 h = 1469598103934665603ull;
+    for (const QVariant& v : values) {
+        quint64 x;
+        if (!v.isValid() || v.isNull())
+            x = 0x9e3779b97f4a7c15ull;
+        else if (v.metaType() == QMetaType::fromType<Decimal>())
+            x = quint64(v.value<Decimal>().unscaled) * 31u + quint64(v.value<Decimal>().scale);
+        else if (v.metaType().id() == QMetaType::QByteArray)
+            x = qHash(v.toByteArray());
+        else
+            x = qHash(v.toString()) ^ (quint64(v.metaType().id()) << 40);
+        h = (h ^ x) * 1099511628211ull;
+    }
+    return h;
+}
+} // namespace
+
 int DataSet::fetchForward(int n)
 {
     if (!fwd_ || !fwd_->cursorOpen())
         return 0;
     const int got = fwd_->fetch(n);
+    bool met = false;
     for (QVariantList& r : takeRows(*fwd_)) {
         Row row;
         row.values = std::move(r);
         row.original = row.values;
+        if (!tail_.empty()) {
+            const quint64 h = rowHash(row.values);
+            met = met || tailHashes_.contains(h);
+            headHashes_.insert(h);
+        }
         rows_.push_back(std::move(row));
     }
     fetched_ += got;
+    if (met) {
+        endsMet();
+        return got;
+    }
     if (!fwd_->cursorOpen()) {
         more_ = false;
-        if (total_ >= 0)
-            total_ = qint64(rows_.size());
+        const bool sized = total_ >= 0;
         tail_.clear();
         release();
-    } else if (!tail_.empty() && qint64(rows_.size() + tail_.size()) > total_) {
-        // the rows read from the start reach the ones read from the end:
-        // from here on the start's cursor alone gives them (rows that sort
-        // alike may come in another order from the end)
-        dropTail();
+        if (sized && !settling_) {
+            const qint64 old = total_;
+            total_ = qint64(rows_.size());
+            if (total_ != old)
+                emit rowsShifted(int(old), int(total_ - old));
+        }
+    } else if (!tail_.empty() && qint64(rows_.size() + tail_.size()) >= total_) {
+        setEstimate(qint64(rows_.size() + tail_.size()) + gapEstimate());
     }
     return got;
 }
@@ -267,23 +302,77 @@ int DataSet::fetchBackward(int n)
 {
     if (!rev_ || !rev_->cursorOpen() || total_ < 0)
         return 0;
-    // never into the rows read from the start
-    n = std::min<qint64>(n, total_ - qint64(tail_.size()) - qint64(rows_.size()));
-    if (n <= 0)
-        return 0;
     const int got = rev_->fetch(n);
+    if (headHashes_.isEmpty() && !rows_.empty())
+        for (const Row& r : rows_)
+            headHashes_.insert(rowHash(r.values));
+    bool met = !rev_->cursorOpen(); // the whole list read backwards
     for (QVariantList& r : takeRows(*rev_)) {
         Row row;
         row.values = std::move(r);
         row.original = row.values;
+        const quint64 h = rowHash(row.values);
+        met = met || headHashes_.contains(h);
+        tailHashes_.insert(h);
         tail_.push_back(std::move(row));
     }
+    if (met) {
+        endsMet();
+        return got;
+    }
+    if (qint64(rows_.size() + tail_.size()) >= total_)
+        setEstimate(qint64(rows_.size() + tail_.size()) + gapEstimate());
     return got;
+}
+
+int DataSet::gapEstimate() const
+{
+    // nothing tells how many rows lie between the two ends until they meet:
+    // at least two pages more, and more the further the list was read
+    return std::max<int>(2 * std::max(pageSize_, 1), int(std::min<size_t>(rows_.size() + tail_.size(), 1 << 20)));
+}
+
+void DataSet::setEstimate(qint64 total)
+{
+    // the rows read from the end keep their places counted from the end:
+    // rows come into (or leave) the list just before them
+    const int at = gapEnd();
+    if (total_ >= 0 && cur_ >= at)
+        cur_ = int(total - (total_ - cur_));
+    const qint64 old = total_;
+    total_ = total;
+    if (total != old)
+        emit rowsShifted(at, int(total - old));
+}
+
+void DataSet::endsMet()
+{
+    // the rows read from the start reach the ones read from the end: the
+    // start's cursor alone reads on to the end, which is near (rows that
+    // sort alike may come in another order from the end), and the list's
+    // size is exact
+    const qint64 old = total_;
+    const int at = gapEnd();
+    const qint64 fromEnd = cur_ >= at ? total_ - cur_ : 0;
+    dropTail();
+    settling_ = true;
+    while (fwd_ && fwd_->cursorOpen())
+        fetchForward(std::max(pageSize_, 1000));
+    settling_ = false;
+    total_ = qint64(rows_.size());
+    if (fromEnd > 0)
+        cur_ = int(std::max<qint64>(0, total_ - fromEnd));
+    if (total_ != old)
+        emit rowsShifted(at, int(total_ - old));
+    if (total_ > 0)
+        emit rowsLoaded(0, int(total_));
 }
 
 void DataSet::dropTail()
 {
     tail_.clear();
+    tailHashes_.clear();
+    headHashes_.clear();
     rev_.reset();
 }
 
@@ -292,7 +381,7 @@ bool DataSet::reversible() const
     if (!readOnly_ || pageSize_ <= 0 || keyedBrowse())
         return false;
     if (!pageFirst_.isEmpty())
-        return !reverseSql_.isEmpty() && !countSql_.isEmpty();
+        return !reverseSql_.isEmpty();
     return true;
 }
 
@@ -305,23 +394,6 @@ const DataSet::Row* DataSet::rowAt(int r) const
     if (total_ >= 0 && r < total_ && r >= gapEnd())
         return &tail_[size_t(total_ - 1 - r)];
     return nullptr;
-}
-
-bool DataSet::countRows()
-{
-    if (total_ >= 0)
-        return true;
-    if (!snap_ || !reversible())
-        return false;
-    const QString sql = !countSql_.isEmpty() ? countSql_ : countSql(sql_);
-    if (sql.isEmpty())
-        return false;
-    Query q(conn_, sql, snap_.get());
-    bindAll(q, pageParams(1, INT_MAX));
-    q.exec();
-    total_ = q.isEmpty() ? qint64(rows_.size()) : std::max<qint64>(q.row(0).value(0).toLongLong(), rows_.size());
-    emit dataChanged();
-    return true;
 }
 
 bool DataSet::loadRows(int first, int last)
@@ -338,37 +410,40 @@ bool DataSet::loadRows(int first, int last)
     last = std::min<qint64>(last, gapEnd() - 1);
     if (first > last)
         return false;
-    bool any = false;
     if (rev_ && first - int(rows_.size()) > gapEnd() - 1 - last) {
-        // nearer the end: read on backwards from the end
-        const int lo = gapEnd();
-        const int wanted = lo - first + pageSize_;
-        if (fetchBackward(wanted) > 0) {
+        // nearer the end: read on backwards from the end (the estimate of
+        // the rows between grows when they run out)
+        bool any = false;
+        while (rev_ && sizeKnown() && first < gapEnd()) {
+            const int lo = gapEnd();
+            const qint64 total = total_;
+            if (fetchBackward(std::max(pageSize_, lo - first)) == 0)
+                break;
             any = true;
-            emit rowsLoaded(gapEnd(), lo - gapEnd());
+            if (total_ == total && rev_)
+                emit rowsLoaded(gapEnd(), lo - gapEnd());
+            first += int(total_ - total);
         }
-        if (first >= gapEnd())
-            return any;
+        return any;
     }
     // from the start: one cursor, no row read twice
     const int from = int(rows_.size());
-    while (more_ && int(rows_.size()) <= last) {
+    const qint64 total = total_;
+    while (more_ && int(rows_.size()) <= last && fwd_) {
         const int want = std::max(pageSize_, last + 1 - int(rows_.size()));
         if (fetchForward(want) == 0)
             break;
     }
-    if (int(rows_.size()) > from) {
-        any = true;
+    if (int(rows_.size()) > from && total == total_)
         emit rowsLoaded(from, int(rows_.size()) - from);
-    }
-    return any;
+    return int(rows_.size()) > from;
 }
 
 void DataSet::fetch()
 {
     release();
     deleted_.clear();
-    tail_.clear();
+    dropTail();
     total_ = -1;
     more_ = false;
     fetched_ = 0;
@@ -556,7 +631,7 @@ void DataSet::close()
     release();
     if (state_ == Inactive)
         return;
-    tail_.clear();
+    dropTail();
     total_ = -1;
     more_ = false;
     rows_.clear();
@@ -687,7 +762,7 @@ void DataSet::next()
         }
         return;
     }
-    if (cur_ + 1 >= recordCount() && canFetchMore())
+    if (cur_ + 1 >= recordCount() && canFetchMore() && !sizeKnown())
         fetchMore();
     if (cur_ + 1 < recordCount()) {
         loadRows(cur_ + 1, cur_ + 1);
@@ -743,34 +818,37 @@ void DataSet::last()
 
 bool DataSet::readEnd()
 {
-    // counted and read backwards in the list's snapshot
+    // read backwards in the list's snapshot through the reversed select
     if (!reversible() || !snap_)
         return false;
     if (!sizeKnown()) {
         const QString reversed = !reverseSql_.isEmpty() ? reverseSql_ : reversedOrderSql(sql_);
-        if (reversed.isEmpty() || !countRows())
+        if (reversed.isEmpty())
             return false;
-        if (!more_)
-            return true;
         rev_ = std::make_unique<Query>(conn_, reversed, snap_.get());
         bindAll(*rev_, pageParams(1, INT_MAX));
         rev_->openCursor();
+        total_ = qint64(rows_.size()) + gapEstimate();
+        fetchBackward(std::max(pageSize_, 1));
+        emit dataChanged();
     }
-    if (!rev_)
-        return sizeKnown();
-    const int had = int(tail_.size());
-    fetchBackward(pageSize_ - had > 0 ? pageSize_ - had : 0);
-    if (int(tail_.size()) > had)
-        emit rowsLoaded(gapEnd(), int(tail_.size()) - had);
     return true;
 }
 
 void DataSet::moveTo(int recNo)
 {
     requireOpen();
-    if (sizeKnown())
+    if (sizeKnown()) {
+        // a row counted from the end keeps its place from the end when the
+        // estimate of the rows before it changes
+        const qint64 total = total_;
+        const int r = recNo - 1;
+        const bool fromEnd = rev_ && r >= int(rows_.size())
+            && (r >= gapEnd() || r - int(rows_.size()) > gapEnd() - 1 - r);
         loadRows(recNo - 1, recNo - 1);
-    else
+        if (fromEnd && total_ != total)
+            recNo += int(total_ - total);
+    } else
         while (recNo > int(rows_.size()) && canFetchMore())
             fetchMore();
     if (recordCount() == 0)

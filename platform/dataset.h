@@ -9,6 +9,7 @@
 #include "recordsource.h"
 
 #include <QObject>
+#include <QSet>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -106,29 +107,25 @@ public:
     // the first one costs, and the list shows that one moment (another
     // workstation's commit never repeats or skips a row) until it is opened
     // again or closed, which ends the snapshot.  A read-only paged list
-    // reaches its end at once: last() counts the rows in the snapshot and
-    // reads the end through the same select in the reverse order (see
-    // reversedOrderSql()); the rows between the ones read from the start
-    // and from the end are read when they are wanted (loadRows()).  A
-    // select that cannot be turned round (an EXECUTE BLOCK) may be given
-    // its reversed and counting statements, with the same parameters;
-    // without them last() reads on to the end.
-    void setReverseCommandText(const QString& reversedSql, const QString& countSql)
-    {
-        reverseSql_ = reversedSql;
-        countSql_ = countSql;
-    }
-    // The number of rows is known (counted, or the whole list read):
-    // recordCount() is the list's size, and rows not read yet read as null
-    // until loadRows() reads them.
+    // reaches its end at once: last() reads the end through the same
+    // select in the reverse order (see reversedOrderSql()), in the same
+    // snapshot, and the list's size becomes an estimate (the rows read from
+    // both ends and a guess of those between) that is exact once the two
+    // ends meet; rows between them are read when they are wanted
+    // (loadRows()), from the nearer end.  A select that cannot be turned
+    // round (an EXECUTE BLOCK) may be given its reversed statement, with
+    // the same parameters; without one last() reads on to the end.
+    void setReverseCommandText(const QString& reversedSql) { reverseSql_ = reversedSql; }
+    // recordCount() is the list's size (exact or estimated): rows not read
+    // yet read as null until loadRows() reads them.
     bool sizeKnown() const { return total_ >= 0; }
+    // True when recordCount() is the exact number of rows.
+    bool sizeExact() const { return !more_; }
     // Reads the rows first..last (0-based) that are not read yet, from the
     // start or from the end of the list, whichever is nearer; true when any
     // was read.
     bool loadRows(int first, int last);
     bool rowLoaded(int row) const { return rowAt(row) != nullptr; }
-    // Counts the rows now, in the list's snapshot, when it can (see above).
-    bool countRows();
 
     // Browsing by key: the select ("select * from T", no WHERE or ORDER BY)
     // is read one row at a time, first/prior/next/last and locate() each
@@ -217,6 +214,9 @@ signals:
     void fieldChanged(int index);
     void rowsAppended(int first, int count); // a page fetched
     void rowsLoaded(int first, int count);   // rows of a list of known size read
+    // The estimated size changed: `delta` rows came in at `at` (or, when
+    // negative, the rows at - |delta| .. at - 1 went away).
+    void rowsShifted(int at, int delta);
 
 private:
     struct Row {
@@ -234,6 +234,9 @@ private:
     int fetchForward(int n);        // rows appended
     int fetchBackward(int n);       // rows put before the tail
     void dropTail();
+    int gapEstimate() const;
+    void setEstimate(qint64 total);
+    void endsMet();
     bool readEnd();                 // counts and reads the end backwards
     std::vector<Row> readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols = nullptr);
     QVariantMap pageParams(int from, int to) const;
@@ -263,12 +266,14 @@ private:
     bool more_ = false;
     int fetched_ = 0;
     QString reverseSql_;
-    QString countSql_;
+    QSet<quint64> headHashes_; // rows read from the start, while the end is read too
+    QSet<quint64> tailHashes_;
     std::unique_ptr<Transaction> snap_;
     std::unique_ptr<Query> fwd_;
     std::unique_ptr<Query> rev_;
     std::vector<Row> tail_; // the last rows, the very last first
     qint64 total_ = -1;
+    bool settling_ = false;
     QStringList browseKeys_;
     QList<ColumnInfo> columns_;
     std::vector<Row> rows_;

@@ -176,6 +176,8 @@ QString reversedOrderSql(const QString& sql)
             end = w[k - 1].at;
             k -= 2;
         }
+        while (end > 0 && item[end - 1].isSpace())
+            --end;
         bool descending = false;
         if (k >= 0 && w[k].end == end) {
             const QString& u = w[k].upper;
@@ -194,28 +196,4 @@ QString reversedOrderSql(const QString& sql)
         reversed << expr + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + nulls;
     }
     return p.body + QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
-}
-
-QString countSql(const QString& sql)
-{
-    const Parts p = parts(sql);
-    if (!p.ok)
-        return {};
-    // the select list becomes a constant, unless it decides which rows
-    // there are (DISTINCT, GROUP BY, UNION)
-    const QList<Word>& w = p.sc.words;
-    bool listMatters = isWord(w, 1, "DISTINCT");
-    int fromWord = -1;
-    for (int i = 0; i < w.size(); ++i) {
-        if (w[i].upper == QLatin1String("UNION") || (w[i].upper == QLatin1String("GROUP") && isWord(w, i + 1, "BY")))
-            listMatters = true;
-        if (fromWord < 0 && w[i].upper == QLatin1String("FROM"))
-            fromWord = i;
-    }
-    if (fromWord < 0)
-        return {};
-    QString inner = p.body;
-    if (!listMatters)
-        inner = QStringLiteral("SELECT 1 AS UM ") + p.body.mid(w[fromWord].at);
-    return QStringLiteral("SELECT COUNT(*) FROM (") + inner + QStringLiteral(")");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Rewriting a list's select for reading it from the other end and for
-// counting its rows, without changing what it selects.
+// Rewriting a list's select for reading it from the other end, without
+// changing what it selects.
 
 #include <QString>
 
@@ -12,7 +12,3 @@
 // FIRST/SKIP/ROWS limit, FOR UPDATE or an EXECUTE BLOCK.
 QString reversedOrderSql(const QString& sql);
 
-// "select count(*) from (...)" over the select's rows, without its ORDER BY
-// and PLAN (counting needs no order); "" for an EXECUTE BLOCK or a text
-// that cannot be read (see reversedOrderSql()).
-QString countSql(const QString& sql);
