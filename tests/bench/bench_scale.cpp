@@ -56,6 +56,9 @@ void medeRelatorioCaixa(const QDate& inicial, const QDate& final, int& paginas,
                         const std::function<void(const QString&, double)>& mostra,
                         const std::function<void()>& inicio);
 
+// bench_listas.cpp
+void medeListas();
+
 using namespace bancada;
 
 namespace {
@@ -129,6 +132,11 @@ int main(int argc, char** argv)
     const QDate hoje = QDate::currentDate();
     const QDate inicioMes(hoje.year(), hoje.month(), 1);
     const QDate mesAnterior = inicioMes.addMonths(-1);
+
+    if (argc > 2 && QByteArray(argv[2]) == "listas") { // the long lists alone
+        medeListas();
+        return 0;
+    }
 
     out() << "\nms per keystroke (prefixes of 1 to 6 characters)\n";
     {
@@ -223,6 +231,8 @@ int main(int argc, char** argv)
         cronometra(QStringLiteral("cash movements, one month"),
                    [&f] { f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click(); });
     }
+
+    medeListas();
 
     out() << "\nms to open each form\n";
     abertura(QStringLiteral("client form"), [] { return std::make_unique<TFrmCliente>(nullptr); });
