@@ -71,15 +71,23 @@ void paginas(const QString& nome, DataSet* ds, DataGrid* grade, const QList<int>
     out().flush();
 }
 
-// Ctrl+End typed on the focused grid of a list just opened, 30 times; then
-// PageUp from the end (the pages read backwards).
+// Ctrl+End typed on the focused grid of a list just opened, 30 times (fewer
+// when opening the list itself is slow); then PageUp from the end (the pages
+// read backwards).
 void ctrlEnd(const QString& nome, DataSet* ds, DataGrid* grade)
 {
     Medidas fim, acima;
     QString ultimo;
-    for (int i = 0; i < 30; ++i) {
+    int vezes = 30;
+    for (int i = 0; i < vezes; ++i) {
+        QElapsedTimer abre;
+        abre.start();
         ds->open();
         processa();
+        if (i == 0 && abre.elapsed() > 500) {
+            vezes = 5;
+            out() << QStringLiteral("  %1: opening the list takes %2 ms\n").arg(nome).arg(abre.elapsed());
+        }
         grade->setFocus();
         const qint64 antes = Query::rowsFetched();
         mede(fim, grade, [&] { QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier); });
@@ -112,6 +120,14 @@ void medeListas()
         ctrlEnd(QStringLiteral("orders (every order)"), ds, grade);
         mostraPlanos();
         paginas(QStringLiteral("orders (every order)"), ds, grade, {10001, 100001, 500001});
+        // every order in each sort order of the titles
+        for (int coluna = 1; coluna < grade->gridModel()->columnCount(); ++coluna) {
+            grade->clickTitle(coluna);
+            processa();
+            inicioColeta();
+            ctrlEnd(QStringLiteral("orders by %1").arg(grade->fieldAt(coluna)), ds, grade);
+            mostraPlanos();
+        }
         ds->close();
     }
     {
@@ -123,6 +139,13 @@ void medeListas()
         ctrlEnd(QStringLiteral("clients (every client)"), ds, grade);
         mostraPlanos();
         paginas(QStringLiteral("clients (every client)"), ds, grade, {10001, 100001});
+        for (int coluna = 1; coluna < grade->gridModel()->columnCount(); ++coluna) {
+            grade->clickTitle(coluna);
+            processa();
+            inicioColeta();
+            ctrlEnd(QStringLiteral("clients by %1").arg(grade->fieldAt(coluna)), ds, grade);
+            mostraPlanos();
+        }
         ds->close();
     }
 }
