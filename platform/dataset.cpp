@@ -816,13 +816,44 @@ void DataSet::last()
     doScroll();
 }
 
+QString DataSet::twinIndex(const QString& index)
+{
+    // the index of the same table over the same columns (no expression) in
+    // the other direction
+    auto it = twins_.constFind(index);
+    if (it != twins_.constEnd())
+        return *it;
+    QString twin;
+    try {
+        twin = queryValue(conn_,
+                          QStringLiteral(
+                              "SELECT FIRST 1 TRIM(I2.RDB$INDEX_NAME) FROM RDB$INDICES I1 JOIN RDB$INDICES I2 "
+                              "ON I2.RDB$RELATION_NAME = I1.RDB$RELATION_NAME AND I2.RDB$INDEX_NAME <> I1.RDB$INDEX_NAME "
+                              "AND COALESCE(I2.RDB$INDEX_TYPE, 0) <> COALESCE(I1.RDB$INDEX_TYPE, 0) "
+                              "AND COALESCE(I2.RDB$INDEX_INACTIVE, 0) = 0 AND I2.RDB$SEGMENT_COUNT = I1.RDB$SEGMENT_COUNT "
+                              "AND I1.RDB$EXPRESSION_BLR IS NULL AND I2.RDB$EXPRESSION_BLR IS NULL "
+                              "WHERE I1.RDB$INDEX_NAME = :N AND NOT EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS S1 "
+                              "WHERE S1.RDB$INDEX_NAME = I1.RDB$INDEX_NAME AND NOT EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS S2 "
+                              "WHERE S2.RDB$INDEX_NAME = I2.RDB$INDEX_NAME AND S2.RDB$FIELD_NAME = S1.RDB$FIELD_NAME "
+                              "AND S2.RDB$FIELD_POSITION = S1.RDB$FIELD_POSITION))"),
+                          {{QStringLiteral("N"), index}}, snap_.get())
+                   .toString();
+    } catch (const DbError&) {
+        twin.clear();
+    }
+    twins_.insert(index, twin);
+    return twin;
+}
+
 bool DataSet::readEnd()
 {
     // read backwards in the list's snapshot through the reversed select
     if (!reversible() || !snap_)
         return false;
     if (!sizeKnown()) {
-        const QString reversed = !reverseSql_.isEmpty() ? reverseSql_ : reversedOrderSql(sql_);
+        const QString reversed = !reverseSql_.isEmpty() ? reverseSql_ : reversedOrderSql(sql_, [this](const QString& ix) {
+            return twinIndex(ix);
+        });
         if (reversed.isEmpty())
             return false;
         rev_ = std::make_unique<Query>(conn_, reversed, snap_.get());

@@ -237,7 +237,8 @@ private:
     int gapEstimate() const;
     void setEstimate(qint64 total);
     void endsMet();
-    bool readEnd();                 // counts and reads the end backwards
+    bool readEnd();                 // reads the end backwards
+    QString twinIndex(const QString& index);
     std::vector<Row> readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols = nullptr);
     QVariantMap pageParams(int from, int to) const;
     QString keyedSql(const QString& condition, const QString& order) const;
@@ -268,6 +269,7 @@ private:
     QString reverseSql_;
     QSet<quint64> headHashes_; // rows read from the start, while the end is read too
     QSet<quint64> tailHashes_;
+    QHash<QString, QString> twins_; // index -> the one in the other direction
     std::unique_ptr<Transaction> snap_;
     std::unique_ptr<Query> fwd_;
     std::unique_ptr<Query> rev_;

@@ -1,6 +1,7 @@
 #include "ordemsql.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 namespace {
 
@@ -95,12 +96,35 @@ bool isWord(const QList<Word>& w, int i, const char* text)
 // PLAN/ORDER BY (PLANs taken out), and where its ORDER BY items begin.
 struct Parts {
     QString body;    // the select without PLAN and ORDER BY
+    QString kept;    // the select without ORDER BY, its PLANs turned round ("" when one cannot be)
     QString order;   // the ORDER BY items ("" when none)
     Scan sc;
     bool ok = false;
 };
 
-Parts parts(const QString& sqlIn)
+// A PLAN with each index it walks in order (ORDER name) replaced by the
+// index over the same columns in the other direction; "" when one has none.
+QString reversedPlan(const QString& plan, const std::function<QString(const QString&)>& twin)
+{
+    static const QRegularExpression order(QStringLiteral("\\bORDER\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!twin)
+        return {};
+    QString out;
+    int from = 0;
+    auto it = order.globalMatch(plan);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString other = twin(m.captured(1).toUpper());
+        if (other.isEmpty())
+            return {};
+        out += plan.mid(from, m.capturedStart(1) - from) + other;
+        from = int(m.capturedEnd(1));
+    }
+    return out + plan.mid(from);
+}
+
+Parts parts(const QString& sqlIn, const std::function<QString(const QString&)>& twin = {})
 {
     Parts p;
     QString sql = sqlIn.trimmed();
@@ -125,23 +149,31 @@ Parts parts(const QString& sqlIn)
     const int orderAt = orderWord >= 0 ? w[orderWord].at : int(sql.size());
     // PLANs at this level, each up to the next UNION or the ORDER BY
     QString body;
+    QString kept;
+    bool keptOk = true;
     int from = 0;
     for (int i = 0; i < w.size() && w[i].at < orderAt; ++i) {
         if (w[i].upper != QLatin1String("PLAN"))
             continue;
         body += sql.mid(from, w[i].at - from);
+        kept += sql.mid(from, w[i].at - from);
         int end = orderAt;
         for (int k = i + 1; k < w.size() && w[k].at < orderAt; ++k)
             if (w[k].upper == QLatin1String("UNION")) {
                 end = w[k].at;
                 break;
             }
+        const QString plan = reversedPlan(sql.mid(w[i].at, end - w[i].at), twin);
+        keptOk = keptOk && !plan.isEmpty();
+        kept += plan;
         from = end;
         while (i + 1 < w.size() && w[i + 1].at < end)
             ++i;
     }
     body += sql.mid(from, orderAt - from);
+    kept += sql.mid(from, orderAt - from);
     p.body = body.trimmed();
+    p.kept = keptOk ? kept.trimmed() : QString();
     if (orderWord >= 0)
         p.order = sql.mid(w[orderWord + 1].end).trimmed();
     p.ok = true;
@@ -150,9 +182,9 @@ Parts parts(const QString& sqlIn)
 
 } // namespace
 
-QString reversedOrderSql(const QString& sql)
+QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex)
 {
-    const Parts p = parts(sql);
+    const Parts p = parts(sql, twinIndex);
     if (!p.ok || p.order.isEmpty())
         return {};
     // the items, split at the commas outside brackets
@@ -195,5 +227,5 @@ QString reversedOrderSql(const QString& sql)
         // direction round turns their place round too
         reversed << expr + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + nulls;
     }
-    return p.body + QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
+    return (p.kept.isEmpty() ? p.body : p.kept) + QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
 }

@@ -62,7 +62,7 @@ struct Lista : ::testing::Test {
 
 } // namespace
 
-TEST(OrdemInvertida, EachItemTurnsRoundAndThePlanIsLeftToTheServer)
+TEST(OrdemInvertida, EachItemTurnsRoundAndThePlanWalksTheTwinIndexes)
 {
     const struct {
         const char* sql;
@@ -70,23 +70,31 @@ TEST(OrdemInvertida, EachItemTurnsRoundAndThePlanIsLeftToTheServer)
     } casos[] = {
         {"select * from T order by A", "select * from T ORDER BY A DESC"},
         {"select * from T where X = 1 PLAN (T ORDER IX_A) order by A desc, B",
-         "select * from T where X = 1 ORDER BY A ASC, B DESC"},
+         "select * from T where X = 1 PLAN (T ORDER IX_A_DESC) ORDER BY A ASC, B DESC"},
         {"select * from T order by UPPER(A) asc nulls first, 2 DESCENDING nulls last;",
          "select * from T ORDER BY UPPER(A) DESC NULLS LAST, 2 ASC NULLS FIRST"},
         {"select 'x order by y PLAN' as S from T order by S", "select 'x order by y PLAN' as S from T ORDER BY S DESC"},
         {"select * from (select first 3 * from T order by A) D order by B",
          "select * from (select first 3 * from T order by A) D ORDER BY B DESC"},
         {"select A from T PLAN (T NATURAL) union all select A from U PLAN (U NATURAL) order by 1",
-         "select A from T union all select A from U ORDER BY 1 DESC"},
+         "select A from T PLAN (T NATURAL) union all select A from U PLAN (U NATURAL) ORDER BY 1 DESC"},
         {"select first 10 * from T order by A", ""},
         {"select * from T order by A rows 1 to 50", ""},
         {"select * from T order by A for update", ""},
         {"select * from T", ""},
         {"EXECUTE BLOCK RETURNS (A INTEGER) AS BEGIN SUSPEND; END", ""},
+        // the indexes of an explicit plan replaced by their twins, or the
+        // plan dropped when one has none
+        {"select * from T, U where U.K = T.K PLAN JOIN (T ORDER IX_A, U INDEX (IX_K)) order by T.A",
+         "select * from T, U where U.K = T.K PLAN JOIN (T ORDER IX_A_DESC, U INDEX (IX_K)) ORDER BY T.A DESC"},
+        {"select * from T PLAN (T ORDER IX_B) order by T.B", "select * from T ORDER BY T.B DESC"},
         {"select * from T where A = 'unclosed order by A", ""},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(reversedOrderSql(c.sql).toStdString(), std::string(c.invertido)) << c.sql;
+        EXPECT_EQ(reversedOrderSql(c.sql, [](const QString& ix) { return ix == "IX_A" ? QString("IX_A_DESC") : QString(); })
+                      .toStdString(),
+                  std::string(c.invertido))
+            << c.sql;
 }
 
 TEST_F(Lista, TheReversedSelectGivesTheRowsInExactlyTheOppositeOrder)
@@ -188,11 +196,14 @@ TEST_F(Lista, CtrlEndInTheGridShowsTheTrueLastRowAtOnce)
     const struct {
         const char* ordem;
         bool sobe;
+        const char* planoDoFim; // the plan of the end read
     } casos[] = {
-        // a plan that walks the ascending index cannot give the end first
-        {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", true},
-        {"order by CODTECNICO desc", false},
-        {"order by NOMTECNICO desc", false},
+        // a plan walks its index's twin in the other direction
+        {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", true, "PLAN (TECNICO ORDER IX_TECNICO_CODTECNICO_DESC)"},
+        // an index without a twin: the server chooses
+        {"PLAN (TECNICO ORDER IX_TECNICO_NOMTECNICO) order by NOMTECNICO", true, "PLAN SORT (TECNICO NATURAL)"},
+        {"order by CODTECNICO desc", false, "PLAN (TECNICO ORDER PK_TECNICO)"},
+        {"order by NOMTECNICO desc", false, "PLAN (TECNICO ORDER IX_TECNICO_NOMTECNICO)"},
     };
     for (const auto& caso : casos) {
         const char* ordem = caso.ordem;
@@ -207,7 +218,14 @@ TEST_F(Lista, CtrlEndInTheGridShowsTheTrueLastRowAtOnce)
         grade.show();
         grade.setFocus();
         const qint64 antes = Query::rowsFetched();
+        QStringList planos;
+        Query::setPlanObserver([&](const QString& sql, const QString& plano) {
+            if (!sql.startsWith("SELECT FIRST 1 TRIM"))
+                planos << plano;
+        });
         QTest::keyClick(&grade, Qt::Key_End, Qt::ControlModifier);
+        Query::setPlanObserver({});
+        EXPECT_EQ(planos, QStringList{caso.planoDoFim}) << ordem;
         const int ultimo = sobe ? 250 : 1;
         EXPECT_EQ(ds.field("CODTECNICO").asInteger(), ultimo) << ordem;
         const QModelIndex atual = grade.currentIndex();
