@@ -221,6 +221,8 @@ QVariantMap DataSet::pageParams(int from, int to) const
 
 void DataSet::release()
 {
+    // nothing more can be read once the cursors are gone
+    more_ = false;
     rev_.reset();
     fwd_.reset();
     if (snap_) {
@@ -261,8 +263,10 @@ quint64 rowHash(const QVariantList& values)
 
 int DataSet::fetchForward(int n)
 {
-    if (!fwd_ || !fwd_->cursorOpen())
+    if (!fwd_ || !fwd_->cursorOpen()) {
+        more_ = false;
         return 0;
+    }
     const int got = fwd_->fetch(n);
     bool met = false;
     for (QVariantList& r : takeRows(*fwd_)) {

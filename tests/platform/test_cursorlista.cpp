@@ -188,6 +188,10 @@ TEST_F(Lista, TheSnapshotEndsWhenTheListIsReadSearchedAgainOrClosed)
     ds.open();
     conn.open();
     EXPECT_EQ(instantaneos(), 0);
+    // and keeps the rows it had, with nothing more to read
+    EXPECT_FALSE(ds.canFetchMore());
+    ds.fetchAll();
+    EXPECT_EQ(ds.recordCount(), 10);
     EXPECT_EQ(queryValue(conn, "select count(*) from TECNICO").toInt(), 250);
 }
 
