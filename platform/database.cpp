@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -869,8 +870,28 @@ void Connection::open()
     keyCache_.clear();
 }
 
+void Connection::addCloseHook(const void* owner, std::function<void()> hook)
+{
+    removeCloseHook(owner);
+    closeHooks_.emplace_back(owner, std::move(hook));
+}
+
+void Connection::removeCloseHook(const void* owner)
+{
+    std::erase_if(closeHooks_, [owner](const auto& h) { return h.first == owner; });
+}
+
+void Connection::runCloseHooks()
+{
+    const auto hooks = std::move(closeHooks_);
+    closeHooks_.clear();
+    for (const auto& h : hooks)
+        h.second();
+}
+
 void Connection::close()
 {
+    runCloseHooks();
     lost_ = false;
     if (db_) {
         ISC_STATUS_ARRAY st;
@@ -902,17 +923,22 @@ QStringList Connection::primaryKey(const QString& table)
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Connection& conn) : conn_(conn)
+Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn)
 {
     if (!conn.isOpen())
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_wait, isc_tpb_lock_timeout, 4, 30, 0, 0, 0};
+    // one moment of the database, reading only: it never waits for a lock
+    // and holds none that another connection's writes would wait for
+    static const char snapshot[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+    const char* params = kind == ReadOnlySnapshot ? snapshot : tpb;
+    const short paramsSize = kind == ReadOnlySnapshot ? short(sizeof snapshot) : short(sizeof tpb);
     const auto start = [&] {
         ISC_STATUS_ARRAY st;
         isc_tr_handle h = 0;
         auto* db = static_cast<isc_db_handle*>(conn.nativeHandle());
-        if (isc_start_transaction(st, &h, 1, db, short(sizeof tpb), tpb))
+        if (isc_start_transaction(st, &h, 1, db, paramsSize, params))
             throwStatus(st);
         tr_ = h;
     };
@@ -992,7 +1018,6 @@ Query::Query(Connection& conn, const QString& sql, Transaction* tr) : conn_(conn
     setSql(sql);
 }
 
-Query::~Query() = default;
 
 void Query::setSql(const QString& sql)
 {
@@ -1093,10 +1118,37 @@ void Query::exec()
     }
 }
 
+struct Query::OpenCursor {
+    isc_stmt_handle stmt = 0;
+    Sqlda out{20};
+    isc_db_handle* db = nullptr;
+    isc_tr_handle* trh = nullptr;
+    int nOut = 0;
+    bool atEnd = false;
+    ~OpenCursor()
+    {
+        ISC_STATUS_ARRAY st;
+        if (stmt)
+            isc_dsql_free_statement(st, &stmt, DSQL_drop);
+    }
+};
+
+namespace {
+std::atomic<qint64> rowsFetchedTotal{0};
+}
+
+Query::~Query() = default;
+
+qint64 Query::rowsFetched()
+{
+    return rowsFetchedTotal.load();
+}
+
 void Query::run()
 {
     if (!conn_.isOpen())
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    cursor_.reset();
     rows_.clear();
     columns_.clear();
     rowsAffected_ = 0;
@@ -1107,116 +1159,22 @@ void Query::run()
         own = std::make_unique<Transaction>(conn_);
         tr = own.get();
     }
-    auto* db = static_cast<isc_db_handle*>(conn_.nativeHandle());
-    auto* trh = static_cast<isc_tr_handle*>(tr->nativeHandle());
-
-    ISC_STATUS_ARRAY st;
-    isc_stmt_handle stmt = 0;
-    if (isc_dsql_allocate_statement(st, db, &stmt))
-        throwStatus(st);
-    struct StmtGuard {
-        isc_stmt_handle* s;
-        ~StmtGuard()
-        {
-            ISC_STATUS_ARRAY st2;
-            if (*s)
-                isc_dsql_free_statement(st2, s, DSQL_drop);
-        }
-    } guard{&stmt};
-
-    Sqlda out(20);
-    if (isc_dsql_prepare(st, trh, &stmt, 0, translated_.constData(), 3, out.da))
-        throwStatus(st, sql_);
-    plan_.clear();
-    if (capturePlan_ || planObserver()) {
-        plan_ = statementPlan(&stmt);
-        if (planObserver())
-            planObserver()(sql_, plan_);
-    }
-    if (out.da->sqld > out.da->sqln) {
-        out.alloc(out.da->sqld);
-        if (isc_dsql_describe(st, &stmt, 1, out.da))
-            throwStatus(st);
-    }
-
-    // statement type
-    char typeItem[] = {isc_info_sql_stmt_type};
-    char typeBuf[16];
-    if (isc_dsql_sql_info(st, &stmt, sizeof typeItem, typeItem, sizeof typeBuf, typeBuf))
-        throwStatus(st);
-    int stmtType = 0;
-    if (typeBuf[0] == isc_info_sql_stmt_type) {
-        const short len = short(isc_vax_integer(typeBuf + 1, 2));
-        stmtType = int(isc_vax_integer(typeBuf + 3, len));
-    }
-
-    // parameters
-    Sqlda in(std::max<int>(1, int(order_.size())));
-    if (isc_dsql_describe_bind(st, &stmt, 1, in.da))
-        throwStatus(st);
-    if (in.da->sqld > in.da->sqln) {
-        in.alloc(in.da->sqld);
-        if (isc_dsql_describe_bind(st, &stmt, 1, in.da))
-            throwStatus(st);
-    }
-    const int nIn = in.da->sqld;
-    if (nIn != order_.size())
-        throw DbError(QStringLiteral("Número de parâmetros não confere: %1").arg(sql_));
-    std::vector<QByteArray> inBufs(size_t(std::max(1, nIn)));
-    std::vector<short> inNulls(size_t(std::max(1, nIn)));
-    for (int i = 0; i < nIn; ++i) {
-        const QString& name = order_[i];
-        if (!bindings_.contains(name))
-            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(name));
-        writeValue(in.da->sqlvar[i], bindings_.value(name), inBufs[size_t(i)], inNulls[size_t(i)], db, trh, name);
-    }
-
-    // columns
-    const int nOut = out.da->sqld;
-    for (int i = 0; i < nOut; ++i) {
-        const XSQLVAR& v = out.da->sqlvar[i];
-        ColumnInfo c;
-        c.name = QString::fromUtf8(v.aliasname, v.aliasname_length);
-        c.baseName = QString::fromUtf8(v.sqlname, v.sqlname_length);
-        c.table = QString::fromUtf8(v.relname, v.relname_length);
-        c.kind = kindOf(v);
-        c.scale = v.sqlscale < 0 ? -v.sqlscale : 0;
-        c.required = (v.sqltype & 1) == 0;
-        if ((v.sqltype & ~1) == SQL_TEXT || (v.sqltype & ~1) == SQL_VARYING)
-            c.size = v.sqllen / bytesPerChar(v);
-        columns_ << c;
-    }
-    out.bindBuffers();
-
-    const bool isSelect = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
+    auto c = std::make_unique<OpenCursor>();
+    const bool isSelect = start(*c, tr);
     if (isSelect) {
-        if (isc_dsql_execute(st, trh, &stmt, 3, nIn ? in.da : nullptr))
-            throwStatus(st, sql_);
-        for (;;) {
-            const ISC_STATUS rc = isc_dsql_fetch(st, &stmt, 3, out.da);
-            if (rc == 100)
-                break;
-            if (rc)
-                throwStatus(st, sql_);
-            QVariantList row;
-            row.reserve(nOut);
-            for (int i = 0; i < nOut; ++i)
-                row << readValue(out.da->sqlvar[i], db, trh);
-            rows_.push_back(std::move(row));
-        }
+        fetchFrom(*c, -1);
         rowsAffected_ = int(rows_.size());
     } else {
-        if (isc_dsql_execute2(st, trh, &stmt, 3, nIn ? in.da : nullptr, nOut ? out.da : nullptr))
-            throwStatus(st, sql_);
-        if (nOut) {
+        ISC_STATUS_ARRAY st;
+        if (c->nOut) {
             QVariantList row;
-            for (int i = 0; i < nOut; ++i)
-                row << readValue(out.da->sqlvar[i], db, trh);
+            for (int i = 0; i < c->nOut; ++i)
+                row << readValue(c->out.da->sqlvar[i], c->db, c->trh);
             rows_.push_back(std::move(row));
         }
         char item[] = {isc_info_sql_records};
         char buf[64];
-        if (!isc_dsql_sql_info(st, &stmt, sizeof item, item, sizeof buf, buf) && buf[0] == isc_info_sql_records) {
+        if (!isc_dsql_sql_info(st, &c->stmt, sizeof item, item, sizeof buf, buf) && buf[0] == isc_info_sql_records) {
             const char* p = buf + 3;
             int total = 0;
             while (*p != isc_info_end) {
@@ -1232,8 +1190,158 @@ void Query::run()
             rowsAffected_ = total;
         }
     }
+    c.reset();
     if (own)
         own->commit();
+}
+
+bool Query::start(OpenCursor& c, Transaction* tr)
+{
+    auto* db = static_cast<isc_db_handle*>(conn_.nativeHandle());
+    auto* trh = static_cast<isc_tr_handle*>(tr->nativeHandle());
+    c.db = db;
+    c.trh = trh;
+
+    ISC_STATUS_ARRAY st;
+    if (isc_dsql_allocate_statement(st, db, &c.stmt))
+        throwStatus(st);
+    Sqlda& out = c.out;
+    if (isc_dsql_prepare(st, trh, &c.stmt, 0, translated_.constData(), 3, out.da))
+        throwStatus(st, sql_);
+    plan_.clear();
+    if (capturePlan_ || planObserver()) {
+        plan_ = statementPlan(&c.stmt);
+        if (planObserver())
+            planObserver()(sql_, plan_);
+    }
+    if (out.da->sqld > out.da->sqln) {
+        out.alloc(out.da->sqld);
+        if (isc_dsql_describe(st, &c.stmt, 1, out.da))
+            throwStatus(st);
+    }
+
+    // statement type
+    char typeItem[] = {isc_info_sql_stmt_type};
+    char typeBuf[16];
+    if (isc_dsql_sql_info(st, &c.stmt, sizeof typeItem, typeItem, sizeof typeBuf, typeBuf))
+        throwStatus(st);
+    int stmtType = 0;
+    if (typeBuf[0] == isc_info_sql_stmt_type) {
+        const short len = short(isc_vax_integer(typeBuf + 1, 2));
+        stmtType = int(isc_vax_integer(typeBuf + 3, len));
+    }
+
+    // parameters
+    Sqlda in(std::max<int>(1, int(order_.size())));
+    if (isc_dsql_describe_bind(st, &c.stmt, 1, in.da))
+        throwStatus(st);
+    if (in.da->sqld > in.da->sqln) {
+        in.alloc(in.da->sqld);
+        if (isc_dsql_describe_bind(st, &c.stmt, 1, in.da))
+            throwStatus(st);
+    }
+    const int nIn = in.da->sqld;
+    if (nIn != order_.size())
+        throw DbError(QStringLiteral("Número de parâmetros não confere: %1").arg(sql_));
+    std::vector<QByteArray> inBufs(size_t(std::max(1, nIn)));
+    std::vector<short> inNulls(size_t(std::max(1, nIn)));
+    for (int i = 0; i < nIn; ++i) {
+        const QString& name = order_[i];
+        if (!bindings_.contains(name))
+            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(name));
+        writeValue(in.da->sqlvar[i], bindings_.value(name), inBufs[size_t(i)], inNulls[size_t(i)], db, trh, name);
+    }
+
+    // columns
+    c.nOut = out.da->sqld;
+    for (int i = 0; i < c.nOut; ++i) {
+        const XSQLVAR& v = out.da->sqlvar[i];
+        ColumnInfo col;
+        col.name = QString::fromUtf8(v.aliasname, v.aliasname_length);
+        col.baseName = QString::fromUtf8(v.sqlname, v.sqlname_length);
+        col.table = QString::fromUtf8(v.relname, v.relname_length);
+        col.kind = kindOf(v);
+        col.scale = v.sqlscale < 0 ? -v.sqlscale : 0;
+        col.required = (v.sqltype & 1) == 0;
+        if ((v.sqltype & ~1) == SQL_TEXT || (v.sqltype & ~1) == SQL_VARYING)
+            col.size = v.sqllen / bytesPerChar(v);
+        columns_ << col;
+    }
+    out.bindBuffers();
+
+    const bool isSelect = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
+    if (isSelect) {
+        if (isc_dsql_execute(st, trh, &c.stmt, 3, nIn ? in.da : nullptr))
+            throwStatus(st, sql_);
+    } else {
+        if (isc_dsql_execute2(st, trh, &c.stmt, 3, nIn ? in.da : nullptr, c.nOut ? out.da : nullptr))
+            throwStatus(st, sql_);
+    }
+    return isSelect;
+}
+
+int Query::fetchFrom(OpenCursor& c, int n)
+{
+    ISC_STATUS_ARRAY st;
+    int got = 0;
+    while (!c.atEnd && (n < 0 || got < n)) {
+        const ISC_STATUS rc = isc_dsql_fetch(st, &c.stmt, 3, c.out.da);
+        if (rc == 100) {
+            c.atEnd = true;
+            break;
+        }
+        if (rc)
+            throwStatus(st, sql_);
+        QVariantList row;
+        row.reserve(c.nOut);
+        for (int i = 0; i < c.nOut; ++i)
+            row << readValue(c.out.da->sqlvar[i], c.db, c.trh);
+        rows_.push_back(std::move(row));
+        ++got;
+    }
+    rowsFetchedTotal += got;
+    return got;
+}
+
+void Query::openCursor()
+{
+    if (!tr_)
+        throw DbError(QStringLiteral("Um cursor precisa de uma transação"));
+    if (!conn_.isOpen())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    cursor_.reset();
+    rows_.clear();
+    columns_.clear();
+    rowsAffected_ = 0;
+    try {
+        auto c = std::make_unique<OpenCursor>();
+        if (!start(*c, tr_))
+            throw DbError(QStringLiteral("O comando não devolve linhas: %1").arg(sql_));
+        cursor_ = std::move(c);
+    } catch (const DbError& e) {
+        throw conn_.translate(e);
+    }
+}
+
+int Query::fetch(int n)
+{
+    rows_.clear();
+    if (!cursor_)
+        return 0;
+    try {
+        const int got = fetchFrom(*cursor_, n);
+        if (cursor_->atEnd)
+            cursor_.reset();
+        return got;
+    } catch (const DbError& e) {
+        cursor_.reset();
+        throw conn_.translate(e);
+    }
+}
+
+void Query::closeCursor()
+{
+    cursor_.reset();
 }
 
 QVariant queryValue(Connection& conn, const QString& sql, const QVariantMap& params, Transaction* tr)

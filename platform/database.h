@@ -151,17 +151,29 @@ public:
     // Primary-key columns of a table (upper case), cached.
     QStringList primaryKey(const QString& table);
 
+    // Run before the attachment is given up (close, reconnect): open lists
+    // end their cursors and snapshots there, which would otherwise keep the
+    // attachment from detaching.
+    void addCloseHook(const void* owner, std::function<void()> hook);
+    void removeCloseHook(const void* owner);
+
 private:
+    void runCloseHooks();
+    std::vector<std::pair<const void*, std::function<void()>>> closeHooks_;
     QStringList params_;
     unsigned int db_ = 0;
     bool lost_ = false;
     QHash<QString, QStringList> keyCache_;
 };
 
-// A read-committed, waiting transaction.  Rolled back when destroyed active.
+// A read-committed, waiting transaction (ReadWrite), or a read-only view of
+// one moment of the database (ReadOnlySnapshot: what other connections
+// commit after it started stays out of it; it blocks no writer).  Rolled
+// back when destroyed active.
 class Transaction {
 public:
-    explicit Transaction(Connection& conn);
+    enum Kind { ReadWrite, ReadOnlySnapshot };
+    explicit Transaction(Connection& conn, Kind kind = ReadWrite);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -210,6 +222,19 @@ public:
     // Executes; throws DbError.  Rows of a select (or RETURNING) are kept.
     void exec();
 
+    // A select read a little at a time: openCursor() executes it in the
+    // query's transaction (required) and fetch(n) reads its next n rows at
+    // most into rows(), replacing the ones read before; the cursor closes
+    // itself after the last row, or with closeCursor(), the transaction's
+    // end or the query's destruction.  Throws DbError.
+    void openCursor();
+    int fetch(int n);
+    bool cursorOpen() const { return cursor_ != nullptr; }
+    void closeCursor();
+    // Rows read from the server by every query of this process so far
+    // (tests and measuring tools).
+    static qint64 rowsFetched();
+
     int rowsAffected() const { return rowsAffected_; }
     const QList<ColumnInfo>& columns() const { return columns_; }
     int columnIndex(const QString& name) const;
@@ -229,7 +254,10 @@ public:
     static void setPlanObserver(std::function<void(const QString& sql, const QString& plan)> fn);
 
 private:
+    struct OpenCursor;
     void run();
+    bool start(OpenCursor& c, Transaction* tr); // true for a select
+    int fetchFrom(OpenCursor& c, int n);         // n < 0: every row
 
     Connection& conn_;
     Transaction* tr_;
@@ -242,6 +270,7 @@ private:
     QList<ColumnInfo> columns_;
     std::vector<QVariantList> rows_;
     int rowsAffected_ = 0;
+    std::unique_ptr<OpenCursor> cursor_;
 };
 
 // Convenience: one value of a one-row select.

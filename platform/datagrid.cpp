@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
 {
@@ -43,6 +44,19 @@ DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(p
         beginInsertRows({}, first, first + count - 1);
         endInsertRows();
     });
+    connect(ds, &DataSet::rowsLoaded, this, [this](int first, int count) {
+        if (count > 0 && columnCount() > 0)
+            emit dataChanged(index(first, 0), index(first + count - 1, columnCount() - 1));
+    });
+    connect(ds, &DataSet::rowsShifted, this, [this](int at, int delta) {
+        if (delta > 0) {
+            beginInsertRows({}, at, at + delta - 1);
+            endInsertRows();
+        } else if (delta < 0) {
+            beginRemoveRows({}, at + delta, at - 1);
+            endRemoveRows();
+        }
+    });
     connect(ds, &DataSet::fieldChanged, this, [this](int) {
         if (ds_->recNo() > 0)
             emit dataChanged(index(ds_->recNo() - 1, 0), index(ds_->recNo() - 1, columnCount() - 1));
@@ -69,12 +83,14 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
 
 bool DataSetModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && ds_->canFetchMore();
+    // a list of known size has all its rows already; they are read as
+    // they come into view (DataGrid::loadVisibleRows)
+    return !parent.isValid() && ds_->canFetchMore() && !ds_->sizeKnown();
 }
 
 void DataSetModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid() && ds_->canFetchMore())
+    if (!parent.isValid() && ds_->canFetchMore() && !ds_->sizeKnown())
         ds_->fetchMore();
 }
 
@@ -128,6 +144,51 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
         emit titleClicked(fieldAt(col), col);
     });
+    // the scroll bar dragged to its end shows the true end of the list;
+    // rows of a list of known size are read when they come into view
+    // (where the thumb is let go, not on its way there)
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
+        if (value == verticalScrollBar()->maximum())
+            scrollToListEnd();
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() {
+        if (!verticalScrollBar()->isSliderDown())
+            loadVisibleRows();
+    });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &DataGrid::loadVisibleRows);
+}
+
+void DataGrid::scrollToListEnd()
+{
+    DataSet* d = dataSet();
+    if (!d || !d->isOpen() || d->state() != DataSet::Browse || d->recordCount() == 0)
+        return;
+    if (d->sizeKnown() && !d->canFetchMore())
+        return;
+    if (!d->sizeKnown())
+        d->last(); // reads the end (and counts the list) when it can
+    else
+        loadVisibleRows();
+}
+
+void DataGrid::loadVisibleRows()
+{
+    DataSet* d = dataSet();
+    if (!d || !d->isOpen() || !d->sizeKnown() || d->recordCount() == 0)
+        return;
+    int top = rowAt(0);
+    int bottom = rowAt(viewport()->height() - 1);
+    if (top < 0)
+        top = 0;
+    if (bottom < 0)
+        bottom = std::min(d->recordCount() - 1, top + viewport()->height() / std::max(1, rowHeight(top)) + 1);
+    d->loadRows(top, bottom);
+}
+
+void DataGrid::resizeEvent(QResizeEvent* e)
+{
+    QTableView::resizeEvent(e);
+    loadVisibleRows();
 }
 
 void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
@@ -146,10 +207,14 @@ void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
             syncing_ = true;
             d->moveTo(cur.row() + 1);
             syncing_ = false;
+            // the row may have moved (the list's size was an estimate)
+            if (d->recNo() != cur.row() + 1 || currentIndex().row() != cur.row())
+                syncFromDataSet();
         }
     });
     connect(ds, &DataSet::afterScroll, this, &DataGrid::syncFromDataSet);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::syncFromDataSet);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::loadVisibleRows, Qt::QueuedConnection);
     syncFromDataSet();
 }
 
@@ -185,7 +250,20 @@ void DataGrid::keyPressEvent(QKeyEvent* e)
         emit enterPressed();
         return;
     }
+    DataSet* d = dataSet();
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && (e->key() == Qt::Key_End || e->key() == Qt::Key_Home) && d && d->isOpen()
+        && d->state() == DataSet::Browse) {
+        // the true ends of the list, not of the rows read so far
+        if (e->key() == Qt::Key_End)
+            d->last();
+        else
+            d->first();
+        syncFromDataSet();
+        return;
+    }
     QTableView::keyPressEvent(e);
+    loadVisibleRows();
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* e)

@@ -64,6 +64,10 @@ public:
     QString fieldAt(int col) const;
     // Simulates a click on a column title (tests).
     void clickTitle(int col);
+    // Shows the last row of the whole list (the scroll bar dragged to its end).
+    void scrollToListEnd();
+    // Reads the rows in view that a list of known size has not read yet.
+    void loadVisibleRows();
 
 signals:
     void titleClicked(const QString& field, int column);
@@ -72,6 +76,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:

@@ -1,8 +1,10 @@
 #include "dataset.h"
 
 #include "formatos.h"
+#include "ordemsql.h"
 
 #include <QRegularExpression>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -132,7 +134,10 @@ DataSet::DataSet(Connection& conn, const QString& commandText, QObject* parent)
 {
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    release();
+}
 
 void DataSet::setCommandText(const QString& sql)
 {
@@ -179,15 +184,7 @@ QStringList DataSet::keyFields() const
 std::vector<DataSet::Row> DataSet::readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols)
 {
     Query q(conn_, sql);
-    const QStringList names = q.paramNames();
-    for (const QString& n : names) {
-        if (extra.contains(n))
-            q.bind(n, extra.value(n));
-        else if (params_.contains(n))
-            q.bind(n, params_.value(n));
-        else
-            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(n));
-    }
+    bindAll(q, extra);
     q.exec();
     if (cols)
         *cols = q.columns();
@@ -202,12 +199,17 @@ std::vector<DataSet::Row> DataSet::readRows(const QString& sql, const QVariantMa
     return out;
 }
 
-QString DataSet::pageSql(int from, int to) const
+void DataSet::bindAll(Query& q, const QVariantMap& extra) const
 {
-    if (!pageFirst_.isEmpty())
-        return sql_;
-    // only row numbers computed here are added to the text
-    return sql_ + QStringLiteral(" ROWS %1 TO %2").arg(from).arg(to);
+    const QStringList names = q.paramNames();
+    for (const QString& n : names) {
+        if (extra.contains(n))
+            q.bind(n, extra.value(n));
+        else if (params_.contains(n))
+            q.bind(n, params_.value(n));
+        else
+            throw DbError(QStringLiteral("Parâmetro '%1' sem valor").arg(n));
+    }
 }
 
 QVariantMap DataSet::pageParams(int from, int to) const
@@ -217,9 +219,236 @@ QVariantMap DataSet::pageParams(int from, int to) const
     return {{pageFirst_, from}, {pageLast_, to}};
 }
 
+void DataSet::release()
+{
+    // nothing more can be read once the cursors are gone
+    more_ = false;
+    rev_.reset();
+    fwd_.reset();
+    if (snap_) {
+        snap_.reset(); // read only: nothing to keep
+        conn_.removeCloseHook(this);
+    }
+}
+
+namespace {
+std::vector<QVariantList> takeRows(Query& q)
+{
+    return std::move(q.rows());
+}
+} // namespace
+
+namespace {
+// A fingerprint of a row's values: the same rows read from both ends of a
+// list are recognised by it (two different rows that happen to share it
+// only make the list read on from its start, which is always right).
+quint64 rowHash(const QVariantList& values)
+{
+    quint64 h = 1469598103934665603ull;
+    for (const QVariant& v : values) {
+        quint64 x;
+        if (!v.isValid() || v.isNull())
+            x = 0x9e3779b97f4a7c15ull;
+        else if (v.metaType() == QMetaType::fromType<Decimal>())
+            x = quint64(v.value<Decimal>().unscaled) * 31u + quint64(v.value<Decimal>().scale);
+        else if (v.metaType().id() == QMetaType::QByteArray)
+            x = qHash(v.toByteArray());
+        else
+            x = qHash(v.toString()) ^ (quint64(v.metaType().id()) << 40);
+        h = (h ^ x) * 1099511628211ull;
+    }
+    return h;
+}
+} // namespace
+
+int DataSet::fetchForward(int n)
+{
+    if (!fwd_ || !fwd_->cursorOpen()) {
+        more_ = false;
+        return 0;
+    }
+    const int got = fwd_->fetch(n);
+    bool met = false;
+    for (QVariantList& r : takeRows(*fwd_)) {
+        Row row;
+        row.values = std::move(r);
+        row.original = row.values;
+        if (!tail_.empty()) {
+            const quint64 h = rowHash(row.values);
+            met = met || tailHashes_.contains(h);
+            headHashes_.insert(h);
+        }
+        rows_.push_back(std::move(row));
+    }
+    fetched_ += got;
+    if (met) {
+        endsMet();
+        return got;
+    }
+    if (!fwd_->cursorOpen()) {
+        more_ = false;
+        const bool sized = total_ >= 0;
+        tail_.clear();
+        release();
+        if (sized && !settling_) {
+            const qint64 old = total_;
+            total_ = qint64(rows_.size());
+            if (total_ != old)
+                emit rowsShifted(int(old), int(total_ - old));
+        }
+    } else if (!tail_.empty() && qint64(rows_.size() + tail_.size()) >= total_) {
+        setEstimate(qint64(rows_.size() + tail_.size()) + gapEstimate());
+    }
+    return got;
+}
+
+int DataSet::fetchBackward(int n)
+{
+    if (!rev_ || !rev_->cursorOpen() || total_ < 0)
+        return 0;
+    const int got = rev_->fetch(n);
+    if (headHashes_.isEmpty() && !rows_.empty())
+        for (const Row& r : rows_)
+            headHashes_.insert(rowHash(r.values));
+    bool met = !rev_->cursorOpen(); // the whole list read backwards
+    for (QVariantList& r : takeRows(*rev_)) {
+        Row row;
+        row.values = std::move(r);
+        row.original = row.values;
+        const quint64 h = rowHash(row.values);
+        met = met || headHashes_.contains(h);
+        tailHashes_.insert(h);
+        tail_.push_back(std::move(row));
+    }
+    if (met) {
+        endsMet();
+        return got;
+    }
+    if (qint64(rows_.size() + tail_.size()) >= total_)
+        setEstimate(qint64(rows_.size() + tail_.size()) + gapEstimate());
+    return got;
+}
+
+int DataSet::gapEstimate() const
+{
+    // nothing tells how many rows lie between the two ends until they meet:
+    // at least two pages more, and more the further the list was read
+    return std::max<int>(2 * std::max(pageSize_, 1), int(std::min<size_t>(rows_.size() + tail_.size(), 1 << 20)));
+}
+
+void DataSet::setEstimate(qint64 total)
+{
+    // the rows read from the end keep their places counted from the end:
+    // rows come into (or leave) the list just before them
+    const int at = gapEnd();
+    if (total_ >= 0 && cur_ >= at)
+        cur_ = int(total - (total_ - cur_));
+    const qint64 old = total_;
+    total_ = total;
+    if (total != old)
+        emit rowsShifted(at, int(total - old));
+}
+
+void DataSet::endsMet()
+{
+    // the rows read from the start reach the ones read from the end: the
+    // start's cursor alone reads on to the end, which is near (rows that
+    // sort alike may come in another order from the end), and the list's
+    // size is exact
+    const qint64 old = total_;
+    const int at = gapEnd();
+    const qint64 fromEnd = cur_ >= at ? total_ - cur_ : 0;
+    dropTail();
+    settling_ = true;
+    while (fwd_ && fwd_->cursorOpen())
+        fetchForward(std::max(pageSize_, 1000));
+    settling_ = false;
+    total_ = qint64(rows_.size());
+    if (fromEnd > 0)
+        cur_ = int(std::max<qint64>(0, total_ - fromEnd));
+    if (total_ != old)
+        emit rowsShifted(at, int(total_ - old));
+    if (total_ > 0)
+        emit rowsLoaded(0, int(total_));
+}
+
+void DataSet::dropTail()
+{
+    tail_.clear();
+    tailHashes_.clear();
+    headHashes_.clear();
+    rev_.reset();
+}
+
+bool DataSet::reversible() const
+{
+    if (!readOnly_ || pageSize_ <= 0 || keyedBrowse())
+        return false;
+    if (!pageFirst_.isEmpty())
+        return !reverseSql_.isEmpty();
+    return true;
+}
+
+const DataSet::Row* DataSet::rowAt(int r) const
+{
+    if (r < 0)
+        return nullptr;
+    if (r < int(rows_.size()))
+        return &rows_[size_t(r)];
+    if (total_ >= 0 && r < total_ && r >= gapEnd())
+        return &tail_[size_t(total_ - 1 - r)];
+    return nullptr;
+}
+
+bool DataSet::loadRows(int first, int last)
+{
+    if (state_ == Inactive)
+        return false;
+    if (!sizeKnown()) {
+        const int before = int(rows_.size());
+        while (int(rows_.size()) <= last && canFetchMore() && fetchMore() > 0) {
+        }
+        return int(rows_.size()) > before;
+    }
+    first = std::max(first, int(rows_.size()));
+    last = std::min<qint64>(last, gapEnd() - 1);
+    if (first > last)
+        return false;
+    if (rev_ && first - int(rows_.size()) > gapEnd() - 1 - last) {
+        // nearer the end: read on backwards from the end (the estimate of
+        // the rows between grows when they run out)
+        bool any = false;
+        while (rev_ && sizeKnown() && first < gapEnd()) {
+            const int lo = gapEnd();
+            const qint64 total = total_;
+            if (fetchBackward(std::max(pageSize_, lo - first)) == 0)
+                break;
+            any = true;
+            if (total_ == total && rev_)
+                emit rowsLoaded(gapEnd(), lo - gapEnd());
+            first += int(total_ - total);
+        }
+        return any;
+    }
+    // from the start: one cursor, no row read twice
+    const int from = int(rows_.size());
+    const qint64 total = total_;
+    while (more_ && int(rows_.size()) <= last && fwd_) {
+        const int want = std::max(pageSize_, last + 1 - int(rows_.size()));
+        if (fetchForward(want) == 0)
+            break;
+    }
+    if (int(rows_.size()) > from && total == total_)
+        emit rowsLoaded(from, int(rows_.size()) - from);
+    return int(rows_.size()) > from;
+}
+
 void DataSet::fetch()
 {
+    release();
     deleted_.clear();
+    dropTail();
+    total_ = -1;
     more_ = false;
     fetched_ = 0;
     if (keyedBrowse()) {
@@ -227,9 +456,20 @@ void DataSet::fetch()
         return;
     }
     if (pageSize_ > 0) {
-        rows_ = readRows(pageSql(1, pageSize_), pageParams(1, pageSize_), &columns_);
-        fetched_ = int(rows_.size());
-        more_ = fetched_ == pageSize_;
+        rows_.clear();
+        snap_ = std::make_unique<Transaction>(conn_, Transaction::ReadOnlySnapshot);
+        conn_.addCloseHook(this, [this]() { release(); });
+        try {
+            fwd_ = std::make_unique<Query>(conn_, sql_, snap_.get());
+            bindAll(*fwd_, pageParams(1, INT_MAX));
+            fwd_->openCursor();
+            columns_ = fwd_->columns();
+            more_ = true;
+            fetchForward(pageSize_);
+        } catch (...) {
+            release();
+            throw;
+        }
         return;
     }
     rows_ = readRows(sql_, {}, &columns_);
@@ -239,19 +479,17 @@ int DataSet::fetchMore()
 {
     if (!canFetchMore())
         return 0;
-    std::vector<Row> page =
-        readRows(pageSql(fetched_ + 1, fetched_ + pageSize_), pageParams(fetched_ + 1, fetched_ + pageSize_));
-    const int n = int(page.size());
-    more_ = n == pageSize_;
-    fetched_ += n;
+    const int first = int(rows_.size());
+    const bool sized = sizeKnown();
+    const int n = fetchForward(pageSize_);
     if (n == 0)
         return 0;
-    const int first = int(rows_.size());
-    for (Row& r : page)
-        rows_.push_back(std::move(r));
     if (eof_ && cur_ < first && state_ == Browse && first > 0)
         eof_ = false;
-    emit rowsAppended(first, n);
+    if (sized)
+        emit rowsLoaded(first, n);
+    else
+        emit rowsAppended(first, n);
     return n;
 }
 
@@ -394,8 +632,12 @@ void DataSet::open()
 
 void DataSet::close()
 {
+    release();
     if (state_ == Inactive)
         return;
+    dropTail();
+    total_ = -1;
+    more_ = false;
     rows_.clear();
     deleted_.clear();
     saved_.reset();
@@ -426,7 +668,7 @@ void DataSet::refresh()
     }
     QStringList keys;
     QVariantList keyValues;
-    if (isOpen() && !rows_.empty()) {
+    if (isOpen() && recordCount() > 0) {
         try {
             keys = keyFields();
         } catch (const DbError&) {
@@ -438,15 +680,42 @@ void DataSet::refresh()
                 keys.clear();
                 break;
             }
-            keyValues << rows_[size_t(cur_)].values.at(i);
+            const Row* r = rowAt(cur_);
+            if (!r) {
+                keys.clear();
+                break;
+            }
+            keyValues << r->values.at(i);
         }
     }
     const int oldCur = cur_;
+    const bool nearEnd = cur_ >= int(rows_.size());
     open();
+    if (nearEnd && !keys.isEmpty() && reversible()) {
+        // a row read from the end: found again from the end
+        last();
+        for (int k = 0; k < 4 * std::max(pageSize_, 1); ++k) {
+            const Row* r = rowAt(cur_);
+            if (!r)
+                break;
+            bool same = true;
+            for (int j = 0; j < keys.size() && same; ++j)
+                same = r->values.at(fieldIndex(keys[j])) == keyValues[j];
+            if (same) {
+                doScroll();
+                return;
+            }
+            if (cur_ == 0)
+                break;
+            moveTo(cur_); // the row before
+        }
+        last();
+        return;
+    }
     if (!keys.isEmpty() && locate(keys, keyValues))
         return;
-    if (!rows_.empty())
-        moveTo(std::min(oldCur, int(rows_.size()) - 1) + 1);
+    if (recordCount() > 0)
+        moveTo(std::min(oldCur, recordCount() - 1) + 1);
 }
 
 void DataSet::requireOpen() const
@@ -497,9 +766,10 @@ void DataSet::next()
         }
         return;
     }
-    if (cur_ + 1 >= int(rows_.size()) && canFetchMore())
+    if (cur_ + 1 >= recordCount() && canFetchMore() && !sizeKnown())
         fetchMore();
-    if (cur_ + 1 < int(rows_.size())) {
+    if (cur_ + 1 < recordCount()) {
+        loadRows(cur_ + 1, cur_ + 1);
         ++cur_;
         eof_ = false;
         doScroll();
@@ -526,6 +796,7 @@ void DataSet::prior()
         return;
     }
     if (cur_ > 0) {
+        loadRows(cur_ - 1, cur_ - 1);
         --cur_;
         bof_ = false;
         doScroll();
@@ -541,26 +812,85 @@ void DataSet::last()
         post();
     if (keyedBrowse())
         keyedLoad(QString(), {}, true);
-    else
+    else if (canFetchMore() && !readEnd())
         fetchAll();
-    cur_ = rows_.empty() ? 0 : int(rows_.size()) - 1;
+    cur_ = recordCount() == 0 ? 0 : recordCount() - 1;
     eof_ = true;
-    bof_ = rows_.empty();
-    if (!rows_.empty())
-        eof_ = true;
+    bof_ = recordCount() == 0;
     doScroll();
+}
+
+QString DataSet::twinIndex(const QString& index)
+{
+    // the index of the same table over the same columns (no expression) in
+    // the other direction
+    auto it = twins_.constFind(index);
+    if (it != twins_.constEnd())
+        return *it;
+    QString twin;
+    try {
+        twin = queryValue(conn_,
+                          QStringLiteral(
+                              "SELECT FIRST 1 TRIM(I2.RDB$INDEX_NAME) FROM RDB$INDICES I1 JOIN RDB$INDICES I2 "
+                              "ON I2.RDB$RELATION_NAME = I1.RDB$RELATION_NAME AND I2.RDB$INDEX_NAME <> I1.RDB$INDEX_NAME "
+                              "AND COALESCE(I2.RDB$INDEX_TYPE, 0) <> COALESCE(I1.RDB$INDEX_TYPE, 0) "
+                              "AND COALESCE(I2.RDB$INDEX_INACTIVE, 0) = 0 AND I2.RDB$SEGMENT_COUNT = I1.RDB$SEGMENT_COUNT "
+                              "AND I1.RDB$EXPRESSION_BLR IS NULL AND I2.RDB$EXPRESSION_BLR IS NULL "
+                              "WHERE I1.RDB$INDEX_NAME = :N AND NOT EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS S1 "
+                              "WHERE S1.RDB$INDEX_NAME = I1.RDB$INDEX_NAME AND NOT EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS S2 "
+                              "WHERE S2.RDB$INDEX_NAME = I2.RDB$INDEX_NAME AND S2.RDB$FIELD_NAME = S1.RDB$FIELD_NAME "
+                              "AND S2.RDB$FIELD_POSITION = S1.RDB$FIELD_POSITION))"),
+                          {{QStringLiteral("N"), index}}, snap_.get())
+                   .toString();
+    } catch (const DbError&) {
+        twin.clear();
+    }
+    twins_.insert(index, twin);
+    return twin;
+}
+
+bool DataSet::readEnd()
+{
+    // read backwards in the list's snapshot through the reversed select
+    if (!reversible() || !snap_)
+        return false;
+    if (!sizeKnown()) {
+        const QString reversed = !reverseSql_.isEmpty() ? reverseSql_ : reversedOrderSql(sql_, [this](const QString& ix) {
+            return twinIndex(ix);
+        });
+        if (reversed.isEmpty())
+            return false;
+        rev_ = std::make_unique<Query>(conn_, reversed, snap_.get());
+        bindAll(*rev_, pageParams(1, INT_MAX));
+        rev_->openCursor();
+        total_ = qint64(rows_.size()) + gapEstimate();
+        fetchBackward(std::max(pageSize_, 1));
+        emit dataChanged();
+    }
+    return true;
 }
 
 void DataSet::moveTo(int recNo)
 {
     requireOpen();
-    while (recNo > int(rows_.size()) && canFetchMore())
-        fetchMore();
-    if (rows_.empty())
+    if (sizeKnown()) {
+        // a row counted from the end keeps its place from the end when the
+        // estimate of the rows before it changes
+        const qint64 total = total_;
+        const int r = recNo - 1;
+        const bool fromEnd = rev_ && r >= int(rows_.size())
+            && (r >= gapEnd() || r - int(rows_.size()) > gapEnd() - 1 - r);
+        loadRows(recNo - 1, recNo - 1);
+        if (fromEnd && total_ != total)
+            recNo += int(total_ - total);
+    } else
+        while (recNo > int(rows_.size()) && canFetchMore())
+            fetchMore();
+    if (recordCount() == 0)
         return;
     if (state_ == Insert || state_ == Edit)
         post();
-    cur_ = std::clamp(recNo - 1, 0, int(rows_.size()) - 1);
+    cur_ = std::clamp(recNo - 1, 0, recordCount() - 1);
     bof_ = eof_ = false;
     doScroll();
 }
@@ -590,16 +920,18 @@ int DataSet::fieldSize(int i) const
 
 QVariant DataSet::rawValue(int i) const
 {
-    if (state_ == Inactive || rows_.empty() || i < 0 || i >= columns_.size())
+    if (state_ == Inactive || i < 0 || i >= columns_.size())
         return QVariant();
-    return rows_[size_t(cur_)].values.at(i);
+    const Row* r = rowAt(cur_);
+    return r ? r->values.at(i) : QVariant();
 }
 
 QVariant DataSet::rawValueAt(int row, int col) const
 {
-    if (row < 0 || row >= int(rows_.size()) || col < 0 || col >= columns_.size())
+    if (col < 0 || col >= columns_.size())
         return QVariant();
-    return rows_[size_t(row)].values.at(col);
+    const Row* r = rowAt(row);
+    return r ? r->values.at(col) : QVariant();
 }
 
 QVariant DataSet::value(const QString& name) const

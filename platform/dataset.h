@@ -9,8 +9,10 @@
 #include "recordsource.h"
 
 #include <QObject>
+#include <QSet>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DataSet;
@@ -100,6 +102,31 @@ public:
     int fetchMore();
     void fetchAll();
 
+    // A paged list is read through one open cursor in a read-only snapshot
+    // of the database, taken at open(): a page deep in the list costs what
+    // the first one costs, and the list shows that one moment (another
+    // workstation's commit never repeats or skips a row) until it is opened
+    // again or closed, which ends the snapshot.  A read-only paged list
+    // reaches its end at once: last() reads the end through the same
+    // select in the reverse order (see reversedOrderSql()), in the same
+    // snapshot, and the list's size becomes an estimate (the rows read from
+    // both ends and a guess of those between) that is exact once the two
+    // ends meet; rows between them are read when they are wanted
+    // (loadRows()), from the nearer end.  A select that cannot be turned
+    // round (an EXECUTE BLOCK) may be given its reversed statement, with
+    // the same parameters; without one last() reads on to the end.
+    void setReverseCommandText(const QString& reversedSql) { reverseSql_ = reversedSql; }
+    // recordCount() is the list's size (exact or estimated): rows not read
+    // yet read as null until loadRows() reads them.
+    bool sizeKnown() const { return total_ >= 0; }
+    // True when recordCount() is the exact number of rows.
+    bool sizeExact() const { return !more_; }
+    // Reads the rows first..last (0-based) that are not read yet, from the
+    // start or from the end of the list, whichever is nearer; true when any
+    // was read.
+    bool loadRows(int first, int last);
+    bool rowLoaded(int row) const { return rowAt(row) != nullptr; }
+
     // Browsing by key: the select ("select * from T", no WHERE or ORDER BY)
     // is read one row at a time, first/prior/next/last and locate() each
     // run one keyed query, so that a table of any size opens at once.
@@ -123,8 +150,8 @@ public:
     void last() override;
     bool eof() const override { return eof_; }
     bool bof() const override { return bof_; }
-    int recordCount() const override { return int(rows_.size()); }
-    int recNo() const override { return rows_.empty() ? 0 : cur_ + 1; }
+    int recordCount() const override { return total_ >= 0 ? int(total_) : int(rows_.size()); }
+    int recNo() const override { return recordCount() == 0 ? 0 : cur_ + 1; }
     int fieldCount() const override { return int(columns_.size()); }
     QString fieldName(int i) const override;
     int fieldIndex(const QString& name) const override;
@@ -135,7 +162,7 @@ public:
     QVariantMap parameters() const override { return params_; }
     void requery(const QVariantMap& values) override; // reopens when open
 
-    bool isEmpty() const { return rows_.empty(); }
+    bool isEmpty() const { return recordCount() == 0; }
     void moveTo(int recNo); // 1-based
     const QList<ColumnInfo>& columns() const { return columns_; }
 
@@ -186,6 +213,10 @@ signals:
     void dataChanged();   // rows replaced (open, refresh, close)
     void fieldChanged(int index);
     void rowsAppended(int first, int count); // a page fetched
+    void rowsLoaded(int first, int count);   // rows of a list of known size read
+    // The estimated size changed: `delta` rows came in at `at` (or, when
+    // negative, the rows at - |delta| .. at - 1 went away).
+    void rowsShifted(int at, int delta);
 
 private:
     struct Row {
@@ -195,8 +226,20 @@ private:
     };
 
     void fetch();
+    void release();                 // ends the cursors and the snapshot
+    void bindAll(Query& q, const QVariantMap& extra) const;
+    const Row* rowAt(int r) const;
+    int gapEnd() const { return int(total_) - int(tail_.size()); }
+    bool reversible() const;
+    int fetchForward(int n);        // rows appended
+    int fetchBackward(int n);       // rows put before the tail
+    void dropTail();
+    int gapEstimate() const;
+    void setEstimate(qint64 total);
+    void endsMet();
+    bool readEnd();                 // reads the end backwards
+    QString twinIndex(const QString& index);
     std::vector<Row> readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols = nullptr);
-    QString pageSql(int from, int to) const;
     QVariantMap pageParams(int from, int to) const;
     QString keyedSql(const QString& condition, const QString& order) const;
     bool keyedLoad(const QString& condition, const QVariantMap& extra, bool descending);
@@ -223,6 +266,16 @@ private:
     QString pageLast_;
     bool more_ = false;
     int fetched_ = 0;
+    QString reverseSql_;
+    QSet<quint64> headHashes_; // rows read from the start, while the end is read too
+    QSet<quint64> tailHashes_;
+    QHash<QString, QString> twins_; // index -> the one in the other direction
+    std::unique_ptr<Transaction> snap_;
+    std::unique_ptr<Query> fwd_;
+    std::unique_ptr<Query> rev_;
+    std::vector<Row> tail_; // the last rows, the very last first
+    qint64 total_ = -1;
+    bool settling_ = false;
     QStringList browseKeys_;
     QList<ColumnInfo> columns_;
     std::vector<Row> rows_;

@@ -62,6 +62,9 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
 // bench_ordens.cpp
 void medeOrdens();
 
+// bench_listas.cpp
+void medeListas();
+
 using namespace bancada;
 
 namespace {
@@ -147,6 +150,12 @@ int main(int argc, char** argv)
         medeOrdens();
         return 0;
     }
+
+    if (argc > 2 && QByteArray(argv[2]) == "listas") { // the long lists alone
+        medeListas();
+        return 0;
+    }
+
     out() << "\nms per keystroke (prefixes of 1 to 6 characters)\n";
     {
         TFrmPesquisa f(nullptr);
@@ -242,6 +251,9 @@ int main(int argc, char** argv)
     }
 
     medeOrdens();
+
+    medeListas();
+
     out() << "\nms to open each form\n";
     abertura(QStringLiteral("client form"), [] { return std::make_unique<TFrmCliente>(nullptr); });
     abertura(QStringLiteral("product form"), [] { return std::make_unique<TFrmProduto>(nullptr); });

@@ -191,7 +191,10 @@ TEST_F(Atualizacao, TheStepsOverACurrentSchemaLeaveItAsItIs)
     ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
     // every step runs again over what the database has, and the database
     // ends as it was
-    EXPECT_EQ(e.saida.count(QStringLiteral("upgrade: step ")), VersaoEsperadaBanco()) << e.saida.toStdString();
+    const int passos = int(QDir(testsupport::sourcePath(QStringLiteral("db/upgrades")))
+                               .entryList({QStringLiteral("[0-9][0-9][0-9][0-9]-*.sql")}, QDir::Files)
+                               .size());
+    EXPECT_EQ(e.saida.count(QStringLiteral("upgrade: step ")), passos) << e.saida.toStdString();
     EXPECT_TRUE(e.saida.contains(QStringLiteral("upgrade: step 0001-"))) << e.saida.toStdString();
     EXPECT_EQ(diferenca(esquema(banco), atual()), "");
 }

@@ -124,11 +124,16 @@ TEST_F(Leitura, PagesAreFetchedAsNeeded)
     EXPECT_FALSE(ds.locate("NOMTECNICO", "T999"));
     EXPECT_EQ(ds.recNo(), 240);
 
-    // last() reaches the end; reopening starts over with one page
+    // last() reaches the end; reopening starts over with one page; the
+    // rows between are read when wanted, and the size is exact once the
+    // rows read from the start reach the ones read from the end
     ds.open();
     ds.last();
     EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
+    ds.fetchAll();
     EXPECT_EQ(ds.recordCount(), 250);
+    EXPECT_TRUE(ds.sizeExact());
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
 
     // the grid asks for rows as it scrolls
     ds.open();

@@ -1,0 +1,231 @@
+#include "ordemsql.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+namespace {
+
+struct Word {
+    QString upper;
+    int at = 0;  // first character
+    int end = 0; // one past the last
+};
+
+struct Scan {
+    QList<Word> words;  // words outside brackets, quotes and comments
+    QList<int> commas;  // commas outside them
+    bool ok = true;     // brackets and quotes closed
+};
+
+Scan scan(const QString& s)
+{
+    Scan out;
+    int depth = 0;
+    const int n = int(s.size());
+    for (int i = 0; i < n;) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            for (;;) {
+                if (j >= n) {
+                    out.ok = false;
+                    return out;
+                }
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int e = int(s.indexOf(QStringLiteral("*/"), i + 2));
+            if (e < 0) {
+                out.ok = false;
+                return out;
+            }
+            i = e + 2;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            if (--depth < 0) {
+                out.ok = false;
+                return out;
+            }
+            ++i;
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i + 1;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_') || s[j] == QLatin1Char('$')))
+                ++j;
+            if (depth == 0)
+                out.words.append({s.mid(i, j - i).toUpper(), i, j});
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char(',') && depth == 0)
+            out.commas << i;
+        ++i;
+    }
+    out.ok = out.ok && depth == 0;
+    return out;
+}
+
+bool isWord(const QList<Word>& w, int i, const char* text)
+{
+    return i >= 0 && i < w.size() && w[i].upper == QLatin1String(text);
+}
+
+// The parts of a select that can be read from the end: the text before its
+// PLAN/ORDER BY (PLANs taken out), and where its ORDER BY items begin.
+struct Parts {
+    QString body;    // the select without PLAN and ORDER BY
+    QString kept;    // the select without ORDER BY, its PLANs turned round ("" when one cannot be)
+    QString order;   // the ORDER BY items ("" when none)
+    Scan sc;
+    bool ok = false;
+};
+
+// A PLAN with each index it walks in order (ORDER name) replaced by the
+// index over the same columns in the other direction; "" when one has none.
+QString reversedPlan(const QString& plan, const std::function<QString(const QString&)>& twin)
+{
+    static const QRegularExpression order(QStringLiteral("\\bORDER\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!twin)
+        return {};
+    QString out;
+    int from = 0;
+    auto it = order.globalMatch(plan);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString other = twin(m.captured(1).toUpper());
+        if (other.isEmpty())
+            return {};
+        out += plan.mid(from, m.capturedStart(1) - from) + other;
+        from = int(m.capturedEnd(1));
+    }
+    return out + plan.mid(from);
+}
+
+Parts parts(const QString& sqlIn, const std::function<QString(const QString&)>& twin = {})
+{
+    Parts p;
+    QString sql = sqlIn.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    p.sc = scan(sql);
+    const QList<Word>& w = p.sc.words;
+    if (!p.sc.ok || w.isEmpty() || w[0].upper != QLatin1String("SELECT"))
+        return p;
+    if (isWord(w, 1, "FIRST") || isWord(w, 1, "SKIP"))
+        return p;
+    int orderWord = -1;
+    for (int i = 0; i + 1 < w.size(); ++i)
+        if (w[i].upper == QLatin1String("ORDER") && w[i + 1].upper == QLatin1String("BY"))
+            orderWord = i;
+    for (int i = 0; i < w.size(); ++i) {
+        const QString& u = w[i].upper;
+        if (u == QLatin1String("ROWS") || u == QLatin1String("OFFSET") || u == QLatin1String("FETCH")
+            || (u == QLatin1String("FOR") && isWord(w, i + 1, "UPDATE")) || u == QLatin1String("WITH"))
+            return p;
+    }
+    const int orderAt = orderWord >= 0 ? w[orderWord].at : int(sql.size());
+    // PLANs at this level, each up to the next UNION or the ORDER BY
+    QString body;
+    QString kept;
+    bool keptOk = true;
+    int from = 0;
+    for (int i = 0; i < w.size() && w[i].at < orderAt; ++i) {
+        if (w[i].upper != QLatin1String("PLAN"))
+            continue;
+        body += sql.mid(from, w[i].at - from);
+        kept += sql.mid(from, w[i].at - from);
+        int end = orderAt;
+        for (int k = i + 1; k < w.size() && w[k].at < orderAt; ++k)
+            if (w[k].upper == QLatin1String("UNION")) {
+                end = w[k].at;
+                break;
+            }
+        const QString plan = reversedPlan(sql.mid(w[i].at, end - w[i].at), twin);
+        keptOk = keptOk && !plan.isEmpty();
+        kept += plan;
+        from = end;
+        while (i + 1 < w.size() && w[i + 1].at < end)
+            ++i;
+    }
+    body += sql.mid(from, orderAt - from);
+    kept += sql.mid(from, orderAt - from);
+    p.body = body.trimmed();
+    p.kept = keptOk ? kept.trimmed() : QString();
+    if (orderWord >= 0)
+        p.order = sql.mid(w[orderWord + 1].end).trimmed();
+    p.ok = true;
+    return p;
+}
+
+} // namespace
+
+QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex)
+{
+    const Parts p = parts(sql, twinIndex);
+    if (!p.ok || p.order.isEmpty())
+        return {};
+    // the items, split at the commas outside brackets
+    const Scan items = scan(p.order);
+    QStringList pieces;
+    int from = 0;
+    for (int c : items.commas) {
+        pieces << p.order.mid(from, c - from).trimmed();
+        from = c + 1;
+    }
+    pieces << p.order.mid(from).trimmed();
+    QStringList reversed;
+    for (const QString& item : pieces) {
+        const QList<Word> w = scan(item).words;
+        int end = int(item.size());
+        int k = int(w.size()) - 1;
+        QString nulls;
+        if (k >= 1 && w[k - 1].upper == QLatin1String("NULLS")
+            && (w[k].upper == QLatin1String("FIRST") || w[k].upper == QLatin1String("LAST"))) {
+            nulls = w[k].upper == QLatin1String("FIRST") ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+            end = w[k - 1].at;
+            k -= 2;
+        }
+        while (end > 0 && item[end - 1].isSpace())
+            --end;
+        bool descending = false;
+        if (k >= 0 && w[k].end == end) {
+            const QString& u = w[k].upper;
+            if (u == QLatin1String("DESC") || u == QLatin1String("DESCENDING")) {
+                descending = true;
+                end = w[k].at;
+            } else if (u == QLatin1String("ASC") || u == QLatin1String("ASCENDING")) {
+                end = w[k].at;
+            }
+        }
+        const QString expr = item.left(end).trimmed();
+        if (expr.isEmpty())
+            return {};
+        // ascending puts nulls first and descending last: turning the
+        // direction round turns their place round too
+        reversed << expr + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + nulls;
+    }
+    return (p.kept.isEmpty() ? p.body : p.kept) + QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
+}

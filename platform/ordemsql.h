@@ -1,0 +1,17 @@
+#pragma once
+// Rewriting a list's select for reading it from the other end, without
+// changing what it selects.
+
+#include <QString>
+#include <functional>
+
+// The select with its ORDER BY reversed (each item's direction and null
+// placement turned round, so that the rows come in exactly the opposite
+// order).  An explicit PLAN walks its ORDER indexes in the forward order:
+// each is replaced by `twinIndex(name)`, the index over the same columns in
+// the other direction, and when one has none (or no function is given) the
+// PLAN is dropped and the server chooses again.  "" when the text cannot be
+// read from the end: no ORDER BY of its own, a FIRST/SKIP/ROWS limit, FOR
+// UPDATE or an EXECUTE BLOCK.
+QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex = {});
+

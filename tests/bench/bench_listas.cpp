@@ -1,0 +1,151 @@
+// Long lists: a page deep in a list and Ctrl+End on the order search
+// (1,000,000 orders) and on the client search (200,000 clients), through the
+// real forms and grids.
+#include "bancada.h"
+#include "database.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "pesqcli.h"
+#include "pesqordem.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace bancada;
+
+namespace {
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// One measurement of `fn` with the grid painted after it.
+template <typename F>
+void mede(Medidas& m, QWidget* grade, F fn)
+{
+    processa();
+    const double c0 = cpuMs();
+    QElapsedTimer t;
+    t.start();
+    fn();
+    grade->repaint();
+    processa();
+    m.acrescenta(ms(t), cpuMs() - c0);
+}
+
+// Pages of 50 rows read at each depth (30 pages from there on), the rows
+// before read once, as a user scrolling down reads them.
+void paginas(const QString& nome, DataSet* ds, DataGrid* grade, const QList<int>& profundidades)
+{
+    ds->open();
+    processa();
+    {
+        Medidas m;
+        for (int i = 0; i < 30; ++i)
+            mede(m, grade, [&] { ds->open(); });
+        m.mostra(nome + QStringLiteral(", the first page (the list opened)"));
+    }
+    for (int depth : profundidades) {
+        const qint64 lidas = Query::rowsFetched();
+        QElapsedTimer t;
+        t.start();
+        while (ds->recordCount() < depth - 1 && ds->canFetchMore())
+            ds->fetchMore();
+        const double caminho = ms(t);
+        if (ds->recordCount() < depth - 1) {
+            out() << "  " << nome << ": the list ends before row " << depth << "\n";
+            return;
+        }
+        Medidas m;
+        const qint64 antes = Query::rowsFetched();
+        for (int i = 0; i < 30 && ds->canFetchMore(); ++i)
+            mede(m, grade, [&] { ds->fetchMore(); });
+        const qint64 porPagina = m.quantas() ? (Query::rowsFetched() - antes) / m.quantas() : 0;
+        m.mostra(QStringLiteral("%1, a page at row %L2").arg(nome).arg(depth));
+        out() << QStringLiteral("      (%L1 rows each, no statement run; reaching that row read %L2 rows once, %3 s)\n")
+                     .arg(porPagina)
+                     .arg(antes - lidas)
+                     .arg(caminho / 1000.0, 0, 'f', 1);
+    }
+    out().flush();
+}
+
+// Ctrl+End typed on the focused grid of a list just opened, 30 times (fewer
+// when opening the list itself is slow); then PageUp from the end (the pages
+// read backwards).
+void ctrlEnd(const QString& nome, DataSet* ds, DataGrid* grade)
+{
+    Medidas fim, acima;
+    QString ultimo;
+    int vezes = 30;
+    for (int i = 0; i < vezes; ++i) {
+        QElapsedTimer abre;
+        abre.start();
+        ds->open();
+        processa();
+        if (i == 0 && abre.elapsed() > 500) {
+            vezes = 5;
+            out() << QStringLiteral("  %1: opening the list takes %2 ms\n").arg(nome).arg(abre.elapsed());
+        }
+        grade->setFocus();
+        const qint64 antes = Query::rowsFetched();
+        mede(fim, grade, [&] { QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier); });
+        if (i == 0) {
+            ultimo = QStringLiteral("row %L1 (estimated size %L2), %L3 rows read")
+                         .arg(ds->recNo())
+                         .arg(ds->recordCount())
+                         .arg(Query::rowsFetched() - antes);
+        }
+    }
+    for (int i = 0; i < 30; ++i)
+        mede(acima, grade, [&] { QTest::keyClick(grade, Qt::Key_PageUp); });
+    fim.mostra(nome + QStringLiteral(", Ctrl+End"));
+    out() << "      (" << ultimo << ")\n";
+    acima.mostra(nome + QStringLiteral(", PageUp from the end"));
+    out().flush();
+}
+
+} // namespace
+
+void medeListas()
+{
+    out() << "\nLong lists (ms: median, 90th percentile and maximum of wall and CPU time)\n";
+    {
+        TFrmPesqOrdem f;
+        mostra(&f);
+        auto* ds = f.findChild<DataSet*>(QStringLiteral("CdsOrdem"));
+        auto* grade = f.findChild<DataGrid*>(QStringLiteral("DgOrdem"));
+        inicioColeta();
+        ctrlEnd(QStringLiteral("orders (every order)"), ds, grade);
+        mostraPlanos();
+        paginas(QStringLiteral("orders (every order)"), ds, grade, {10001, 100001, 500001});
+        // every order in each sort order of the titles
+        for (int coluna = 1; coluna < grade->gridModel()->columnCount(); ++coluna) {
+            grade->clickTitle(coluna);
+            processa();
+            inicioColeta();
+            ctrlEnd(QStringLiteral("orders by %1").arg(grade->fieldAt(coluna)), ds, grade);
+            mostraPlanos();
+        }
+        ds->close();
+    }
+    {
+        TFrmPesquisa f(nullptr);
+        mostra(&f);
+        auto* ds = f.findChild<DataSet*>(QStringLiteral("CdsPesqCli"));
+        auto* grade = f.findChild<DataGrid*>(QStringLiteral("DgPesCli"));
+        inicioColeta();
+        ctrlEnd(QStringLiteral("clients (every client)"), ds, grade);
+        mostraPlanos();
+        paginas(QStringLiteral("clients (every client)"), ds, grade, {10001, 100001});
+        for (int coluna = 1; coluna < grade->gridModel()->columnCount(); ++coluna) {
+            grade->clickTitle(coluna);
+            processa();
+            inicioColeta();
+            ctrlEnd(QStringLiteral("clients by %1").arg(grade->fieldAt(coluna)), ds, grade);
+            mostraPlanos();
+        }
+        ds->close();
+    }
+}

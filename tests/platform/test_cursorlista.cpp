@@ -1,0 +1,297 @@
+// A long list read through one cursor in a snapshot: pages cost the same
+// wherever they are, another connection's commits never shift the pages of
+// an open list, and its end is reached at once (read in reverse order).
+#include "database.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "ordemsql.h"
+#include "testsupport.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Lista : ::testing::Test {
+    testsupport::ScratchDir dir;
+    QString banco;
+    Connection conn;
+    void SetUp() override
+    {
+        banco = testsupport::freshDatabase(dir);
+        conn.open(banco);
+        // technicians 1..250 named T001..T250
+        Transaction tr(conn);
+        for (int i = 1; i <= 250; ++i)
+            execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, :N)",
+                    {{"C", i}, {"N", QString("T%1").arg(i, 3, 10, QChar('0'))}}, &tr);
+        tr.commit();
+    }
+    // Statements run while `fn` runs.
+    static QStringList comandos(const std::function<void()>& fn)
+    {
+        QStringList vistos;
+        Query::setPlanObserver([&](const QString& sql, const QString&) { vistos << sql; });
+        fn();
+        Query::setPlanObserver({});
+        return vistos;
+    }
+    static QList<int> codigos(DataSet& ds)
+    {
+        QList<int> l;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            l << ds.rawValueAt(r, 0).toInt();
+        return l;
+    }
+    static QList<int> intervalo(int de, int ate)
+    {
+        QList<int> l;
+        for (int i = de; i <= ate; ++i)
+            l << i;
+        return l;
+    }
+    // Read-only snapshot transactions open on this database.
+    int instantaneos()
+    {
+        return queryValue(conn, "select count(*) from MON$TRANSACTIONS where MON$READ_ONLY = 1 "
+                                "and MON$ISOLATION_MODE = 1")
+            .toInt();
+    }
+};
+
+} // namespace
+
+TEST(OrdemInvertida, EachItemTurnsRoundAndThePlanWalksTheTwinIndexes)
+{
+    const struct {
+        const char* sql;
+        const char* invertido; // "" when the text cannot be read from the end
+    } casos[] = {
+        {"select * from T order by A", "select * from T ORDER BY A DESC"},
+        {"select * from T where X = 1 PLAN (T ORDER IX_A) order by A desc, B",
+         "select * from T where X = 1 PLAN (T ORDER IX_A_DESC) ORDER BY A ASC, B DESC"},
+        {"select * from T order by UPPER(A) asc nulls first, 2 DESCENDING nulls last;",
+         "select * from T ORDER BY UPPER(A) DESC NULLS LAST, 2 ASC NULLS FIRST"},
+        {"select 'x order by y PLAN' as S from T order by S", "select 'x order by y PLAN' as S from T ORDER BY S DESC"},
+        {"select * from (select first 3 * from T order by A) D order by B",
+         "select * from (select first 3 * from T order by A) D ORDER BY B DESC"},
+        {"select A from T PLAN (T NATURAL) union all select A from U PLAN (U NATURAL) order by 1",
+         "select A from T PLAN (T NATURAL) union all select A from U PLAN (U NATURAL) ORDER BY 1 DESC"},
+        {"select first 10 * from T order by A", ""},
+        {"select * from T order by A rows 1 to 50", ""},
+        {"select * from T order by A for update", ""},
+        {"select * from T", ""},
+        {"EXECUTE BLOCK RETURNS (A INTEGER) AS BEGIN SUSPEND; END", ""},
+        // the indexes of an explicit plan replaced by their twins, or the
+        // plan dropped when one has none
+        {"select * from T, U where U.K = T.K PLAN JOIN (T ORDER IX_A, U INDEX (IX_K)) order by T.A",
+         "select * from T, U where U.K = T.K PLAN JOIN (T ORDER IX_A_DESC, U INDEX (IX_K)) ORDER BY T.A DESC"},
+        {"select * from T PLAN (T ORDER IX_B) order by T.B", "select * from T ORDER BY T.B DESC"},
+        {"select * from T where A = 'unclosed order by A", ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(reversedOrderSql(c.sql, [](const QString& ix) { return ix == "IX_A" ? QString("IX_A_DESC") : QString(); })
+                      .toStdString(),
+                  std::string(c.invertido))
+            << c.sql;
+}
+
+TEST_F(Lista, TheReversedSelectGivesTheRowsInExactlyTheOppositeOrder)
+{
+    // nulls and repeated names: the order is total through the code
+    execSql(conn, "update TECNICO set NOMTECNICO = null where mod(CODTECNICO, 7) = 0");
+    execSql(conn, "update TECNICO set NOMTECNICO = 'MESMO' where mod(CODTECNICO, 5) = 0");
+    for (const char* ordem : {"NOMTECNICO, CODTECNICO", "NOMTECNICO desc, CODTECNICO",
+                              "NOMTECNICO nulls last, CODTECNICO desc", "UPPER(NOMTECNICO) desc nulls first, 1"}) {
+        const QString sql = QString("select CODTECNICO from TECNICO order by ") + ordem;
+        Query ida(conn, sql);
+        ida.exec();
+        Query volta(conn, reversedOrderSql(sql));
+        volta.exec();
+        ASSERT_EQ(ida.rowCount(), 250) << ordem;
+        ASSERT_EQ(volta.rowCount(), 250) << ordem;
+        for (int i = 0; i < 250; ++i)
+            ASSERT_EQ(ida.row(i).at(0).toInt(), volta.row(249 - i).at(0).toInt()) << ordem << " row " << i;
+    }
+}
+
+TEST_F(Lista, AnotherConnectionsCommitsNeitherRepeatNorSkipARowOfTheOpenList)
+{
+    Connection outra;
+    outra.open(banco);
+    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
+    ds.setReadOnly(true);
+    ds.setPageSize(10);
+    ds.open();
+    ASSERT_EQ(codigos(ds), intervalo(1, 10));
+    // between pages, rows are added and removed before and after the rows
+    // read so far; each commit returns at once (the open list blocks none)
+    int novo = 0;
+    for (int pagina = 2; pagina <= 25; ++pagina) {
+        execSql(outra, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, 'NOVO')", {{"C", novo--}});
+        execSql(outra, "DELETE FROM TECNICO WHERE CODTECNICO = :C", {{"C", pagina}});
+        execSql(outra, "DELETE FROM TECNICO WHERE CODTECNICO = :C", {{"C", 251 - pagina}});
+        execSql(outra, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, 'NOVO')", {{"C", 300 + pagina}});
+        ASSERT_EQ(ds.fetchMore(), 10) << pagina;
+    }
+    EXPECT_EQ(ds.fetchMore(), 0);
+    // the list as it was when it was opened, each row once
+    EXPECT_EQ(codigos(ds), intervalo(1, 250));
+    EXPECT_EQ(ds.recordCount(), 250);
+
+    // searched again, it shows the new moment
+    ds.open();
+    ds.fetchAll();
+    const QList<int> agora = codigos(ds);
+    EXPECT_EQ(agora.size(), 250 + 24 - 48 + 24);
+    EXPECT_EQ(agora.first(), -23);
+    EXPECT_FALSE(agora.contains(2));
+    EXPECT_TRUE(agora.contains(325));
+}
+
+TEST_F(Lista, ADeepPageRunsNoStatementAndReadsOnlyItsOwnRows)
+{
+    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
+    ds.setReadOnly(true);
+    ds.setPageSize(10);
+    const QStringList abertura = comandos([&] { ds.open(); });
+    EXPECT_EQ(abertura.size(), 1);
+    EXPECT_FALSE(abertura.join(' ').contains("ROWS", Qt::CaseInsensitive));
+    for (int pagina = 2; pagina <= 24; ++pagina) {
+        const qint64 antes = Query::rowsFetched();
+        const QStringList rodados = comandos([&] { ds.fetchMore(); });
+        EXPECT_TRUE(rodados.isEmpty()) << pagina;
+        EXPECT_EQ(Query::rowsFetched() - antes, 10) << pagina;
+    }
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 1);
+    ds.moveTo(240);
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 240);
+}
+
+TEST_F(Lista, TheSnapshotEndsWhenTheListIsReadSearchedAgainOrClosed)
+{
+    EXPECT_EQ(instantaneos(), 0);
+    DataSet ds(conn, "select CODTECNICO from TECNICO order by CODTECNICO");
+    ds.setReadOnly(true);
+    ds.setPageSize(10);
+    ds.open();
+    EXPECT_EQ(instantaneos(), 1);
+    ds.open(); // searched again: one snapshot still
+    EXPECT_EQ(instantaneos(), 1);
+    ds.fetchAll(); // read to the end: nothing left to read
+    EXPECT_EQ(instantaneos(), 0);
+    ds.open();
+    ds.close();
+    EXPECT_EQ(instantaneos(), 0);
+    // a list left open does not keep the connection from attaching again
+    ds.open();
+    conn.open();
+    EXPECT_EQ(instantaneos(), 0);
+    // and keeps the rows it had, with nothing more to read
+    EXPECT_FALSE(ds.canFetchMore());
+    ds.fetchAll();
+    EXPECT_EQ(ds.recordCount(), 10);
+    EXPECT_EQ(queryValue(conn, "select count(*) from TECNICO").toInt(), 250);
+}
+
+TEST_F(Lista, CtrlEndInTheGridShowsTheTrueLastRowAtOnce)
+{
+    const struct {
+        const char* ordem;
+        bool sobe;
+        const char* planoDoFim; // the plan of the end read
+    } casos[] = {
+        // a plan walks its index's twin in the other direction
+        {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", true, "PLAN (TECNICO ORDER IX_TECNICO_CODTECNICO_DESC)"},
+        // an index without a twin: the server chooses
+        {"PLAN (TECNICO ORDER IX_TECNICO_NOMTECNICO) order by NOMTECNICO", true, "PLAN SORT (TECNICO NATURAL)"},
+        {"order by CODTECNICO desc", false, "PLAN (TECNICO ORDER PK_TECNICO)"},
+        {"order by NOMTECNICO desc", false, "PLAN (TECNICO ORDER IX_TECNICO_NOMTECNICO)"},
+    };
+    for (const auto& caso : casos) {
+        const char* ordem = caso.ordem;
+        const bool sobe = caso.sobe;
+        DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + ordem);
+        ds.setReadOnly(true);
+        ds.setPageSize(50);
+        ds.open();
+        DataGrid grade;
+        grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
+        grade.resize(300, 200);
+        grade.show();
+        grade.setFocus();
+        const qint64 antes = Query::rowsFetched();
+        QStringList planos;
+        Query::setPlanObserver([&](const QString& sql, const QString& plano) {
+            if (!sql.startsWith("SELECT FIRST 1 TRIM"))
+                planos << plano;
+        });
+        QTest::keyClick(&grade, Qt::Key_End, Qt::ControlModifier);
+        Query::setPlanObserver({});
+        EXPECT_EQ(planos, QStringList{caso.planoDoFim}) << ordem;
+        const int ultimo = sobe ? 250 : 1;
+        EXPECT_EQ(ds.field("CODTECNICO").asInteger(), ultimo) << ordem;
+        const QModelIndex atual = grade.currentIndex();
+        EXPECT_EQ(atual.row(), ds.recordCount() - 1) << ordem;
+        EXPECT_EQ(grade.gridModel()->index(atual.row(), 1).data().toString(),
+                  QString("T%1").arg(ultimo, 3, 10, QChar('0')))
+            << ordem;
+        // only the end was read, not the rows between
+        EXPECT_LE(Query::rowsFetched() - antes, 60) << ordem;
+        // the scroll bar spans more than the rows read from both ends
+        EXPECT_GT(grade.verticalScrollBar()->maximum() + grade.verticalScrollBar()->pageStep(), 100) << ordem;
+
+        // walking up to the top shows every row once, in order, and the
+        // list's size becomes exact
+        QList<int> vistos{int(ds.field("CODTECNICO").asInteger())};
+        for (int i = 0; i < 400 && !ds.bof(); ++i) {
+            QTest::keyClick(&grade, Qt::Key_Up);
+            if (ds.recNo() == 1 && vistos.size() > 1 && vistos.last() == int(ds.field("CODTECNICO").asInteger()))
+                break;
+            vistos << int(ds.field("CODTECNICO").asInteger());
+        }
+        QList<int> esperados = intervalo(1, 250);
+        if (sobe)
+            std::reverse(esperados.begin(), esperados.end());
+        EXPECT_EQ(vistos, esperados) << ordem;
+        EXPECT_TRUE(ds.sizeExact()) << ordem;
+        EXPECT_EQ(ds.recordCount(), 250) << ordem;
+        EXPECT_EQ(grade.verticalScrollBar()->maximum() + grade.verticalScrollBar()->pageStep(), 250) << ordem;
+
+        // Ctrl+Home goes back to the first row
+        QTest::keyClick(&grade, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(ds.recNo(), 1);
+    }
+}
+
+TEST_F(Lista, TheScrollBarDraggedToItsEndShowsTheLastRow)
+{
+    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by NOMTECNICO");
+    ds.setReadOnly(true);
+    ds.setPageSize(50);
+    ds.open();
+    DataGrid grade;
+    grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
+    grade.resize(300, 200);
+    grade.show();
+    QScrollBar* barra = grade.verticalScrollBar();
+    barra->setSliderDown(true);
+    barra->setSliderPosition(barra->maximum());
+    barra->setSliderDown(false);
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
+    EXPECT_EQ(barra->value(), barra->maximum());
+    // the rows in view at the end are all read
+    const int fim = ds.recordCount() - 1;
+    for (int r = grade.rowAt(0); r <= fim; ++r)
+        EXPECT_TRUE(ds.rowLoaded(r)) << r;
+    EXPECT_EQ(grade.gridModel()->index(fim, 1).data().toString(), "T250");
+    // dragged to the middle, the rows there are read when it is let go
+    barra->setSliderDown(true);
+    barra->setSliderPosition(barra->maximum() / 2);
+    barra->setSliderDown(false);
+    const int meio = grade.rowAt(0);
+    ASSERT_GE(meio, 0);
+    EXPECT_TRUE(ds.rowLoaded(meio));
+    EXPECT_FALSE(grade.gridModel()->index(meio, 1).data().toString().isEmpty());
+}
