@@ -198,12 +198,25 @@ bool ConsultaOrdem::ordenaPor(const QString& campo)
     return true;
 }
 
-ComandoSql ConsultaOrdem::todas() const
+QStringList ConsultaOrdem::indicesTodas() const
 {
+    const Coluna o = colunaOrdem(ordenacao_, false);
+    return {o.indice, o.cliente ? QStringLiteral("IX_ORDEM_CLIENTE") : QStringLiteral("PK_CLIENTE")};
+}
+
+ComandoSql ConsultaOrdem::todas(bool comIndice) const
+{
+    // Read in the sort column's index order, one row of the other table per
+    // row read: the first screen comes at once instead of after sorting every
+    // order (and the list's end is read through the index's twin).
+    const Coluna o = colunaOrdem(ordenacao_, false);
+    QString plano;
+    if (comIndice)
+        plano = QStringLiteral("PLAN JOIN (%1 ORDER %2, %3) ").arg(tabela(o.cliente), o.indice, pelaOutra(o.cliente));
     return {selecione()
                 + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Cliente.ENDERECOCLI, "
                                  "Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo, Ordem.CodAdcional, "
-                                 "Ordem.Serie from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente order by ")
-                + ordenacao_,
+                                 "Ordem.Serie from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente ")
+                + plano + QStringLiteral("order by ") + o.expressao,
             {}};
 }

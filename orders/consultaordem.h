@@ -51,8 +51,12 @@ public:
     // Takes `campo` as the sort column when it is one of the grid's fields;
     // false (and nothing changes) otherwise.
     bool ordenaPor(const QString& campo);
-    // All orders in the current sort order (after a title click).
-    ComandoSql todas() const;
+    // All orders in the current sort order (after a title click), read in
+    // that order through the sort column's index when `comIndice`; without
+    // it (a database that lacks the index) the server chooses.
+    ComandoSql todas(bool comIndice = false) const;
+    // The indexes todas(true) names for the current sort order.
+    QStringList indicesTodas() const;
 
 private:
     QString colunaBusca(int escolha) const;

@@ -167,7 +167,7 @@ void TFrmPesqOrdem::DgOrdemTitleClick(const QString& campo)
 {
     if (!consulta_.ordenaPor(campo))
         return;
-    abre(consulta_.todas());
+    abre(consulta_.todas(indexesExist(Conexao(), consulta_.indicesTodas())));
 }
 
 void TFrmPesqOrdem::Escolhe()

@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include <QSet>
+
 #include <ibase.h>
 
 #include <QFile>
@@ -1059,6 +1061,23 @@ QVariant Query::value(const QString& name, int i) const
     if (i < 0 || i >= int(rows_.size()))
         return QVariant();
     return rows_[size_t(i)].at(c);
+}
+
+bool indexesExist(Connection& conn, const QStringList& indexes)
+{
+    try {
+        Query q(conn, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
+        q.exec();
+        QSet<QString> have;
+        for (const QVariantList& r : q.rows())
+            have.insert(r.value(0).toString());
+        for (const QString& i : indexes)
+            if (!have.contains(i.toUpper()))
+                return false;
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed)

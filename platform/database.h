@@ -275,5 +275,8 @@ private:
 
 // Convenience: one value of a one-row select.
 QVariant queryValue(Connection& conn, const QString& sql, const QVariantMap& params = {}, Transaction* tr = nullptr);
+// True when the database has every one of `indexes` active (a statement
+// may then name them in its PLAN); false also when it cannot be told.
+bool indexesExist(Connection& conn, const QStringList& indexes);
 // Convenience: runs a statement and returns the rows it touched.
 int execSql(Connection& conn, const QString& sql, const QVariantMap& params = {}, Transaction* tr = nullptr);

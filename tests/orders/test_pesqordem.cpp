@@ -254,8 +254,9 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
     QHash<QString, QHash<int, QVariant>> chaves; // each sort key of every order
     for (const auto& o : ordens) {
         ConsultaOrdem q(1);
-        if (*o.campo)
+        if (*o.campo) {
             ASSERT_TRUE(q.ordenaPor(o.campo));
+        }
         for (int k = 0; k < 5; ++k) {
             for (const QString& texto : textos[k]) {
                 SCOPED_TRACE(QString("%1 / %2 / %3").arg(o.campo).arg(k).arg(texto).toStdString());
@@ -327,6 +328,53 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
     }
 }
 
+TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
+{
+    // every order (no search typed) in each clicked title's order: read
+    // through that column's index, never sorted whole, same rows and keys
+    const struct {
+        const char* campo;
+        const char* expressao;
+        const char* indice;
+    } titulos[] = {
+        {"ORDEM", "Ordem.Ordem", "PK_ORDEM"},
+        {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI"},
+        {"SSN", "Ordem.SSN", "IX_ORDEM_SSN"},
+        {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO"},
+        {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO"},
+        {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL"},
+    };
+    for (const auto& o : titulos) {
+        SCOPED_TRACE(o.campo);
+        ConsultaOrdem q(1);
+        ASSERT_TRUE(q.ordenaPor(o.campo));
+        ASSERT_TRUE(indexesExist(Conexao(), q.indicesTodas()));
+        Query b(Conexao(), q.todas(true).sql);
+        b.setCapturePlan(true);
+        b.exec();
+        EXPECT_TRUE(b.plan().contains(QString("ORDER ") + o.indice)) << b.plan().toStdString();
+        EXPECT_FALSE(b.plan().contains("SORT")) << b.plan().toStdString();
+        EXPECT_FALSE(b.plan().contains("NATURAL")) << b.plan().toStdString();
+        Query r(Conexao(), QString("select %1 from ORDEM join CLIENTE on ORDEM.CLIENTE = CLIENTE.CLIENTE order by 1")
+                               .arg(o.expressao));
+        r.exec();
+        ASSERT_EQ(b.rowCount(), 1804); // 1200 + 600 + the fixture's 4
+        EXPECT_EQ(coluna(b, b.columnIndex(QString(o.expressao).section('.', 1).toUpper())), coluna(r, 0));
+    }
+    // a database without the index is read without naming it
+    EXPECT_FALSE(indexesExist(Conexao(), {"IX_ORDEM_SSN", "IX_QUE_NAO_EXISTE"}));
+    ConsultaOrdem q(1);
+    ASSERT_TRUE(q.ordenaPor("SSN"));
+    EXPECT_FALSE(q.todas(false).sql.contains("PLAN"));
+    // the form reads it so after a click on the title
+    TFrmPesqOrdem p;
+    p.show();
+    p.findChild<DataGrid*>("DgOrdem")->clickTitle(1); // client name
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI, ORDEM INDEX (IX_ORDEM_CLIENTE))"))
+        << p.dados()->commandText().toStdString();
+    EXPECT_EQ(ordens(p).first(), "31"); // ANTONIO first
+}
+
 TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
 {
     using L = LeituraBusca;
@@ -351,8 +399,9 @@ TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
     };
     for (const auto& c : casos) {
         ConsultaOrdem q(1);
-        if (*c.campo)
+        if (*c.campo) {
             ASSERT_TRUE(q.ordenaPor(c.campo));
+        }
         EXPECT_EQ(q.leitura(Conexao(), c.escolha, c.texto), c.esperada) << c.campo << " " << c.texto;
     }
 }

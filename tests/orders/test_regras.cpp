@@ -129,7 +129,9 @@ TEST(ConsultaOrdemSql, SortOnlyByTheGridsColumns)
 {
     ConsultaOrdem q(1);
     EXPECT_TRUE(q.ordenaPor("nomecli"));
-    EXPECT_TRUE(q.todas().sql.endsWith("Ordem.Cliente = Cliente.Cliente order by NOMECLI"));
+    EXPECT_TRUE(q.todas().sql.endsWith("Ordem.Cliente = Cliente.Cliente order by Cliente.NomeCli"));
+    EXPECT_TRUE(q.todas(true).sql.endsWith("Ordem.Cliente = Cliente.Cliente PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI, "
+                                           "ORDEM INDEX (IX_ORDEM_CLIENTE)) order by Cliente.NomeCli"));
     EXPECT_TRUE(q.busca(3, "X", LeituraBusca::Servidor).sql.endsWith("order by Cliente.NomeCli"));
     for (const char* ruim : {"SERIE", "NOMECLI; DELETE FROM ORDEM", "1", "ENDERECOCLI"})
         EXPECT_FALSE(q.ordenaPor(ruim)) << ruim;

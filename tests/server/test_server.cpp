@@ -294,7 +294,7 @@ TEST_F(Servidor, OrdersIncludedAtOnceOnFourTerminalsGetDistinctNumbersNoneLost)
 
 TEST_F(Servidor, ClientAndReceiptCodesFromTheirGeneratorsOnThreeTerminals)
 {
-    for (const QString gerador : {QStringLiteral("CLIENTE_CONT"), QStringLiteral("RECIBO_CONT")}) {
+    for (const QString& gerador : {QStringLiteral("CLIENTE_CONT"), QStringLiteral("RECIBO_CONT")}) {
         const int antes = conta(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(gerador));
         QList<QStringList> cmds;
         for (int t = 1; t <= 3; ++t)
