@@ -95,6 +95,13 @@ void TFrmOrdem::BtnScannerClick()
         // the list is read again next time (a scanner may be plugged in meanwhile)
         twain->SetSourceManagerLoaded(false);
     };
+    if (!twain->LibraryLoaded() && !twain->LibraryError().isEmpty()) {
+        // the scanner helper is missing or did not start: say so, rather
+        // than that no scanner is attached
+        twain->OnAcquireError(twain, 0, 0, twain->LibraryError());
+        termina();
+        return;
+    }
     if (twain->SourceCount() == 0) {
         Mensagem(QStringLiteral("Nenhum scanner foi encontrado.\nVerifique se o scanner está ligado e conectado a este "
                                 "computador."),

@@ -125,7 +125,8 @@ void TDorvikTwain::SetLibraryLoaded(bool on)
         return;
     if (on) {
         // some drivers look for their scanners already while starting
-        esperaBiblioteca([this] { biblioteca_ = scanner::Biblioteca::inicia(); });
+        libraryError_.clear();
+        esperaBiblioteca([this] { biblioteca_ = scanner::Biblioteca::inicia(&libraryError_); });
         libraryLoaded_ = biblioteca_ != nullptr;
         return;
     }

@@ -92,6 +92,8 @@ public:
     // true starts the scanner library, false ends it (closing the source
     // manager first).
     void SetLibraryLoaded(bool on);
+    // Why the library could not be started ("" when it was, or was not asked).
+    const QString& LibraryError() const { return libraryError_; }
     bool SourceManagerLoaded() const { return sourceManagerLoaded_; }
     // Only while the library is loaded; false forgets the listed sources.
     void SetSourceManagerLoaded(bool on);
@@ -137,6 +139,7 @@ private:
 
     std::unique_ptr<scanner::Biblioteca> biblioteca_;
     bool libraryLoaded_ = false;
+    QString libraryError_;
     bool sourceManagerLoaded_ = false;
     bool sourcesListed_ = false;
     bool selecting_ = false;

@@ -228,21 +228,39 @@ TEST_F(Documentos, FailedOrAbandonedScanLeavesNothingWaiting)
 
 TEST_F(Documentos, WithoutAScannerTheUserIsTold)
 {
+    // no scanner attached; the program that reaches the scanners missing
+    const struct {
+        const char* caso;
+        const char* auxiliar; // nullptr: the project's own
+        const char* mensagem;
+    } casos[] = {
+        {"no scanner", nullptr,
+         "Nenhum scanner foi encontrado.\nVerifique se o scanner está ligado e conectado a este computador."},
+        {"no helper", "/nonexistent/os_scanhelper",
+         "Não foi possível digitalizar o documento: O programa de acesso ao scanner não foi encontrado: "
+         "/nonexistent/os_scanhelper"},
+    };
     scannerteste::semScanner();
+    const QByteArray auxiliar = qgetenv("OS_SCANHELPER");
     painel(1);
-    TFrmOrdem f;
-    f.show();
-    novaOrdem(&f);
-    dlg::queueModal([](QDialog*) { ADD_FAILURE() << "no dialog expected"; });
-    clica(&f, "BtnScanner");
-    EXPECT_EQ(dlg::lastMessage().text,
-              "Nenhum scanner foi encontrado.\nVerifique se o scanner está ligado e conectado a este computador.");
-    EXPECT_EQ(dlg::lastMessage().caption, "Atenção !!! ");
-    EXPECT_EQ(dlg::pendingModals(), 1);
-    dlg::resetScript();
-    EXPECT_EQ(Retorno, "");
-    EXPECT_TRUE(ArqImagem.isEmpty());
-    EXPECT_EQ(f.Tag(), 1); // the order is still being typed
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        qputenv("OS_SCANHELPER", c.auxiliar ? QByteArray(c.auxiliar) : auxiliar);
+        TFrmOrdem f;
+        f.show();
+        novaOrdem(&f);
+        dlg::queueModal([](QDialog*) { ADD_FAILURE() << "no dialog expected"; });
+        clica(&f, "BtnScanner");
+        EXPECT_EQ(dlg::lastMessage().text, c.mensagem);
+        EXPECT_EQ(dlg::lastMessage().caption, "Atenção !!! ");
+        EXPECT_EQ(dlg::pendingModals(), 1);
+        dlg::resetScript();
+        EXPECT_EQ(Retorno, "");
+        EXPECT_TRUE(ArqImagem.isEmpty());
+        EXPECT_EQ(f.Tag(), 1); // the order is still being typed
+        clica(&f, "BtnCancelar");
+    }
+    qputenv("OS_SCANHELPER", auxiliar);
 }
 
 TEST_F(Documentos, CancellingTheOrderDropsTheWaitingScan)

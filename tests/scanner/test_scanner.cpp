@@ -380,9 +380,11 @@ TEST_F(Scanner, HelperThatCannotStartLeavesTheLibraryUnloaded)
     const struct {
         const char* caso;
         QByteArray programa;
+        QString erro;
     } casos[] = {
-        {"never answers", OS_SCANHELPER_FALSO},
-        {"missing", "/nonexistent/os_scanhelper"},
+        {"never answers", OS_SCANHELPER_FALSO, "O scanner não respondeu"},
+        {"missing", "/nonexistent/os_scanhelper",
+         "O programa de acesso ao scanner não foi encontrado: /nonexistent/os_scanhelper"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -390,6 +392,7 @@ TEST_F(Scanner, HelperThatCannotStartLeavesTheLibraryUnloaded)
         TDorvikTwain t;
         t.SetLibraryLoaded(true);
         EXPECT_FALSE(t.LibraryLoaded());
+        EXPECT_EQ(t.LibraryError(), c.erro);
         t.SetSourceManagerLoaded(true);
         EXPECT_EQ(t.SourceCount(), 0);
     }
