@@ -284,21 +284,8 @@ void TFrmConAcesso::verificaIndices()
 {
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
-    indicesBloco_ = false;
-    indiceData_ = false;
-    try {
-        Query q(Conexao(), QStringLiteral("Select RDB$INDEX_NAME from RDB$INDICES where RDB$RELATION_NAME = 'LOG_USUARIO' "
-                                          "and coalesce(RDB$INDEX_INACTIVE, 0) = 0"));
-        q.exec();
-        QSet<QString> tem;
-        for (const QVariantList& r : q.rows())
-            tem.insert(r.value(0).toString().trimmed());
-        indiceData_ = tem.contains(QStringLiteral("IX_LOG_USUARIO_DATA"));
-        indicesBloco_ = true;
-        for (const QString& i : IndicesPesquisaLog())
-            indicesBloco_ = indicesBloco_ && tem.contains(i);
-    } catch (const DbError&) {
-    }
+    indiceData_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_USUARIO_DATA")});
+    indicesBloco_ = indexesExist(Conexao(), IndicesPesquisaLog());
 }
 
 void TFrmConAcesso::abrePeriodo()

@@ -74,15 +74,28 @@ Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente)
     return {QStringLiteral("Ordem.") + o, false, QStringLiteral("IX_ORDEM_") + o};
 }
 
-// One table of the join, read on from the other by the client code.
-QString pelaOutra(bool cliente)
-{
-    return cliente ? QStringLiteral("ORDEM INDEX (IX_ORDEM_CLIENTE)") : QStringLiteral("CLIENTE INDEX (PK_CLIENTE)");
-}
-
 QString tabela(bool cliente)
 {
     return cliente ? QStringLiteral("CLIENTE") : QStringLiteral("ORDEM");
+}
+
+// The index by which one table of the join is read on from the other (by
+// the client code).
+QString indiceDaOutra(bool cliente)
+{
+    return cliente ? QStringLiteral("IX_ORDEM_CLIENTE") : QStringLiteral("PK_CLIENTE");
+}
+
+// That other table, read on by its index.
+QString pelaOutra(bool cliente)
+{
+    return QStringLiteral("%1 INDEX (%2)").arg(tabela(!cliente), indiceDaOutra(cliente));
+}
+
+// The sort order's index walked, each row's other table read by its key.
+QString percorre(const Coluna& o)
+{
+    return QStringLiteral("PLAN JOIN (%1 ORDER %2, %3) ").arg(tabela(o.cliente), o.indice, pelaOutra(o.cliente));
 }
 } // namespace
 
@@ -174,8 +187,7 @@ ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca 
         break;
     case LeituraBusca::Percorre:
         // the sort order read until a screen is full
-        c.sql += QStringLiteral("PLAN JOIN (%1 ORDER %2, %3) order by %4")
-                     .arg(tabela(o.cliente), o.indice, pelaOutra(o.cliente), o.expressao);
+        c.sql += percorre(o) + QStringLiteral("order by ") + o.expressao;
         break;
     case LeituraBusca::Filtra:
         // the sort order read, only the rows the searched index found
@@ -201,7 +213,7 @@ bool ConsultaOrdem::ordenaPor(const QString& campo)
 QStringList ConsultaOrdem::indicesTodas() const
 {
     const Coluna o = colunaOrdem(ordenacao_, false);
-    return {o.indice, o.cliente ? QStringLiteral("IX_ORDEM_CLIENTE") : QStringLiteral("PK_CLIENTE")};
+    return {o.indice, indiceDaOutra(o.cliente)};
 }
 
 ComandoSql ConsultaOrdem::todas(bool comIndice) const
@@ -210,9 +222,7 @@ ComandoSql ConsultaOrdem::todas(bool comIndice) const
     // row read: the first screen comes at once instead of after sorting every
     // order (and the list's end is read through the index's twin).
     const Coluna o = colunaOrdem(ordenacao_, false);
-    QString plano;
-    if (comIndice)
-        plano = QStringLiteral("PLAN JOIN (%1 ORDER %2, %3) ").arg(tabela(o.cliente), o.indice, pelaOutra(o.cliente));
+    const QString plano = comIndice ? percorre(o) : QString();
     return {selecione()
                 + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Cliente.ENDERECOCLI, "
                                  "Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo, Ordem.CodAdcional, "

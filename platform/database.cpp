@@ -1045,12 +1045,17 @@ Query& Query::bind(const QString& name, const QVariant& value)
     return *this;
 }
 
-int Query::columnIndex(const QString& name) const
+int columnIndexOf(const QList<ColumnInfo>& columns, const QString& name)
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+int Query::columnIndex(const QString& name) const
+{
+    return columnIndexOf(columns_, name);
 }
 
 QVariant Query::value(const QString& name, int i) const

@@ -202,6 +202,10 @@ struct ColumnInfo {
     bool required = false; // NOT NULL
 };
 
+// The position of column `name` (case-insensitive) among `columns`; -1 when
+// it is not there.
+int columnIndexOf(const QList<ColumnInfo>& columns, const QString& name);
+
 // One statement with named parameters.  A select materialises its rows.
 class Query {
 public:

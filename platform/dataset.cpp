@@ -902,10 +902,7 @@ QString DataSet::fieldName(int i) const
 
 int DataSet::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return columnIndexOf(columns_, name);
 }
 
 FieldKind DataSet::fieldKind(int i) const

@@ -237,10 +237,7 @@ QString LeituraEmBlocos::fieldName(int index) const
 
 int LeituraEmBlocos::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < colunas_.size(); ++i)
-        if (colunas_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return columnIndexOf(colunas_, name);
 }
 
 FieldKind LeituraEmBlocos::fieldKind(int index) const

@@ -221,6 +221,22 @@ struct MuitasOrdens : PesqOrdem {
     }
 };
 
+// The sort orders of the grid's titles: the column and the index that gives
+// its order.
+const struct {
+    const char* campo; // "" the order the form opens with
+    const char* expressao;
+    const char* indice;
+} kOrdens[] = {
+    {"", "Ordem.Cliente", "IX_ORDEM_CLIENTE"},
+    {"ORDEM", "Ordem.Ordem", "PK_ORDEM"},
+    {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI"},
+    {"SSN", "Ordem.SSN", "IX_ORDEM_SSN"},
+    {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO"},
+    {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO"},
+    {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL"},
+};
+
 QList<QVariant> coluna(Query& q, int c)
 {
     QList<QVariant> l;
@@ -238,21 +254,8 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
     // few, many from the first rows on, many spread thin (in the number's order)
     const QStringList textos[] = {{"12", "1", "3"},   {"ANT", "MAR", "ZUL"}, {"ABC", "S", "Z"},
                                   {"LG", "PRO", "ZX"}, {"X9", "K", "Z"}};
-    const struct {
-        const char* campo; // "" the order the form opens with
-        const char* expressao;
-        const char* indice;
-    } ordens[] = {
-        {"", "Ordem.Cliente", "IX_ORDEM_CLIENTE"},
-        {"ORDEM", "Ordem.Ordem", "PK_ORDEM"},
-        {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI"},
-        {"SSN", "Ordem.SSN", "IX_ORDEM_SSN"},
-        {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO"},
-        {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO"},
-        {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL"},
-    };
     QHash<QString, QHash<int, QVariant>> chaves; // each sort key of every order
-    for (const auto& o : ordens) {
+    for (const auto& o : kOrdens) {
         ConsultaOrdem q(1);
         if (*o.campo) {
             ASSERT_TRUE(q.ordenaPor(o.campo));
@@ -332,19 +335,9 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
 {
     // every order (no search typed) in each clicked title's order: read
     // through that column's index, never sorted whole, same rows and keys
-    const struct {
-        const char* campo;
-        const char* expressao;
-        const char* indice;
-    } titulos[] = {
-        {"ORDEM", "Ordem.Ordem", "PK_ORDEM"},
-        {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI"},
-        {"SSN", "Ordem.SSN", "IX_ORDEM_SSN"},
-        {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO"},
-        {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO"},
-        {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL"},
-    };
-    for (const auto& o : titulos) {
+    for (const auto& o : kOrdens) {
+        if (!*o.campo)
+            continue; // a title was clicked
         SCOPED_TRACE(o.campo);
         ConsultaOrdem q(1);
         ASSERT_TRUE(q.ordenaPor(o.campo));

@@ -76,8 +76,9 @@ TEST_F(Leitura, PrefixMatchesLikeAndSeeksTheIndex)
         for (int i = 0; i < a.rowCount(); ++i)
             EXPECT_EQ(a.row(i).at(0), b.row(i).at(0)) << t;
         // a seek unless the text begins with a wildcard
-        if (t[0] != '%' && t[0] != '_')
+        if (t[0] != '%' && t[0] != '_') {
             EXPECT_TRUE(a.plan().contains("IX_TECNICO_NOMTECNICO_UP")) << a.plan().toStdString();
+        }
     }
     // the plan is kept only when asked for
     Query c(conn, "select * from TECNICO where CODTECNICO = 3");
