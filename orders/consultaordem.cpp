@@ -45,8 +45,11 @@ struct Coluna {
     QString indice;
 };
 
-Coluna colunaBuscada(const QString& coluna)
+// With `nomeNaOrdem` the client's name is read from its copy on the order.
+Coluna colunaBuscada(const QString& coluna, bool nomeNaOrdem)
 {
+    if (nomeNaOrdem && coluna.toUpper() == QLatin1String("CLIENTE.NOMECLI"))
+        return {QStringLiteral("Ordem.NomeCli_Busca"), false, QStringLiteral("IX_ORDEM_NOMECLI_UP")};
     static const QHash<QString, Coluna> m = {
         {QStringLiteral("ORDEM.ORDEM"), {QStringLiteral("ORDEM.ORDEM"), false, QStringLiteral("IX_ORDEM_ORDEM_UP")}},
         {QStringLiteral("CLIENTE.NOMECLI"), {QStringLiteral("Cliente.NomeCli"), true, QStringLiteral("IX_CLIENTE_NOMECLI_UP")}},
@@ -61,9 +64,11 @@ Coluna colunaBuscada(const QString& coluna)
 
 // The sort order: the client code is the same in both tables, so a search
 // of the client table reads it from the client's own key.
-Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente)
+Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente, bool nomeNaOrdem)
 {
     const QString o = ordenacao.toUpper();
+    if (nomeNaOrdem && o == QLatin1String("NOMECLI"))
+        return {QStringLiteral("Ordem.NomeCli_Busca"), false, QStringLiteral("IX_ORDEM_NOMECLI")};
     if (o == QLatin1String("CLIENTE"))
         return buscaCliente ? Coluna{QStringLiteral("Cliente.Cliente"), true, QStringLiteral("PK_CLIENTE")}
                             : Coluna{QStringLiteral("Ordem.Cliente"), false, QStringLiteral("IX_ORDEM_CLIENTE")};
@@ -120,13 +125,13 @@ bool ConsultaOrdem::mesmaColuna(int escolha) const
 
 bool ConsultaOrdem::mesmaTabela(int escolha) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha));
-    return colunaOrdem(ordenacao_, b.cliente).cliente == b.cliente;
+    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
+    return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_).cliente == b.cliente;
 }
 
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha));
+    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
     const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     // read in the order of the searched index, so that it stops at the limit
     const QString de = b.cliente ? QStringLiteral("from ORDEM,Cliente Where %1 and Ordem.Cliente = Cliente.Cliente "
@@ -140,8 +145,8 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha));
-    const Coluna o = colunaOrdem(ordenacao_, b.cliente);
+    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_);
     const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first rows of the sort order, whatever they hold
     const QString de = !b.cliente && !o.cliente
@@ -163,9 +168,9 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
 
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha));
-    const Coluna o = colunaOrdem(ordenacao_, b.cliente);
-    const PrefixSearch busca = prefixSearch(colunaBusca(escolha), QStringLiteral("PCON"), texto);
+    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_);
+    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     ComandoSql c;
     c.sql = selecione()
         + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, Ordem.Serie, "
@@ -210,9 +215,14 @@ bool ConsultaOrdem::ordenaPor(const QString& campo)
     return true;
 }
 
+QStringList ConsultaOrdem::indicesNomeNaOrdem()
+{
+    return {QStringLiteral("IX_ORDEM_NOMECLI_UP"), QStringLiteral("IX_ORDEM_NOMECLI")};
+}
+
 QStringList ConsultaOrdem::indicesTodas() const
 {
-    const Coluna o = colunaOrdem(ordenacao_, false);
+    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_);
     return {o.indice, indiceDaOutra(o.cliente)};
 }
 
@@ -221,7 +231,7 @@ ComandoSql ConsultaOrdem::todas(bool comIndice) const
     // Read in the sort column's index order, one row of the other table per
     // row read: the first screen comes at once instead of after sorting every
     // order (and the list's end is read through the index's twin).
-    const Coluna o = colunaOrdem(ordenacao_, false);
+    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_);
     const QString plano = comIndice ? percorre(o) : QString();
     return {selecione()
                 + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Cliente.ENDERECOCLI, "

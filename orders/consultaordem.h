@@ -57,10 +57,19 @@ public:
     ComandoSql todas(bool comIndice = false) const;
     // The indexes todas(true) names for the current sort order.
     QStringList indicesTodas() const;
+    // The orders carry their client's name (ORDEM.NOMECLI_BUSCA, kept by the
+    // database): searched or sorted by it, an order column and the name are
+    // read through indexes of one table.  Set when the database has
+    // indicesNomeNaOrdem(); a database not yet upgraded reads the name from
+    // the client table.
+    void setNomeNaOrdem(bool sim) { nomeNaOrdem_ = sim; }
+    bool nomeNaOrdem() const { return nomeNaOrdem_; }
+    static QStringList indicesNomeNaOrdem();
 
 private:
     QString colunaBusca(int escolha) const;
     int tipo_;
+    bool nomeNaOrdem_ = false;
     QString ordenacao_ = QStringLiteral("Cliente");
     QString quintaColuna_ = QStringLiteral("Ordem.CodAdcional");
     QString rotulo2_ = QStringLiteral("SSN");

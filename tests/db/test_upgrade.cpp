@@ -363,6 +363,8 @@ void pesquisaEmTodosOsFormularios(const QString& banco)
     {
         TFrmPesqOrdem f;
         f.show();
+        // the client's name copied onto the orders already stored
+        EXPECT_TRUE(f.consulta().nomeNaOrdem());
         const char* textos[] = {"45", "mar", "s12", "pro", "c7"};
         for (int i = 0; i < 5; ++i) {
             f.findChild<GrupoOpcoes*>(QStringLiteral("RgPesquisa"))->setItemIndex(i);

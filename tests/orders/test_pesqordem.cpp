@@ -111,7 +111,7 @@ TEST_F(PesqOrdem, TitleClickSortsByThatColumnAndTheNextSearchKeepsIt)
     EXPECT_EQ(ordens(p).first(), "31"); // ANTONIO before MARIA
     EXPECT_EQ(ordens(p).size(), 4);
     digita(p, 0, "1");
-    EXPECT_TRUE(p.dados()->commandText().endsWith("order by Cliente.NomeCli"));
+    EXPECT_TRUE(p.dados()->commandText().endsWith("order by Ordem.NomeCli_Busca"));
     EXPECT_EQ(p.dados()->recordCount(), 2);
 }
 
@@ -221,20 +221,21 @@ struct MuitasOrdens : PesqOrdem {
     }
 };
 
-// The sort orders of the grid's titles: the column and the index that gives
-// its order.
+// The sort orders of the grid's titles: the column, the index that gives
+// its order, and that index where the orders carry their client's name.
 const struct {
     const char* campo; // "" the order the form opens with
     const char* expressao;
     const char* indice;
+    const char* indiceNomeNaOrdem;
 } kOrdens[] = {
-    {"", "Ordem.Cliente", "IX_ORDEM_CLIENTE"},
-    {"ORDEM", "Ordem.Ordem", "PK_ORDEM"},
-    {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI"},
-    {"SSN", "Ordem.SSN", "IX_ORDEM_SSN"},
-    {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO"},
-    {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO"},
-    {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL"},
+    {"", "Ordem.Cliente", "IX_ORDEM_CLIENTE", "IX_ORDEM_CLIENTE"},
+    {"ORDEM", "Ordem.Ordem", "PK_ORDEM", "PK_ORDEM"},
+    {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI", "IX_ORDEM_NOMECLI"},
+    {"SSN", "Ordem.SSN", "IX_ORDEM_SSN", "IX_ORDEM_SSN"},
+    {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO", "IX_ORDEM_MODELO"},
+    {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO", "IX_ORDEM_CONCLUIDO"},
+    {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL", "IX_ORDEM_CODADCIONAL"},
 };
 
 QList<QVariant> coluna(Query& q, int c)
@@ -249,20 +250,24 @@ QList<QVariant> coluna(Query& q, int c)
 TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
 {
     const char* buscados[] = {"ORDEM.ORDEM", "Cliente.NomeCli", "ORDEM.SSN", "ORDEM.MODELO", "Ordem.CodAdcional"};
-    const char* indicesBusca[] = {"IX_ORDEM_ORDEM_UP", "IX_CLIENTE_NOMECLI_UP", "IX_ORDEM_SSN_UP", "IX_ORDEM_MODELO_UP",
-                                  "IX_ORDEM_CODADCIONAL_UP"};
     // few, many from the first rows on, many spread thin (in the number's order)
     const QStringList textos[] = {{"12", "1", "3"},   {"ANT", "MAR", "ZUL"}, {"ABC", "S", "Z"},
                                   {"LG", "PRO", "ZX"}, {"X9", "K", "Z"}};
     QHash<QString, QHash<int, QVariant>> chaves; // each sort key of every order
+    // the client's name read from the client table (a database not yet
+    // upgraded) and from its copy on the order
+    for (const bool nomeNaOrdem : {false, true})
     for (const auto& o : kOrdens) {
+        const char* indicesBusca[] = {"IX_ORDEM_ORDEM_UP", nomeNaOrdem ? "IX_ORDEM_NOMECLI_UP" : "IX_CLIENTE_NOMECLI_UP",
+                                      "IX_ORDEM_SSN_UP", "IX_ORDEM_MODELO_UP", "IX_ORDEM_CODADCIONAL_UP"};
         ConsultaOrdem q(1);
+        q.setNomeNaOrdem(nomeNaOrdem);
         if (*o.campo) {
             ASSERT_TRUE(q.ordenaPor(o.campo));
         }
         for (int k = 0; k < 5; ++k) {
             for (const QString& texto : textos[k]) {
-                SCOPED_TRACE(QString("%1 / %2 / %3").arg(o.campo).arg(k).arg(texto).toStdString());
+                SCOPED_TRACE(QString("%1 / %2 / %3 / %4").arg(nomeNaOrdem).arg(o.campo).arg(k).arg(texto).toStdString());
                 const LeituraBusca l = q.leitura(Conexao(), k, texto);
                 const ComandoSql c = q.busca(k, texto, l);
                 Query b(Conexao(), c.sql);
@@ -271,8 +276,9 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
                 b.exec();
                 const QString plano = b.plan();
                 EXPECT_FALSE(plano.contains("NATURAL")) << plano.toStdString();
-                // the client code of a client-name search is the client's own key
-                const QString indiceOrdem = k == 1 && !*o.campo ? "PK_CLIENTE" : o.indice;
+                // the client code of a client-name search in the client
+                // table is the client's own key
+                const QString indiceOrdem = nomeNaOrdem ? o.indiceNomeNaOrdem : k == 1 && !*o.campo ? "PK_CLIENTE" : o.indice;
                 const QString busca = indicesBusca[k];
                 switch (l) {
                 case LeituraBusca::Navega:
@@ -338,14 +344,17 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
     for (const auto& o : kOrdens) {
         if (!*o.campo)
             continue; // a title was clicked
-        SCOPED_TRACE(o.campo);
+        for (const bool nomeNaOrdem : {false, true}) {
+        SCOPED_TRACE(QString("%1 / %2").arg(o.campo).arg(nomeNaOrdem).toStdString());
         ConsultaOrdem q(1);
+        q.setNomeNaOrdem(nomeNaOrdem);
         ASSERT_TRUE(q.ordenaPor(o.campo));
         ASSERT_TRUE(indexesExist(Conexao(), q.indicesTodas()));
         Query b(Conexao(), q.todas(true).sql);
         b.setCapturePlan(true);
         b.exec();
-        EXPECT_TRUE(b.plan().contains(QString("ORDER ") + o.indice)) << b.plan().toStdString();
+        EXPECT_TRUE(b.plan().contains(QString("ORDER ") + (nomeNaOrdem ? o.indiceNomeNaOrdem : o.indice)))
+            << b.plan().toStdString();
         EXPECT_FALSE(b.plan().contains("SORT")) << b.plan().toStdString();
         EXPECT_FALSE(b.plan().contains("NATURAL")) << b.plan().toStdString();
         Query r(Conexao(), QString("select %1 from ORDEM join CLIENTE on ORDEM.CLIENTE = CLIENTE.CLIENTE order by 1")
@@ -353,6 +362,7 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
         r.exec();
         ASSERT_EQ(b.rowCount(), 1804); // 1200 + 600 + the fixture's 4
         EXPECT_EQ(coluna(b, b.columnIndex(QString(o.expressao).section('.', 1).toUpper())), coluna(r, 0));
+        }
     }
     // a database without the index is read without naming it
     EXPECT_FALSE(indexesExist(Conexao(), {"IX_ORDEM_SSN", "IX_QUE_NAO_EXISTE"}));
@@ -362,8 +372,8 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
     // the form reads it so after a click on the title
     TFrmPesqOrdem p;
     p.show();
-    p.findChild<DataGrid*>("DgOrdem")->clickTitle(1); // client name
-    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI, ORDEM INDEX (IX_ORDEM_CLIENTE))"))
+    p.findChild<DataGrid*>("DgOrdem")->clickTitle(1); // client name, on the orders themselves
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER IX_ORDEM_NOMECLI, CLIENTE INDEX (PK_CLIENTE))"))
         << p.dados()->commandText().toStdString();
     EXPECT_EQ(ordens(p).first(), "31"); // ANTONIO first
 }
@@ -371,31 +381,42 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
 TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
 {
     using L = LeituraBusca;
+    // the way with the client's name read from the client table, and from
+    // its copy on the order
     const struct {
         const char* campo;
         int escolha;
         const char* texto;
         L esperada;
+        L nomeNaOrdem;
     } casos[] = {
-        {"", 3, "LG", L::Ordena},         // one order
-        {"ORDEM", 3, "PRO", L::Percorre}, // 996 of the first 1000 by number
-        {"ORDEM", 3, "ZX", L::Filtra},    // 600, none among the first 1000
-        {"NOMECLI", 3, "ZX", L::Ordena},  // no ORDEM index gives the client's name order
-        {"MODELO", 3, "ZX", L::Navega},
-        {"MODELO", 3, "Z%X", L::Navega},  // "Z" sought, in its own order
-        {"", 1, "ZUL", L::Filtra},        // the clients' key, ZULMIRA's orders after MARIA's 1203
-        {"ORDEM", 1, "ZUL", L::Ordena},
-        {"ORDEM", 1, "MAR", L::Percorre},
-        {"ORDEM", 0, "3", L::Filtra},     // 31 and 3000 to 3599
-        {"ORDEM", 0, "12", L::Ordena},    // 12, 120, 1200 to 1299
-        {"", 3, "%X", L::Servidor},       // nothing to seek
+        {"", 3, "LG", L::Ordena, L::Ordena},         // one order
+        {"ORDEM", 3, "PRO", L::Percorre, L::Percorre}, // 996 of the first 1000 by number
+        {"ORDEM", 3, "ZX", L::Filtra, L::Filtra},    // 600, none among the first 1000
+        // no ORDEM index gives the client's name order; the copy's does,
+        // and its first 1000 (ANTONIO's and MARIA's) hold no ZX
+        {"NOMECLI", 3, "ZX", L::Ordena, L::Filtra},
+        {"MODELO", 3, "ZX", L::Navega, L::Navega},
+        {"MODELO", 3, "Z%X", L::Navega, L::Navega},  // "Z" sought, in its own order
+        {"", 1, "ZUL", L::Filtra, L::Filtra},        // ZULMIRA's orders after MARIA's 1203 by client code
+        // the 300 first by number hold no ZULMIRA; neither do the 1000 first
+        {"ORDEM", 1, "ZUL", L::Ordena, L::Filtra},
+        {"ORDEM", 1, "MAR", L::Percorre, L::Percorre},
+        {"ORDEM", 0, "3", L::Filtra, L::Filtra},     // 31 and 3000 to 3599
+        {"ORDEM", 0, "12", L::Ordena, L::Ordena},    // 12, 120, 1200 to 1299
+        {"NOMECLI", 1, "ZUL", L::Navega, L::Navega},
+        {"", 3, "%X", L::Servidor, L::Servidor},     // nothing to seek
     };
-    for (const auto& c : casos) {
-        ConsultaOrdem q(1);
-        if (*c.campo) {
-            ASSERT_TRUE(q.ordenaPor(c.campo));
+    for (const bool nomeNaOrdem : {false, true}) {
+        for (const auto& c : casos) {
+            ConsultaOrdem q(1);
+            q.setNomeNaOrdem(nomeNaOrdem);
+            if (*c.campo) {
+                ASSERT_TRUE(q.ordenaPor(c.campo));
+            }
+            EXPECT_EQ(q.leitura(Conexao(), c.escolha, c.texto), nomeNaOrdem ? c.nomeNaOrdem : c.esperada)
+                << c.campo << " " << c.texto << " " << nomeNaOrdem;
         }
-        EXPECT_EQ(q.leitura(Conexao(), c.escolha, c.texto), c.esperada) << c.campo << " " << c.texto;
     }
 }
 
@@ -415,4 +436,30 @@ TEST_F(MuitasOrdens, TheFormReadsEachSearchTheWayTheRuleChooses)
     // 600 models ZX, none among the first 1000 orders by number
     EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_MODELO_UP), "));
     EXPECT_EQ(ordens(p).first(), "3000");
+}
+
+TEST_F(MuitasOrdens, AnOrderCarriesItsClientsNameThroughRenamesAndChanges)
+{
+    // stored with a client, moved to another, the client renamed: the copy
+    // follows each, and the form finds the orders by the name as it is now
+    sql("insert into ORDEM (ORDEM, CLIENTE, PROBLEMA) values (4000, 6, 'X')");
+    EXPECT_EQ(queryValue(Conexao(), "select NOMECLI_BUSCA from ORDEM where ORDEM = 4000").toString(), "ANTONIO");
+    sql("update ORDEM set CLIENTE = 900 where ORDEM = 4000");
+    EXPECT_EQ(queryValue(Conexao(), "select NOMECLI_BUSCA from ORDEM where ORDEM = 4000").toString(), "ZULMIRA");
+    sql("update CLIENTE set NOMECLI = 'Zenaide Prado' where CLIENTE = 900");
+    EXPECT_EQ(queryValue(Conexao(), "select count(*) from ORDEM where CLIENTE = 900 and NOMECLI_BUSCA = 'Zenaide Prado'")
+                  .toInt(),
+              601);
+    TFrmPesqOrdem p;
+    p.show();
+    ASSERT_TRUE(p.consulta().nomeNaOrdem());
+    p.findChild<DataGrid*>("DgOrdem")->clickTitle(0); // by number
+    digita(p, 1, "zenaide p");
+    EXPECT_EQ(ordens(p).mid(0, 2), (QStringList{"3000", "3001"}));
+    p.dados()->fetchAll();
+    EXPECT_EQ(p.dados()->recordCount(), 601);
+    EXPECT_EQ(ordens(p).last(), "4000");
+    EXPECT_EQ(p.dados()->rawValueAt(600, p.dados()->fieldIndex("NOMECLI")).toString(), "Zenaide Prado");
+    QTest::keyClicks(p.findChild<QLineEdit*>("EdPesquisa"), QString(QChar(' ')) + "X");
+    EXPECT_EQ(p.dados()->recordCount(), 0);
 }
