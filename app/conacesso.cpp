@@ -4,6 +4,7 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "gravalog.h"
+#include "leiturabusca.h"
 #include "rotinas.h"
 
 #include <QCloseEvent>
@@ -85,13 +86,7 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
 
 QString LiteralPesquisaLog(const QString& texto)
 {
-    int fim = int(texto.size());
-    for (QChar curinga : {QLatin1Char('%'), QLatin1Char('_')}) {
-        const int i = int(texto.indexOf(curinga));
-        if (i >= 0)
-            fim = std::min(fim, i);
-    }
-    return texto.left(fim);
+    return inicioLiteral(texto);
 }
 
 ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices)

@@ -104,6 +104,14 @@ QString percorre(const Coluna& o)
 }
 } // namespace
 
+bool ConsultaOrdem::buscaNomeNaOrdem() const
+{
+    // In the clients' own order (their code) the name is sought in the client
+    // table, five times smaller than the orders; in any order of an order
+    // column, on the orders themselves.
+    return nomeNaOrdem_ && ordenacao_.toUpper() != QLatin1String("CLIENTE");
+}
+
 QString ConsultaOrdem::colunaBusca(int escolha) const
 {
     switch (escolha) {
@@ -125,15 +133,16 @@ bool ConsultaOrdem::mesmaColuna(int escolha) const
 
 bool ConsultaOrdem::mesmaTabela(int escolha) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
     return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_).cliente == b.cliente;
 }
 
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
-    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
-    // read in the order of the searched index, so that it stops at the limit
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
+    // the rows of the typed beginning, read in the order of the searched
+    // index, so that it stops at the limit
+    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), inicioLiteral(texto));
     const QString de = b.cliente ? QStringLiteral("from ORDEM,Cliente Where %1 and Ordem.Cliente = Cliente.Cliente "
                                                   "PLAN JOIN (CLIENTE ORDER %2, ORDEM INDEX (IX_ORDEM_CLIENTE))")
                                  : QStringLiteral("from ORDEM Where %1 PLAN (ORDEM ORDER %2)");
@@ -145,7 +154,7 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
     const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_);
     const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first rows of the sort order, whatever they hold
@@ -168,7 +177,7 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
 
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), nomeNaOrdem_);
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
     const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_);
     const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     ComandoSql c;

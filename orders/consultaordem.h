@@ -68,6 +68,7 @@ public:
 
 private:
     QString colunaBusca(int escolha) const;
+    bool buscaNomeNaOrdem() const;
     int tipo_;
     bool nomeNaOrdem_ = false;
     QString ordenacao_ = QStringLiteral("Cliente");

@@ -2,6 +2,8 @@
 
 #include "database.h"
 
+#include <algorithm>
+
 LeituraBusca RegraLeitura::escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio)
 {
     if (!buscavel)
@@ -33,6 +35,17 @@ LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, boo
         }
     }
     return RegraLeitura::escolhe(mesmaColuna, buscavel, mesmaTabela, n, primeiros);
+}
+
+QString inicioLiteral(const QString& texto)
+{
+    qsizetype fim = texto.size();
+    for (QChar curinga : {QLatin1Char('%'), QLatin1Char('_')}) {
+        const qsizetype i = texto.indexOf(curinga);
+        if (i >= 0)
+            fim = std::min(fim, i);
+    }
+    return texto.left(fim);
 }
 
 bool temInicio(const QString& texto)

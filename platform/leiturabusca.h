@@ -21,8 +21,8 @@
 //             chooses.
 //
 // The counts come from two cheap statements each search form builds (the
-// matches through the searched index, stopping at LimiteSonda; the matches
-// among the first LimiteInicio rows of the order).
+// rows of the typed beginning through the searched index, stopping at
+// LimiteSonda; the matches among the first LimiteInicio rows of the order).
 
 #include <QString>
 #include <QVariantMap>
@@ -33,15 +33,20 @@ class Connection;
 enum class LeituraBusca { Navega, Ordena, Percorre, Filtra, Servidor };
 
 struct RegraLeitura {
-    static constexpr int LimiteSonda = 500;
-    static constexpr int LimiteInicio = 1000;
-    // A screen among the first rows.  Filtering through the searched index
+    // Every row counted is a row read (about 10 microseconds at a million
+    // orders): the counts stop early.  Up to a couple of hundred matches
+    // are read and sorted in about as long as counting them.
+    static constexpr int LimiteSonda = 200;
+    static constexpr int LimiteInicio = 200;
+    // One match in twenty among the first rows: a screen within about a
+    // thousand rows of the walk.  Filtering through the searched index
     // costs little unless the matches are dense, so the walk alone is kept
-    // for them; reading every match of another table and sorting them costs
-    // more than a walk down to a few percent.
-    static constexpr int MinimoInicio = 50;
-    // Across the two tables every row read costs a read of the other
-    // table's row: fewer first rows are counted, for the same proportion.
+    // for them.
+    static constexpr int MinimoInicio = 10;
+    // Across the two tables (orders that do not carry their client's name
+    // yet) no index filters the walk, and reading every match of another
+    // table and sorting them costs more than a walk down to about one row
+    // in a hundred.
     static constexpr int LimiteInicioOutraTabela = 300;
     static constexpr int MinimoOutraTabela = 3;
 
@@ -65,6 +70,10 @@ struct ComandoSql {
 // True when `texto` has a beginning an index can seek (it does not begin
 // with a LIKE wildcard).
 bool temInicio(const QString& texto);
+// The beginning of `texto` before its first LIKE wildcard (all of it when it
+// has none).  The count of matches is taken over that beginning: a pattern
+// after it ("PRO%12") would make the count read every row of the beginning.
+QString inicioLiteral(const QString& texto);
 
 // Runs the counting statements as the rule needs them and chooses; a count
 // that fails leaves the plan to the server (Servidor).

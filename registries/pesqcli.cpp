@@ -91,8 +91,9 @@ ComandoSql SondaPesquisaCliente(int tipo, const QString& texto)
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return {};
-    const PrefixSearch p = prefixSearch(QStringLiteral("CLIENTE.") + coluna, QStringLiteral("PCON"), texto);
-    // read in the order of the searched index, so that it stops at the limit
+    // the rows of the typed beginning, read in the order of the searched
+    // index, so that it stops at the limit
+    const PrefixSearch p = prefixSearch(QStringLiteral("CLIENTE.") + coluna, QStringLiteral("PCON"), inicioLiteral(texto));
     return {QStringLiteral("Select count(*) from (Select FIRST %1 CLIENTE from CLIENTE where %2 PLAN (CLIENTE ORDER %3) "
                            "order by UPPER(%4))")
                 .arg(RegraLeitura::LimiteSonda)

@@ -258,7 +258,10 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
     // upgraded) and from its copy on the order
     for (const bool nomeNaOrdem : {false, true})
     for (const auto& o : kOrdens) {
-        const char* indicesBusca[] = {"IX_ORDEM_ORDEM_UP", nomeNaOrdem ? "IX_ORDEM_NOMECLI_UP" : "IX_CLIENTE_NOMECLI_UP",
+        // in the clients' own order (by code) the name is sought among the
+        // clients, in every other order on the orders' copy
+        const bool copia = nomeNaOrdem && *o.campo;
+        const char* indicesBusca[] = {"IX_ORDEM_ORDEM_UP", copia ? "IX_ORDEM_NOMECLI_UP" : "IX_CLIENTE_NOMECLI_UP",
                                       "IX_ORDEM_SSN_UP", "IX_ORDEM_MODELO_UP", "IX_ORDEM_CODADCIONAL_UP"};
         ConsultaOrdem q(1);
         q.setNomeNaOrdem(nomeNaOrdem);
@@ -278,7 +281,7 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
                 EXPECT_FALSE(plano.contains("NATURAL")) << plano.toStdString();
                 // the client code of a client-name search in the client
                 // table is the client's own key
-                const QString indiceOrdem = nomeNaOrdem ? o.indiceNomeNaOrdem : k == 1 && !*o.campo ? "PK_CLIENTE" : o.indice;
+                const QString indiceOrdem = k == 1 && !*o.campo ? "PK_CLIENTE" : nomeNaOrdem ? o.indiceNomeNaOrdem : o.indice;
                 const QString busca = indicesBusca[k];
                 switch (l) {
                 case LeituraBusca::Navega:
@@ -391,20 +394,23 @@ TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
         L nomeNaOrdem;
     } casos[] = {
         {"", 3, "LG", L::Ordena, L::Ordena},         // one order
-        {"ORDEM", 3, "PRO", L::Percorre, L::Percorre}, // 996 of the first 1000 by number
-        {"ORDEM", 3, "ZX", L::Filtra, L::Filtra},    // 600, none among the first 1000
+        {"ORDEM", 3, "PRO", L::Percorre, L::Percorre}, // 196 of the first 200 by number
+        {"ORDEM", 3, "ZX", L::Filtra, L::Filtra},    // 600, none among the first 200
         // no ORDEM index gives the client's name order; the copy's does,
-        // and its first 1000 (ANTONIO's and MARIA's) hold no ZX
+        // and its first 200 (ANTONIO's and MARIA's) hold no ZX
         {"NOMECLI", 3, "ZX", L::Ordena, L::Filtra},
         {"MODELO", 3, "ZX", L::Navega, L::Navega},
         {"MODELO", 3, "Z%X", L::Navega, L::Navega},  // "Z" sought, in its own order
         {"", 1, "ZUL", L::Filtra, L::Filtra},        // ZULMIRA's orders after MARIA's 1203 by client code
-        // the 300 first by number hold no ZULMIRA; neither do the 1000 first
+        // the 300 first by number hold no ZULMIRA; neither do the 200 first
         {"ORDEM", 1, "ZUL", L::Ordena, L::Filtra},
         {"ORDEM", 1, "MAR", L::Percorre, L::Percorre},
         {"ORDEM", 0, "3", L::Filtra, L::Filtra},     // 31 and 3000 to 3599
         {"ORDEM", 0, "12", L::Ordena, L::Ordena},    // 12, 120, 1200 to 1299
         {"NOMECLI", 1, "ZUL", L::Navega, L::Navega},
+        // one match, counted over its beginning "ZX" (600): none of them
+        // among the first 200 by number
+        {"ORDEM", 3, "ZX%3599", L::Filtra, L::Filtra},
         {"", 3, "%X", L::Servidor, L::Servidor},     // nothing to seek
     };
     for (const bool nomeNaOrdem : {false, true}) {

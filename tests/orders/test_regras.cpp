@@ -75,8 +75,8 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
         {false, true, true, 0, -1, L::Ordena},
         {false, true, false, muitos - 1, -1, L::Ordena},
-        {false, true, true, muitos, 50, L::Percorre}, // a screen in the first 1000 rows
-        {false, true, true, muitos, 49, L::Filtra},
+        {false, true, true, muitos, 10, L::Percorre}, // one in twenty of the first 200 rows
+        {false, true, true, muitos, 9, L::Filtra},
         {false, true, false, muitos, 3, L::Percorre}, // 3 in the first 300: a screen within ~5000 rows
         {false, true, false, muitos, 300, L::Percorre},
         {false, true, false, muitos, 2, L::Ordena}, // no index of one table to filter the walk
@@ -88,12 +88,12 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
 
     ConsultaOrdem q(1);
     // the counts of the default order (the client code)
-    EXPECT_EQ(q.sonda(2, "AB").sql, "Select count(*) from (Select FIRST 500 ORDEM.ORDEM from ORDEM Where "
+    EXPECT_EQ(q.sonda(2, "AB").sql, "Select count(*) from (Select FIRST 200 ORDEM.ORDEM from ORDEM Where "
                                     "UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) "
                                     "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP) order by UPPER(ORDEM.SSN))");
     EXPECT_EQ(q.sonda(2, "AB").params, (QVariantMap{{"PCON", "AB"}}));
     EXPECT_EQ(q.sondaInicio(2, "AB").sql,
-              "Select count(*) from (Select FIRST 1000 ORDEM.SSN as V from ORDEM PLAN (ORDEM ORDER IX_ORDEM_CLIENTE) "
+              "Select count(*) from (Select FIRST 200 ORDEM.SSN as V from ORDEM PLAN (ORDEM ORDER IX_ORDEM_CLIENTE) "
               "order by Ordem.Cliente) where UPPER(V) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191)))");
     const QString antes = "from ORDEM,Cliente Where UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "
                           "Ordem.Cliente = Cliente.Cliente ";
@@ -120,9 +120,22 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
     // matches are sorted
     EXPECT_TRUE(q.busca(2, "AB", L::Filtra).sql.endsWith(
         antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Cliente.NomeCli"));
+    // the orders carrying their client's name: that order is of the orders'
+    // own index, which the searched index filters
+    q.setNomeNaOrdem(true);
+    EXPECT_TRUE(q.mesmaTabela(2));
+    EXPECT_TRUE(q.busca(2, "AB", L::Filtra).sql.endsWith(
+        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_NOMECLI INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
+                "order by Ordem.NomeCli_Busca"));
     // the number is sorted as a number: its text index does not give that order
     ASSERT_TRUE(q.ordenaPor("ORDEM"));
     EXPECT_FALSE(q.mesmaColuna(0));
+    // a client's name in the number's order is sought on the orders' copy
+    EXPECT_TRUE(q.mesmaTabela(1));
+    EXPECT_TRUE(q.busca(1, "AB", L::Filtra).sql.contains(
+        "Where UPPER(Ordem.NomeCli_Busca) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "));
+    EXPECT_TRUE(q.busca(1, "AB", L::Filtra).sql.endsWith(
+        "PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_NOMECLI_UP), CLIENTE INDEX (PK_CLIENTE)) order by Ordem.Ordem"));
 }
 
 TEST(ConsultaOrdemSql, SortOnlyByTheGridsColumns)
