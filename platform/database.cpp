@@ -220,6 +220,27 @@ struct Sqlda {
     }
 };
 
+} // namespace
+
+// A prepared statement: its handle, its described columns with their
+// buffers, its kind and plan.
+struct Connection::Prepared {
+    QByteArray sql;
+    quint64 attachment = 0;
+    isc_stmt_handle stmt = 0;
+    Sqlda out{20};
+    int type = 0;
+    QString plan;
+    ~Prepared()
+    {
+        ISC_STATUS_ARRAY st;
+        if (stmt)
+            isc_dsql_free_statement(st, &stmt, DSQL_drop);
+    }
+};
+
+namespace {
+
 // Where the :NAME parameters of a statement may stand: the whole text, or
 // for an EXECUTE BLOCK only its list of input parameters (in its body a
 // colon marks the block's own variables).
@@ -793,6 +814,7 @@ DbError Connection::translate(const DbError& e)
         return e;
     // the attachment is dead: its handle is let go, the next transaction
     // attaches again
+    dropPrepared();
     if (db_) {
         ISC_STATUS_ARRAY st;
         isc_db_handle h = db_;
@@ -868,6 +890,7 @@ void Connection::open()
     if (isc_attach_database(st, short(path.size()), path.constData(), &h, short(dpb.size()), dpb.constData()))
         throwAttachStatus(st, database());
     db_ = h;
+    ++attachment_;
     lost_ = false;
     keyCache_.clear();
 }
@@ -891,10 +914,38 @@ void Connection::runCloseHooks()
         h.second();
 }
 
+std::unique_ptr<Connection::Prepared> Connection::takePrepared(const QByteArray& sql)
+{
+    // the most recently kept of that text
+    for (auto it = prepared_.rbegin(); it != prepared_.rend(); ++it) {
+        if ((*it)->sql == sql) {
+            std::unique_ptr<Prepared> p = std::move(*it);
+            prepared_.erase(std::next(it).base());
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void Connection::keepPrepared(std::unique_ptr<Prepared> p)
+{
+    if (!p || !p->stmt || !db_ || p->attachment != attachment_)
+        return; // freed with p
+    prepared_.push_back(std::move(p));
+    if (int(prepared_.size()) > PreparedKept)
+        prepared_.erase(prepared_.begin());
+}
+
+void Connection::dropPrepared()
+{
+    prepared_.clear();
+}
+
 void Connection::close()
 {
     runCloseHooks();
     lost_ = false;
+    dropPrepared();
     if (db_) {
         ISC_STATUS_ARRAY st;
         isc_db_handle h = db_;
@@ -1142,18 +1193,28 @@ void Query::exec()
     }
 }
 
+// A statement being run: prepared (or taken from the connection's kept
+// ones) and given back to them when done, its cursor closed.
 struct Query::OpenCursor {
-    isc_stmt_handle stmt = 0;
-    Sqlda out{20};
+    Connection* conn = nullptr;
+    std::unique_ptr<Connection::Prepared> p;
     isc_db_handle* db = nullptr;
     isc_tr_handle* trh = nullptr;
     int nOut = 0;
     bool atEnd = false;
+    bool executed = false;
+    bool keep = false; // prepared and of a kind worth keeping
     ~OpenCursor()
     {
-        ISC_STATUS_ARRAY st;
-        if (stmt)
-            isc_dsql_free_statement(st, &stmt, DSQL_drop);
+        if (!p)
+            return;
+        if (executed && (p->type == isc_info_sql_stmt_select || p->type == isc_info_sql_stmt_select_for_upd)) {
+            ISC_STATUS_ARRAY st;
+            // the cursor's transaction may have ended (and closed it)
+            isc_dsql_free_statement(st, &p->stmt, DSQL_close);
+        }
+        if (keep && conn)
+            conn->keepPrepared(std::move(p));
     }
 };
 
@@ -1193,12 +1254,12 @@ void Query::run()
         if (c->nOut) {
             QVariantList row;
             for (int i = 0; i < c->nOut; ++i)
-                row << readValue(c->out.da->sqlvar[i], c->db, c->trh);
+                row << readValue(c->p->out.da->sqlvar[i], c->db, c->trh);
             rows_.push_back(std::move(row));
         }
         char item[] = {isc_info_sql_records};
         char buf[64];
-        if (!isc_dsql_sql_info(st, &c->stmt, sizeof item, item, sizeof buf, buf) && buf[0] == isc_info_sql_records) {
+        if (!isc_dsql_sql_info(st, &c->p->stmt, sizeof item, item, sizeof buf, buf) && buf[0] == isc_info_sql_records) {
             const char* p = buf + 3;
             int total = 0;
             while (*p != isc_info_end) {
@@ -1227,41 +1288,60 @@ bool Query::start(OpenCursor& c, Transaction* tr)
     c.trh = trh;
 
     ISC_STATUS_ARRAY st;
-    if (isc_dsql_allocate_statement(st, db, &c.stmt))
-        throwStatus(st);
-    Sqlda& out = c.out;
-    if (isc_dsql_prepare(st, trh, &c.stmt, 0, translated_.constData(), 3, out.da))
-        throwStatus(st, sql_);
+    c.conn = &conn_;
+    c.p = conn_.takePrepared(translated_);
+    if (!c.p) {
+        auto p = std::make_unique<Connection::Prepared>();
+        p->sql = translated_;
+        p->attachment = conn_.attachment();
+        if (isc_dsql_allocate_statement(st, db, &p->stmt))
+            throwStatus(st);
+        Sqlda& out = p->out;
+        if (isc_dsql_prepare(st, trh, &p->stmt, 0, translated_.constData(), 3, out.da))
+            throwStatus(st, sql_);
+        if (out.da->sqld > out.da->sqln) {
+            out.alloc(out.da->sqld);
+            if (isc_dsql_describe(st, &p->stmt, 1, out.da))
+                throwStatus(st);
+        }
+        // statement type
+        char typeItem[] = {isc_info_sql_stmt_type};
+        char typeBuf[16];
+        if (isc_dsql_sql_info(st, &p->stmt, sizeof typeItem, typeItem, sizeof typeBuf, typeBuf))
+            throwStatus(st);
+        if (typeBuf[0] == isc_info_sql_stmt_type) {
+            const short len = short(isc_vax_integer(typeBuf + 1, 2));
+            p->type = int(isc_vax_integer(typeBuf + 3, len));
+        }
+        out.bindBuffers();
+        c.p = std::move(p);
+    }
+    Connection::Prepared& p = *c.p;
+    const int stmtType = p.type;
+    // what reads or changes rows is kept for its next run; a change of the
+    // structure frees the kept ones, which hold the objects they name
+    c.keep = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd
+        || stmtType == isc_info_sql_stmt_insert || stmtType == isc_info_sql_stmt_update
+        || stmtType == isc_info_sql_stmt_delete || stmtType == isc_info_sql_stmt_exec_procedure;
+    if (stmtType == isc_info_sql_stmt_ddl)
+        conn_.dropPrepared();
     plan_.clear();
     if (capturePlan_ || planObserver()) {
-        plan_ = statementPlan(&c.stmt);
+        if (p.plan.isEmpty())
+            p.plan = statementPlan(&p.stmt);
+        plan_ = p.plan;
         if (planObserver())
             planObserver()(sql_, plan_);
     }
-    if (out.da->sqld > out.da->sqln) {
-        out.alloc(out.da->sqld);
-        if (isc_dsql_describe(st, &c.stmt, 1, out.da))
-            throwStatus(st);
-    }
-
-    // statement type
-    char typeItem[] = {isc_info_sql_stmt_type};
-    char typeBuf[16];
-    if (isc_dsql_sql_info(st, &c.stmt, sizeof typeItem, typeItem, sizeof typeBuf, typeBuf))
-        throwStatus(st);
-    int stmtType = 0;
-    if (typeBuf[0] == isc_info_sql_stmt_type) {
-        const short len = short(isc_vax_integer(typeBuf + 1, 2));
-        stmtType = int(isc_vax_integer(typeBuf + 3, len));
-    }
+    Sqlda& out = p.out;
 
     // parameters
     Sqlda in(std::max<int>(1, int(order_.size())));
-    if (isc_dsql_describe_bind(st, &c.stmt, 1, in.da))
+    if (isc_dsql_describe_bind(st, &p.stmt, 1, in.da))
         throwStatus(st);
     if (in.da->sqld > in.da->sqln) {
         in.alloc(in.da->sqld);
-        if (isc_dsql_describe_bind(st, &c.stmt, 1, in.da))
+        if (isc_dsql_describe_bind(st, &p.stmt, 1, in.da))
             throwStatus(st);
     }
     const int nIn = in.da->sqld;
@@ -1291,14 +1371,14 @@ bool Query::start(OpenCursor& c, Transaction* tr)
             col.size = v.sqllen / bytesPerChar(v);
         columns_ << col;
     }
-    out.bindBuffers();
 
     const bool isSelect = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
+    c.executed = true;
     if (isSelect) {
-        if (isc_dsql_execute(st, trh, &c.stmt, 3, nIn ? in.da : nullptr))
+        if (isc_dsql_execute(st, trh, &p.stmt, 3, nIn ? in.da : nullptr))
             throwStatus(st, sql_);
     } else {
-        if (isc_dsql_execute2(st, trh, &c.stmt, 3, nIn ? in.da : nullptr, c.nOut ? out.da : nullptr))
+        if (isc_dsql_execute2(st, trh, &p.stmt, 3, nIn ? in.da : nullptr, c.nOut ? out.da : nullptr))
             throwStatus(st, sql_);
     }
     return isSelect;
@@ -1309,7 +1389,7 @@ int Query::fetchFrom(OpenCursor& c, int n)
     ISC_STATUS_ARRAY st;
     int got = 0;
     while (!c.atEnd && (n < 0 || got < n)) {
-        const ISC_STATUS rc = isc_dsql_fetch(st, &c.stmt, 3, c.out.da);
+        const ISC_STATUS rc = isc_dsql_fetch(st, &c.p->stmt, 3, c.p->out.da);
         if (rc == 100) {
             c.atEnd = true;
             break;
@@ -1319,7 +1399,7 @@ int Query::fetchFrom(OpenCursor& c, int n)
         QVariantList row;
         row.reserve(c.nOut);
         for (int i = 0; i < c.nOut; ++i)
-            row << readValue(c.out.da->sqlvar[i], c.db, c.trh);
+            row << readValue(c.p->out.da->sqlvar[i], c.db, c.trh);
         rows_.push_back(std::move(row));
         ++got;
     }

@@ -157,8 +157,24 @@ public:
     void addCloseHook(const void* owner, std::function<void()> hook);
     void removeCloseHook(const void* owner);
 
+    // Statements prepared on this attachment, kept after their run for the
+    // next run of the same text (a search typed key by key, the log written
+    // by every operation): preparing costs more than running most of them.
+    // A statement in use (an open cursor) is taken out; the attachment's end
+    // frees them all, and so does a change of the database's structure.
+    struct Prepared;
+    static constexpr int PreparedKept = 64;
+    std::unique_ptr<Prepared> takePrepared(const QByteArray& sql);
+    void keepPrepared(std::unique_ptr<Prepared> p);
+    void dropPrepared();
+    // Counts the attachments made, so that a statement prepared on an
+    // earlier one is never kept for a later one.
+    quint64 attachment() const { return attachment_; }
+
 private:
     void runCloseHooks();
+    std::vector<std::unique_ptr<Prepared>> prepared_; // the oldest first
+    quint64 attachment_ = 0;
     std::vector<std::pair<const void*, std::function<void()>>> closeHooks_;
     QStringList params_;
     unsigned int db_ = 0;
