@@ -31,20 +31,19 @@ const QString kSelecaoPeriodo =
 
 // Column names as the search condition writes them, and the index that
 // gives a column's values in order with the rows of each by date (see
-// SqlBlocoPesquisaLog).  Every operation of the program writes a log row, so
-// the log keeps few indexes: the user's, whose few values are walked one by
-// one however long the period; the other columns are searched through the
-// period's rows (by date).
+// SqlBlocoPesquisaLog), plain ones only: every operation of the program
+// writes a log row.
 struct Condicao {
     const char* campo;
     const char* coluna;
-    const char* porValor; // (column, date), or none
+    const char* porValor; // (column, date)
+    bool numero = false;  // walked in the number's order, matched as text
 };
 const Condicao kCondicoes[] = {
-    {"OPCAO", "Opcao", nullptr},
-    {"TABELA", "Tabela", nullptr},
-    {"COD_CAD_TABELA", "Cod_Cad_tabela", nullptr},
-    {"TERMINAL", "Terminal", nullptr},
+    {"OPCAO", "Opcao", "IX_LOG_OPCAO_DATA"},
+    {"TABELA", "Tabela", "IX_LOG_TABELA_DATA"},
+    {"COD_CAD_TABELA", "Cod_Cad_tabela", "IX_LOG_COD_CAD_DATA"},
+    {"TERMINAL", "Terminal", "IX_LOG_TERMINAL_DATA", true},
     {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA"},
 };
 
@@ -106,6 +105,7 @@ QStringList IndicesPesquisaLog()
     return out;
 }
 
+
 QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo)
 {
     const Condicao* c = condicao(coluna);
@@ -113,9 +113,13 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         return {};
     const QString campo = QLatin1String(c->campo);
     const QString indice = QLatin1String(c->porValor);
-    const QString casa = prefixSearch(QStringLiteral("V"), QStringLiteral("P"), texto).like
-        ? QStringLiteral("UPPER(V) LIKE UPPER(P)")
-        : QStringLiteral("UPPER(V) STARTING WITH UPPER(P)");
+    // a number is matched by its digits; its values are few and all walked
+    const QString valor = c->numero ? QStringLiteral("CAST(V AS VARCHAR(20))") : QStringLiteral("V");
+    const QString casa = prefixSearch(valor, QStringLiteral("P"), texto).like
+        ? QStringLiteral("UPPER(%1) LIKE UPPER(P)").arg(valor)
+        : QStringLiteral("UPPER(%1) STARTING WITH UPPER(P)").arg(valor);
+    const QString menor = c->numero ? QStringLiteral("-2147483648") : QStringLiteral("''");
+    const QString pula = c->numero ? QStringLiteral("0") : QStringLiteral("MINVALUE(CHAR_LENGTH(V), CHAR_LENGTH(U))");
     // The distinct values are walked in the column's order through the
     // (column, date) index: the next value is the first one above V (values
     // that differ only by trailing blanks compare equal and come together),
@@ -140,12 +144,12 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         "DECLARE N INTEGER;\n"
         "BEGIN\n"
         "  U = UPPER(L);\n"
-        "  V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= '' PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+        "  V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= %4 PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
         "  WHILE (V IS NOT NULL) DO\n"
         "  BEGIN\n"
         "    B = NULL;\n"
         "    I = 1;\n"
-        "    N = MINVALUE(CHAR_LENGTH(V), CHAR_LENGTH(U));\n"
+        "    N = %5;\n"
         "    WHILE (I <= N) DO\n"
         "    BEGIN\n"
         "      R = SUBSTRING(V FROM 1 FOR I);\n"
@@ -172,7 +176,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :B PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
         "  END\n"
         "END")
-                          .arg(campo, indice, casa);
+                          .arg(campo, indice, casa, menor, pula);
     return s;
 }
 
@@ -280,7 +284,12 @@ void TFrmConAcesso::verificaIndices()
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
     indiceData_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_USUARIO_DATA")});
-    indicesBloco_ = indexesExist(Conexao(), IndicesPesquisaLog());
+    // each column's own, as a database may lack some of them
+    indiceBloco_.clear();
+    for (const Condicao& c : kCondicoes)
+        if (c.porValor)
+            indiceBloco_.insert(QLatin1String(c.campo),
+                                indexesExist(Conexao(), {QLatin1String(c.porValor), QStringLiteral("IX_LOG_USUARIO_DATA")}));
 }
 
 void TFrmConAcesso::abrePeriodo()
@@ -346,7 +355,8 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
         return;
     const QDate ini = DtaIni->date();
     const QDate fim = DtaFim->date();
-    const ModoPesquisaLog modo = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), indicesBloco_);
+    const ModoPesquisaLog modo
+        = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), indiceBloco_.value(coluna.toUpper(), false));
     spdsLOG->close();
     spdsLOG->clearParams();
     if (modo == ModoPesquisaLog::Periodo) {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QPair>
 
 class DataGrid;
@@ -73,7 +74,7 @@ private:
     QToolButton* btPesquisa = nullptr;
     QLineEdit* EdPesquisa = nullptr;
     QLabel* Pesquisa = nullptr;
-    bool indicesBloco_ = false;
+    QHash<QString, bool> indiceBloco_; // by column: its PorValor index exists
     bool indiceData_ = false;
     QPair<QDate, QDate> periodoContado_;
     int linhasPeriodo_ = 0;

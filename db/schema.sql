@@ -36,11 +36,15 @@ CREATE TABLE LOG_USUARIO (
   USUARIO         VARCHAR(20),
   CONSTRAINT PK_LOG_USUARIO PRIMARY KEY (CODIGO)
 );
-/* every operation of the program writes a row here, so the log keeps few
-   and plain indexes: the viewer lists and searches a period by date, and
-   walks the users' few names in order with the rows of each by date */
+/* every operation of the program writes a row here, so the log keeps
+   plain indexes only: the viewer lists a period by date, and walks the
+   values of the searched column in order with the rows of each by date */
 CREATE INDEX IX_LOG_USUARIO_DATA ON LOG_USUARIO (DATA);
 CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_USUARIO (USUARIO, DATA);
+CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_USUARIO (OPCAO, DATA);
+CREATE INDEX IX_LOG_TABELA_DATA ON LOG_USUARIO (TABELA, DATA);
+CREATE INDEX IX_LOG_COD_CAD_DATA ON LOG_USUARIO (COD_CAD_TABELA, DATA);
+CREATE INDEX IX_LOG_TERMINAL_DATA ON LOG_USUARIO (TERMINAL, DATA);
 
 CREATE TABLE USUARIO (
   USUARIO  VARCHAR(20) NOT NULL,

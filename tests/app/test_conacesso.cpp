@@ -112,19 +112,20 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
         {"USUARIO", "%te", 4000, true, M::Periodo},  // no beginning to seek
         {"USUARIO", "_e", 4000, true, M::Periodo},
         {"USUARIO", "te", 4000, false, M::Periodo},  // a database without the index
-        {"COD_CAD_TABELA", "1", 90000, true, M::Periodo}, // no index of its own: by date
-        {"OPCAO", "I", 90000, true, M::Periodo},
-        {"TABELA", "O", 90000, true, M::Periodo},
-        {"TERMINAL", "1", 90000, true, M::Periodo},
+        {"COD_CAD_TABELA", "1", 90000, true, M::PorValor}, // every searched column has its index
+        {"OPCAO", "I", 90000, true, M::PorValor},
+        {"TABELA", "O", 90000, true, M::PorValor},
+        {"TERMINAL", "1", 90000, true, M::PorValor},
+        {"TERMINAL", "1", 90000, false, M::Periodo},
         {"HORA", "1", 4000, true, M::Periodo},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(EscolhaPesquisaLog(c.coluna, c.texto, c.linhas, c.indices), c.modo)
             << c.coluna << " " << c.texto << " " << c.linhas;
-    EXPECT_EQ(IndicesPesquisaLog(), QStringList{"IX_LOG_USUARIO_USUARIO_DATA"});
+    EXPECT_EQ(IndicesPesquisaLog(), (QStringList{"IX_LOG_OPCAO_DATA", "IX_LOG_TABELA_DATA", "IX_LOG_COD_CAD_DATA",
+                                                 "IX_LOG_TERMINAL_DATA", "IX_LOG_USUARIO_USUARIO_DATA"}));
     EXPECT_EQ(LiteralPesquisaLog("t%e_"), "t");
     EXPECT_EQ(LiteralPesquisaLog("te"), "te");
-    EXPECT_EQ(SqlBlocoPesquisaLog("TERMINAL", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("HORA", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("USUARIO", "1", M::Periodo), "");
     EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
@@ -184,8 +185,7 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
         for (M modo : {M::Periodo, M::PorValor}) {
             const QString sql = modo == M::Periodo ? SqlPesquisaLog(c.coluna, c.texto)
                                                    : SqlBlocoPesquisaLog(c.coluna, c.texto, modo);
-            if (sql.isEmpty())
-                continue; // only the user is walked value by value
+            ASSERT_FALSE(sql.isEmpty()) << c.coluna;
             DataSet ds(Conexao(), sql);
             ds.setReadOnly(true);
             ds.setPageSize(2); // pages end inside and between values
@@ -331,6 +331,12 @@ TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
     QTest::keyClicks(ed, "te");
     EXPECT_TRUE(f.dataSet()->commandText().startsWith("Select"));
     EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"TEREZA", "TESTE", "teodoro"}));
+    // the other columns keep their own indexes and walk their values
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(1); // Operação
+    ed->setFocus();
+    ed->selectAll();
+    QTest::keyClicks(ed, "x");
+    EXPECT_TRUE(f.dataSet()->commandText().startsWith("EXECUTE BLOCK")) << f.dataSet()->commandText().toStdString();
 }
 
 TEST_F(ConAcesso, ATextLongerThanTheColumnFindsNothing)
