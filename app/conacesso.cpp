@@ -38,11 +38,15 @@ struct Condicao {
     const char* coluna;
     const char* porValor; // (column, date)
     bool numero = false;  // walked in the number's order, matched as text
+    // Walked only over periods of more days: a record code has a few rows
+    // in the whole log, so over a short period most values walked have none
+    // there, and reading the period's rows costs less.
+    int diasMinimo = 0;
 };
 const Condicao kCondicoes[] = {
     {"OPCAO", "Opcao", "IX_LOG_OPCAO_DATA"},
     {"TABELA", "Tabela", "IX_LOG_TABELA_DATA"},
-    {"COD_CAD_TABELA", "Cod_Cad_tabela", "IX_LOG_COD_CAD_DATA"},
+    {"COD_CAD_TABELA", "Cod_Cad_tabela", "IX_LOG_COD_CAD_DATA", false, 62},
     {"TERMINAL", "Terminal", "IX_LOG_TERMINAL_DATA", true},
     {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA"},
 };
@@ -88,10 +92,12 @@ QString LiteralPesquisaLog(const QString& texto)
     return inicioLiteral(texto);
 }
 
-ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices)
+ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices,
+                                   int diasPeriodo)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || !c->porValor || !indices || linhasPeriodo < LimitePeriodoLog || LiteralPesquisaLog(texto).isEmpty())
+    if (!c || !c->porValor || !indices || linhasPeriodo < LimitePeriodoLog || LiteralPesquisaLog(texto).isEmpty()
+        || diasPeriodo < c->diasMinimo)
         return ModoPesquisaLog::Periodo;
     return ModoPesquisaLog::PorValor;
 }
@@ -120,6 +126,9 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         : QStringLiteral("UPPER(%1) STARTING WITH UPPER(P)").arg(valor);
     const QString menor = c->numero ? QStringLiteral("-2147483648") : QStringLiteral("''");
     const QString pula = c->numero ? QStringLiteral("0") : QStringLiteral("MINVALUE(CHAR_LENGTH(V), CHAR_LENGTH(U))");
+    // the next value: a number's bound seeks past every row of V in the
+    // (column, date) index, where "> :V" would read them
+    const QString seguinte = c->numero ? QStringLiteral(">= :V + 1") : QStringLiteral("> :V");
     // The distinct values are walked in the column's order through the
     // (column, date) index: the next value is the first one above V (values
     // that differ only by trailing blanks compare equal and come together),
@@ -171,12 +180,12 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         "        IF (C >= ULTIMA) THEN EXIT;\n"
         "      END\n"
         "    IF (B IS NULL OR B <= V) THEN\n"
-        "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 > :V PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+        "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 %6 PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
         "    ELSE\n"
         "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :B PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
         "  END\n"
         "END")
-                          .arg(campo, indice, casa, menor, pula);
+                          .arg(campo, indice, casa, menor, pula, seguinte);
     return s;
 }
 
@@ -356,7 +365,8 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     const QDate ini = DtaIni->date();
     const QDate fim = DtaFim->date();
     const ModoPesquisaLog modo
-        = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), indiceBloco_.value(coluna.toUpper(), false));
+        = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), indiceBloco_.value(coluna.toUpper(), false),
+                             int(ini.daysTo(fim)) + 1);
     spdsLOG->close();
     spdsLOG->clearParams();
     if (modo == ModoPesquisaLog::Periodo) {

@@ -33,7 +33,9 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
 //   however long the log and the period are (a column of few values with
 //   its index: the user's).
 enum class ModoPesquisaLog { Periodo, PorValor };
-ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices);
+// `diasPeriodo`: the period's length in days.
+ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices,
+                                   int diasPeriodo = 366);
 inline constexpr int LimitePeriodoLog = 4000;
 // The typed text up to its first wildcard.
 QString LiteralPesquisaLog(const QString& texto);

@@ -104,7 +104,7 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
 TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
 {
     using M = ModoPesquisaLog;
-    struct Caso { const char* coluna; const char* texto; int linhas; bool indices; M modo; };
+    struct Caso { const char* coluna; const char* texto; int linhas; bool indices; M modo; int dias = 366; };
     const Caso casos[] = {
         {"USUARIO", "te", 4000, true, M::PorValor},
         {"USUARIO", "te", 3999, true, M::Periodo}, // a small period is read and sorted
@@ -113,6 +113,11 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
         {"USUARIO", "_e", 4000, true, M::Periodo},
         {"USUARIO", "te", 4000, false, M::Periodo},  // a database without the index
         {"COD_CAD_TABELA", "1", 90000, true, M::PorValor}, // every searched column has its index
+        // a record code has few rows in the log: over two months or less
+        // its values mostly have none in the period, which is read instead
+        {"COD_CAD_TABELA", "1", 90000, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1", 90000, true, M::PorValor, 62},
+        {"OPCAO", "I", 90000, true, M::PorValor, 1},
         {"OPCAO", "I", 90000, true, M::PorValor},
         {"TABELA", "O", 90000, true, M::PorValor},
         {"TERMINAL", "1", 90000, true, M::PorValor},
@@ -120,7 +125,7 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
         {"HORA", "1", 4000, true, M::Periodo},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(EscolhaPesquisaLog(c.coluna, c.texto, c.linhas, c.indices), c.modo)
+        EXPECT_EQ(EscolhaPesquisaLog(c.coluna, c.texto, c.linhas, c.indices, c.dias), c.modo)
             << c.coluna << " " << c.texto << " " << c.linhas;
     EXPECT_EQ(IndicesPesquisaLog(), (QStringList{"IX_LOG_OPCAO_DATA", "IX_LOG_TABELA_DATA", "IX_LOG_COD_CAD_DATA",
                                                  "IX_LOG_TERMINAL_DATA", "IX_LOG_USUARIO_USUARIO_DATA"}));
