@@ -126,9 +126,13 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         : QStringLiteral("UPPER(%1) STARTING WITH UPPER(P)").arg(valor);
     const QString menor = c->numero ? QStringLiteral("-2147483648") : QStringLiteral("''");
     const QString pula = c->numero ? QStringLiteral("0") : QStringLiteral("MINVALUE(CHAR_LENGTH(V), CHAR_LENGTH(U))");
-    // the next value: a number's bound seeks past every row of V in the
-    // (column, date) index, where "> :V" would read them
-    const QString seguinte = c->numero ? QStringLiteral(">= :V + 1") : QStringLiteral("> :V");
+    // The next value.  "> :V" alone starts the (column, date) index at V's
+    // first row and reads every row of V to get past them; a bound after V
+    // seeks past them: V + 1 for a number, and for a text V followed by
+    // character 1, which every text above V passes (a text that continues V
+    // with a character below the space compares below V).
+    const QString seguinte = c->numero ? QStringLiteral(">= :V + 1")
+                                       : QStringLiteral("> :V AND %1 >= :V || ASCII_CHAR(1)").arg(campo);
     // The distinct values are walked in the column's order through the
     // (column, date) index: the next value is the first one above V (values
     // that differ only by trailing blanks compare equal and come together),
