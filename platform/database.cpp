@@ -1220,6 +1220,7 @@ struct Query::OpenCursor {
 
 namespace {
 std::atomic<qint64> rowsFetchedTotal{0};
+std::atomic<qint64> statementsPreparedTotal{0};
 }
 
 Query::~Query() = default;
@@ -1227,6 +1228,11 @@ Query::~Query() = default;
 qint64 Query::rowsFetched()
 {
     return rowsFetchedTotal.load();
+}
+
+qint64 Query::statementsPrepared()
+{
+    return statementsPreparedTotal.load();
 }
 
 void Query::run()
@@ -1299,6 +1305,7 @@ bool Query::start(OpenCursor& c, Transaction* tr)
         Sqlda& out = p->out;
         if (isc_dsql_prepare(st, trh, &p->stmt, 0, translated_.constData(), 3, out.da))
             throwStatus(st, sql_);
+        ++statementsPreparedTotal;
         if (out.da->sqld > out.da->sqln) {
             out.alloc(out.da->sqld);
             if (isc_dsql_describe(st, &p->stmt, 1, out.da))

@@ -254,6 +254,9 @@ public:
     // Rows read from the server by every query of this process so far
     // (tests and measuring tools).
     static qint64 rowsFetched();
+    // Statements prepared by every query of this process so far (a run of
+    // a text kept prepared by its connection prepares none).
+    static qint64 statementsPrepared();
 
     int rowsAffected() const { return rowsAffected_; }
     const QList<ColumnInfo>& columns() const { return columns_; }

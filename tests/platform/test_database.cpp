@@ -171,6 +171,54 @@ TEST_F(Db, TransactionRollsBackEverything)
     EXPECT_EQ(queryValue(conn, "SELECT COUNT(*) FROM TECNICO").toLongLong(), 0);
 }
 
+TEST_F(Db, AStatementIsPreparedOnceAndRunAgainWithItsNewParameters)
+{
+    const auto preparados = [] { return Query::statementsPrepared(); };
+    const QString insere = "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, :N)";
+    const QString le = "SELECT NOMTECNICO FROM TECNICO WHERE CODTECNICO = :C";
+    qint64 antes = preparados();
+    for (int i = 1; i <= 5; ++i)
+        execSql(conn, insere, {{"C", i}, {"N", QString("T%1").arg(i)}});
+    EXPECT_EQ(preparados() - antes, 1);
+    antes = preparados();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(queryValue(conn, le, {{"C", i}}).toString(), QString("T%1").arg(i));
+    EXPECT_EQ(preparados() - antes, 1);
+    // a failed run leaves it usable: the key repeated, then a new one
+    EXPECT_THROW(execSql(conn, insere, {{"C", 1}, {"N", "X"}}), DbError);
+    execSql(conn, insere, {{"C", 6}, {"N", "T6"}});
+    EXPECT_EQ(queryValue(conn, le, {{"C", 6}}).toString(), "T6");
+
+    // one text open as a cursor and run beside it: each its own statement
+    Transaction tr(conn, Transaction::ReadOnlySnapshot);
+    Query lista(conn, "SELECT CODTECNICO FROM TECNICO WHERE CODTECNICO >= :C ORDER BY CODTECNICO", &tr);
+    lista.bind("C", 2);
+    lista.openCursor();
+    EXPECT_EQ(lista.fetch(2), 2);
+    EXPECT_EQ(lista.row(0).at(0).toInt(), 2);
+    EXPECT_EQ(queryValue(conn, "SELECT CODTECNICO FROM TECNICO WHERE CODTECNICO >= :C ORDER BY CODTECNICO", {{"C", 5}})
+                  .toInt(),
+              5);
+    EXPECT_EQ(lista.fetch(10), 3); // 4, 5, 6: the open cursor went on
+    EXPECT_EQ(lista.row(2).at(0).toInt(), 6);
+    tr.commit();
+
+    // a change of structure frees what was kept (it holds the objects it
+    // names), and what was kept is prepared again after it
+    execSql(conn, "CREATE INDEX IX_TESTE_NOMTECNICO ON TECNICO (NOMTECNICO)");
+    execSql(conn, "DROP INDEX IX_TESTE_NOMTECNICO");
+    antes = preparados();
+    EXPECT_EQ(queryValue(conn, le, {{"C", 3}}).toString(), "T3");
+    EXPECT_EQ(preparados() - antes, 1);
+
+    // so does a new attachment
+    conn.close();
+    conn.open();
+    antes = preparados();
+    EXPECT_EQ(queryValue(conn, le, {{"C", 4}}).toString(), "T4");
+    EXPECT_EQ(preparados() - antes, 1);
+}
+
 TEST(DecimalValue, ComparesAcrossScalesWithoutOverflow)
 {
     EXPECT_TRUE((Decimal{150, 2} == Decimal{15, 1}));
