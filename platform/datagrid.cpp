@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
 {
@@ -182,7 +183,26 @@ void DataGrid::loadVisibleRows()
         top = 0;
     if (bottom < 0)
         bottom = std::min(d->recordCount() - 1, top + viewport()->height() / std::max(1, rowHeight(top)) + 1);
-    d->loadRows(top, bottom);
+    d->loadRows(top, bottom, LinhasPorPasso);
+    bool falta = false;
+    for (int r = top; r <= bottom && r < d->recordCount() && !falta; ++r)
+        falta = !d->rowLoaded(r);
+    if (falta) {
+        // the next step after the events waiting, toward whatever is in view
+        // by then
+        if (!lendo_) {
+            lendo_ = true;
+            ocupado_ = true;
+            viewport()->setCursor(Qt::BusyCursor);
+            QTimer::singleShot(0, this, [this]() {
+                lendo_ = false;
+                loadVisibleRows();
+            });
+        }
+    } else if (!lendo_ && ocupado_) {
+        ocupado_ = false;
+        viewport()->unsetCursor();
+    }
 }
 
 void DataGrid::resizeEvent(QResizeEvent* e)

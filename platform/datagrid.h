@@ -67,7 +67,12 @@ public:
     // Shows the last row of the whole list (the scroll bar dragged to its end).
     void scrollToListEnd();
     // Reads the rows in view that a list of known size has not read yet.
+    // Rows far from what was read (the scroll bar dragged deep into a long
+    // list) are read LinhasPorPasso at a time, the window answering between
+    // steps and the rows shown empty, under a busy cursor, until they come.
     void loadVisibleRows();
+    static constexpr int LinhasPorPasso = 2000;
+    bool readingRows() const { return lendo_; }
 
 signals:
     void titleClicked(const QString& field, int column);
@@ -83,4 +88,6 @@ private:
     void syncFromDataSet();
     DataSetModel* model_ = nullptr;
     bool syncing_ = false;
+    bool lendo_ = false;   // a step of loadVisibleRows() is waiting
+    bool ocupado_ = false; // the busy cursor is ours
 };

@@ -400,13 +400,14 @@ const DataSet::Row* DataSet::rowAt(int r) const
     return nullptr;
 }
 
-bool DataSet::loadRows(int first, int last)
+bool DataSet::loadRows(int first, int last, int limit)
 {
     if (state_ == Inactive)
         return false;
+    limit = std::max(limit, std::max(pageSize_, 1));
     if (!sizeKnown()) {
         const int before = int(rows_.size());
-        while (int(rows_.size()) <= last && canFetchMore() && fetchMore() > 0) {
+        while (int(rows_.size()) <= last && int(rows_.size()) - before < limit && canFetchMore() && fetchMore() > 0) {
         }
         return int(rows_.size()) > before;
     }
@@ -418,11 +419,14 @@ bool DataSet::loadRows(int first, int last)
         // nearer the end: read on backwards from the end (the estimate of
         // the rows between grows when they run out)
         bool any = false;
-        while (rev_ && sizeKnown() && first < gapEnd()) {
+        int read = 0;
+        while (rev_ && sizeKnown() && first < gapEnd() && read < limit) {
             const int lo = gapEnd();
             const qint64 total = total_;
-            if (fetchBackward(std::max(pageSize_, lo - first)) == 0)
+            const int got = fetchBackward(std::min(std::max(pageSize_, lo - first), limit - read));
+            if (got == 0)
                 break;
+            read += got;
             any = true;
             if (total_ == total && rev_)
                 emit rowsLoaded(gapEnd(), lo - gapEnd());
@@ -433,8 +437,8 @@ bool DataSet::loadRows(int first, int last)
     // from the start: one cursor, no row read twice
     const int from = int(rows_.size());
     const qint64 total = total_;
-    while (more_ && int(rows_.size()) <= last && fwd_) {
-        const int want = std::max(pageSize_, last + 1 - int(rows_.size()));
+    while (more_ && int(rows_.size()) <= last && fwd_ && int(rows_.size()) - from < limit) {
+        const int want = std::min(std::max(pageSize_, last + 1 - int(rows_.size())), limit - (int(rows_.size()) - from));
         if (fetchForward(want) == 0)
             break;
     }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QVariantMap>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,7 +125,9 @@ public:
     // Reads the rows first..last (0-based) that are not read yet, from the
     // start or from the end of the list, whichever is nearer; true when any
     // was read.
-    bool loadRows(int first, int last);
+    // At most `limit` rows are read by one call (a caller that reads far
+    // into the list calls again, letting the window answer in between).
+    bool loadRows(int first, int last, int limit = INT_MAX);
     bool rowLoaded(int row) const { return rowAt(row) != nullptr; }
 
     // Browsing by key: the select ("select * from T", no WHERE or ORDER BY)

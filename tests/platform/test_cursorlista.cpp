@@ -295,3 +295,56 @@ TEST_F(Lista, TheScrollBarDraggedToItsEndShowsTheLastRow)
     EXPECT_TRUE(ds.rowLoaded(meio));
     EXPECT_FALSE(grade.gridModel()->index(meio, 1).data().toString().isEmpty());
 }
+
+TEST_F(Lista, DraggedDeepIntoALongListTheRowsComeStepByStepWithTheWindowAnswering)
+{
+    // 20,000 more technicians, of which 10,000 are read from the start and
+    // the end is read: the list is then taken to have about 10,000 more rows
+    // between those ends, and their middle lies some 5,000 rows from either
+    execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 20250) DO BEGIN "
+                  "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'X' || :N); N = N + 1; END END");
+    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
+    ds.setReadOnly(true);
+    ds.setPageSize(50);
+    ds.open();
+    DataGrid grade;
+    grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
+    grade.resize(300, 200);
+    grade.show();
+    while (ds.recordCount() < 10000 && ds.canFetchMore())
+        ds.fetchMore();
+    QScrollBar* barra = grade.verticalScrollBar();
+    barra->setSliderDown(true);
+    barra->setSliderPosition(barra->maximum()); // the end, read at once
+    barra->setSliderDown(false);
+    ASSERT_TRUE(ds.sizeKnown());
+    const int meioDoVao = (10000 + ds.recordCount()) / 2;
+    ASSERT_GT(meioDoVao, 14000);
+    ASSERT_FALSE(ds.rowLoaded(meioDoVao));
+
+    QList<int> passos; // the rows each step read
+    QObject::connect(&ds, &DataSet::rowsLoaded, [&](int, int n) { passos << n; });
+    const qint64 antes = Query::rowsFetched();
+    barra->setSliderDown(true);
+    barra->setSliderPosition(meioDoVao);
+    barra->setSliderDown(false);
+    // one step read, the rest waits for the events to be served
+    EXPECT_LE(Query::rowsFetched() - antes, DataGrid::LinhasPorPasso);
+    const int meio = grade.rowAt(0);
+    ASSERT_GE(meio, 0);
+    EXPECT_FALSE(ds.rowLoaded(meio));
+    EXPECT_TRUE(grade.readingRows());
+    EXPECT_EQ(grade.viewport()->cursor().shape(), Qt::BusyCursor);
+    for (int i = 0; grade.readingRows() && i < 100; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(grade.readingRows());
+    // about 5,000 rows, 2,000 at a time
+    EXPECT_GE(passos.size(), 3) << passos.size();
+    for (int n : passos)
+        EXPECT_LE(n, DataGrid::LinhasPorPasso);
+    const int visivel = grade.rowAt(0);
+    ASSERT_GE(visivel, 0);
+    EXPECT_TRUE(ds.rowLoaded(visivel));
+    EXPECT_FALSE(grade.gridModel()->index(visivel, 1).data().toString().isEmpty());
+    EXPECT_NE(grade.viewport()->cursor().shape(), Qt::BusyCursor);
+}
