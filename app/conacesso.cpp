@@ -111,7 +111,6 @@ QStringList IndicesPesquisaLog()
     return out;
 }
 
-
 QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo)
 {
     const Condicao* c = condicao(coluna);

@@ -27,11 +27,11 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
 // How a search finds the period's rows that begin with the typed text:
 // - Periodo: reads the period's rows and sorts those that match (a period
 //   of fewer than LimitePeriodoLog rows, a text that begins with a wildcard,
-//   or a database without the indexes below);
+//   a database without the column's index below, or a record code searched
+//   over two months or less);
 // - PorValor: walks the column's values in order and reads the period's
 //   rows of each value that matches, so the first screen comes at once
-//   however long the log and the period are (a column of few values with
-//   its index: the user's).
+//   however long the log and the period are.
 enum class ModoPesquisaLog { Periodo, PorValor };
 // `diasPeriodo`: the period's length in days.
 ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices,
