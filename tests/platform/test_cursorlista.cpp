@@ -51,6 +51,23 @@ struct Lista : ::testing::Test {
             l << i;
         return l;
     }
+    // A read-only list of technicians in pages of 50, shown in a grid.
+    static void naGrade(DataSet& ds, DataGrid& grade)
+    {
+        ds.setReadOnly(true);
+        ds.setPageSize(50);
+        ds.open();
+        grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
+        grade.resize(300, 200);
+        grade.show();
+    }
+    // The scroll bar dragged to `posicao` and let go.
+    static void arrasta(QScrollBar* barra, int posicao)
+    {
+        barra->setSliderDown(true);
+        barra->setSliderPosition(posicao);
+        barra->setSliderDown(false);
+    }
     // Read-only snapshot transactions open on this database.
     int instantaneos()
     {
@@ -268,17 +285,10 @@ TEST_F(Lista, CtrlEndInTheGridShowsTheTrueLastRowAtOnce)
 TEST_F(Lista, TheScrollBarDraggedToItsEndShowsTheLastRow)
 {
     DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by NOMTECNICO");
-    ds.setReadOnly(true);
-    ds.setPageSize(50);
-    ds.open();
     DataGrid grade;
-    grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
-    grade.resize(300, 200);
-    grade.show();
+    naGrade(ds, grade);
     QScrollBar* barra = grade.verticalScrollBar();
-    barra->setSliderDown(true);
-    barra->setSliderPosition(barra->maximum());
-    barra->setSliderDown(false);
+    arrasta(barra, barra->maximum());
     EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
     EXPECT_EQ(barra->value(), barra->maximum());
     // the rows in view at the end are all read
@@ -287,9 +297,7 @@ TEST_F(Lista, TheScrollBarDraggedToItsEndShowsTheLastRow)
         EXPECT_TRUE(ds.rowLoaded(r)) << r;
     EXPECT_EQ(grade.gridModel()->index(fim, 1).data().toString(), "T250");
     // dragged to the middle, the rows there are read when it is let go
-    barra->setSliderDown(true);
-    barra->setSliderPosition(barra->maximum() / 2);
-    barra->setSliderDown(false);
+    arrasta(barra, barra->maximum() / 2);
     const int meio = grade.rowAt(0);
     ASSERT_GE(meio, 0);
     EXPECT_TRUE(ds.rowLoaded(meio));
@@ -304,19 +312,12 @@ TEST_F(Lista, DraggedDeepIntoALongListTheRowsComeStepByStepWithTheWindowAnswerin
     execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 20250) DO BEGIN "
                   "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'X' || :N); N = N + 1; END END");
     DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
-    ds.setReadOnly(true);
-    ds.setPageSize(50);
-    ds.open();
     DataGrid grade;
-    grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
-    grade.resize(300, 200);
-    grade.show();
+    naGrade(ds, grade);
     while (ds.recordCount() < 10000 && ds.canFetchMore())
         ds.fetchMore();
     QScrollBar* barra = grade.verticalScrollBar();
-    barra->setSliderDown(true);
-    barra->setSliderPosition(barra->maximum()); // the end, read at once
-    barra->setSliderDown(false);
+    arrasta(barra, barra->maximum()); // the end, read at once
     ASSERT_TRUE(ds.sizeKnown());
     const int meioDoVao = (10000 + ds.recordCount()) / 2;
     ASSERT_GT(meioDoVao, 14000);
@@ -325,9 +326,7 @@ TEST_F(Lista, DraggedDeepIntoALongListTheRowsComeStepByStepWithTheWindowAnswerin
     QList<int> passos; // the rows each step read
     QObject::connect(&ds, &DataSet::rowsLoaded, [&](int, int n) { passos << n; });
     const qint64 antes = Query::rowsFetched();
-    barra->setSliderDown(true);
-    barra->setSliderPosition(meioDoVao);
-    barra->setSliderDown(false);
+    arrasta(barra, meioDoVao);
     // one step read, the rest waits for the events to be served
     EXPECT_LE(Query::rowsFetched() - antes, DataGrid::LinhasPorPasso);
     const int meio = grade.rowAt(0);
