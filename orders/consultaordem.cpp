@@ -137,7 +137,7 @@ bool ConsultaOrdem::mesmaTabela(int escolha) const
     return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_).cliente == b.cliente;
 }
 
-ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto, int limite) const
+ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
     // the rows of the typed beginning, read in the order of the searched
@@ -147,7 +147,7 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto, int limite) c
                                                   "PLAN JOIN (CLIENTE ORDER %2, ORDEM INDEX (IX_ORDEM_CLIENTE))")
                                  : QStringLiteral("from ORDEM Where %1 PLAN (ORDEM ORDER %2)");
     return {QStringLiteral("Select count(*) from (Select FIRST %1 ORDEM.ORDEM %2 order by UPPER(%3))")
-                .arg(limite)
+                .arg(RegraLeitura::LimiteSonda)
                 .arg(de.arg(busca.condition, b.indice), b.expressao),
             {{QStringLiteral("PCON"), busca.value}}};
 }
@@ -172,7 +172,7 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
 {
     return sondaLeitura(
         conn, mesmaColuna(escolha), temInicio(texto), mesmaTabela(escolha),
-        [&](int limite) { return sonda(escolha, texto, limite); }, [&] { return sondaInicio(escolha, texto); });
+        [&] { return sonda(escolha, texto); }, [&] { return sondaInicio(escolha, texto); });
 }
 
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const

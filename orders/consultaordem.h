@@ -42,7 +42,7 @@ public:
     // index up to RegraLeitura::LimiteSonda, and the matches among the first
     // RegraLeitura::LimiteInicio orders of the sort order
     // (LimiteInicioOutraTabela when the order is of the other table).
-    ComandoSql sonda(int escolha, const QString& texto, int limite = RegraLeitura::LimiteSonda) const;
+    ComandoSql sonda(int escolha, const QString& texto) const;
     ComandoSql sondaInicio(int escolha, const QString& texto) const;
     // The sort order is the searched column's own; the sort order's index
     // is of the searched table.

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-LeituraBusca RegraLeitura::escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio,
-                                   int esparsos)
+LeituraBusca RegraLeitura::escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio)
 {
     if (!buscavel)
         return LeituraBusca::Servidor;
@@ -15,34 +14,27 @@ LeituraBusca RegraLeitura::escolhe(bool mesmaColuna, bool buscavel, bool mesmaTa
         return LeituraBusca::Ordena;
     if (noInicio >= (mesmaTabela ? MinimoInicio : MinimoOutraTabela))
         return LeituraBusca::Percorre;
-    if (esparsos >= 0 && esparsos < LimiteEsparsos)
-        return LeituraBusca::Ordena;
     return mesmaTabela ? LeituraBusca::Filtra : LeituraBusca::Ordena;
 }
 
 LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, bool mesmaTabela,
-                          const std::function<ComandoSql(int)>& achados, const std::function<ComandoSql()>& inicio)
+                          const std::function<ComandoSql()>& achados, const std::function<ComandoSql()>& inicio)
 {
     int n = -1;
     int primeiros = -1;
-    int esparsos = -1;
     if (RegraLeitura::precisaAchados(mesmaColuna, buscavel)) {
         try {
-            const ComandoSql c = achados(RegraLeitura::LimiteSonda);
+            const ComandoSql c = achados();
             n = int(queryValue(conn, c.sql, c.params).toLongLong());
             if (RegraLeitura::precisaInicio(n)) {
                 const ComandoSql d = inicio();
                 primeiros = int(queryValue(conn, d.sql, d.params).toLongLong());
-                if (RegraLeitura::precisaEsparsos(mesmaTabela, primeiros)) {
-                    const ComandoSql e = achados(RegraLeitura::LimiteEsparsos);
-                    esparsos = int(queryValue(conn, e.sql, e.params).toLongLong());
-                }
             }
         } catch (const DbError&) {
             return LeituraBusca::Servidor; // the server chooses the plan itself
         }
     }
-    return RegraLeitura::escolhe(mesmaColuna, buscavel, mesmaTabela, n, primeiros, esparsos);
+    return RegraLeitura::escolhe(mesmaColuna, buscavel, mesmaTabela, n, primeiros);
 }
 
 QString inicioLiteral(const QString& texto)

@@ -16,11 +16,7 @@
 //             full;
 //   Filtra    many matches spread thin: the order's index is read, only the
 //             rows the searched index found (when both are of one table;
-//             otherwise the matches are found and sorted, as Ordena).  With
-//             none among the first rows, the matches are counted on up to
-//             LimiteEsparsos: fewer are found and sorted (Ordena), as the
-//             walk of the order would read many rows of the order's index
-//             for each one;
+//             otherwise the matches are found and sorted, as Ordena);
 //   Servidor  a text that begins with a wildcard seeks nothing: the server
 //             chooses.
 //
@@ -53,22 +49,16 @@ struct RegraLeitura {
     // in a hundred.
     static constexpr int LimiteInicioOutraTabela = 300;
     static constexpr int MinimoOutraTabela = 3;
-    // Matches counted on when none lies among the first rows: a few hundred
-    // are read and sorted in less time than a walk of the order finds a
-    // screen of them (about 10 ms at a million orders for 500 matches).
-    static constexpr int LimiteEsparsos = 1000;
 
     // The way to read, from what the search is and the counts (-1: not
     // counted).  `mesmaColuna`: the order is the searched column's own;
     // `buscavel`: the typed text has a beginning to seek; `mesmaTabela`: the
     // order's index and the searched index are of one table.
-    static LeituraBusca escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio,
-                                int esparsos = -1);
+    static LeituraBusca escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio);
     // The counts each way needs: the matches when neither of the first two
     // ways applies, the first rows only when the matches reach LimiteSonda.
     static bool precisaAchados(bool mesmaColuna, bool buscavel) { return buscavel && !mesmaColuna; }
     static bool precisaInicio(int achados) { return achados >= LimiteSonda; }
-    static bool precisaEsparsos(bool mesmaTabela, int noInicio) { return mesmaTabela && noInicio == 0; }
 };
 
 // A statement and its parameters.
@@ -86,7 +76,6 @@ bool temInicio(const QString& texto);
 QString inicioLiteral(const QString& texto);
 
 // Runs the counting statements as the rule needs them and chooses; a count
-// that fails leaves the plan to the server (Servidor).  `achados` builds
-// the count of the matches up to the limit it is given.
+// that fails leaves the plan to the server (Servidor).
 LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, bool mesmaTabela,
-                          const std::function<ComandoSql(int)>& achados, const std::function<ComandoSql()>& inicio);
+                          const std::function<ComandoSql()>& achados, const std::function<ComandoSql()>& inicio);

@@ -86,7 +86,7 @@ QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
     return sql + QStringLiteral(" order by ") + o;
 }
 
-ComandoSql SondaPesquisaCliente(int tipo, const QString& texto, int limite)
+ComandoSql SondaPesquisaCliente(int tipo, const QString& texto)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
@@ -96,7 +96,7 @@ ComandoSql SondaPesquisaCliente(int tipo, const QString& texto, int limite)
     const PrefixSearch p = prefixSearch(QStringLiteral("CLIENTE.") + coluna, QStringLiteral("PCON"), inicioLiteral(texto));
     return {QStringLiteral("Select count(*) from (Select FIRST %1 CLIENTE from CLIENTE where %2 PLAN (CLIENTE ORDER %3) "
                            "order by UPPER(%4))")
-                .arg(limite)
+                .arg(RegraLeitura::LimiteSonda)
                 .arg(p.condition, indice, coluna),
             {{QStringLiteral("PCON"), p.value}}};
 }
@@ -122,7 +122,7 @@ LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& o
     if (!colunaBuscada(tipo, coluna, indice))
         return LeituraBusca::Servidor;
     return sondaLeitura(
-        conn, mesmaColuna(tipo, ordem), temInicio(texto), true, [&](int limite) { return SondaPesquisaCliente(tipo, texto, limite); },
+        conn, mesmaColuna(tipo, ordem), temInicio(texto), true, [&] { return SondaPesquisaCliente(tipo, texto); },
         [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto); });
 }
 

@@ -29,7 +29,7 @@ QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
                            LeituraBusca leitura = LeituraBusca::Servidor);
 // The counting statements of the rule for the client search, and the way it
 // chooses with them on `conn`.
-ComandoSql SondaPesquisaCliente(int tipo, const QString& texto, int limite = RegraLeitura::LimiteSonda);
+ComandoSql SondaPesquisaCliente(int tipo, const QString& texto);
 ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto);
 LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto);
 // All clients ordered by `ordem` (a grid column; else CLIENTE), plus

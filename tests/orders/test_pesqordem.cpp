@@ -384,11 +384,6 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
 TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
 {
     using L = LeituraBusca;
-    // 1000 more of ZULMIRA's orders, 4000 to 4999, models ZX-n: 1600 ZX in
-    // all, 600 of them ZX-3...
-    sql("EXECUTE BLOCK AS DECLARE N INT = 4000; BEGIN WHILE (N < 5000) DO BEGIN "
-        "INSERT INTO ORDEM (ORDEM, CLIENTE, MODELO, SSN, CODADCIONAL, CONCLUIDO, PROBLEMA) "
-        "VALUES (:N, 900, 'ZX-' || :N, 'Z' || :N, 'Z' || :N, 'SIM', 'X'); N = N + 1; END END");
     // the way with the client's name read from the client table, and from
     // its copy on the order
     const struct {
@@ -398,29 +393,25 @@ TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
         L esperada;
         L nomeNaOrdem;
     } casos[] = {
-        {"", 3, "LG", L::Ordena, L::Ordena},           // one order
+        {"", 3, "LG", L::Ordena, L::Ordena},         // one order
         {"ORDEM", 3, "PRO", L::Percorre, L::Percorre}, // 196 of the first 200 by number
-        // 1600, none among the first 200: counted on to 1000, walked
-        {"ORDEM", 3, "ZX", L::Filtra, L::Filtra},
-        // 600, none among the first 200: fewer than 1000, sought and sorted
-        {"ORDEM", 3, "ZX-3", L::Ordena, L::Ordena},
+        {"ORDEM", 3, "ZX", L::Filtra, L::Filtra},    // 600, none among the first 200
         // no ORDEM index gives the client's name order; the copy's does,
         // and its first 200 (ANTONIO's and MARIA's) hold no ZX
         {"NOMECLI", 3, "ZX", L::Ordena, L::Filtra},
         {"MODELO", 3, "ZX", L::Navega, L::Navega},
-        {"MODELO", 3, "Z%X", L::Navega, L::Navega}, // "Z" sought, in its own order
-        // ZULMIRA's 1600 orders after MARIA's 1203 by client code
-        {"", 1, "ZUL", L::Filtra, L::Filtra},
+        {"MODELO", 3, "Z%X", L::Navega, L::Navega},  // "Z" sought, in its own order
+        {"", 1, "ZUL", L::Filtra, L::Filtra},        // ZULMIRA's orders after MARIA's 1203 by client code
         // the 300 first by number hold no ZULMIRA; neither do the 200 first
         {"ORDEM", 1, "ZUL", L::Ordena, L::Filtra},
         {"ORDEM", 1, "MAR", L::Percorre, L::Percorre},
-        {"ORDEM", 0, "3", L::Filtra, L::Filtra},  // 31 and 3000 to 3599: one among the first 200
-        {"ORDEM", 0, "12", L::Ordena, L::Ordena}, // 12, 120, 1200 to 1299
+        {"ORDEM", 0, "3", L::Filtra, L::Filtra},     // 31 and 3000 to 3599
+        {"ORDEM", 0, "12", L::Ordena, L::Ordena},    // 12, 120, 1200 to 1299
         {"NOMECLI", 1, "ZUL", L::Navega, L::Navega},
-        // counted over its beginning: "ZX" (1600) and "ZX-3" (600)
+        // one match, counted over its beginning "ZX" (600): none of them
+        // among the first 200 by number
         {"ORDEM", 3, "ZX%3599", L::Filtra, L::Filtra},
-        {"ORDEM", 3, "ZX-3%9", L::Ordena, L::Ordena},
-        {"", 3, "%X", L::Servidor, L::Servidor}, // nothing to seek
+        {"", 3, "%X", L::Servidor, L::Servidor},     // nothing to seek
     };
     for (const bool nomeNaOrdem : {false, true}) {
         for (const auto& c : casos) {
@@ -448,20 +439,9 @@ TEST_F(MuitasOrdens, TheFormReadsEachSearchTheWayTheRuleChooses)
     EXPECT_EQ(ordens(p).mid(0, 3), (QStringList{"3100", "3101", "3102"}));
     grade->clickTitle(0); // Ordem
     digita(p, 3, "zx");
-    // 600 models ZX, none among the first 200 orders by number: fewer than
-    // 1000, sought and sorted
-    EXPECT_TRUE(p.dados()->commandText().contains(
-        "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_MODELO_UP), CLIENTE INDEX (PK_CLIENTE))) order by Ordem.Ordem"))
-        << p.dados()->commandText().toStdString();
+    // 600 models ZX, none among the first 1000 orders by number
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_MODELO_UP), "));
     EXPECT_EQ(ordens(p).first(), "3000");
-    // the order number typed: 31 and 3000 to 3599, one among the first 200,
-    // the number's index read keeping the matches
-    QLineEdit* ed = p.findChild<QLineEdit*>("EdPesquisa");
-    ed->selectAll();
-    digita(p, 0, "3");
-    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_ORDEM_UP), "))
-        << p.dados()->commandText().toStdString();
-    EXPECT_EQ(ordens(p).mid(0, 2), (QStringList{"31", "3000"}));
 }
 
 TEST_F(MuitasOrdens, AnOrderCarriesItsClientsNameThroughRenamesAndChanges)

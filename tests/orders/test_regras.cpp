@@ -70,7 +70,6 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         bool mesmaColuna, buscavel, mesmaTabela;
         int achados, noInicio;
         L esperada;
-        int esparsos = -1;
     } casos[] = {
         {false, false, true, -1, -1, L::Servidor}, // "%ZU": nothing to seek
         {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
@@ -82,17 +81,10 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         {false, true, false, muitos, 300, L::Percorre},
         {false, true, false, muitos, 2, L::Ordena}, // no index of one table to filter the walk
         {false, true, true, muitos, -1, L::Filtra},
-        // none among the first rows: up to 1000 more counted; fewer are sorted
-        {false, true, true, muitos, 0, L::Ordena, 999},
-        {false, true, true, muitos, 0, L::Filtra, 1000},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(RegraLeitura::escolhe(c.mesmaColuna, c.buscavel, c.mesmaTabela, c.achados, c.noInicio, c.esparsos),
-                  c.esperada)
-            << c.achados << " " << c.noInicio << " " << c.esparsos;
-    EXPECT_TRUE(RegraLeitura::precisaEsparsos(true, 0));
-    EXPECT_FALSE(RegraLeitura::precisaEsparsos(true, 1));
-    EXPECT_FALSE(RegraLeitura::precisaEsparsos(false, 0)); // no index filters a walk of the other table
+        EXPECT_EQ(RegraLeitura::escolhe(c.mesmaColuna, c.buscavel, c.mesmaTabela, c.achados, c.noInicio), c.esperada)
+            << c.achados << " " << c.noInicio;
 
     ConsultaOrdem q(1);
     // the counts of the default order (the client code)
