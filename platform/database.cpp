@@ -1235,14 +1235,19 @@ qint64 Query::statementsPrepared()
     return statementsPreparedTotal.load();
 }
 
-void Query::run()
+void Query::clearResults()
 {
-    if (!conn_.isOpen())
-        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
     cursor_.reset();
     rows_.clear();
     columns_.clear();
     rowsAffected_ = 0;
+}
+
+void Query::run()
+{
+    if (!conn_.isOpen())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    clearResults();
 
     std::unique_ptr<Transaction> own;
     Transaction* tr = tr_;
@@ -1420,10 +1425,7 @@ void Query::openCursor()
         throw DbError(QStringLiteral("Um cursor precisa de uma transação"));
     if (!conn_.isOpen())
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta"));
-    cursor_.reset();
-    rows_.clear();
-    columns_.clear();
-    rowsAffected_ = 0;
+    clearResults();
     try {
         auto c = std::make_unique<OpenCursor>();
         if (!start(*c, tr_))

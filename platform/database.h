@@ -278,6 +278,7 @@ public:
 
 private:
     struct OpenCursor;
+    void clearResults(); // the rows, columns and cursor of the last run
     void run();
     bool start(OpenCursor& c, Transaction* tr); // true for a select
     int fetchFrom(OpenCursor& c, int n);         // n < 0: every row

@@ -106,6 +106,24 @@ void ctrlEnd(const QString& nome, DataSet* ds, DataGrid* grade)
     out().flush();
 }
 
+// The whole list as opened (Ctrl+End, and pages at each depth), then Ctrl+End
+// in each sort order of the titles.
+void medeLista(const QString& nome, const QString& plural, DataSet* ds, DataGrid* grade, const QList<int>& profundidades)
+{
+    inicioColeta();
+    ctrlEnd(QStringLiteral("%1 (every %2)").arg(plural, nome), ds, grade);
+    mostraPlanos();
+    paginas(QStringLiteral("%1 (every %2)").arg(plural, nome), ds, grade, profundidades);
+    for (int coluna = 1; coluna < grade->gridModel()->columnCount(); ++coluna) {
+        grade->clickTitle(coluna);
+        processa();
+        inicioColeta();
+        ctrlEnd(QStringLiteral("%1 by %2").arg(plural, grade->fieldAt(coluna)), ds, grade);
+        mostraPlanos();
+    }
+    ds->close();
+}
+
 } // namespace
 
 void medeListas()
@@ -114,38 +132,13 @@ void medeListas()
     {
         TFrmPesqOrdem f;
         mostra(&f);
-        auto* ds = f.findChild<DataSet*>(QStringLiteral("CdsOrdem"));
-        auto* grade = f.findChild<DataGrid*>(QStringLiteral("DgOrdem"));
-        inicioColeta();
-        ctrlEnd(QStringLiteral("orders (every order)"), ds, grade);
-        mostraPlanos();
-        paginas(QStringLiteral("orders (every order)"), ds, grade, {10001, 100001, 500001});
-        // every order in each sort order of the titles
-        for (int coluna = 1; coluna < grade->gridModel()->columnCount(); ++coluna) {
-            grade->clickTitle(coluna);
-            processa();
-            inicioColeta();
-            ctrlEnd(QStringLiteral("orders by %1").arg(grade->fieldAt(coluna)), ds, grade);
-            mostraPlanos();
-        }
-        ds->close();
+        medeLista(QStringLiteral("order"), QStringLiteral("orders"), f.findChild<DataSet*>(QStringLiteral("CdsOrdem")),
+                  f.findChild<DataGrid*>(QStringLiteral("DgOrdem")), {10001, 100001, 500001});
     }
     {
         TFrmPesquisa f(nullptr);
         mostra(&f);
-        auto* ds = f.findChild<DataSet*>(QStringLiteral("CdsPesqCli"));
-        auto* grade = f.findChild<DataGrid*>(QStringLiteral("DgPesCli"));
-        inicioColeta();
-        ctrlEnd(QStringLiteral("clients (every client)"), ds, grade);
-        mostraPlanos();
-        paginas(QStringLiteral("clients (every client)"), ds, grade, {10001, 100001});
-        for (int coluna = 1; coluna < grade->gridModel()->columnCount(); ++coluna) {
-            grade->clickTitle(coluna);
-            processa();
-            inicioColeta();
-            ctrlEnd(QStringLiteral("clients by %1").arg(grade->fieldAt(coluna)), ds, grade);
-            mostraPlanos();
-        }
-        ds->close();
+        medeLista(QStringLiteral("client"), QStringLiteral("clients"), f.findChild<DataSet*>(QStringLiteral("CdsPesqCli")),
+                  f.findChild<DataGrid*>(QStringLiteral("DgPesCli")), {10001, 100001});
     }
 }
