@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "escalachave.h"
 #include "formatos.h"
 #include "ordemsql.h"
 
@@ -223,6 +224,7 @@ void DataSet::release()
 {
     // nothing more can be read once the cursors are gone
     more_ = false;
+    dropMid();
     rev_.reset();
     fwd_.reset();
     if (snap_) {
@@ -268,15 +270,36 @@ int DataSet::fetchForward(int n)
         return 0;
     }
     const int got = fwd_->fetch(n);
+    std::vector<QVariantList> read = takeRows(*fwd_);
+    if (!mid_.empty() && !read.empty()) {
+        // reaching the stretch read far from the ends: its place becomes
+        // exact (the rows between are read again from here); short of it,
+        // the rows between were more than estimated
+        hashHead();
+        const int h0 = int(rows_.size());
+        bool reached = false;
+        for (size_t k = 0; k < read.size() && !reached; ++k) {
+            const auto it = midHashes_.constFind(rowHash(read[k]));
+            if (it != midHashes_.constEnd()) {
+                midMet(h0 + int(k), midAt_ + int(*it - midFirst_), true);
+                reached = true;
+            }
+        }
+        if (!reached && h0 + int(read.size()) > midAt_) {
+            const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(Row{read.back(), {}, Unmodified}, mid_.front()));
+            shiftRows(midAt_, h0 + int(read.size()) - midAt_ + guess);
+        }
+    }
+    const bool hashing = !tail_.empty() || !mid_.empty();
     bool met = false;
-    for (QVariantList& r : takeRows(*fwd_)) {
+    for (QVariantList& r : read) {
         Row row;
         row.values = std::move(r);
         row.original = row.values;
-        if (!tail_.empty()) {
+        if (hashing) {
             const quint64 h = rowHash(row.values);
             met = met || tailHashes_.contains(h);
-            headHashes_.insert(h);
+            headHashes_.insert(h, int(rows_.size()));
         }
         rows_.push_back(std::move(row));
     }
@@ -296,7 +319,7 @@ int DataSet::fetchForward(int n)
             if (total_ != old)
                 emit rowsShifted(int(old), int(total_ - old));
         }
-    } else if (!tail_.empty() && qint64(rows_.size() + tail_.size()) >= total_) {
+    } else if (mid_.empty() && !tail_.empty() && qint64(rows_.size() + tail_.size()) >= total_) {
         setEstimate(qint64(rows_.size() + tail_.size()) + gapEstimate());
     }
     return got;
@@ -307,46 +330,121 @@ int DataSet::fetchBackward(int n)
     if (!rev_ || !rev_->cursorOpen() || total_ < 0)
         return 0;
     const int got = rev_->fetch(n);
-    if (headHashes_.isEmpty() && !rows_.empty())
-        for (const Row& r : rows_)
-            headHashes_.insert(rowHash(r.values));
+    hashHead();
     bool met = !rev_->cursorOpen(); // the whole list read backwards
-    for (QVariantList& r : takeRows(*rev_)) {
+    std::vector<QVariantList> read = takeRows(*rev_);
+    if (!mid_.empty() && !read.empty()) {
+        // reaching the stretch read far from the ends (see fetchForward())
+        const int t0 = int(tail_.size());
+        bool reached = false;
+        for (size_t k = 0; k < read.size() && !reached; ++k) {
+            const auto it = midHashes_.constFind(rowHash(read[k]));
+            if (it != midHashes_.constEnd()) {
+                midMet(int(total_) - 1 - (t0 + int(k)), midAt_ + int(*it - midFirst_), false);
+                reached = true;
+            }
+        }
+        const int e = midAt_ + int(mid_.size());
+        if (!reached && gapEnd() - int(read.size()) < e) {
+            const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(mid_.back(), Row{read.back(), {}, Unmodified}));
+            setEstimate(total_ + (e - (gapEnd() - int(read.size()))) + guess);
+        }
+    }
+    for (QVariantList& r : read) {
         Row row;
         row.values = std::move(r);
         row.original = row.values;
         const quint64 h = rowHash(row.values);
         met = met || headHashes_.contains(h);
-        tailHashes_.insert(h);
+        tailHashes_.insert(h, int(tail_.size()));
         tail_.push_back(std::move(row));
     }
     if (met) {
         endsMet();
         return got;
     }
-    if (qint64(rows_.size() + tail_.size()) >= total_)
+    if (mid_.empty() && qint64(rows_.size() + tail_.size()) >= total_)
         setEstimate(qint64(rows_.size() + tail_.size()) + gapEstimate());
     return got;
 }
 
+void DataSet::hashHead()
+{
+    if (headHashes_.isEmpty())
+        for (size_t i = 0; i < rows_.size(); ++i)
+            headHashes_.insert(rowHash(rows_[i].values), int(i));
+}
+
+int DataSet::keyedGap(const Row& low, const Row& high) const
+{
+    // the rows a stretch of values holds, at the rate of the rows read at
+    // both ends of the list; -1 when the values do not tell
+    const auto& escala = scale_;
+    if (seekCol_ < 0 || rows_.empty() || tail_.empty())
+        return -1;
+    const QVariant a = keyOf(low);
+    const QVariant b = keyOf(high);
+    if (!escala || a.isNull() || b.isNull() || !a.isValid() || !b.isValid())
+        return -1;
+    double passos = 0;
+    double extensao = 0;
+    const auto mede = [&](const Row& de, const Row& ate, size_t linhas) {
+        const QVariant x = keyOf(de);
+        const QVariant y = keyOf(ate);
+        if (linhas < 2 || !x.isValid() || x.isNull() || !y.isValid() || y.isNull())
+            return;
+        passos += double(linhas - 1);
+        extensao += std::fabs(escala->posicao(y) - escala->posicao(x));
+    };
+    mede(rows_.front(), rows_.back(), rows_.size());
+    mede(tail_.back(), tail_.front(), tail_.size());
+    if (passos <= 0 || extensao <= 0)
+        return -1;
+    const double entre = std::fabs(escala->posicao(b) - escala->posicao(a)) * passos / extensao - 1;
+    return int(std::clamp(std::round(entre), 0.0, 20000000.0));
+}
+
 int DataSet::gapEstimate() const
 {
-    // nothing tells how many rows lie between the two ends until they meet:
-    // at least two pages more, and more the further the list was read
-    return std::max<int>(2 * std::max(pageSize_, 1), int(std::min<size_t>(rows_.size() + tail_.size(), 1 << 20)));
+    // nothing tells how many rows lie between the two ends until they meet
+    // but the values of the first sort column: as many as the rows read
+    // hold over as wide a stretch of values; without them, more the further
+    // the list was read; at least two pages more
+    const int least = 2 * std::max(pageSize_, 1);
+    if (!rows_.empty() && !tail_.empty()) {
+        const int k = keyedGap(rows_.back(), tail_.back());
+        if (k >= 0)
+            return std::max(least, k);
+    }
+    return std::max<int>(least, int(std::min<size_t>(rows_.size() + tail_.size(), 1 << 20)));
 }
 
 void DataSet::setEstimate(qint64 total)
 {
     // the rows read from the end keep their places counted from the end:
     // rows come into (or leave) the list just before them
-    const int at = gapEnd();
-    if (total_ >= 0 && cur_ >= at)
-        cur_ = int(total - (total_ - cur_));
-    const qint64 old = total_;
-    total_ = total;
-    if (total != old)
-        emit rowsShifted(at, int(total - old));
+    shiftRows(gapEnd(), int(total - total_));
+}
+
+void DataSet::shiftRows(int at, int delta)
+{
+    // `delta` rows come in at `at` (or the rows at - |delta| .. at - 1 go):
+    // the rows read after them move
+    if (delta == 0)
+        return;
+    const auto move = [at, delta](int& place) {
+        if (place >= at)
+            place += delta;
+        else if (delta < 0 && place >= at + delta)
+            place = at + delta;
+    };
+    move(cur_);
+    if (track_ >= 0)
+        move(track_);
+    if (!mid_.empty() && midAt_ >= at)
+        midAt_ += delta;
+    total_ += delta;
+    emit rowsShifted(at, delta);
 }
 
 void DataSet::endsMet()
@@ -355,6 +453,7 @@ void DataSet::endsMet()
     // start's cursor alone reads on to the end, which is near (rows that
     // sort alike may come in another order from the end), and the list's
     // size is exact
+    dropMid();
     const qint64 old = total_;
     const int at = gapEnd();
     const qint64 fromEnd = cur_ >= at ? total_ - cur_ : 0;
@@ -395,9 +494,197 @@ const DataSet::Row* DataSet::rowAt(int r) const
         return nullptr;
     if (r < int(rows_.size()))
         return &rows_[size_t(r)];
+    if (r >= midAt_ && r - midAt_ < int(mid_.size()))
+        return &mid_[size_t(r - midAt_)];
     if (total_ >= 0 && r < total_ && r >= gapEnd())
         return &tail_[size_t(total_ - 1 - r)];
     return nullptr;
+}
+
+// ---------------------------------------------------------------- a stretch far from both ends
+
+QVariant DataSet::keyOf(const Row& r) const
+{
+    return seekCol_ >= 0 && seekCol_ < r.values.size() ? r.values.at(seekCol_) : QVariant();
+}
+
+bool DataSet::seekable()
+{
+    if (seekCol_ != -2)
+        return seekCol_ >= 0;
+    seekCol_ = -1;
+    const BoundedSelect b = boundedOrderSql(sql_, QStringLiteral("OS_CHAVE"),
+                                            [this](const QString& ix) { return twinIndex(ix); });
+    if (b.forward.isEmpty())
+        return false;
+    // the column the select gives for it: the same column of the same
+    // table (or of the only table that has one of that name)
+    const QString nome = b.column.section(QLatin1Char('.'), -1).toUpper();
+    const QString tabela = b.column.contains(QLatin1Char('.')) ? b.column.section(QLatin1Char('.'), 0, 0).toUpper() : QString();
+    for (int pass = 0; pass < 2 && seekCol_ < 0; ++pass) {
+        int found = -1;
+        int count = 0;
+        for (int i = 0; i < columns_.size(); ++i) {
+            const ColumnInfo& c = columns_[i];
+            if (c.baseName.compare(nome, Qt::CaseInsensitive) != 0)
+                continue;
+            if (pass == 0 && !tabela.isEmpty() && c.table.compare(tabela, Qt::CaseInsensitive) != 0)
+                continue;
+            found = i;
+            ++count;
+        }
+        if (count == 1)
+            seekCol_ = found;
+    }
+    if (seekCol_ >= 0) {
+        seekFwdSql_ = b.forward;
+        seekRevSql_ = b.backward;
+    }
+    return seekCol_ >= 0;
+}
+
+bool DataSet::seekTo(int first, int last)
+{
+    if (!reversible() || !snap_ || !fwd_ || !more_ || rows_.empty() || tail_.empty() || !seekable())
+        return false;
+    const auto& escala = scale_;
+    const QVariant a = keyOf(rows_.back());
+    const QVariant b = keyOf(tail_.back());
+    if (!escala || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+        return false;
+    // the value at `first`, between the last row read from the start and
+    // the first read from the end
+    const int lo = int(rows_.size()) - 1;
+    const int hi = gapEnd();
+    const double f = double(first - lo) / double(hi - lo);
+    const double pa = escala->posicao(a);
+    const QVariant k = escala->valor(pa + f * (escala->posicao(b) - pa), columns_[seekCol_].size);
+    if (!k.isValid())
+        return false;
+    dropMid();
+    const qint64 total = total_;
+    try {
+        midKey_ = k;
+        midAt_ = first;
+        midFirst_ = 0;
+        midFwd_ = std::make_unique<Query>(conn_, seekFwdSql_, snap_.get());
+        bindAll(*midFwd_, {{QStringLiteral("OS_CHAVE"), k}});
+        midFwd_->openCursor();
+        const int got = fetchMid(std::max(pageSize_, last - first + 1), true);
+        return got > 0 || total_ != total;
+    } catch (const DbError&) {
+        // a value the column does not take: read from the ends instead
+        dropMid();
+        seekCol_ = -1;
+        return false;
+    }
+}
+
+int DataSet::fetchMid(int n, bool forward)
+{
+    if (!forward && mid_.empty())
+        return 0;
+    if (!forward && !midRev_ && !midRevDone_) {
+        midRev_ = std::make_unique<Query>(conn_, seekRevSql_, snap_.get());
+        bindAll(*midRev_, {{QStringLiteral("OS_CHAVE"), midKey_}});
+        midRev_->openCursor();
+    }
+    Query* q = forward ? midFwd_.get() : midRev_.get();
+    if (!q || !q->cursorOpen())
+        return 0;
+    q->fetch(n);
+    std::vector<QVariantList> read = takeRows(*q);
+    if (!q->cursorOpen()) {
+        if (forward) {
+            midFwd_.reset();
+        } else {
+            midRev_.reset();
+            midRevDone_ = true;
+        }
+    }
+    hashHead();
+    // a row already read from either end: the stretch meets it
+    const int m = int(mid_.size());
+    for (size_t k = 0; k < read.size(); ++k) {
+        const quint64 h = rowHash(read[k]);
+        const int estimated = forward ? midAt_ + m + int(k) : midAt_ - 1 - int(k);
+        const auto a = headHashes_.constFind(h);
+        if (a != headHashes_.constEnd()) {
+            midMet(*a, estimated, true);
+            return 0;
+        }
+        const auto b = tailHashes_.constFind(h);
+        if (b != tailHashes_.constEnd()) {
+            midMet(int(total_) - 1 - *b, estimated, false);
+            return 0;
+        }
+    }
+    const int got = int(read.size());
+    if (got == 0) {
+        if (mid_.empty())
+            dropMid();
+        return 0;
+    }
+    const int least = 2 * std::max(pageSize_, 1);
+    if (forward) {
+        const int e = midAt_ + m;
+        if (e + got > gapEnd())
+            setEstimate(total_ + (e + got - gapEnd())
+                        + std::max(least, keyedGap(Row{read.back(), {}, Unmodified}, tail_.back())));
+        for (QVariantList& r : read) {
+            midHashes_.insert(rowHash(r), midFirst_ + qint64(mid_.size()));
+            Row row;
+            row.values = std::move(r);
+            row.original = row.values;
+            mid_.push_back(std::move(row));
+        }
+        emit rowsLoaded(e, got);
+    } else {
+        const int h = int(rows_.size());
+        if (midAt_ - got < h)
+            shiftRows(h, h - (midAt_ - got) + std::max(least, keyedGap(rows_.back(), Row{read.back(), {}, Unmodified})));
+        for (QVariantList& r : read) {
+            midHashes_.insert(rowHash(r), --midFirst_);
+            Row row;
+            row.values = std::move(r);
+            row.original = row.values;
+            mid_.push_front(std::move(row));
+        }
+        midAt_ -= got;
+        emit rowsLoaded(midAt_, got);
+    }
+    return got;
+}
+
+void DataSet::midMet(int real, int estimated, bool head)
+{
+    // the stretch reaches rows read from an end: the rows between them were
+    // fewer than estimated (they go), and the stretch gives way to that
+    // end's cursor, which reads on in its own order
+    if (head) {
+        const int fewer = std::min(estimated - real, midAt_ - int(rows_.size()));
+        if (fewer > 0)
+            shiftRows(midAt_, -fewer);
+    } else {
+        const int fewer = std::min(real - estimated, gapEnd() - (midAt_ + int(mid_.size())));
+        if (fewer > 0)
+            shiftRows(gapEnd(), -fewer);
+    }
+    const int at = midAt_;
+    const int n = int(mid_.size());
+    dropMid();
+    if (n > 0)
+        emit rowsLoaded(at, std::min<qint64>(n, total_ - at));
+}
+
+void DataSet::dropMid()
+{
+    mid_.clear();
+    midHashes_.clear();
+    midFwd_.reset();
+    midRev_.reset();
+    midRevDone_ = false;
+    midFirst_ = 0;
 }
 
 bool DataSet::loadRows(int first, int last, int limit)
@@ -413,13 +700,47 @@ bool DataSet::loadRows(int first, int last, int limit)
     }
     first = std::max(first, int(rows_.size()));
     last = std::min<qint64>(last, gapEnd() - 1);
+    if (!mid_.empty()) {
+        // the rows outside the stretch; those after it in a later call
+        const int a = midAt_;
+        const int e = midAt_ + int(mid_.size());
+        if (first >= a)
+            first = std::max(first, e);
+        else
+            last = std::min(last, a - 1);
+    }
     if (first > last)
         return false;
-    if (rev_ && first - int(rows_.size()) > gapEnd() - 1 - last) {
-        // nearer the end: read on backwards from the end (the estimate of
-        // the rows between grows when they run out)
+    // the gap holding them, and the cursors that read into it from its ends
+    const bool beforeMid = !mid_.empty() && last < midAt_;
+    const bool afterMid = !mid_.empty() && !beforeMid;
+    const int low = afterMid ? midAt_ + int(mid_.size()) : int(rows_.size());
+    const int high = beforeMid ? midAt_ : gapEnd();
+    const bool lowReads = afterMid ? bool(midFwd_) : more_ && fwd_;
+    const bool highReads = beforeMid ? !midRevDone_ : bool(rev_);
+    const int fromLow = first - low;
+    const int fromHigh = high - 1 - last;
+    const int nearest = std::min(lowReads ? fromLow : INT_MAX, highReads ? fromHigh : INT_MAX);
+    if (nearest > SaltoMinimo && seekTo(first, last))
+        return true;
+    if (highReads && (!lowReads || fromLow > fromHigh)) {
         bool any = false;
         int read = 0;
+        if (beforeMid) {
+            // backwards from the stretch
+            while (!mid_.empty() && first < midAt_ && read < limit) {
+                const int at = midAt_;
+                const int got = fetchMid(std::min(std::max(pageSize_, midAt_ - first), limit - read), false);
+                if (got == 0)
+                    break;
+                read += got;
+                any = true;
+                first += midAt_ + got - at; // rows that came in before it
+            }
+            return any;
+        }
+        // nearer the end: read on backwards from the end (the estimate of
+        // the rows between grows when they run out)
         while (rev_ && sizeKnown() && first < gapEnd() && read < limit) {
             const int lo = gapEnd();
             const qint64 total = total_;
@@ -434,15 +755,28 @@ bool DataSet::loadRows(int first, int last, int limit)
         }
         return any;
     }
+    if (afterMid) {
+        // on from the stretch
+        bool any = false;
+        int read = 0;
+        while (!mid_.empty() && midFwd_ && midAt_ + int(mid_.size()) <= last && read < limit) {
+            const int want = std::min(std::max(pageSize_, last + 1 - (midAt_ + int(mid_.size()))), limit - read);
+            const int got = fetchMid(want, true);
+            if (got == 0)
+                break;
+            read += got;
+            any = true;
+        }
+        return any;
+    }
     // from the start: one cursor, no row read twice
     const int from = int(rows_.size());
-    const qint64 total = total_;
     while (more_ && int(rows_.size()) <= last && fwd_ && int(rows_.size()) - from < limit) {
         const int want = std::min(std::max(pageSize_, last + 1 - int(rows_.size())), limit - (int(rows_.size()) - from));
         if (fetchForward(want) == 0)
             break;
     }
-    if (int(rows_.size()) > from && total == total_)
+    if (int(rows_.size()) > from)
         emit rowsLoaded(from, int(rows_.size()) - from);
     return int(rows_.size()) > from;
 }
@@ -455,6 +789,8 @@ void DataSet::fetch()
     total_ = -1;
     more_ = false;
     fetched_ = 0;
+    seekCol_ = -2;
+    scale_.reset();
     if (keyedBrowse()) {
         rows_ = readRows(keyedSql(QString(), QStringLiteral("ASC")), {}, &columns_);
         return;
@@ -869,6 +1205,20 @@ bool DataSet::readEnd()
         rev_->openCursor();
         total_ = qint64(rows_.size()) + gapEstimate();
         fetchBackward(std::max(pageSize_, 1));
+        // with both ends read, the values of the first sort column tell
+        // the rows between
+        if (rev_ && !tail_.empty() && seekable()) {
+            // the characters of texts placed among those of the rows read
+            QVariantList amostras;
+            for (size_t i = 0; i < rows_.size() && i < 1000; ++i)
+                amostras << keyOf(rows_[i]);
+            for (const Row& r : tail_)
+                amostras << keyOf(r);
+            scale_ = EscalaChave::entre(keyOf(rows_.front()), keyOf(tail_.front()), amostras);
+            const int k = keyedGap(rows_.back(), tail_.back());
+            if (k >= 0)
+                total_ = qint64(rows_.size() + tail_.size()) + std::max(2 * std::max(pageSize_, 1), k);
+        }
         emit dataChanged();
     }
     return true;
@@ -882,10 +1232,16 @@ void DataSet::moveTo(int recNo)
         // estimate of the rows before it changes
         const qint64 total = total_;
         const int r = recNo - 1;
-        const bool fromEnd = rev_ && r >= int(rows_.size())
+        const bool fromEnd = rev_ && mid_.empty() && r >= int(rows_.size())
             && (r >= gapEnd() || r - int(rows_.size()) > gapEnd() - 1 - r);
+        // a row after rows that came in (or went) before it moves with them
+        track_ = r;
         loadRows(recNo - 1, recNo - 1);
-        if (fromEnd && total_ != total)
+        const int moved = track_;
+        track_ = -1;
+        if (moved != r)
+            recNo = moved + 1;
+        else if (fromEnd && total_ != total)
             recNo += int(total_ - total);
     } else
         while (recNo > int(rows_.size()) && canFetchMore())

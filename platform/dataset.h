@@ -6,9 +6,11 @@
 // pending changes are kept.
 
 #include "database.h"
+#include "escalachave.h"
 #include "recordsource.h"
 
 #include <QObject>
+#include <deque>
 #include <QSet>
 #include <QVariantMap>
 #include <climits>
@@ -129,6 +131,16 @@ public:
     // into the list calls again, letting the window answer in between).
     bool loadRows(int first, int last, int limit = INT_MAX);
     bool rowLoaded(int row) const { return rowAt(row) != nullptr; }
+    // Rows wanted further than this from every row read are not read up to
+    // from an end: when the list's first sort item is a column, the size is
+    // told from the values at its two ends, and the list is read from the
+    // value estimated to lie at the wanted row, in the same snapshot (a
+    // stretch of its own, read on in both directions; the rows before it
+    // by the reversed select).  Its place is an estimate, made exact when
+    // it meets the rows read from either end.
+    static constexpr int SaltoMinimo = 5000;
+    // Rows read by that stretch (0 when there is none).
+    int seekRows() const { return int(mid_.size()); }
 
     // Browsing by key: the select ("select * from T", no WHERE or ORDER BY)
     // is read one row at a time, first/prior/next/last and locate() each
@@ -238,8 +250,18 @@ private:
     int fetchBackward(int n);       // rows put before the tail
     void dropTail();
     int gapEstimate() const;
+    int keyedGap(const Row& low, const Row& high) const;
     void setEstimate(qint64 total);
+    void shiftRows(int at, int delta);
     void endsMet();
+    // the stretch read far from both ends
+    bool seekable();
+    QVariant keyOf(const Row& r) const;
+    bool seekTo(int first, int last);
+    int fetchMid(int n, bool forward);
+    void midMet(int real, int estimated, bool head);
+    void dropMid();
+    void hashHead();
     bool readEnd();                 // reads the end backwards
     QString twinIndex(const QString& index);
     std::vector<Row> readRows(const QString& sql, const QVariantMap& extra, QList<ColumnInfo>* cols = nullptr);
@@ -270,8 +292,23 @@ private:
     bool more_ = false;
     int fetched_ = 0;
     QString reverseSql_;
-    QSet<quint64> headHashes_; // rows read from the start, while the end is read too
-    QSet<quint64> tailHashes_;
+    // rows read from the start (their places), while the end or a stretch
+    // is read too
+    QHash<quint64, int> headHashes_;
+    QHash<quint64, int> tailHashes_;
+    std::deque<Row> mid_;       // the stretch, in the list's order
+    int midAt_ = 0;             // the place of its first row (an estimate)
+    qint64 midFirst_ = 0;       // the number of its first row in midHashes_
+    QHash<quint64, qint64> midHashes_;
+    QVariant midKey_;           // the value it was read from
+    std::unique_ptr<Query> midFwd_;
+    std::unique_ptr<Query> midRev_;
+    bool midRevDone_ = false;
+    int seekCol_ = -2;          // the first sort item's column; -1 none, -2 not looked for
+    std::optional<EscalaChave> scale_; // its values, once both ends are read
+    QString seekFwdSql_;
+    QString seekRevSql_;
+    int track_ = -1;            // a place moved by shiftRows() (moveTo())
     QHash<QString, QString> twins_; // index -> the one in the other direction
     std::unique_ptr<Transaction> snap_;
     std::unique_ptr<Query> fwd_;

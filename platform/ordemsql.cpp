@@ -182,50 +182,131 @@ Parts parts(const QString& sqlIn, const std::function<QString(const QString&)>& 
 
 } // namespace
 
-QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex)
+namespace {
+
+struct OrderItem {
+    QString expr;
+    bool descending = false;
+    QString nulls; // " NULLS FIRST"/" NULLS LAST" as written, "" when none
+};
+
+// The ORDER BY items, split at the commas outside brackets; empty when one
+// has no expression.
+QList<OrderItem> orderItems(const QString& order)
 {
-    const Parts p = parts(sql, twinIndex);
-    if (!p.ok || p.order.isEmpty())
-        return {};
-    // the items, split at the commas outside brackets
-    const Scan items = scan(p.order);
+    const Scan items = scan(order);
     QStringList pieces;
     int from = 0;
     for (int c : items.commas) {
-        pieces << p.order.mid(from, c - from).trimmed();
+        pieces << order.mid(from, c - from).trimmed();
         from = c + 1;
     }
-    pieces << p.order.mid(from).trimmed();
-    QStringList reversed;
+    pieces << order.mid(from).trimmed();
+    QList<OrderItem> out;
     for (const QString& item : pieces) {
         const QList<Word> w = scan(item).words;
         int end = int(item.size());
         int k = int(w.size()) - 1;
-        QString nulls;
+        OrderItem o;
         if (k >= 1 && w[k - 1].upper == QLatin1String("NULLS")
             && (w[k].upper == QLatin1String("FIRST") || w[k].upper == QLatin1String("LAST"))) {
-            nulls = w[k].upper == QLatin1String("FIRST") ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+            o.nulls = QStringLiteral(" NULLS ") + w[k].upper;
             end = w[k - 1].at;
             k -= 2;
         }
         while (end > 0 && item[end - 1].isSpace())
             --end;
-        bool descending = false;
         if (k >= 0 && w[k].end == end) {
             const QString& u = w[k].upper;
             if (u == QLatin1String("DESC") || u == QLatin1String("DESCENDING")) {
-                descending = true;
+                o.descending = true;
                 end = w[k].at;
             } else if (u == QLatin1String("ASC") || u == QLatin1String("ASCENDING")) {
                 end = w[k].at;
             }
         }
-        const QString expr = item.left(end).trimmed();
-        if (expr.isEmpty())
+        o.expr = item.left(end).trimmed();
+        if (o.expr.isEmpty())
             return {};
+        out << o;
+    }
+    return out;
+}
+
+// `sql` with `condition` joined to its WHERE (or given as its WHERE); ""
+// when the select has a GROUP BY, HAVING or UNION at its own level.
+QString withCondition(const QString& sqlIn, const QString& condition)
+{
+    QString sql = sqlIn.trimmed();
+    const Scan sc = scan(sql);
+    const QList<Word>& w = sc.words;
+    if (!sc.ok || w.isEmpty() || w[0].upper != QLatin1String("SELECT"))
+        return {};
+    int where = -1;
+    int end = int(sql.size());
+    for (int i = 0; i < w.size(); ++i) {
+        const QString& u = w[i].upper;
+        if (u == QLatin1String("UNION") || u == QLatin1String("HAVING")
+            || (u == QLatin1String("GROUP") && isWord(w, i + 1, "BY")))
+            return {};
+        if (u == QLatin1String("WHERE") && where < 0)
+            where = i;
+        if (u == QLatin1String("PLAN") || (u == QLatin1String("ORDER") && isWord(w, i + 1, "BY"))) {
+            end = std::min(end, w[i].at);
+        }
+    }
+    QString head = sql.left(end);
+    while (!head.isEmpty() && head.back().isSpace())
+        head.chop(1);
+    const QString rest = sql.mid(end);
+    if (where >= 0 && w[where].at < end)
+        return head.left(w[where].end) + QStringLiteral(" (") + head.mid(w[where].end).trimmed()
+            + QStringLiteral(") AND ") + condition + QLatin1Char(' ') + rest;
+    return head + QStringLiteral(" WHERE ") + condition + QLatin1Char(' ') + rest;
+}
+
+} // namespace
+
+QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex)
+{
+    const Parts p = parts(sql, twinIndex);
+    if (!p.ok || p.order.isEmpty())
+        return {};
+    QStringList reversed;
+    for (const OrderItem& o : orderItems(p.order)) {
         // ascending puts nulls first and descending last: turning the
         // direction round turns their place round too
-        reversed << expr + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + nulls;
+        const QString nulls = o.nulls.isEmpty() ? QString()
+            : o.nulls.endsWith(QLatin1String("FIRST")) ? QStringLiteral(" NULLS LAST")
+                                                       : QStringLiteral(" NULLS FIRST");
+        reversed << o.expr + (o.descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + nulls;
     }
+    if (reversed.isEmpty())
+        return {};
     return (p.kept.isEmpty() ? p.body : p.kept) + QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
+}
+
+BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
+                              const std::function<QString(const QString&)>& twinIndex)
+{
+    static const QRegularExpression column(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
+    const Parts p = parts(sql);
+    if (!p.ok || p.order.isEmpty())
+        return {};
+    const QList<OrderItem> items = orderItems(p.order);
+    if (items.isEmpty() || !column.match(items[0].expr).hasMatch())
+        return {};
+    BoundedSelect b;
+    b.column = items[0].expr;
+    b.descending = items[0].descending;
+    const QString reversed = reversedOrderSql(sql, twinIndex);
+    if (reversed.isEmpty())
+        return {};
+    const QString bound = QLatin1Char(':') + param;
+    b.forward = withCondition(sql, b.column + (b.descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + bound);
+    b.backward = withCondition(reversed, b.column + (b.descending ? QStringLiteral(" > ") : QStringLiteral(" < ")) + bound);
+    if (b.forward.isEmpty() || b.backward.isEmpty())
+        return {};
+    return b;
 }

@@ -15,3 +15,19 @@
 // UPDATE or an EXECUTE BLOCK.
 QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex = {});
 
+
+// A list read from a value of its first sort column on, far from both its
+// ends: `forward` is the select with "column >= :param" added to its WHERE
+// ("<=" when that item is descending), in its own order and plan, and
+// `backward` reads the rows before that value, the nearest first: the
+// reversed select (as above) with "column < :param" (">" descending).
+// All empty when the first ORDER BY item is not a column, or the select
+// cannot be read from the end or has a GROUP BY, HAVING or UNION.
+struct BoundedSelect {
+    QString column; // the first ORDER BY item, as written
+    bool descending = false;
+    QString forward;
+    QString backward;
+};
+BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
+                              const std::function<QString(const QString&)>& twinIndex = {});

@@ -9,6 +9,7 @@
 #include "pesqordem.h"
 
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace bancada;
@@ -103,6 +104,30 @@ void ctrlEnd(const QString& nome, DataSet* ds, DataGrid* grade)
     fim.mostra(nome + QStringLiteral(", Ctrl+End"));
     out() << "      (" << ultimo << ")\n";
     acima.mostra(nome + QStringLiteral(", PageUp from the end"));
+    // then the scroll bar dragged and let go at 30 places between the ends,
+    // each the grid painted with the rows there
+    Medidas arrasto;
+    QScrollBar* barra = grade->verticalScrollBar();
+    int vazias = 0;
+    const qint64 antes = Query::rowsFetched();
+    for (int i = 0; i < 30; ++i) {
+        const int lugar = int(qint64(barra->maximum()) * (1 + (i * 17) % 29) / 30);
+        mede(arrasto, grade, [&] {
+            barra->setSliderDown(true);
+            barra->setSliderPosition(lugar);
+            barra->setSliderDown(false);
+            for (int k = 0; k < 1000 && grade->readingRows(); ++k)
+                processa();
+        });
+        for (int r = std::max(0, grade->rowAt(0)); r <= grade->rowAt(grade->viewport()->height() - 1); ++r)
+            vazias += ds->rowLoaded(r) ? 0 : 1;
+    }
+    arrasto.mostra(nome + QStringLiteral(", the scroll bar dragged between the ends"));
+    out() << QStringLiteral("      (%L1 rows read a drag; %L2 rows in view not read; size then %L3%4)\n")
+                 .arg((Query::rowsFetched() - antes) / 30)
+                 .arg(vazias)
+                 .arg(ds->recordCount())
+                 .arg(ds->sizeExact() ? QString() : QStringLiteral(", estimated"));
     out().flush();
 }
 

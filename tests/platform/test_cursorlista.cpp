@@ -68,6 +68,12 @@ struct Lista : ::testing::Test {
         barra->setSliderPosition(posicao);
         barra->setSliderDown(false);
     }
+    // Technicians 251..20250 named X251..X20250.
+    void maisTecnicos()
+    {
+        execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 20250) DO BEGIN "
+                      "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'X' || :N); N = N + 1; END END");
+    }
     // Read-only snapshot transactions open on this database.
     int instantaneos()
     {
@@ -307,11 +313,11 @@ TEST_F(Lista, TheScrollBarDraggedToItsEndShowsTheLastRow)
 TEST_F(Lista, DraggedDeepIntoALongListTheRowsComeStepByStepWithTheWindowAnswering)
 {
     // 20,000 more technicians, of which 10,000 are read from the start and
-    // the end is read: the list is then taken to have about 10,000 more rows
-    // between those ends, and their middle lies some 5,000 rows from either
-    execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 20250) DO BEGIN "
-                  "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'X' || :N); N = N + 1; END END");
-    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
+    // the end is read: sorted by an expression, the list is then taken to
+    // have about 10,000 more rows between those ends, and their middle lies
+    // some 5,000 rows from either
+    maisTecnicos();
+    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO + 0");
     DataGrid grade;
     naGrade(ds, grade);
     while (ds.recordCount() < 10000 && ds.canFetchMore())
@@ -346,4 +352,136 @@ TEST_F(Lista, DraggedDeepIntoALongListTheRowsComeStepByStepWithTheWindowAnswerin
     EXPECT_TRUE(ds.rowLoaded(visivel));
     EXPECT_FALSE(grade.gridModel()->index(visivel, 1).data().toString().isEmpty());
     EXPECT_NE(grade.viewport()->cursor().shape(), Qt::BusyCursor);
+}
+
+TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
+{
+    maisTecnicos();
+    // every technician by name, as the database's default collation orders
+    // them (by character codes)
+    QList<QPair<QString, int>> porNome;
+    for (int i = 1; i <= 20250; ++i)
+        porNome << qMakePair(i <= 250 ? QString("T%1").arg(i, 3, 10, QChar('0')) : QString("X%1").arg(i), i);
+    std::sort(porNome.begin(), porNome.end());
+    QList<int> codigosPorNome;
+    for (const auto& p : porNome)
+        codigosPorNome << p.second;
+    QList<int> descendo = intervalo(1, 20250);
+    std::reverse(descendo.begin(), descendo.end());
+    const struct {
+        const char* ordem;
+        QList<int> esperados;  // the codes of the whole list, in its order
+        bool tamanhoExato;     // dense codes: the size told by the values is exact
+    } casos[] = {
+        {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", intervalo(1, 20250), true},
+        {"order by CODTECNICO desc", descendo, true},
+        {"order by NOMTECNICO", codigosPorNome, false},
+    };
+    for (const auto& caso : casos) {
+        for (const char* caminho : {"down to the end", "up to the top", "from the top"}) {
+            const QString rotulo = QString("%1, %2").arg(caso.ordem, caminho);
+            DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + caso.ordem);
+            DataGrid grade;
+            naGrade(ds, grade);
+            // another workstation deletes a technician once the list is open
+            {
+                Connection outra;
+                outra.open(banco);
+                execSql(outra, "DELETE FROM TECNICO WHERE CODTECNICO = 10100");
+            }
+            QScrollBar* barra = grade.verticalScrollBar();
+            arrasta(barra, barra->maximum());
+            ASSERT_TRUE(ds.sizeKnown()) << rotulo.toStdString();
+            if (caso.tamanhoExato) {
+                // 50 rows over 49 codes at each end: one row per code, and
+                // the codes between the two ends hold 20,150 rows
+                EXPECT_EQ(ds.recordCount(), 20250) << rotulo.toStdString();
+            } else {
+                EXPECT_GT(ds.recordCount(), 2000) << rotulo.toStdString();
+            }
+
+            // the middle: read from the value there, about a page
+            const qint64 antes = Query::rowsFetched();
+            arrasta(barra, barra->maximum() / 2);
+            EXPECT_LE(Query::rowsFetched() - antes, 2 * kLinhasPorPagina) << rotulo.toStdString();
+            EXPECT_FALSE(grade.readingRows()) << rotulo.toStdString();
+            const int topo = grade.rowAt(0);
+            ASSERT_GE(topo, 0) << rotulo.toStdString();
+            ASSERT_TRUE(ds.rowLoaded(topo)) << rotulo.toStdString();
+            const int codigo = ds.rawValueAt(topo, 0).toInt();
+            if (caso.tamanhoExato) {
+                // one row per code: the row there is the one at that place
+                EXPECT_EQ(codigo, caso.esperados[topo]) << rotulo.toStdString();
+            }
+            // not reached from either end: the codes are dense, so the
+            // middle; names are not (250 beginning with T, 20,000 with X),
+            // so only somewhere among the X
+            const int lugar = int(caso.esperados.indexOf(codigo));
+            ASSERT_GT(lugar, caso.tamanhoExato ? 10000 : 200) << rotulo.toStdString();
+            ASSERT_LT(lugar, caso.tamanhoExato ? 10250 : 20200) << rotulo.toStdString();
+            ds.moveTo(topo + 1);
+
+            // walked from there, every row comes once and in order, the
+            // deleted one still there (the list is one moment)
+            QList<int> vistos;
+            QList<int> esperados;
+            if (QString(caminho) == "down to the end") {
+                vistos << int(ds.field("CODTECNICO").asInteger());
+                for (ds.next(); !ds.eof(); ds.next())
+                    vistos << int(ds.field("CODTECNICO").asInteger());
+                esperados = caso.esperados.mid(lugar);
+            } else if (QString(caminho) == "up to the top") {
+                vistos << int(ds.field("CODTECNICO").asInteger());
+                for (ds.prior(); !ds.bof(); ds.prior())
+                    vistos << int(ds.field("CODTECNICO").asInteger());
+                esperados = caso.esperados.mid(0, lugar + 1);
+                std::reverse(esperados.begin(), esperados.end());
+                EXPECT_EQ(ds.recNo(), 1) << rotulo.toStdString();
+            } else {
+                for (ds.first(); !ds.eof(); ds.next())
+                    vistos << int(ds.field("CODTECNICO").asInteger());
+                esperados = caso.esperados;
+                EXPECT_TRUE(ds.sizeExact()) << rotulo.toStdString();
+                EXPECT_EQ(ds.recordCount(), 20250) << rotulo.toStdString();
+            }
+            EXPECT_EQ(vistos.size(), esperados.size()) << rotulo.toStdString();
+            for (int i = 0; i < std::min(vistos.size(), esperados.size()); ++i)
+                if (vistos[i] != esperados[i]) {
+                    ADD_FAILURE() << rotulo.toStdString() << ": row " << i << " walked is " << vistos[i] << ", not "
+                                  << esperados[i];
+                    break;
+                }
+            execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (10100, 'X10100')");
+        }
+    }
+}
+
+TEST(OrdemLimitada, TheListIsReadFromAValueOfItsFirstSortColumnInBothDirections)
+{
+    const struct {
+        const char* sql;
+        const char* adiante; // "" when the list cannot be read from a value
+        const char* atras;
+    } casos[] = {
+        {"select * from T order by A", "select * from T WHERE A >= :K order by A", "select * from T WHERE A < :K ORDER BY A DESC"},
+        {"select * from T, U where U.K = T.K or T.X = 1 PLAN JOIN (T ORDER IX_A, U INDEX (IX_K)) order by T.A desc, T.B",
+         "select * from T, U where (U.K = T.K or T.X = 1) AND T.A <= :K PLAN JOIN (T ORDER IX_A, U INDEX (IX_K)) order by T.A desc, T.B",
+         "select * from T, U where (U.K = T.K or T.X = 1) AND T.A > :K PLAN JOIN (T ORDER IX_A_DESC, U INDEX (IX_K)) ORDER BY T.A ASC, T.B DESC"},
+        {"select * from T where A in (select A from U where B = 1 order by A) order by B",
+         "select * from T where (A in (select A from U where B = 1 order by A)) AND B >= :K order by B",
+         "select * from T where (A in (select A from U where B = 1 order by A)) AND B < :K ORDER BY B DESC"},
+        // not a column, or a select that is not one list in one order
+        {"select * from T order by UPPER(A)", "", ""},
+        {"select * from T order by 1", "", ""},
+        {"select A, count(*) from T group by A order by A", "", ""},
+        {"select A from T union select A from U order by A", "", ""},
+        {"select first 10 * from T order by A", "", ""},
+        {"select * from T", "", ""},
+    };
+    for (const auto& c : casos) {
+        const BoundedSelect b
+            = boundedOrderSql(c.sql, "K", [](const QString& ix) { return ix == "IX_A" ? QString("IX_A_DESC") : QString(); });
+        EXPECT_EQ(b.forward.toStdString(), std::string(c.adiante)) << c.sql;
+        EXPECT_EQ(b.backward.toStdString(), std::string(c.atras)) << c.sql;
+    }
 }
