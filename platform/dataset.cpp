@@ -380,7 +380,7 @@ int DataSet::keyedGap(const Row& low, const Row& high) const
     // the rows a stretch of values holds, at the rate of the rows read at
     // both ends of the list; -1 when the values do not tell
     const auto& escala = scale_;
-    if (seekCol_ < 0 || rows_.empty() || tail_.empty())
+    if (seekCol_ < 0 || rows_.empty() || tail_.empty() || !escala || escala->texto())
         return -1;
     const QVariant a = keyOf(low);
     const QVariant b = keyOf(high);
@@ -401,15 +401,16 @@ int DataSet::keyedGap(const Row& low, const Row& high) const
     if (passos <= 0 || extensao <= 0)
         return -1;
     const double entre = std::fabs(escala->posicao(b) - escala->posicao(a)) * passos / extensao - 1;
-    return int(std::clamp(std::round(entre), 0.0, 20000000.0));
+    return int(std::clamp(std::round(entre), 0.0, 5000000.0));
 }
 
 int DataSet::gapEstimate() const
 {
     // nothing tells how many rows lie between the two ends until they meet
-    // but the values of the first sort column: as many as the rows read
-    // hold over as wide a stretch of values; without them, more the further
-    // the list was read; at least two pages more
+    // but the values of the first sort column when they are numbers, dates
+    // or times: as many as the rows read hold over as wide a stretch of
+    // values; otherwise more the further the list was read; at least two
+    // pages more
     const int least = 2 * std::max(pageSize_, 1);
     if (!rows_.empty() && !tail_.empty()) {
         const int k = keyedGap(rows_.back(), tail_.back());
@@ -1029,7 +1030,9 @@ void DataSet::refresh()
         }
     }
     const int oldCur = cur_;
-    const bool nearEnd = cur_ >= int(rows_.size());
+    // a row read from the end (one of a stretch read far from both ends is
+    // sought from the start, as one in the rows read from there)
+    const bool nearEnd = sizeKnown() && !sizeExact() && cur_ >= gapEnd();
     open();
     if (nearEnd && !keys.isEmpty() && reversible()) {
         // a row read from the end: found again from the end

@@ -23,6 +23,10 @@ public:
 
     // Where `v` lies (a value of the same kind, between the two).
     double posicao(const QVariant& v) const;
+    // Texts are placed by their characters: far from evenly (names crowd
+    // at some letters), so the rows between two texts are not told by how
+    // far apart they lie.
+    bool texto() const { return tipo_ == Tipo::Texto; }
     // A value lying at `p` (of the same kind); a text is cut to
     // `tamanhoMaximo` characters when that is above 0.
     QVariant valor(double p, int tamanhoMaximo = 0) const;

@@ -375,6 +375,9 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
     } casos[] = {
         {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", intervalo(1, 20250), true},
         {"order by CODTECNICO desc", descendo, true},
+        // texts do not tell the size: it is guessed from the rows read (as
+        // many again), so 12,000 are read first for a middle 6,000 rows
+        // from either end
         {"order by NOMTECNICO", codigosPorNome, false},
     };
     for (const auto& caso : casos) {
@@ -383,6 +386,8 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
             DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + caso.ordem);
             DataGrid grade;
             naGrade(ds, grade);
+            while (!caso.tamanhoExato && ds.recordCount() < 12000)
+                ds.fetchMore();
             // another workstation deletes a technician once the list is open
             {
                 Connection outra;
@@ -397,7 +402,9 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
                 // the codes between the two ends hold 20,150 rows
                 EXPECT_EQ(ds.recordCount(), 20250) << rotulo.toStdString();
             } else {
-                EXPECT_GT(ds.recordCount(), 2000) << rotulo.toStdString();
+                // the 12,000 read and as many again (the 50 read from the
+                // end among them)
+                EXPECT_EQ(ds.recordCount(), 24000) << rotulo.toStdString();
             }
 
             // the middle: read from the value there, about a page
