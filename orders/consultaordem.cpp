@@ -232,7 +232,7 @@ QStringList ConsultaOrdem::indicesNomeNaOrdem()
 QStringList ConsultaOrdem::indicesTodas() const
 {
     const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_);
-    return {o.indice, indiceDaOutra(o.cliente)};
+    return {o.indice, indiceDaOutra(o.cliente), QStringLiteral("IX_ORDEM_ORDEM_DESC")};
 }
 
 ComandoSql ConsultaOrdem::todas(bool comIndice) const
@@ -247,5 +247,8 @@ ComandoSql ConsultaOrdem::todas(bool comIndice) const
                                  "Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo, Ordem.CodAdcional, "
                                  "Ordem.Serie from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente ")
                 + plano + QStringLiteral("order by ") + o.expressao,
-            {}};
+            {},
+            comIndice ? QStringLiteral("Select (Select first 1 Ordem from Ordem order by Ordem desc) - "
+                                       "(Select first 1 Ordem from Ordem order by Ordem) + 1 from RDB$DATABASE")
+                      : QString()};
 }

@@ -53,9 +53,12 @@ public:
     bool ordenaPor(const QString& campo);
     // All orders in the current sort order (after a title click), read in
     // that order through the sort column's index when `comIndice`; without
-    // it (a database that lacks the index) the server chooses.
+    // it (a database that lacks the index) the server chooses.  With the
+    // index, the list's size is told by its first and last order numbers
+    // (numbers given one after another: about the orders there are).
     ComandoSql todas(bool comIndice = false) const;
-    // The indexes todas(true) names for the current sort order.
+    // The indexes todas(true) names for the current sort order, and the
+    // one its size is read through.
     QStringList indicesTodas() const;
     // The orders carry their client's name (ORDEM.NOMECLI_BUSCA, kept by the
     // database): searched or sorted by it, an order column and the name are

@@ -117,6 +117,7 @@ void TFrmPesqOrdem::abre(const ComandoSql& c)
     try {
         cdsOrdem_->close();
         cdsOrdem_->setCommandText(c.sql);
+        cdsOrdem_->setSizeHint(c.tamanho);
         cdsOrdem_->clearParams();
         for (auto it = c.params.begin(); it != c.params.end(); ++it)
             cdsOrdem_->setParam(it.key(), it.value());

@@ -143,6 +143,7 @@ DataSet::~DataSet()
 void DataSet::setCommandText(const QString& sql)
 {
     sql_ = sql;
+    sizeHintSql_.clear();
 }
 
 void DataSet::setParam(const QString& name, const QVariant& value)
@@ -285,7 +286,9 @@ int DataSet::fetchForward(int n)
                 reached = true;
             }
         }
-        if (!reached && h0 + int(read.size()) > midAt_) {
+        // (rows that have not met keep a gap between them, however small:
+        // reaching the place estimated for the other is not meeting it)
+        if (!reached && h0 + int(read.size()) >= midAt_) {
             const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(Row{read.back(), {}, Unmodified}, mid_.front()));
             shiftRows(midAt_, h0 + int(read.size()) - midAt_ + guess);
         }
@@ -345,7 +348,7 @@ int DataSet::fetchBackward(int n)
             }
         }
         const int e = midAt_ + int(mid_.size());
-        if (!reached && gapEnd() - int(read.size()) < e) {
+        if (!reached && gapEnd() - int(read.size()) <= e) {
             const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(mid_.back(), Row{read.back(), {}, Unmodified}));
             setEstimate(total_ + (e - (gapEnd() - int(read.size()))) + guess);
         }
@@ -417,6 +420,10 @@ int DataSet::gapEstimate() const
         if (k >= 0)
             return std::max(least, k);
     }
+    // the size the list was said to have, while the rows read are fewer
+    const qint64 read = qint64(rows_.size() + tail_.size() + mid_.size());
+    if (sizeHint_ - read > least)
+        return int(std::min<qint64>(sizeHint_ - read, 5000000));
     return std::max<int>(least, int(std::min<size_t>(rows_.size() + tail_.size(), 1 << 20)));
 }
 
@@ -629,7 +636,7 @@ int DataSet::fetchMid(int n, bool forward)
     const int least = 2 * std::max(pageSize_, 1);
     if (forward) {
         const int e = midAt_ + m;
-        if (e + got > gapEnd())
+        if (e + got >= gapEnd())
             setEstimate(total_ + (e + got - gapEnd())
                         + std::max(least, keyedGap(Row{read.back(), {}, Unmodified}, tail_.back())));
         for (QVariantList& r : read) {
@@ -642,7 +649,7 @@ int DataSet::fetchMid(int n, bool forward)
         emit rowsLoaded(e, got);
     } else {
         const int h = int(rows_.size());
-        if (midAt_ - got < h)
+        if (midAt_ - got <= h)
             shiftRows(h, h - (midAt_ - got) + std::max(least, keyedGap(rows_.back(), Row{read.back(), {}, Unmodified})));
         for (QVariantList& r : read) {
             midHashes_.insert(rowHash(r), --midFirst_);
@@ -792,6 +799,7 @@ void DataSet::fetch()
     fetched_ = 0;
     seekCol_ = -2;
     scale_.reset();
+    sizeHint_ = -1;
     if (keyedBrowse()) {
         rows_ = readRows(keyedSql(QString(), QStringLiteral("ASC")), {}, &columns_);
         return;
@@ -1219,8 +1227,16 @@ bool DataSet::readEnd()
                 amostras << keyOf(r);
             scale_ = EscalaChave::entre(keyOf(rows_.front()), keyOf(tail_.front()), amostras);
             const int k = keyedGap(rows_.back(), tail_.back());
-            if (k >= 0)
+            if (k >= 0) {
                 total_ = qint64(rows_.size() + tail_.size()) + std::max(2 * std::max(pageSize_, 1), k);
+            } else if (!sizeHintSql_.isEmpty()) {
+                try {
+                    sizeHint_ = queryValue(conn_, sizeHintSql_, {}, snap_.get()).toLongLong();
+                } catch (const DbError&) {
+                    sizeHint_ = -1;
+                }
+                total_ = qint64(rows_.size() + tail_.size()) + gapEstimate();
+            }
         }
         emit dataChanged();
     }

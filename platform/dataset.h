@@ -139,6 +139,13 @@ public:
     // by the reversed select).  Its place is an estimate, made exact when
     // it meets the rows read from either end.
     static constexpr int SaltoMinimo = 5000;
+    // A statement giving about how many rows the list holds (one number,
+    // run without parameters in the list's snapshot when its end is read),
+    // for a list whose first sort column's values do not tell its size (a
+    // whole table sorted by a text): the scroll bar then spans that many
+    // rows, and the list is read from anywhere it is dragged to.  Cleared
+    // by setCommandText().
+    void setSizeHint(const QString& sql) { sizeHintSql_ = sql; }
     // Rows read by that stretch (0 when there is none).
     int seekRows() const { return int(mid_.size()); }
 
@@ -309,6 +316,8 @@ private:
     QString seekFwdSql_;
     QString seekRevSql_;
     int track_ = -1;            // a place moved by shiftRows() (moveTo())
+    QString sizeHintSql_;
+    qint64 sizeHint_ = -1;      // its answer, once the end is read
     QHash<QString, QString> twins_; // index -> the one in the other direction
     std::unique_ptr<Transaction> snap_;
     std::unique_ptr<Query> fwd_;

@@ -65,6 +65,9 @@ struct RegraLeitura {
 struct ComandoSql {
     QString sql;
     QVariantMap params;
+    // A statement giving about how many rows a whole-table list holds ("":
+    // none; see DataSet::setSizeHint()).
+    QString tamanho = {};
 };
 
 // True when `texto` has a beginning an index can seek (it does not begin

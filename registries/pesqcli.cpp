@@ -126,6 +126,14 @@ LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& o
         [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto); });
 }
 
+QString TamanhoListaClientes(Connection& conn)
+{
+    if (!indexesExist(conn, {QStringLiteral("IX_CLIENTE_CLIENTE_DESC")}))
+        return {};
+    return QStringLiteral("Select (Select first 1 Cliente from Cliente order by Cliente desc) - "
+                          "(Select first 1 Cliente from Cliente order by Cliente) + 1 from RDB$DATABASE");
+}
+
 QString SqlListaClientes(const QString& ordem, const QString& descendente)
 {
     QString sql = QStringLiteral("Select * from Cliente order by ") + ordemValida(ordem);
@@ -276,6 +284,7 @@ void TFrmPesquisa::reabre(const QString& sql)
     cds_->close();
     cds_->clearParams();
     cds_->setCommandText(sql);
+    cds_->setSizeHint(TamanhoListaClientes(cds_->connection()));
     cds_->open();
 }
 

@@ -35,6 +35,10 @@ LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& o
 // All clients ordered by `ordem` (a grid column; else CLIENTE), plus
 // `descendente` ("" or "DESC").
 QString SqlListaClientes(const QString& ordem, const QString& descendente = {});
+// About how many clients there are, told by the first and last client codes
+// (codes given one after another), for the whole list in a text's order;
+// "" on a database without the descending index on the code.
+QString TamanhoListaClientes(Connection& conn);
 // The grid's columns: the only names an ORDER BY may take.
 const QStringList& ColunasPesquisaCliente();
 

@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "ordemteste.h"
+#include "pesqcli.h"
 #include "pesqordem.h"
 
 #include <QBrush>
@@ -468,4 +469,50 @@ TEST_F(MuitasOrdens, AnOrderCarriesItsClientsNameThroughRenamesAndChanges)
     EXPECT_EQ(p.dados()->rawValueAt(600, p.dados()->fieldIndex("NOMECLI")).toString(), "Zenaide Prado");
     QTest::keyClicks(p.findChild<QLineEdit*>("EdPesquisa"), QString(QChar(' ')) + "X");
     EXPECT_EQ(p.dados()->recordCount(), 0);
+}
+
+TEST_F(MuitasOrdens, EveryOrderAndEveryClientInATextsOrderSpanTheirSizeAtTheEnd)
+{
+    // clients 2, 3, 4 and 7 to 400 besides the fixture's 1, 5, 6 and 900:
+    // 401 clients coded 1 to 900
+    sql("EXECUTE BLOCK AS DECLARE N INT = 2; BEGIN WHILE (N <= 400) DO BEGIN "
+        "IF (N NOT IN (5, 6)) THEN INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (:N, 'CLIENTE ' || :N); "
+        "N = N + 1; END END");
+    TFrmPesqOrdem ordens;
+    TFrmPesquisa clientes(nullptr);
+    const struct {
+        const char* lista;
+        QDialog* form;
+        const char* grade;
+        const char* dados;
+        int titulo;     // the text column clicked
+        int tamanho;    // the numbers' span: last - first + 1
+        int linhas;     // the rows there are
+    } casos[] = {
+        {"orders by SSN", &ordens, "DgOrdem", "CdsOrdem", 2, 3599 - 5 + 1, 1804},
+        {"clients by name", &clientes, "DgPesCli", "CdsPesqCli", 1, 900 - 1 + 1, 401},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lista);
+        c.form->show();
+        auto* grade = c.form->findChild<DataGrid*>(c.grade);
+        auto* ds = c.form->findChild<DataSet*>(c.dados);
+        ASSERT_TRUE(grade && ds);
+        grade->clickTitle(c.titulo);
+        grade->setFocus();
+        QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
+        // the text's values do not tell the size, the codes' span does
+        EXPECT_EQ(ds->recordCount(), c.tamanho);
+        EXPECT_FALSE(ds->sizeExact());
+        // walked up from the end, every row once, and the size exact
+        QSet<int> vistos;
+        int passos = 0;
+        for (; !ds->bof(); ds->prior(), ++passos)
+            vistos.insert(int(ds->field(ds == ordens.dados() ? "ORDEM" : "CLIENTE").asInteger()));
+        EXPECT_EQ(passos, c.linhas);
+        EXPECT_EQ(vistos.size(), c.linhas);
+        EXPECT_TRUE(ds->sizeExact());
+        EXPECT_EQ(ds->recordCount(), c.linhas);
+        c.form->hide();
+    }
 }

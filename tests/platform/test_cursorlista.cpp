@@ -372,21 +372,28 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
         const char* ordem;
         QList<int> esperados;  // the codes of the whole list, in its order
         bool tamanhoExato;     // dense codes: the size told by the values is exact
+        const char* dica;      // the statement said to give the size
+        int lidas;             // rows read before the end
+        int tamanho;           // the size once the end is read
     } casos[] = {
-        {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", intervalo(1, 20250), true},
-        {"order by CODTECNICO desc", descendo, true},
-        // texts do not tell the size: it is guessed from the rows read (as
-        // many again), so 12,000 are read first for a middle 6,000 rows
-        // from either end
-        {"order by NOMTECNICO", codigosPorNome, false},
+        // 50 rows over 49 codes at each end: one row per code, and the codes
+        // between the two ends hold 20,150 rows
+        {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", intervalo(1, 20250), true, "", 50, 20250},
+        {"order by CODTECNICO desc", descendo, true, "", 50, 20250},
+        // texts do not tell the size: it is guessed from the rows read (the
+        // 12,000 read first, and as many again), for a middle 6,000 rows
+        // from either end; or told by a statement
+        {"order by NOMTECNICO", codigosPorNome, false, "", 12000, 24000},
+        {"order by NOMTECNICO", codigosPorNome, false, "select count(*) from TECNICO", 50, 20250},
     };
     for (const auto& caso : casos) {
         for (const char* caminho : {"down to the end", "up to the top", "from the top"}) {
-            const QString rotulo = QString("%1, %2").arg(caso.ordem, caminho);
+            const QString rotulo = QString("%1 %2, %3").arg(caso.ordem, caso.dica, caminho);
             DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + caso.ordem);
+            ds.setSizeHint(caso.dica);
             DataGrid grade;
             naGrade(ds, grade);
-            while (!caso.tamanhoExato && ds.recordCount() < 12000)
+            while (ds.recordCount() < caso.lidas)
                 ds.fetchMore();
             // another workstation deletes a technician once the list is open
             {
@@ -397,15 +404,7 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
             QScrollBar* barra = grade.verticalScrollBar();
             arrasta(barra, barra->maximum());
             ASSERT_TRUE(ds.sizeKnown()) << rotulo.toStdString();
-            if (caso.tamanhoExato) {
-                // 50 rows over 49 codes at each end: one row per code, and
-                // the codes between the two ends hold 20,150 rows
-                EXPECT_EQ(ds.recordCount(), 20250) << rotulo.toStdString();
-            } else {
-                // the 12,000 read and as many again (the 50 read from the
-                // end among them)
-                EXPECT_EQ(ds.recordCount(), 24000) << rotulo.toStdString();
-            }
+            EXPECT_EQ(ds.recordCount(), caso.tamanho) << rotulo.toStdString();
 
             // the middle: read from the value there, about a page
             const qint64 antes = Query::rowsFetched();
