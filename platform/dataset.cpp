@@ -447,8 +447,8 @@ void DataSet::shiftRows(int at, int delta)
             place = at + delta;
     };
     move(cur_);
-    if (track_ >= 0)
-        move(track_);
+    for (int* place : tracked_)
+        move(*place);
     if (!mid_.empty() && midAt_ >= at)
         midAt_ += delta;
     total_ += delta;
@@ -729,22 +729,45 @@ bool DataSet::loadRows(int first, int last, int limit)
     const int fromLow = first - low;
     const int fromHigh = high - 1 - last;
     const int nearest = std::min(lowReads ? fromLow : INT_MAX, highReads ? fromHigh : INT_MAX);
-    if (nearest > SaltoMinimo && seekTo(first, last))
-        return true;
+    if (nearest > SaltoMinimo && !seeking_) {
+        const Tracked a(this, &first);
+        const Tracked b(this, &last);
+        if (seekTo(first, last)) {
+            if (!mid_.empty())
+                return true;
+            // the value estimated there lay among rows read from an end: the
+            // rows between were fewer, and the wanted ones are read from
+            // that end (once, without seeking again)
+            seeking_ = true;
+            try {
+                loadRows(first, last, limit);
+            } catch (...) {
+                seeking_ = false;
+                throw;
+            }
+            seeking_ = false;
+            return true;
+        }
+    }
     if (highReads && (!lowReads || fromLow > fromHigh)) {
         bool any = false;
         int read = 0;
         if (beforeMid) {
-            // backwards from the stretch
+            // backwards from the stretch (the rows wanted move with the
+            // rows that come in before them)
+            const Tracked a(this, &first);
+            const Tracked b(this, &last);
             while (!mid_.empty() && first < midAt_ && read < limit) {
-                const int at = midAt_;
                 const int got = fetchMid(std::min(std::max(pageSize_, midAt_ - first), limit - read), false);
                 if (got == 0)
                     break;
                 read += got;
                 any = true;
-                first += midAt_ + got - at; // rows that came in before it
             }
+            // the stretch met the rows read from the start and gave way:
+            // they are read from there
+            if (mid_.empty() && read < limit)
+                return loadRows(first, last, limit - read) || any;
             return any;
         }
         // nearer the end: read on backwards from the end (the estimate of
@@ -767,6 +790,8 @@ bool DataSet::loadRows(int first, int last, int limit)
         // on from the stretch
         bool any = false;
         int read = 0;
+        const Tracked a(this, &first);
+        const Tracked b(this, &last);
         while (!mid_.empty() && midFwd_ && midAt_ + int(mid_.size()) <= last && read < limit) {
             const int want = std::min(std::max(pageSize_, last + 1 - (midAt_ + int(mid_.size()))), limit - read);
             const int got = fetchMid(want, true);
@@ -775,6 +800,10 @@ bool DataSet::loadRows(int first, int last, int limit)
             read += got;
             any = true;
         }
+        // the stretch met rows read from an end and gave way: they are
+        // read from there
+        if (mid_.empty() && read < limit)
+            return loadRows(first, last, limit - read) || any;
         return any;
     }
     // from the start: one cursor, no row read twice
@@ -1254,10 +1283,11 @@ void DataSet::moveTo(int recNo)
         const bool fromEnd = rev_ && mid_.empty() && r >= int(rows_.size())
             && (r >= gapEnd() || r - int(rows_.size()) > gapEnd() - 1 - r);
         // a row after rows that came in (or went) before it moves with them
-        track_ = r;
-        loadRows(recNo - 1, recNo - 1);
-        const int moved = track_;
-        track_ = -1;
+        int moved = r;
+        {
+            const Tracked t(this, &moved);
+            loadRows(recNo - 1, recNo - 1);
+        }
         if (moved != r)
             recNo = moved + 1;
         else if (fromEnd && total_ != total)

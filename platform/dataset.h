@@ -315,7 +315,19 @@ private:
     std::optional<EscalaChave> scale_; // its values, once both ends are read
     QString seekFwdSql_;
     QString seekRevSql_;
-    int track_ = -1;            // a place moved by shiftRows() (moveTo())
+    // places wanted while rows are read, moved with the rows by shiftRows()
+    std::vector<int*> tracked_;
+    bool seeking_ = false;      // a read after a seek that met an end
+    class Tracked {
+    public:
+        Tracked(DataSet* ds, int* place) : ds_(ds) { ds_->tracked_.push_back(place); }
+        ~Tracked() { ds_->tracked_.pop_back(); }
+        Tracked(const Tracked&) = delete;
+        Tracked& operator=(const Tracked&) = delete;
+
+    private:
+        DataSet* ds_;
+    };
     QString sizeHintSql_;
     qint64 sizeHint_ = -1;      // its answer, once the end is read
     QHash<QString, QString> twins_; // index -> the one in the other direction

@@ -391,8 +391,8 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
             const QString rotulo = QString("%1 %2, %3").arg(caso.ordem, caso.dica, caminho);
             DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + caso.ordem);
             ds.setSizeHint(caso.dica);
-            DataGrid grade;
-            naGrade(ds, grade);
+            auto grade = std::make_unique<DataGrid>();
+            naGrade(ds, *grade);
             while (ds.recordCount() < caso.lidas)
                 ds.fetchMore();
             // another workstation deletes a technician once the list is open
@@ -401,7 +401,7 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
                 outra.open(banco);
                 execSql(outra, "DELETE FROM TECNICO WHERE CODTECNICO = 10100");
             }
-            QScrollBar* barra = grade.verticalScrollBar();
+            QScrollBar* barra = grade->verticalScrollBar();
             arrasta(barra, barra->maximum());
             ASSERT_TRUE(ds.sizeKnown()) << rotulo.toStdString();
             EXPECT_EQ(ds.recordCount(), caso.tamanho) << rotulo.toStdString();
@@ -410,8 +410,8 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
             const qint64 antes = Query::rowsFetched();
             arrasta(barra, barra->maximum() / 2);
             EXPECT_LE(Query::rowsFetched() - antes, 2 * kLinhasPorPagina) << rotulo.toStdString();
-            EXPECT_FALSE(grade.readingRows()) << rotulo.toStdString();
-            const int topo = grade.rowAt(0);
+            EXPECT_FALSE(grade->readingRows()) << rotulo.toStdString();
+            const int topo = grade->rowAt(0);
             ASSERT_GE(topo, 0) << rotulo.toStdString();
             ASSERT_TRUE(ds.rowLoaded(topo)) << rotulo.toStdString();
             const int codigo = ds.rawValueAt(topo, 0).toInt();
@@ -427,8 +427,10 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
             ASSERT_LT(lugar, caso.tamanhoExato ? 10250 : 20200) << rotulo.toStdString();
             ds.moveTo(topo + 1);
 
-            // walked from there, every row comes once and in order, the
-            // deleted one still there (the list is one moment)
+            // walked from there (by the dataset alone, no grid reading the
+            // rows it shows), every row comes once and in order, the deleted
+            // one still there (the list is one moment)
+            grade.reset();
             QList<int> vistos;
             QList<int> esperados;
             if (QString(caminho) == "down to the end") {
