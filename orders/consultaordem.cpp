@@ -183,8 +183,8 @@ ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca 
     ComandoSql c;
     c.sql = selecione()
         + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, Ordem.Serie, "
-                         "Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo ")
-        + QStringLiteral("from ORDEM,Cliente Where ") + busca.condition + QStringLiteral(" and ")
+                         "Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo")
+        + copiaDoNome() + QStringLiteral(" from ORDEM,Cliente Where ") + busca.condition + QStringLiteral(" and ")
         + QStringLiteral("Ordem.Cliente = Cliente.Cliente ");
     if (leitura == LeituraBusca::Filtra && o.cliente != b.cliente)
         leitura = LeituraBusca::Ordena;
@@ -229,6 +229,13 @@ QStringList ConsultaOrdem::indicesNomeNaOrdem()
     return {QStringLiteral("IX_ORDEM_NOMECLI_UP"), QStringLiteral("IX_ORDEM_NOMECLI")};
 }
 
+QString ConsultaOrdem::copiaDoNome() const
+{
+    // the column a list by the client's name is sorted by, among those it
+    // reads (a long list is read from a value of its sort column)
+    return nomeNaOrdem_ ? QStringLiteral(", Ordem.NomeCli_Busca") : QString();
+}
+
 QStringList ConsultaOrdem::indicesTodas() const
 {
     const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_);
@@ -245,7 +252,8 @@ ComandoSql ConsultaOrdem::todas(bool comIndice) const
     return {selecione()
                 + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Cliente.ENDERECOCLI, "
                                  "Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo, Ordem.CodAdcional, "
-                                 "Ordem.Serie from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente ")
+                                 "Ordem.Serie")
+                + copiaDoNome() + QStringLiteral(" from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente ")
                 + plano + QStringLiteral("order by ") + o.expressao,
             {},
             comIndice ? QStringLiteral("Select (Select first 1 Ordem from Ordem order by Ordem desc) - "

@@ -70,6 +70,7 @@ public:
     static QStringList indicesNomeNaOrdem();
 
 private:
+    QString copiaDoNome() const; // ", Ordem.NomeCli_Busca" when the orders carry it
     QString colunaBusca(int escolha) const;
     bool buscaNomeNaOrdem() const;
     int tipo_;

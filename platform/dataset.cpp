@@ -544,6 +544,24 @@ bool DataSet::seekable()
         if (count == 1)
             seekCol_ = found;
     }
+    // a column whose rows share a few values (a status, a column still
+    // empty in the first rows) is not sought: the rows of one value come in
+    // another order from the end, so rows read from a value inside such a
+    // long run meet the end's rows far before their place.  The first rows
+    // at each end hold a value in ten of them at least (two at least).
+    const auto distintos = [this](const auto& linhas) {
+        QSet<quint64> vistos;
+        int n = 0;
+        for (const Row& r : linhas) {
+            if (n == 200)
+                break;
+            ++n;
+            vistos.insert(rowHash({keyOf(r)}));
+        }
+        return vistos.size() >= std::max(2, n / 10);
+    };
+    if (seekCol_ >= 0 && !(distintos(rows_) && distintos(tail_)))
+        seekCol_ = -1;
     if (seekCol_ >= 0) {
         seekFwdSql_ = b.forward;
         seekRevSql_ = b.backward;

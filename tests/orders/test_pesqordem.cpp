@@ -491,6 +491,10 @@ TEST_F(MuitasOrdens, EveryOrderAndEveryClientInATextsOrderSpanTheirSizeAtTheEnd)
     } casos[] = {
         {"orders by SSN", &ordens, "DgOrdem", "CdsOrdem", 2, 3599 - 5 + 1, 1804},
         {"clients by name", &clientes, "DgPesCli", "CdsPesqCli", 1, 900 - 1 + 1, 401},
+        // the status has two values: read from a value, its rows would meet
+        // the end's before their place, so the size stays guessed from the
+        // rows read (50 from the start, the guess at least two pages more)
+        {"orders by status", &ordens, "DgOrdem", "CdsOrdem", 4, 50 + 100, 1804},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.lista);
@@ -501,7 +505,7 @@ TEST_F(MuitasOrdens, EveryOrderAndEveryClientInATextsOrderSpanTheirSizeAtTheEnd)
         grade->clickTitle(c.titulo);
         grade->setFocus();
         QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
-        // the text's values do not tell the size, the codes' span does
+        // the text's values do not tell the size, the numbers' span does
         EXPECT_EQ(ds->recordCount(), c.tamanho);
         EXPECT_FALSE(ds->sizeExact());
         // walked up from the end, every row once, and the size exact
