@@ -32,6 +32,11 @@ QString SqlPesqProduto(const QString& campo)
     return kSelect + QStringLiteral(" order by ") + campo.toUpper();
 }
 
+QString TamanhoListaProdutos()
+{
+    return QStringLiteral("select count(*) from PRODUTO");
+}
+
 QString SqlPesqProdutoPrefixo(const QString& lista, const QString& coluna, const QString& texto)
 {
     if (!sqlIdentifierAllowed(coluna, {kCodigo, kDescricao}))
@@ -150,6 +155,7 @@ void TFrmPesqProduto::DgProdutoTitleClick(const QString& campo)
     cds_->close();
     cds_->clearParams();
     cds_->setCommandText(SqlPesqProduto(coluna_));
+    cds_->setSizeHint(TamanhoListaProdutos());
     cds_->open();
     Label1->setText(coluna_);
 }
@@ -185,6 +191,7 @@ void TFrmPesqProduto::EdPesquisaChange(const QString& texto)
         cds_->setParam(QStringLiteral("PCON"), pcon_);
     } else {
         filtrada_ = false;
+        cds_->setSizeHint(TamanhoListaProdutos());
     }
     cds_->open();
 }

@@ -19,6 +19,10 @@ class QLineEdit;
 // The search's select, ordered by `campo` when it is one of the grid's
 // columns ("" for none).
 QString SqlPesqProduto(const QString& campo = {});
+// How many products there are, for the whole list in a text's order (the
+// codes are texts typed by the shop, so the products are counted: 50,000
+// in about 10 ms).
+QString TamanhoListaProdutos();
 // The list `lista` (a statement of SqlPesqProduto()) narrowed to the products
 // whose `coluna` (CODIGO or DESCRICAO, else "") begins with `texto`,
 // case-insensitive (parameter PCON, as prefixSearch() gives it), in the

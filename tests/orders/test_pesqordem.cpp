@@ -5,6 +5,7 @@
 #include "ordemteste.h"
 #include "pesqcli.h"
 #include "pesqordem.h"
+#include "pesqproduto.h"
 
 #include <QBrush>
 #include <QHash>
@@ -471,15 +472,20 @@ TEST_F(MuitasOrdens, AnOrderCarriesItsClientsNameThroughRenamesAndChanges)
     EXPECT_EQ(p.dados()->recordCount(), 0);
 }
 
-TEST_F(MuitasOrdens, EveryOrderAndEveryClientInATextsOrderSpanTheirSizeAtTheEnd)
+TEST_F(MuitasOrdens, EveryOrderClientAndProductInATextsOrderSpanTheirSizeAtTheEnd)
 {
     // clients 2, 3, 4 and 7 to 400 besides the fixture's 1, 5, 6 and 900:
-    // 401 clients coded 1 to 900
+    // 401 clients coded 1 to 900; and 333 products more than the fixture's
     sql("EXECUTE BLOCK AS DECLARE N INT = 2; BEGIN WHILE (N <= 400) DO BEGIN "
         "IF (N NOT IN (5, 6)) THEN INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (:N, 'CLIENTE ' || :N); "
         "N = N + 1; END END");
+    const int produtos = queryValue(Conexao(), "select count(*) from PRODUTO").toInt() + 333;
+    sql("EXECUTE BLOCK AS DECLARE N INT = 1; BEGIN WHILE (N <= 333) DO BEGIN "
+        "INSERT INTO PRODUTO (CODIGO, COD_PROD, DESCRICAO) VALUES ('Q' || :N, :N, 'PECA ' || :N); "
+        "N = N + 1; END END");
     TFrmPesqOrdem ordens;
     TFrmPesquisa clientes(nullptr);
+    TFrmPesqProduto pecas(nullptr);
     const struct {
         const char* lista;
         QDialog* form;
@@ -491,6 +497,8 @@ TEST_F(MuitasOrdens, EveryOrderAndEveryClientInATextsOrderSpanTheirSizeAtTheEnd)
     } casos[] = {
         {"orders by SSN", &ordens, "DgOrdem", "CdsOrdem", 2, 3599 - 5 + 1, 1804},
         {"clients by name", &clientes, "DgPesCli", "CdsPesqCli", 1, 900 - 1 + 1, 401},
+        // the products are counted
+        {"products by description", &pecas, "DgProduto", "CdsProduto", 1, produtos, produtos},
         // the status has two values: read from a value, its rows would meet
         // the end's before their place, so the size stays guessed from the
         // rows read (50 from the start, the guess at least two pages more)
@@ -509,10 +517,10 @@ TEST_F(MuitasOrdens, EveryOrderAndEveryClientInATextsOrderSpanTheirSizeAtTheEnd)
         EXPECT_EQ(ds->recordCount(), c.tamanho);
         EXPECT_FALSE(ds->sizeExact());
         // walked up from the end, every row once, and the size exact
-        QSet<int> vistos;
+        QSet<QString> vistos;
         int passos = 0;
         for (; !ds->bof(); ds->prior(), ++passos)
-            vistos.insert(int(ds->field(ds == ordens.dados() ? "ORDEM" : "CLIENTE").asInteger()));
+            vistos.insert(ds->field(ds == ordens.dados() ? "ORDEM" : ds == pecas.dados() ? "CODIGO" : "CLIENTE").asString());
         EXPECT_EQ(passos, c.linhas);
         EXPECT_EQ(vistos.size(), c.linhas);
         EXPECT_TRUE(ds->sizeExact());
