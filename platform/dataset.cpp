@@ -713,6 +713,32 @@ void DataSet::dropMid()
     midFirst_ = 0;
 }
 
+bool DataSet::readMid(int first, int last, int limit, bool forward)
+{
+    // on from the stretch, or backwards from it; the rows wanted move with
+    // the rows that come in before them
+    bool any = false;
+    int read = 0;
+    const Tracked a(this, &first);
+    const Tracked b(this, &last);
+    while (!mid_.empty() && read < limit) {
+        const int e = midAt_ + int(mid_.size());
+        if (forward ? !midFwd_ || e > last : first >= midAt_)
+            break;
+        const int got = fetchMid(std::min(std::max(pageSize_, forward ? last + 1 - e : midAt_ - first), limit - read),
+                                 forward);
+        if (got == 0)
+            break;
+        read += got;
+        any = true;
+    }
+    // the stretch met rows read from an end and gave way: they are read
+    // from there
+    if (mid_.empty() && read < limit)
+        return loadRows(first, last, limit - read) || any;
+    return any;
+}
+
 bool DataSet::loadRows(int first, int last, int limit)
 {
     if (state_ == Inactive)
@@ -768,26 +794,10 @@ bool DataSet::loadRows(int first, int last, int limit)
         }
     }
     if (highReads && (!lowReads || fromLow > fromHigh)) {
+        if (beforeMid)
+            return readMid(first, last, limit, false);
         bool any = false;
         int read = 0;
-        if (beforeMid) {
-            // backwards from the stretch (the rows wanted move with the
-            // rows that come in before them)
-            const Tracked a(this, &first);
-            const Tracked b(this, &last);
-            while (!mid_.empty() && first < midAt_ && read < limit) {
-                const int got = fetchMid(std::min(std::max(pageSize_, midAt_ - first), limit - read), false);
-                if (got == 0)
-                    break;
-                read += got;
-                any = true;
-            }
-            // the stretch met the rows read from the start and gave way:
-            // they are read from there
-            if (mid_.empty() && read < limit)
-                return loadRows(first, last, limit - read) || any;
-            return any;
-        }
         // nearer the end: read on backwards from the end (the estimate of
         // the rows between grows when they run out)
         while (rev_ && sizeKnown() && first < gapEnd() && read < limit) {
@@ -804,26 +814,8 @@ bool DataSet::loadRows(int first, int last, int limit)
         }
         return any;
     }
-    if (afterMid) {
-        // on from the stretch
-        bool any = false;
-        int read = 0;
-        const Tracked a(this, &first);
-        const Tracked b(this, &last);
-        while (!mid_.empty() && midFwd_ && midAt_ + int(mid_.size()) <= last && read < limit) {
-            const int want = std::min(std::max(pageSize_, last + 1 - (midAt_ + int(mid_.size()))), limit - read);
-            const int got = fetchMid(want, true);
-            if (got == 0)
-                break;
-            read += got;
-            any = true;
-        }
-        // the stretch met rows read from an end and gave way: they are
-        // read from there
-        if (mid_.empty() && read < limit)
-            return loadRows(first, last, limit - read) || any;
-        return any;
-    }
+    if (afterMid)
+        return readMid(first, last, limit, true);
     // from the start: one cursor, no row read twice
     const int from = int(rows_.size());
     while (more_ && int(rows_.size()) <= last && fwd_ && int(rows_.size()) - from < limit) {

@@ -266,6 +266,7 @@ private:
     QVariant keyOf(const Row& r) const;
     bool seekTo(int first, int last);
     int fetchMid(int n, bool forward);
+    bool readMid(int first, int last, int limit, bool forward);
     void midMet(int real, int estimated, bool head);
     void dropMid();
     void hashHead();
