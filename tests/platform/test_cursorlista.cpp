@@ -8,6 +8,7 @@
 #include "testsupport.h"
 
 #include <QScrollBar>
+#include <random>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -491,5 +492,83 @@ TEST(OrdemLimitada, TheListIsReadFromAValueOfItsFirstSortColumnInBothDirections)
             = boundedOrderSql(c.sql, "K", [](const QString& ix) { return ix == "IX_A" ? QString("IX_A_DESC") : QString(); });
         EXPECT_EQ(b.forward.toStdString(), std::string(c.adiante)) << c.sql;
         EXPECT_EQ(b.backward.toStdString(), std::string(c.atras)) << c.sql;
+    }
+}
+
+TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
+{
+    // 30,000 technicians more, named by a scramble of their codes: about
+    // four share each name; in the second list one in 97 has no name (they
+    // come first going up and last going down, so that list is not read
+    // from a value)
+    execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 30250) DO BEGIN "
+                  "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'N' || LPAD(MOD(:N * 7919, 7500), 4, '0')); "
+                  "N = N + 1; END END");
+    for (const bool semNome : {false, true}) {
+        if (semNome)
+            execSql(conn, "UPDATE TECNICO SET NOMTECNICO = NULL WHERE MOD(CODTECNICO, 97) = 0");
+        for (const char* ordem : {"order by NOMTECNICO", "order by NOMTECNICO desc"}) {
+            const bool desce = QString(ordem).endsWith("desc");
+            const std::string rotulo = std::string(ordem) + (semNome ? ", some without a name" : "");
+            DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + ordem);
+            ds.setReadOnly(true);
+            ds.setPageSize(50);
+            ds.setSizeHint("select count(*) from TECNICO");
+            ds.open();
+            ds.last();
+            // in the list's order: nulls first going up, last going down
+            const auto antes = [desce](const QVariant& a, const QVariant& b) {
+                if (a.isNull() || b.isNull())
+                    return desce ? !a.isNull() && b.isNull() : a.isNull() && !b.isNull();
+                return desce ? a.toString() > b.toString() : a.toString() < b.toString();
+            };
+            std::mt19937 sorte(semNome ? 7 : 3);
+            int lidosDeUmValor = 0; // jumps read from a value
+            for (int salto = 0; salto < 40; ++salto) {
+                // the middle first, then anywhere
+                const int alvo = salto == 0 ? ds.recordCount() / 2 : int(sorte() % unsigned(ds.recordCount())) + 1;
+                ds.moveTo(alvo);
+                ASSERT_TRUE(ds.rowLoaded(ds.recNo() - 1)) << rotulo << " jump " << salto;
+                lidosDeUmValor += ds.seekRows() > 0 ? 1 : 0;
+                QVariant anterior = ds.value("NOMTECNICO");
+                const bool adiante = sorte() % 2;
+                for (int passo = 0; passo < 120; ++passo) {
+                    if (adiante)
+                        ds.next();
+                    else
+                        ds.prior();
+                    if (ds.eof() || ds.bof())
+                        break;
+                    ASSERT_TRUE(ds.rowLoaded(ds.recNo() - 1)) << rotulo << " jump " << salto << " step " << passo;
+                    const QVariant nome = ds.value("NOMTECNICO");
+                    // never out of the list's order
+                    EXPECT_FALSE(adiante ? antes(nome, anterior) : antes(anterior, nome))
+                        << rotulo << " jump " << salto << " step " << passo;
+                    anterior = nome;
+                }
+            }
+            if (semNome)
+                EXPECT_EQ(lidosDeUmValor, 0) << rotulo;
+            else
+                EXPECT_GT(lidosDeUmValor, 20) << rotulo; // 38 and 37 of the 40 with this seed
+            // and the whole list from the top: every technician once, in order
+            QSet<int> vistos;
+            QVariant anterior;
+            int linhas = 0;
+            bool ordenada = true;
+            for (ds.first(); !ds.eof(); ds.next(), ++linhas) {
+                ASSERT_TRUE(ds.rowLoaded(ds.recNo() - 1)) << rotulo << " row " << linhas;
+                const QVariant nome = ds.value("NOMTECNICO");
+                if (linhas > 0 && antes(nome, anterior))
+                    ordenada = false;
+                anterior = nome;
+                vistos.insert(int(ds.field("CODTECNICO").asInteger()));
+            }
+            EXPECT_TRUE(ordenada) << rotulo;
+            EXPECT_EQ(linhas, 30250) << rotulo;
+            EXPECT_EQ(vistos.size(), 30250) << rotulo;
+            EXPECT_TRUE(ds.sizeExact()) << rotulo;
+            EXPECT_EQ(ds.recordCount(), 30250) << rotulo;
+        }
     }
 }
