@@ -525,48 +525,65 @@ bool DataSet::seekable()
                                             [this](const QString& ix) { return twinIndex(ix); });
     if (b.forward.isEmpty())
         return false;
-    // the column the select gives for it: the same column of the same
-    // table (or of the only table that has one of that name)
-    const QString nome = b.column.section(QLatin1Char('.'), -1).toUpper();
-    const QString tabela = b.column.contains(QLatin1Char('.')) ? b.column.section(QLatin1Char('.'), 0, 0).toUpper() : QString();
-    for (int pass = 0; pass < 2 && seekCol_ < 0; ++pass) {
-        int found = -1;
-        int count = 0;
-        for (int i = 0; i < columns_.size(); ++i) {
-            const ColumnInfo& c = columns_[i];
-            if (c.baseName.compare(nome, Qt::CaseInsensitive) != 0)
-                continue;
-            if (pass == 0 && !tabela.isEmpty() && c.table.compare(tabela, Qt::CaseInsensitive) != 0)
-                continue;
-            found = i;
-            ++count;
+    // the column the select gives for an ORDER BY item: the same column of
+    // the same table (or of the only table that has one of that name)
+    const auto coluna = [this](const QString& item) {
+        const QString nome = item.section(QLatin1Char('.'), -1);
+        const QString tabela = item.contains(QLatin1Char('.')) ? item.section(QLatin1Char('.'), 0, 0) : QString();
+        for (int pass = 0; pass < 2; ++pass) {
+            int found = -1;
+            int count = 0;
+            for (int i = 0; i < columns_.size(); ++i) {
+                const ColumnInfo& c = columns_[i];
+                if (c.baseName.compare(nome, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (pass == 0 && !tabela.isEmpty() && c.table.compare(tabela, Qt::CaseInsensitive) != 0)
+                    continue;
+                found = i;
+                ++count;
+            }
+            if (count == 1)
+                return found;
         }
-        if (count == 1)
-            seekCol_ = found;
+        return -1;
+    };
+    const int primeira = coluna(b.column);
+    if (primeira < 0)
+        return false;
+    QList<int> chave; // the sort columns read, from the first on
+    for (const QString& item : b.columns) {
+        const int i = coluna(item);
+        if (i < 0)
+            break;
+        chave << i;
     }
-    // a column whose rows share a few values (a status, a column still
-    // empty in the first rows) is not sought: the rows of one value come in
-    // another order from the end, so rows read from a value inside such a
-    // long run meet the end's rows far before their place.  The first rows
-    // at each end hold a value in ten of them at least (two at least).
-    const auto distintos = [this](const auto& linhas) {
+    // rows that sort alike come from the end in the same order as from the
+    // start (a descending index keeps equal keys in the ascending one's
+    // order), so rows read from a value inside a long run of rows that sort
+    // alike (a status, a column still empty in the first rows) would meet
+    // the end's rows far before their place: a list is read from a value
+    // when the first rows at each end differ in one of ten at least (two at
+    // least) by their sort columns
+    const auto distintos = [&chave](const auto& linhas) {
         QSet<quint64> vistos;
         int n = 0;
         for (const Row& r : linhas) {
             if (n == 200)
                 break;
             ++n;
-            vistos.insert(rowHash({keyOf(r)}));
+            QVariantList valores;
+            for (int i : chave)
+                valores << r.values.at(i);
+            vistos.insert(rowHash(valores));
         }
         return vistos.size() >= std::max(2, n / 10);
     };
-    if (seekCol_ >= 0 && !(distintos(rows_) && distintos(tail_)))
-        seekCol_ = -1;
-    if (seekCol_ >= 0) {
-        seekFwdSql_ = b.forward;
-        seekRevSql_ = b.backward;
-    }
-    return seekCol_ >= 0;
+    if (!distintos(rows_) || !distintos(tail_))
+        return false;
+    seekCol_ = primeira;
+    seekFwdSql_ = b.forward;
+    seekRevSql_ = b.backward;
+    return true;
 }
 
 bool DataSet::seekTo(int first, int last)

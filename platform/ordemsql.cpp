@@ -299,6 +299,11 @@ BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
         return {};
     BoundedSelect b;
     b.column = items[0].expr;
+    for (const OrderItem& o : items) {
+        if (!column.match(o.expr).hasMatch())
+            break;
+        b.columns << o.expr;
+    }
     b.descending = items[0].descending;
     const QString reversed = reversedOrderSql(sql, twinIndex);
     if (reversed.isEmpty())

@@ -3,6 +3,7 @@
 // changing what it selects.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The select with its ORDER BY reversed (each item's direction and null
@@ -25,6 +26,7 @@ QString reversedOrderSql(const QString& sql, const std::function<QString(const Q
 // cannot be read from the end or has a GROUP BY, HAVING or UNION.
 struct BoundedSelect {
     QString column; // the first ORDER BY item, as written
+    QStringList columns; // it and the items after it that are columns too
     bool descending = false;
     QString forward;
     QString backward;

@@ -6,8 +6,11 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "pesqcli.h"
+#include "pesqmovcaixa.h"
 #include "pesqordem.h"
 
+#include <QAbstractButton>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
@@ -165,5 +168,18 @@ void medeListas()
         mostra(&f);
         medeLista(QStringLiteral("client"), QStringLiteral("clients"), f.findChild<DataSet*>(QStringLiteral("CdsPesqCli")),
                   f.findChild<DataGrid*>(QStringLiteral("DgPesCli")), {10001, 100001});
+    }
+    {
+        // the cash movements of five years, by date and time
+        TFrmPesqMovCaixa f;
+        mostra(&f);
+        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addYears(-5));
+        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
+        f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
+        auto* ds = f.findChild<DataSet*>(QStringLiteral("CdsMovCaixa"));
+        inicioColeta();
+        ctrlEnd(QStringLiteral("cash movements of five years"), ds, f.findChild<DataGrid*>(QStringLiteral("dgMovimento")));
+        mostraPlanos();
+        ds->close();
     }
 }

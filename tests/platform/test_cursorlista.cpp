@@ -498,18 +498,27 @@ TEST(OrdemLimitada, TheListIsReadFromAValueOfItsFirstSortColumnInBothDirections)
 TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
 {
     // 30,000 technicians more, named by a scramble of their codes: about
-    // four share each name; in the second list one in 97 has no name (they
-    // come first going up and last going down, so that list is not read
-    // from a value)
+    // four share each name; then one in 97 has no name (they come first
+    // going up and last going down); then only three names are left.  With
+    // rows without a name, no list is read from a value (their first rows
+    // share one value by the name alone, and going up nothing tells where
+    // the names begin); with three names, the list by the name alone is not
+    // either, but by the name and the code it is (the code tells apart the
+    // rows of one name, in the same order from either end).
     execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 30250) DO BEGIN "
                   "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'N' || LPAD(MOD(:N * 7919, 7500), 4, '0')); "
                   "N = N + 1; END END");
-    for (const bool semNome : {false, true}) {
-        if (semNome)
+    const char* fases[] = {"names shared by about four", "some without a name", "three names"};
+    for (int fase = 0; fase < 3; ++fase) {
+        if (fase == 1)
             execSql(conn, "UPDATE TECNICO SET NOMTECNICO = NULL WHERE MOD(CODTECNICO, 97) = 0");
-        for (const char* ordem : {"order by NOMTECNICO", "order by NOMTECNICO desc"}) {
+        if (fase == 2)
+            execSql(conn, "UPDATE TECNICO SET NOMTECNICO = 'N' || MOD(CODTECNICO, 3)");
+        for (const char* ordem :
+             {"order by NOMTECNICO", "order by NOMTECNICO desc", "order by NOMTECNICO, CODTECNICO"}) {
             const bool desce = QString(ordem).endsWith("desc");
-            const std::string rotulo = std::string(ordem) + (semNome ? ", some without a name" : "");
+            const bool soNome = !QString(ordem).contains("CODTECNICO");
+            const std::string rotulo = std::string(ordem) + ", " + fases[fase];
             DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + ordem);
             ds.setReadOnly(true);
             ds.setPageSize(50);
@@ -522,7 +531,7 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
                     return desce ? !a.isNull() && b.isNull() : a.isNull() && !b.isNull();
                 return desce ? a.toString() > b.toString() : a.toString() < b.toString();
             };
-            std::mt19937 sorte(semNome ? 7 : 3);
+            std::mt19937 sorte(unsigned(3 + fase));
             int lidosDeUmValor = 0; // jumps read from a value
             for (int salto = 0; salto < 40; ++salto) {
                 // the middle first, then anywhere
@@ -547,10 +556,10 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
                     anterior = nome;
                 }
             }
-            if (semNome)
+            if (fase == 1 || (fase == 2 && soNome))
                 EXPECT_EQ(lidosDeUmValor, 0) << rotulo;
             else
-                EXPECT_GT(lidosDeUmValor, 20) << rotulo; // 38 and 37 of the 40 with this seed
+                EXPECT_GT(lidosDeUmValor, 20) << rotulo;
             // and the whole list from the top: every technician once, in order
             QSet<int> vistos;
             QVariant anterior;
