@@ -297,6 +297,19 @@ BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
     const QList<OrderItem> items = orderItems(p.order);
     if (items.isEmpty() || !column.match(items[0].expr).hasMatch())
         return {};
+    // a select that already bounds that column (a period of dates) is not
+    // read from a value: the server walks the index from one of the two
+    // lower bounds only, and not always the nearer one
+    {
+        const QString nome = QRegularExpression::escape(items[0].expr.section(QLatin1Char('.'), -1));
+        const QRegularExpression limite(
+            QStringLiteral("(^|[^A-Za-z0-9_$])([A-Za-z_][A-Za-z0-9_$]*\\.)?%1\\s*(>|<|BETWEEN\\b|STARTING\\b)"
+                           "|(>|<|=)\\s*([A-Za-z_][A-Za-z0-9_$]*\\.)?%1($|[^A-Za-z0-9_$])")
+                .arg(nome),
+            QRegularExpression::CaseInsensitiveOption);
+        if (limite.match(p.body).hasMatch())
+            return {};
+    }
     BoundedSelect b;
     b.column = items[0].expr;
     for (const OrderItem& o : items) {

@@ -110,6 +110,7 @@ void TFrmPesqMovCaixa::criaComponentes()
     resize(640, 420);
 
     CdsMovCaixa = new DataSet(Conexao(), QStringLiteral("select * from MOV_CAIXA"), this);
+    CdsMovCaixa->setObjectName(QStringLiteral("CdsMovCaixa"));
     CdsMovCaixa->setReadOnly(true);
     CdsMovCaixa->setPageSize(kLinhasPorPagina);
     dgMovimento->setDataSet(CdsMovCaixa, {{QStringLiteral("DATA_MOV"), QStringLiteral("Data"), QStringLiteral("dd/mm/yyyy"), 80},

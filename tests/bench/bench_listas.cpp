@@ -177,6 +177,10 @@ void medeListas()
         f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
         f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
         auto* ds = f.findChild<DataSet*>(QStringLiteral("CdsMovCaixa"));
+        if (!ds) {
+            out() << "  the cash movement search has no CdsMovCaixa\n";
+            return;
+        }
         inicioColeta();
         ctrlEnd(QStringLiteral("cash movements of five years"), ds, f.findChild<DataGrid*>(QStringLiteral("dgMovimento")));
         mostraPlanos();

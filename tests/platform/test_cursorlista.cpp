@@ -479,7 +479,12 @@ TEST(OrdemLimitada, TheListIsReadFromAValueOfItsFirstSortColumnInBothDirections)
         {"select * from T where A in (select A from U where B = 1 order by A) order by B",
          "select * from T where (A in (select A from U where B = 1 order by A)) AND B >= :K order by B",
          "select * from T where (A in (select A from U where B = 1 order by A)) AND B < :K ORDER BY B DESC"},
-        // not a column, or a select that is not one list in one order
+        // not a column, or a select that is not one list in one order, or
+        // one that bounds the column already (two lower bounds: the server
+        // walks from either)
+        {"select * from T where A >= :I and A <= :F order by A, B", "", ""},
+        {"select * from T where :I < T.A order by T.A", "", ""},
+        {"select * from T where A between 1 and 9 order by A", "", ""},
         {"select * from T order by UPPER(A)", "", ""},
         {"select * from T order by 1", "", ""},
         {"select A, count(*) from T group by A order by A", "", ""},
