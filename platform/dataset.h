@@ -132,12 +132,15 @@ public:
     bool loadRows(int first, int last, int limit = INT_MAX);
     bool rowLoaded(int row) const { return rowAt(row) != nullptr; }
     // Rows wanted further than this from every row read are not read up to
-    // from an end: when the list's first sort item is a column, the size is
-    // told from the values at its two ends, and the list is read from the
-    // value estimated to lie at the wanted row, in the same snapshot (a
-    // stretch of its own, read on in both directions; the rows before it
-    // by the reversed select).  Its place is an estimate, made exact when
-    // it meets the rows read from either end.
+    // from an end when the list can be read from a value: its first ORDER
+    // BY item is a column the select gives and does not bound already, and
+    // its first rows at each end differ by their sort columns.  The list is
+    // then read from the value estimated to lie at the wanted row, in the
+    // same snapshot (a stretch of its own, read on in both directions; the
+    // rows before it by the reversed select).  Its place is an estimate,
+    // made exact when it meets the rows read from either end.  The list's
+    // size is told by that column's values at both ends when they are
+    // numbers, dates or times, else by setSizeHint().
     static constexpr int SaltoMinimo = 5000;
     // A statement giving about how many rows the list holds (one number,
     // run without parameters in the list's snapshot when its end is read),
