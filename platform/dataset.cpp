@@ -192,12 +192,8 @@ std::vector<DataSet::Row> DataSet::readRows(const QString& sql, const QVariantMa
         *cols = q.columns();
     std::vector<Row> out;
     out.reserve(q.rows().size());
-    for (QVariantList& r : q.rows()) {
-        Row row;
-        row.values = std::move(r);
-        row.original = row.values;
-        out.push_back(std::move(row));
-    }
+    for (QVariantList& r : q.rows())
+        out.push_back(Row::read(std::move(r)));
     return out;
 }
 
@@ -278,27 +274,21 @@ int DataSet::fetchForward(int n)
         // the rows between were more than estimated
         hashHead();
         const int h0 = int(rows_.size());
-        bool reached = false;
-        for (size_t k = 0; k < read.size() && !reached; ++k) {
-            const auto it = midHashes_.constFind(rowHash(read[k]));
-            if (it != midHashes_.constEnd()) {
-                midMet(h0 + int(k), midAt_ + int(*it - midFirst_), true);
-                reached = true;
-            }
-        }
-        // (rows that have not met keep a gap between them, however small:
-        // reaching the place estimated for the other is not meeting it)
-        if (!reached && h0 + int(read.size()) >= midAt_) {
-            const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(Row{read.back(), {}, Unmodified}, mid_.front()));
+        const auto [k, j] = firstInMid(read);
+        if (k >= 0) {
+            midMet(h0 + k, midAt_ + j, true);
+        } else if (h0 + int(read.size()) >= midAt_) {
+            // (rows that have not met keep a gap between them, however
+            // small: reaching the place estimated for the other is not
+            // meeting it)
+            const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(read.back(), mid_.front().values));
             shiftRows(midAt_, h0 + int(read.size()) - midAt_ + guess);
         }
     }
     const bool hashing = !tail_.empty() || !mid_.empty();
     bool met = false;
     for (QVariantList& r : read) {
-        Row row;
-        row.values = std::move(r);
-        row.original = row.values;
+        Row row = Row::read(std::move(r));
         if (hashing) {
             const quint64 h = rowHash(row.values);
             met = met || tailHashes_.contains(h);
@@ -339,24 +329,17 @@ int DataSet::fetchBackward(int n)
     if (!mid_.empty() && !read.empty()) {
         // reaching the stretch read far from the ends (see fetchForward())
         const int t0 = int(tail_.size());
-        bool reached = false;
-        for (size_t k = 0; k < read.size() && !reached; ++k) {
-            const auto it = midHashes_.constFind(rowHash(read[k]));
-            if (it != midHashes_.constEnd()) {
-                midMet(int(total_) - 1 - (t0 + int(k)), midAt_ + int(*it - midFirst_), false);
-                reached = true;
-            }
-        }
         const int e = midAt_ + int(mid_.size());
-        if (!reached && gapEnd() - int(read.size()) <= e) {
-            const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(mid_.back(), Row{read.back(), {}, Unmodified}));
+        const auto [k, j] = firstInMid(read);
+        if (k >= 0) {
+            midMet(int(total_) - 1 - (t0 + k), midAt_ + j, false);
+        } else if (gapEnd() - int(read.size()) <= e) {
+            const int guess = std::max(2 * std::max(pageSize_, 1), keyedGap(mid_.back().values, read.back()));
             setEstimate(total_ + (e - (gapEnd() - int(read.size()))) + guess);
         }
     }
     for (QVariantList& r : read) {
-        Row row;
-        row.values = std::move(r);
-        row.original = row.values;
+        Row row = Row::read(std::move(r));
         const quint64 h = rowHash(row.values);
         met = met || headHashes_.contains(h);
         tailHashes_.insert(h, int(tail_.size()));
@@ -378,7 +361,7 @@ void DataSet::hashHead()
             headHashes_.insert(rowHash(rows_[i].values), int(i));
 }
 
-int DataSet::keyedGap(const Row& low, const Row& high) const
+int DataSet::keyedGap(const QVariantList& low, const QVariantList& high) const
 {
     // the rows a stretch of values holds, at the rate of the rows read at
     // both ends of the list; -1 when the values do not tell
@@ -391,7 +374,7 @@ int DataSet::keyedGap(const Row& low, const Row& high) const
         return -1;
     double passos = 0;
     double extensao = 0;
-    const auto mede = [&](const Row& de, const Row& ate, size_t linhas) {
+    const auto mede = [&](const QVariantList& de, const QVariantList& ate, size_t linhas) {
         const QVariant x = keyOf(de);
         const QVariant y = keyOf(ate);
         if (linhas < 2 || !x.isValid() || x.isNull() || !y.isValid() || y.isNull())
@@ -399,8 +382,8 @@ int DataSet::keyedGap(const Row& low, const Row& high) const
         passos += double(linhas - 1);
         extensao += std::fabs(escala->posicao(y) - escala->posicao(x));
     };
-    mede(rows_.front(), rows_.back(), rows_.size());
-    mede(tail_.back(), tail_.front(), tail_.size());
+    mede(rows_.front().values, rows_.back().values, rows_.size());
+    mede(tail_.back().values, tail_.front().values, tail_.size());
     if (passos <= 0 || extensao <= 0)
         return -1;
     const double entre = std::fabs(escala->posicao(b) - escala->posicao(a)) * passos / extensao - 1;
@@ -416,7 +399,7 @@ int DataSet::gapEstimate() const
     // pages more
     const int least = 2 * std::max(pageSize_, 1);
     if (!rows_.empty() && !tail_.empty()) {
-        const int k = keyedGap(rows_.back(), tail_.back());
+        const int k = keyedGap(rows_.back().values, tail_.back().values);
         if (k >= 0)
             return std::max(least, k);
     }
@@ -511,9 +494,19 @@ const DataSet::Row* DataSet::rowAt(int r) const
 
 // ---------------------------------------------------------------- a stretch far from both ends
 
-QVariant DataSet::keyOf(const Row& r) const
+QVariant DataSet::keyOf(const QVariantList& values) const
 {
-    return seekCol_ >= 0 && seekCol_ < r.values.size() ? r.values.at(seekCol_) : QVariant();
+    return seekCol_ >= 0 && seekCol_ < values.size() ? values.at(seekCol_) : QVariant();
+}
+
+std::pair<int, int> DataSet::firstInMid(const std::vector<QVariantList>& read) const
+{
+    for (size_t k = 0; k < read.size(); ++k) {
+        const auto it = midHashes_.constFind(rowHash(read[k]));
+        if (it != midHashes_.constEnd())
+            return {int(k), int(*it - midFirst_)};
+    }
+    return {-1, -1};
 }
 
 bool DataSet::seekable()
@@ -673,25 +666,19 @@ int DataSet::fetchMid(int n, bool forward)
         const int e = midAt_ + m;
         if (e + got >= gapEnd())
             setEstimate(total_ + (e + got - gapEnd())
-                        + std::max(least, keyedGap(Row{read.back(), {}, Unmodified}, tail_.back())));
+                        + std::max(least, keyedGap(read.back(), tail_.back().values)));
         for (QVariantList& r : read) {
             midHashes_.insert(rowHash(r), midFirst_ + qint64(mid_.size()));
-            Row row;
-            row.values = std::move(r);
-            row.original = row.values;
-            mid_.push_back(std::move(row));
+            mid_.push_back(Row::read(std::move(r)));
         }
         emit rowsLoaded(e, got);
     } else {
         const int h = int(rows_.size());
         if (midAt_ - got <= h)
-            shiftRows(h, h - (midAt_ - got) + std::max(least, keyedGap(rows_.back(), Row{read.back(), {}, Unmodified})));
+            shiftRows(h, h - (midAt_ - got) + std::max(least, keyedGap(rows_.back().values, read.back())));
         for (QVariantList& r : read) {
             midHashes_.insert(rowHash(r), --midFirst_);
-            Row row;
-            row.values = std::move(r);
-            row.original = row.values;
-            mid_.push_front(std::move(row));
+            mid_.push_front(Row::read(std::move(r)));
         }
         midAt_ -= got;
         emit rowsLoaded(midAt_, got);
@@ -1282,7 +1269,7 @@ bool DataSet::readEnd()
             for (const Row& r : tail_)
                 amostras << keyOf(r);
             scale_ = EscalaChave::entre(keyOf(rows_.front()), keyOf(tail_.front()), amostras);
-            const int k = keyedGap(rows_.back(), tail_.back());
+            const int k = keyedGap(rows_.back().values, tail_.back().values);
             if (k >= 0) {
                 total_ = qint64(rows_.size() + tail_.size()) + std::max(2 * std::max(pageSize_, 1), k);
             } else if (!sizeHintSql_.isEmpty()) {

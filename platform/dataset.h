@@ -248,6 +248,13 @@ private:
         QVariantList values;
         QVariantList original;
         RowStatus status = Unmodified;
+        static Row read(QVariantList values) // a row as the server gave it
+        {
+            Row r;
+            r.values = std::move(values);
+            r.original = r.values;
+            return r;
+        }
     };
 
     void fetch();
@@ -260,13 +267,17 @@ private:
     int fetchBackward(int n);       // rows put before the tail
     void dropTail();
     int gapEstimate() const;
-    int keyedGap(const Row& low, const Row& high) const;
+    int keyedGap(const QVariantList& low, const QVariantList& high) const;
     void setEstimate(qint64 total);
     void shiftRows(int at, int delta);
     void endsMet();
     // the stretch read far from both ends
     bool seekable();
-    QVariant keyOf(const Row& r) const;
+    QVariant keyOf(const QVariantList& values) const;
+    QVariant keyOf(const Row& r) const { return keyOf(r.values); }
+    // The first of `read` that the stretch holds: its place in `read` and
+    // in the stretch; -1 when none.
+    std::pair<int, int> firstInMid(const std::vector<QVariantList>& read) const;
     bool seekTo(int first, int last);
     int fetchMid(int n, bool forward);
     bool readMid(int first, int last, int limit, bool forward);
