@@ -1,6 +1,7 @@
 #include "consultaordem.h"
 
 #include "database.h"
+#include "ordemsql.h"
 
 #include <QHash>
 
@@ -256,7 +257,5 @@ ComandoSql ConsultaOrdem::todas(bool comIndice) const
                 + copiaDoNome() + QStringLiteral(" from ORDEM,Cliente Where Ordem.Cliente = Cliente.Cliente ")
                 + plano + QStringLiteral("order by ") + o.expressao,
             {},
-            comIndice ? QStringLiteral("Select (Select first 1 Ordem from Ordem order by Ordem desc) - "
-                                       "(Select first 1 Ordem from Ordem order by Ordem) + 1 from RDB$DATABASE")
-                      : QString()};
+            comIndice ? numberSpanSql(QStringLiteral("Ordem"), QStringLiteral("Ordem")) : QString()};
 }

@@ -286,6 +286,13 @@ QString reversedOrderSql(const QString& sql, const std::function<QString(const Q
     return (p.kept.isEmpty() ? p.body : p.kept) + QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
 }
 
+QString numberSpanSql(const QString& table, const QString& column)
+{
+    return QStringLiteral("Select (Select first 1 %2 from %1 order by %2 desc) - "
+                          "(Select first 1 %2 from %1 order by %2) + 1 from RDB$DATABASE")
+        .arg(table, column);
+}
+
 BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
                               const std::function<QString(const QString&)>& twinIndex)
 {

@@ -24,6 +24,11 @@ QString reversedOrderSql(const QString& sql, const std::function<QString(const Q
 // reversed select (as above) with "column < :param" (">" descending).
 // All empty when the first ORDER BY item is not a column, or the select
 // cannot be read from the end or has a GROUP BY, HAVING or UNION.
+// About how many rows `table` holds when `column` numbers them one after
+// another: the last number - the first + 1, read through the column's index
+// and its descending twin (without the twin the server would sort the table).
+QString numberSpanSql(const QString& table, const QString& column);
+
 struct BoundedSelect {
     QString column; // the first ORDER BY item, as written
     QStringList columns; // it and the items after it that are columns too

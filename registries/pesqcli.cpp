@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "digitacao.h"
+#include "ordemsql.h"
 #include "rotinas.h"
 
 #include <QButtonGroup>
@@ -130,8 +131,7 @@ QString TamanhoListaClientes(Connection& conn)
 {
     if (!indexesExist(conn, {QStringLiteral("IX_CLIENTE_CLIENTE_DESC")}))
         return {};
-    return QStringLiteral("Select (Select first 1 Cliente from Cliente order by Cliente desc) - "
-                          "(Select first 1 Cliente from Cliente order by Cliente) + 1 from RDB$DATABASE");
+    return numberSpanSql(QStringLiteral("Cliente"), QStringLiteral("Cliente"));
 }
 
 QString SqlListaClientes(const QString& ordem, const QString& descendente)
