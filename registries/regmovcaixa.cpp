@@ -152,6 +152,7 @@ void TFrmRegMovCaixa::criaComponentes()
     connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
 
     CdsMovCaixa = new DataSet(Conexao(), QStringLiteral("select * from MOV_CAIXA order by DATA_MOV, HORA, TERMINAL"), this);
+    CdsMovCaixa->setObjectName(QStringLiteral("CdsMovCaixa"));
     CdsMovCaixa->setReadOnly(true);
     // one movement shown at a time: each step is one keyed query
     CdsMovCaixa->setKeyedBrowse(QStringList{QStringLiteral("DATA_MOV"), QStringLiteral("HORA"),

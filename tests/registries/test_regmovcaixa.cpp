@@ -411,3 +411,16 @@ TEST_F(FormCaixa, EnterGoesFromTheKindToTheAmount)
     EXPECT_EQ(QApplication::focusWidget(), f.findChild<QLineEdit*>("edHistorico"));
     EXPECT_EQ(valor->text(), "12,50");
 }
+
+TEST_F(FormCaixa, BothCashFormsNameTheirMovementsDataSet)
+{
+    // the dataset of the movements carries its component name in each form
+    // that lists them, so that what reads a form finds it
+    TFrmRegMovCaixa livro;
+    TFrmPesqMovCaixa pesquisa;
+    for (QWidget* f : {static_cast<QWidget*>(&livro), static_cast<QWidget*>(&pesquisa)}) {
+        auto* ds = f->findChild<DataSet*>("CdsMovCaixa");
+        ASSERT_NE(ds, nullptr) << f->metaObject()->className();
+        EXPECT_TRUE(ds->commandText().contains("MOV_CAIXA", Qt::CaseInsensitive)) << f->metaObject()->className();
+    }
+}
