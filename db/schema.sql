@@ -350,15 +350,17 @@ CREATE TABLE MOV_CAIXA (
 CREATE INDEX IX_MOV_CAIXA_ORDEM ON MOV_CAIXA (DATA_MOV, HORA, TERMINAL, CAIXA);
 CREATE DESCENDING INDEX IX_MOV_CAIXA_ORDEM_DESC ON MOV_CAIXA (DATA_MOV, HORA, TERMINAL, CAIXA);
 
-/* the receipts and payments of each day, register and terminal, kept by
-   the movements' trigger below: the cash search sums long periods from
-   here, and a day without a row from its movements */
+/* the receipts and payments of each day, register and terminal, and how
+   many movements they are, kept by the movements' trigger below: the cash
+   search sums long periods from here (and tells how long its list is), and
+   a day without a row from its movements */
 CREATE TABLE MOV_CAIXA_DIA (
   DATA_MOV   DATE NOT NULL,
   CAIXA      INTEGER NOT NULL,
   TERMINAL   INTEGER NOT NULL,
   RECEBIDO   NUMERIC(18,2) NOT NULL,
   PAGO       NUMERIC(18,2) NOT NULL,
+  QTD        INTEGER DEFAULT 0 NOT NULL,
   CONSTRAINT PK_MOV_CAIXA_DIA PRIMARY KEY (DATA_MOV, CAIXA, TERMINAL)
 );
 
@@ -423,19 +425,21 @@ AS
 BEGIN
   IF (NOT INSERTING) THEN
     UPDATE MOV_CAIXA_DIA SET RECEBIDO = RECEBIDO - IIF(OLD.TIPO = 'R', COALESCE(OLD.VALOR, 0), 0),
-                             PAGO = PAGO - IIF(OLD.TIPO = 'P', COALESCE(OLD.VALOR, 0), 0)
+                             PAGO = PAGO - IIF(OLD.TIPO = 'P', COALESCE(OLD.VALOR, 0), 0),
+                             QTD = QTD - 1
       WHERE DATA_MOV = OLD.DATA_MOV AND CAIXA = OLD.CAIXA AND TERMINAL = OLD.TERMINAL;
   IF (NOT DELETING) THEN
   BEGIN
     UPDATE MOV_CAIXA_DIA SET RECEBIDO = RECEBIDO + IIF(NEW.TIPO = 'R', COALESCE(NEW.VALOR, 0), 0),
-                             PAGO = PAGO + IIF(NEW.TIPO = 'P', COALESCE(NEW.VALOR, 0), 0)
+                             PAGO = PAGO + IIF(NEW.TIPO = 'P', COALESCE(NEW.VALOR, 0), 0),
+                             QTD = QTD + 1
       WHERE DATA_MOV = NEW.DATA_MOV AND CAIXA = NEW.CAIXA AND TERMINAL = NEW.TERMINAL;
     /* the first of its day, register and terminal: the row starts from all
        of them (this one included) */
     IF (ROW_COUNT = 0) THEN
-      INSERT INTO MOV_CAIXA_DIA (DATA_MOV, CAIXA, TERMINAL, RECEBIDO, PAGO)
+      INSERT INTO MOV_CAIXA_DIA (DATA_MOV, CAIXA, TERMINAL, RECEBIDO, PAGO, QTD)
         SELECT NEW.DATA_MOV, NEW.CAIXA, NEW.TERMINAL, COALESCE(SUM(IIF(TIPO = 'R', VALOR, 0)), 0),
-               COALESCE(SUM(IIF(TIPO = 'P', VALOR, 0)), 0)
+               COALESCE(SUM(IIF(TIPO = 'P', VALOR, 0)), 0), COUNT(*)
           FROM MOV_CAIXA WHERE DATA_MOV = NEW.DATA_MOV AND CAIXA = NEW.CAIXA AND TERMINAL = NEW.TERMINAL;
   END
 END^

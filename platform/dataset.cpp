@@ -393,20 +393,20 @@ int DataSet::keyedGap(const QVariantList& low, const QVariantList& high) const
 int DataSet::gapEstimate() const
 {
     // nothing tells how many rows lie between the two ends until they meet
-    // but the values of the first sort column when they are numbers, dates
-    // or times: as many as the rows read hold over as wide a stretch of
-    // values; otherwise more the further the list was read; at least two
-    // pages more
+    // but the size the list was said to have (setSizeHint()), or the values
+    // of the first sort column when they are numbers, dates or times: as
+    // many as the rows read hold over as wide a stretch of values; otherwise
+    // more the further the list was read; at least two pages more
     const int least = 2 * std::max(pageSize_, 1);
+    // the size the list was said to have, while the rows read are fewer
+    const qint64 read = qint64(rows_.size() + tail_.size() + mid_.size());
+    if (sizeHint_ - read > least)
+        return int(std::min<qint64>(sizeHint_ - read, 5000000));
     if (!rows_.empty() && !tail_.empty()) {
         const int k = keyedGap(rows_.back().values, tail_.back().values);
         if (k >= 0)
             return std::max(least, k);
     }
-    // the size the list was said to have, while the rows read are fewer
-    const qint64 read = qint64(rows_.size() + tail_.size() + mid_.size());
-    if (sizeHint_ - read > least)
-        return int(std::min<qint64>(sizeHint_ - read, 5000000));
     return std::max<int>(least, int(std::min<size_t>(rows_.size() + tail_.size(), 1 << 20)));
 }
 
@@ -499,6 +499,14 @@ QVariant DataSet::keyOf(const QVariantList& values) const
     return seekCol_ >= 0 && seekCol_ < values.size() ? values.at(seekCol_) : QVariant();
 }
 
+void DataSet::bindSeek(Query& q, const QVariant& key, bool forward) const
+{
+    QVariantMap p {{QStringLiteral("OS_CHAVE"), key}};
+    if (seekEnds_)
+        p.insert(forward ? QStringLiteral("OS_CHAVE_FIM") : QStringLiteral("OS_CHAVE_INI"), forward ? midFim_ : midIni_);
+    bindAll(q, p);
+}
+
 std::pair<int, int> DataSet::firstInMid(const std::vector<QVariantList>& read) const
 {
     for (size_t k = 0; k < read.size(); ++k) {
@@ -576,6 +584,7 @@ bool DataSet::seekable()
     seekCol_ = primeira;
     seekFwdSql_ = b.forward;
     seekRevSql_ = b.backward;
+    seekEnds_ = b.withEnds;
     return true;
 }
 
@@ -587,6 +596,11 @@ bool DataSet::seekTo(int first, int last)
     const QVariant a = keyOf(rows_.back());
     const QVariant b = keyOf(tail_.back());
     if (!escala || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+        return false;
+    // the list's own ends bound the reads from a value too: they have one
+    const QVariant ini = keyOf(rows_.front().values);
+    const QVariant fim = keyOf(tail_.front().values);
+    if (seekEnds_ && (ini.isNull() || fim.isNull()))
         return false;
     // the value at `first`, between the last row read from the start and
     // the first read from the end
@@ -601,10 +615,12 @@ bool DataSet::seekTo(int first, int last)
     const qint64 total = total_;
     try {
         midKey_ = k;
+        midIni_ = ini;
+        midFim_ = fim;
         midAt_ = first;
         midFirst_ = 0;
         midFwd_ = std::make_unique<Query>(conn_, seekFwdSql_, snap_.get());
-        bindAll(*midFwd_, {{QStringLiteral("OS_CHAVE"), k}});
+        bindSeek(*midFwd_, k, true);
         midFwd_->openCursor();
         const int got = fetchMid(std::max(pageSize_, last - first + 1), true);
         return got > 0 || total_ != total;
@@ -622,7 +638,7 @@ int DataSet::fetchMid(int n, bool forward)
         return 0;
     if (!forward && !midRev_ && !midRevDone_) {
         midRev_ = std::make_unique<Query>(conn_, seekRevSql_, snap_.get());
-        bindAll(*midRev_, {{QStringLiteral("OS_CHAVE"), midKey_}});
+        bindSeek(*midRev_, midKey_, false);
         midRev_->openCursor();
     }
     Query* q = forward ? midFwd_.get() : midRev_.get();
@@ -1269,17 +1285,19 @@ bool DataSet::readEnd()
             for (const Row& r : tail_)
                 amostras << keyOf(r);
             scale_ = EscalaChave::entre(keyOf(rows_.front()), keyOf(tail_.front()), amostras);
-            const int k = keyedGap(rows_.back().values, tail_.back().values);
-            if (k >= 0) {
-                total_ = qint64(rows_.size() + tail_.size()) + std::max(2 * std::max(pageSize_, 1), k);
-            } else if (!sizeHintSql_.isEmpty()) {
+            if (!sizeHintSql_.isEmpty()) {
                 try {
-                    sizeHint_ = queryValue(conn_, sizeHintSql_, {}, snap_.get()).toLongLong();
+                    Query q(conn_, sizeHintSql_, snap_.get());
+                    bindAll(q, {});
+                    q.exec();
+                    sizeHint_ = q.rows().empty() || q.rows().front().isEmpty() ? -1
+                                                                              : q.rows().front().front().toLongLong();
                 } catch (const DbError&) {
                     sizeHint_ = -1;
                 }
-                total_ = qint64(rows_.size() + tail_.size()) + gapEstimate();
             }
+            if (sizeHint_ >= 0 || keyedGap(rows_.back().values, tail_.back().values) >= 0)
+                total_ = qint64(rows_.size() + tail_.size()) + gapEstimate();
         }
         emit dataChanged();
     }

@@ -140,14 +140,15 @@ public:
     // rows before it by the reversed select).  Its place is an estimate,
     // made exact when it meets the rows read from either end.  The list's
     // size is told by that column's values at both ends when they are
-    // numbers, dates or times, else by setSizeHint().
+    // numbers, dates or times, or by setSizeHint().
     static constexpr int SaltoMinimo = 5000;
     // A statement giving about how many rows the list holds (one number,
-    // run without parameters in the list's snapshot when its end is read),
-    // for a list whose first sort column's values do not tell its size (a
-    // whole table sorted by a text): the scroll bar then spans that many
-    // rows, and the list is read from anywhere it is dragged to.  Cleared
-    // by setCommandText().
+    // run with the list's parameters in its snapshot when its end is read),
+    // for a list whose first sort column's values do not tell its size well
+    // (a whole table sorted by a text, a period of dates with many rows a
+    // day): the scroll bar then spans that many rows, and the list is read
+    // from anywhere it is dragged to.  Said first, it is taken before the
+    // values.  Cleared by setCommandText().
     void setSizeHint(const QString& sql) { sizeHintSql_ = sql; }
     // Rows read by that stretch (0 when there is none).
     int seekRows() const { return int(mid_.size()); }
@@ -274,6 +275,7 @@ private:
     // the stretch read far from both ends
     bool seekable();
     QVariant keyOf(const QVariantList& values) const;
+    void bindSeek(Query& q, const QVariant& key, bool forward) const;
     QVariant keyOf(const Row& r) const { return keyOf(r.values); }
     // The first of `read` that the stretch holds: its place in `read` and
     // in the stretch; -1 when none.
@@ -323,6 +325,7 @@ private:
     qint64 midFirst_ = 0;       // the number of its first row in midHashes_
     QHash<quint64, qint64> midHashes_;
     QVariant midKey_;           // the value it was read from
+    QVariant midIni_, midFim_;  // the values of the list's first and last rows
     std::unique_ptr<Query> midFwd_;
     std::unique_ptr<Query> midRev_;
     bool midRevDone_ = false;
@@ -330,6 +333,7 @@ private:
     std::optional<EscalaChave> scale_; // its values, once both ends are read
     QString seekFwdSql_;
     QString seekRevSql_;
+    bool seekEnds_ = false;     // they bind the list's ends too
     // places wanted while rows are read, moved with the rows by shiftRows()
     std::vector<int*> tracked_;
     bool seeking_ = false;      // a read after a seek that met an end

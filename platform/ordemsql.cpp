@@ -233,9 +233,10 @@ QList<OrderItem> orderItems(const QString& order)
     return out;
 }
 
-// `sql` with `condition` joined to its WHERE (or given as its WHERE); ""
-// when the select has a GROUP BY, HAVING or UNION at its own level.
-QString withCondition(const QString& sqlIn, const QString& condition)
+// `sql` with `condition` joined to its WHERE (after it, or before it when
+// `first`), or given as its WHERE; "" when the select has a GROUP BY, HAVING
+// or UNION at its own level.
+QString withCondition(const QString& sqlIn, const QString& condition, bool first = false)
 {
     QString sql = sqlIn.trimmed();
     const Scan sc = scan(sql);
@@ -259,9 +260,12 @@ QString withCondition(const QString& sqlIn, const QString& condition)
     while (!head.isEmpty() && head.back().isSpace())
         head.chop(1);
     const QString rest = sql.mid(end);
-    if (where >= 0 && w[where].at < end)
-        return head.left(w[where].end) + QStringLiteral(" (") + head.mid(w[where].end).trimmed()
-            + QStringLiteral(") AND ") + condition + QLatin1Char(' ') + rest;
+    if (where >= 0 && w[where].at < end) {
+        const QString own = QStringLiteral("(") + head.mid(w[where].end).trimmed() + QLatin1Char(')');
+        return head.left(w[where].end) + QLatin1Char(' ') + (first ? condition + QStringLiteral(" AND ") + own
+                                                                 : own + QStringLiteral(" AND ") + condition)
+            + QLatin1Char(' ') + rest;
+    }
     return head + QStringLiteral(" WHERE ") + condition + QLatin1Char(' ') + rest;
 }
 
@@ -304,9 +308,8 @@ BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
     const QList<OrderItem> items = orderItems(p.order);
     if (items.isEmpty() || !column.match(items[0].expr).hasMatch())
         return {};
-    // a select that already bounds that column (a period of dates) is not
-    // read from a value: the server walks the index from one of the two
-    // lower bounds only, and not always the nearer one
+    // a select that already bounds that column (a period of dates)
+    bool limitada = false;
     {
         const QString nome = QRegularExpression::escape(items[0].expr.section(QLatin1Char('.'), -1));
         const QRegularExpression limite(
@@ -314,8 +317,7 @@ BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
                            "|(>|<|=)\\s*([A-Za-z_][A-Za-z0-9_$]*\\.)?%1($|[^A-Za-z0-9_$])")
                 .arg(nome),
             QRegularExpression::CaseInsensitiveOption);
-        if (limite.match(p.body).hasMatch())
-            return {};
+        limitada = limite.match(p.body).hasMatch();
     }
     BoundedSelect b;
     b.column = items[0].expr;
@@ -329,8 +331,22 @@ BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
     if (reversed.isEmpty())
         return {};
     const QString bound = QLatin1Char(':') + param;
-    b.forward = withCondition(sql, b.column + (b.descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + bound);
-    b.backward = withCondition(reversed, b.column + (b.descending ? QStringLiteral(" > ") : QStringLiteral(" < ")) + bound);
+    // the value and after, up to a value, and before the value, in the
+    // list's order
+    const QString desde = b.column + (b.descending ? QStringLiteral(" <= ") : QStringLiteral(" >= "));
+    const QString ate = b.column + (b.descending ? QStringLiteral(" >= ") : QStringLiteral(" <= "));
+    const QString antes = b.column + (b.descending ? QStringLiteral(" > ") : QStringLiteral(" < "));
+    if (!limitada) {
+        b.forward = withCondition(sql, desde + bound);
+        b.backward = withCondition(reversed, antes + bound);
+    } else {
+        // after a lower bound of its own and an upper one, the server would
+        // walk the index from the select's bound, not from the value
+        b.withEnds = true;
+        b.forward = withCondition(sql, desde + bound + QStringLiteral(" AND ") + ate + bound + QStringLiteral("_FIM"), true);
+        b.backward
+            = withCondition(reversed, antes + bound + QStringLiteral(" AND ") + desde + bound + QStringLiteral("_INI"), true);
+    }
     if (b.forward.isEmpty() || b.backward.isEmpty())
         return {};
     return b;

@@ -17,22 +17,29 @@
 QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex = {});
 
 
-// A list read from a value of its first sort column on, far from both its
-// ends: `forward` is the select with "column >= :param" added to its WHERE
-// ("<=" when that item is descending), in its own order and plan, and
-// `backward` reads the rows before that value, the nearest first: the
-// reversed select (as above) with "column < :param" (">" descending).
-// All empty when the first ORDER BY item is not a column, or the select
-// cannot be read from the end or has a GROUP BY, HAVING or UNION.
 // About how many rows `table` holds when `column` numbers them one after
 // another: the last number - the first + 1, read through the column's index
 // and its descending twin (without the twin the server would sort the table).
 QString numberSpanSql(const QString& table, const QString& column);
 
+// A list read from a value of its first sort column on, far from both its
+// ends: `forward` is the select with "column >= :param" added to its WHERE
+// ("<=" when that item is descending), in its own order and plan, and
+// `backward` reads the rows before that value, the nearest first: the
+// reversed select (as above) with "column < :param" (">" descending).
+// A select that bounds that column already (a period of dates) gets both
+// bounds of the index range, before its own conditions: the server takes
+// the first lower and the first upper bound it meets in the WHERE, so the
+// value is bound together with the list's far end, ":param_FIM" (the value
+// of the list's last row) forward and ":param_INI" (its first row's)
+// backward; `withEnds` tells.
+// All empty when the first ORDER BY item is not a column, or the select
+// cannot be read from the end or has a GROUP BY, HAVING or UNION.
 struct BoundedSelect {
     QString column; // the first ORDER BY item, as written
     QStringList columns; // it and the items after it that are columns too
     bool descending = false;
+    bool withEnds = false;
     QString forward;
     QString backward;
 };

@@ -281,47 +281,65 @@ TotaisMovimento CaixaRegras::totaliza(const DataSet& movimentos)
     return t;
 }
 
+namespace {
+
+// A sum over the movements of a period, from the day rows and from the
+// movements themselves.
+struct SomaPeriodo {
+    const char* nome;
+    const char* tipo;
+    const char* dosDias;       // over MOV_CAIXA_DIA
+    const char* dosMovimentos; // over MOV_CAIXA
+};
+
+// The day rows come in date order; the days between them (and before the
+// first and after the last) that have none are summed from their
+// movements, each run of such days with one range of the movements' key.
+QString blocoPeriodo(std::initializer_list<SomaPeriodo> somas)
+{
+    QStringList saidas, zeros, deDias, doDia, deMovimentos, doMovimento, declara, somaDia, somaMov;
+    for (const SomaPeriodo& c : somas) {
+        const QString n = QLatin1String(c.nome);
+        saidas << n + QLatin1Char(' ') + QLatin1String(c.tipo);
+        zeros << QStringLiteral("  %1 = 0;\n").arg(n);
+        declara << QStringLiteral("DECLARE D_%1 %2;\nDECLARE M_%1 %2;\n").arg(n, QLatin1String(c.tipo));
+        deDias << QLatin1String(c.dosDias);
+        doDia << QStringLiteral("D_") + n;
+        deMovimentos << QLatin1String(c.dosMovimentos);
+        doMovimento << QStringLiteral("M_") + n;
+        somaDia << QStringLiteral("    %1 = %1 + D_%1;\n").arg(n);
+        somaMov << QStringLiteral("      %1 = %1 + M_%1;\n").arg(n);
+    }
+    const QString movimentos = QStringLiteral("SELECT ") + deMovimentos.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM MOV_CAIXA\n        WHERE DATA_MOV >= :DE AND DATA_MOV %1 INTO ")
+        + doMovimento.join(QStringLiteral(", ")) + QStringLiteral(";\n");
+    return QStringLiteral("EXECUTE BLOCK (DI DATE = :DtaIni, DF DATE = :DtaFim)\n")
+        + QStringLiteral("RETURNS (") + saidas.join(QStringLiteral(", ")) + QStringLiteral(")\nAS\n")
+        + QStringLiteral("DECLARE D DATE;\nDECLARE DE DATE;\n") + declara.join(QString())
+        + QStringLiteral("BEGIN\n") + zeros.join(QString()) + QStringLiteral("  DE = DI;\n")
+        + QStringLiteral("  FOR SELECT DATA_MOV, ") + deDias.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM MOV_CAIXA_DIA\n"
+                         "      WHERE DATA_MOV >= :DI AND DATA_MOV <= :DF GROUP BY DATA_MOV ORDER BY DATA_MOV\n"
+                         "      INTO D, ")
+        + doDia.join(QStringLiteral(", "))
+        + QStringLiteral(" DO\n  BEGIN\n    IF (D > DE) THEN\n    BEGIN\n      ")
+        + movimentos.arg(QStringLiteral("< :D")) + somaMov.join(QString()) + QStringLiteral("    END\n")
+        + somaDia.join(QString()) + QStringLiteral("    DE = DATEADD(1 DAY TO D);\n  END\n")
+        + QStringLiteral("  IF (DE <= DF) THEN\n  BEGIN\n      ") + movimentos.arg(QStringLiteral("<= :DF"))
+        + somaMov.join(QString()) + QStringLiteral("  END\n  SUSPEND;\nEND");
+}
+
+} // namespace
+
 QString CaixaRegras::sqlTotaisPeriodo()
 {
-    // The day rows come in date order; the days between them (and before
-    // the first and after the last) that have none are summed from their
-    // movements, each run of such days with one range of the movements' key.
-    return QStringLiteral(
-        "EXECUTE BLOCK (DI DATE = :DtaIni, DF DATE = :DtaFim)\n"
-        "RETURNS (RECEBIDO NUMERIC(18,2), PAGO NUMERIC(18,2))\n"
-        "AS\n"
-        "DECLARE D DATE;\n"
-        "DECLARE DE DATE;\n"
-        "DECLARE R NUMERIC(18,2);\n"
-        "DECLARE P NUMERIC(18,2);\n"
-        "BEGIN\n"
-        "  RECEBIDO = 0;\n"
-        "  PAGO = 0;\n"
-        "  DE = DI;\n"
-        "  FOR SELECT DATA_MOV, SUM(RECEBIDO), SUM(PAGO) FROM MOV_CAIXA_DIA\n"
-        "      WHERE DATA_MOV >= :DI AND DATA_MOV <= :DF GROUP BY DATA_MOV ORDER BY DATA_MOV\n"
-        "      INTO D, R, P DO\n"
-        "  BEGIN\n"
-        "    IF (D > DE) THEN\n"
-        "    BEGIN\n"
-        "      RECEBIDO = RECEBIDO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
-        "                             WHERE DATA_MOV >= :DE AND DATA_MOV < :D AND TIPO = 'R');\n"
-        "      PAGO = PAGO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
-        "                     WHERE DATA_MOV >= :DE AND DATA_MOV < :D AND TIPO = 'P');\n"
-        "    END\n"
-        "    RECEBIDO = RECEBIDO + R;\n"
-        "    PAGO = PAGO + P;\n"
-        "    DE = DATEADD(1 DAY TO D);\n"
-        "  END\n"
-        "  IF (DE <= DF) THEN\n"
-        "  BEGIN\n"
-        "    RECEBIDO = RECEBIDO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
-        "                           WHERE DATA_MOV >= :DE AND DATA_MOV <= :DF AND TIPO = 'R');\n"
-        "    PAGO = PAGO + (SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA\n"
-        "                   WHERE DATA_MOV >= :DE AND DATA_MOV <= :DF AND TIPO = 'P');\n"
-        "  END\n"
-        "  SUSPEND;\n"
-        "END");
+    return blocoPeriodo({{"RECEBIDO", "NUMERIC(18,2)", "SUM(RECEBIDO)", "COALESCE(SUM(IIF(TIPO = 'R', VALOR, 0)), 0)"},
+                         {"PAGO", "NUMERIC(18,2)", "SUM(PAGO)", "COALESCE(SUM(IIF(TIPO = 'P', VALOR, 0)), 0)"}});
+}
+
+QString CaixaRegras::sqlQuantidadePeriodo()
+{
+    return blocoPeriodo({{"QTD", "BIGINT", "SUM(QTD)", "COUNT(*)"}});
 }
 
 TotaisMovimento CaixaRegras::totalizaPeriodo(const QDate& inicial, const QDate& final)

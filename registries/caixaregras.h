@@ -139,6 +139,9 @@ public:
     // The statement of totalizaPeriodo (parameters DtaIni and DtaFim; one
     // row, RECEBIDO and PAGO).
     static QString sqlTotaisPeriodo();
+    // How many movements the period holds, the same way (parameters DtaIni
+    // and DtaFim; one row, QTD).
+    static QString sqlQuantidadePeriodo();
 
 private:
     int terminal_;

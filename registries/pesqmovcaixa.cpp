@@ -145,6 +145,8 @@ void TFrmPesqMovCaixa::btPesquisaClick()
     CdsMovCaixa->close();
     CdsMovCaixa->setCommandText(QStringLiteral(
         "Select * from MOV_CAIXA where DATA_MOV >= :DtaIni and DATA_MOV <= :DtaFim order by DATA_MOV, HORA"));
+    // the movements of a day are many to one date: the day rows count them
+    CdsMovCaixa->setSizeHint(CaixaRegras::sqlQuantidadePeriodo());
     CdsMovCaixa->setParam(QStringLiteral("DtaIni"), DtaIni->date());
     CdsMovCaixa->setParam(QStringLiteral("DtaFim"), DtaFim->date());
     periodo_ = {DtaIni->date(), DtaFim->date()};

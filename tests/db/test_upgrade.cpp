@@ -212,6 +212,12 @@ TEST_F(Atualizacao, ABareDatabaseKeepsItsRowsAndItsKeysAreGivenByTheDatabaseAfte
                     {{QStringLiteral("O"), QString::fromLatin1(opcao)}});
         execSql(c, QStringLiteral("INSERT INTO CLIENTE (CLIENTE, NOMECLI, TELEFONE01CLI) VALUES (7, 'ANA', "
                                   "'(11)3333-4444')"));
+        // cash movements: two on the 2nd, one on the 3rd
+        for (const char* m : {"'2026-03-02', '08:00', 'R', 10", "'2026-03-02', '09:00', 'P', 4",
+                              "'2026-03-03', '08:00', 'R', 7"})
+            execSql(c, QStringLiteral("INSERT INTO MOV_CAIXA (DATA_MOV, HORA, TIPO, VALOR, CAIXA, TERMINAL) "
+                                      "VALUES (%1, 1, 1)")
+                           .arg(QLatin1String(m)));
     }
     const Execucao e = atualiza(banco);
     ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
@@ -228,6 +234,19 @@ TEST_F(Atualizacao, ABareDatabaseKeepsItsRowsAndItsKeysAreGivenByTheDatabaseAfte
     // the stored telephone is kept; a mobile number fits now
     EXPECT_EQ(queryValue(c, QStringLiteral("SELECT TELEFONE01CLI FROM CLIENTE")).toString(), QStringLiteral("(11)3333-4444"));
     EXPECT_EQ(execSql(c, QStringLiteral("UPDATE CLIENTE SET TELEFONE02CLI = '(11)98888-7777'")), 1);
+    // the day rows hold the movements stored before, counted, and keep
+    // their totals and counts as movements come and go
+    const auto dias = [&c] {
+        return queryValue(c, QStringLiteral("SELECT LIST(D) FROM (SELECT EXTRACT(DAY FROM DATA_MOV) || ':' || "
+                                            "CAST(RECEBIDO AS INTEGER) || '/' || CAST(PAGO AS INTEGER) || '/' || QTD "
+                                            "AS D FROM MOV_CAIXA_DIA ORDER BY DATA_MOV)"))
+            .toString();
+    };
+    EXPECT_EQ(dias(), QStringLiteral("2:10/4/2,3:7/0/1"));
+    execSql(c, QStringLiteral("INSERT INTO MOV_CAIXA (DATA_MOV, HORA, TIPO, VALOR, CAIXA, TERMINAL) "
+                              "VALUES ('2026-03-02', '10:00', 'R', 5, 1, 1)"));
+    execSql(c, QStringLiteral("DELETE FROM MOV_CAIXA WHERE DATA_MOV = '2026-03-03'"));
+    EXPECT_EQ(dias(), QStringLiteral("2:15/4/3,3:0/0/0"));
 }
 
 TEST_F(Atualizacao, AStepThatFailsIsUndoneWholeAndTheVersionStays)

@@ -381,6 +381,8 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
         // between the two ends hold 20,150 rows
         {"PLAN (TECNICO ORDER PK_TECNICO) order by CODTECNICO", intervalo(1, 20250), true, "", 50, 20250},
         {"order by CODTECNICO desc", descendo, true, "", 50, 20250},
+        // a period of codes: the select bounds its sort column itself
+        {"where CODTECNICO between :I and :F order by CODTECNICO", intervalo(1, 20250), true, "", 50, 20250},
         // texts do not tell the size: it is guessed from the rows read (the
         // 12,000 read first, and as many again), for a middle 6,000 rows
         // from either end; or told by a statement
@@ -391,6 +393,10 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
         for (const char* caminho : {"down to the end", "up to the top", "from the top"}) {
             const QString rotulo = QString("%1 %2, %3").arg(caso.ordem, caso.dica, caminho);
             DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + caso.ordem);
+            if (QString(caso.ordem).contains(":I")) {
+                ds.setParam("I", 0);
+                ds.setParam("F", 30000);
+            }
             ds.setSizeHint(caso.dica);
             auto grade = std::make_unique<DataGrid>();
             naGrade(ds, *grade);
@@ -479,12 +485,18 @@ TEST(OrdemLimitada, TheListIsReadFromAValueOfItsFirstSortColumnInBothDirections)
         {"select * from T where A in (select A from U where B = 1 order by A) order by B",
          "select * from T where (A in (select A from U where B = 1 order by A)) AND B >= :K order by B",
          "select * from T where (A in (select A from U where B = 1 order by A)) AND B < :K ORDER BY B DESC"},
-        // not a column, or a select that is not one list in one order, or
-        // one that bounds the column already (two lower bounds: the server
-        // walks from either)
-        {"select * from T where A >= :I and A <= :F order by A, B", "", ""},
-        {"select * from T where :I < T.A order by T.A", "", ""},
-        {"select * from T where A between 1 and 9 order by A", "", ""},
+        // a select that bounds the column already: the value and the list's
+        // far end come first, as the bounds the server walks the index by
+        {"select * from T where A >= :I and A <= :F order by A, B",
+         "select * from T where A >= :K AND A <= :K_FIM AND (A >= :I and A <= :F) order by A, B",
+         "select * from T where A < :K AND A >= :K_INI AND (A >= :I and A <= :F) ORDER BY A DESC, B DESC"},
+        {"select * from T where :I < T.A order by T.A desc",
+         "select * from T where T.A <= :K AND T.A >= :K_FIM AND (:I < T.A) order by T.A desc",
+         "select * from T where T.A > :K AND T.A <= :K_INI AND (:I < T.A) ORDER BY T.A ASC"},
+        {"select * from T where A between 1 and 9 PLAN (T ORDER IX_A) order by A",
+         "select * from T where A >= :K AND A <= :K_FIM AND (A between 1 and 9) PLAN (T ORDER IX_A) order by A",
+         "select * from T where A < :K AND A >= :K_INI AND (A between 1 and 9) PLAN (T ORDER IX_A_DESC) ORDER BY A DESC"},
+        // not a column, or a select that is not one list in one order
         {"select * from T order by UPPER(A)", "", ""},
         {"select * from T order by 1", "", ""},
         {"select A, count(*) from T group by A order by A", "", ""},

@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -112,30 +114,33 @@ TEST_F(Pesquisa, LongPeriodsAreTotalledFromTheDayTotalsAndTheDaysWithoutThem)
     execSql(Conexao(), "UPDATE MOV_CAIXA SET VALOR = 3 WHERE DATA_MOV = :D", {{"D", dia(14)}});
 
     // the day rows the movements keep, per day, register and terminal
-    Query q(Conexao(), "SELECT EXTRACT(DAY FROM DATA_MOV), TERMINAL, RECEBIDO, PAGO FROM MOV_CAIXA_DIA "
+    // (with how many movements each holds)
+    Query q(Conexao(), "SELECT EXTRACT(DAY FROM DATA_MOV), TERMINAL, RECEBIDO, PAGO, QTD FROM MOV_CAIXA_DIA "
                        "ORDER BY DATA_MOV, CAIXA, TERMINAL");
     q.exec();
     QStringList dias;
     for (const QVariantList& r : q.rows())
-        dias << QStringLiteral("%1 t%2 %3 %4").arg(r[0].toInt()).arg(r[1].toInt())
-                    .arg(r[2].value<Decimal>().cents()).arg(r[3].value<Decimal>().cents());
-    EXPECT_EQ(dias, (QStringList{"9 t1 10 0", "9 t2 20 0", "10 t1 123456789 123456799", "11 t3 0 250",
-                                 "12 t1 7000 0", "13 t1 0 0", "14 t1 300 0"}));
+        dias << QStringLiteral("%1 t%2 %3 %4 %5").arg(r[0].toInt()).arg(r[1].toInt())
+                    .arg(r[2].value<Decimal>().cents()).arg(r[3].value<Decimal>().cents()).arg(r[4].toInt());
+    EXPECT_EQ(dias, (QStringList{"9 t1 10 0 1", "9 t2 20 0 1", "10 t1 123456789 123456799 3", "11 t3 0 250 1",
+                                 "12 t1 7000 0 1", "13 t1 0 0 0", "14 t1 300 0 1"}));
 
     // days the day totals do not cover (the 10th and the 11th) come from
     // their movements
     execSql(Conexao(), "DELETE FROM MOV_CAIXA_DIA WHERE DATA_MOV IN (:A, :B)", {{"A", dia(10)}, {"B", dia(11)}});
-    struct Caso { int ini, fim; qint64 recebido, pago; } casos[] = {
-        {9, 14, 123464119, 123457049},
-        {1, 31, 123464119, 123457049},
-        {10, 10, 123456789, 123456799}, // only a day without a row
-        {10, 11, 123456789, 123457049}, // only days without rows
-        {8, 9, 30, 0},                  // starts before the first day row
-        {11, 12, 7000, 250},            // starts on a day without a row
-        {9, 10, 123456819, 123456799},  // ends on a day without a row
-        {12, 20, 7300, 0},              // ends after the last day row
-        {13, 13, 0, 0},                 // its one movement deleted
-        {15, 20, 0, 0},
+    // the movements a period holds are counted the same way (the cash
+    // search's list is that long)
+    struct Caso { int ini, fim; qint64 recebido, pago; int quantos; } casos[] = {
+        {9, 14, 123464119, 123457049, 8},
+        {1, 31, 123464119, 123457049, 8},
+        {10, 10, 123456789, 123456799, 3}, // only a day without a row
+        {10, 11, 123456789, 123457049, 4}, // only days without rows
+        {8, 9, 30, 0, 2},                  // starts before the first day row
+        {11, 12, 7000, 250, 2},            // starts on a day without a row
+        {9, 10, 123456819, 123456799, 5},  // ends on a day without a row
+        {12, 20, 7300, 0, 2},              // ends after the last day row
+        {13, 13, 0, 0, 0},                 // its one movement deleted
+        {15, 20, 0, 0, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.ini);
@@ -143,6 +148,9 @@ TEST_F(Pesquisa, LongPeriodsAreTotalledFromTheDayTotalsAndTheDaysWithoutThem)
         const TotaisMovimento t = CaixaRegras::totalizaPeriodo(dia(c.ini), dia(c.fim));
         EXPECT_EQ(t.recebido, c.recebido);
         EXPECT_EQ(t.pago, c.pago);
+        EXPECT_EQ(queryValue(Conexao(), CaixaRegras::sqlQuantidadePeriodo(), {{"DtaIni", dia(c.ini)}, {"DtaFim", dia(c.fim)}})
+                      .toInt(),
+                  c.quantos);
         // the same as summing every movement of the period
         for (const char* tipo : {"R", "P"}) {
             const QVariant v = queryValue(Conexao(), "SELECT COALESCE(SUM(VALOR), 0) FROM MOV_CAIXA WHERE DATA_MOV >= :I "
@@ -179,4 +187,63 @@ TEST_F(Pesquisa, TheLargestTotalFitsItsLabel)
                 << n << " " << l->text().toStdString();
         }
     }
+}
+
+TEST_F(Pesquisa, ALongPeriodSpansItsMovementsAndIsReadFromWhereTheScrollBarIsLetGo)
+{
+    // 400 movements a day, every two minutes from 08:00, from 31/03 to
+    // 02/05: the period of April holds 30 x 400 = 12,000
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE D DATE = '2026-03-31'; DECLARE M INT; BEGIN "
+                       "WHILE (D <= '2026-05-02') DO BEGIN M = 0; WHILE (M < 400) DO BEGIN "
+                       "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
+                       "VALUES (:D, DATEADD(2 * :M MINUTE TO TIME '08:00'), 1, 1, 'ANA', 'R', 1, 'MOV', 'DINHEIRO'); "
+                       "M = M + 1; END D = D + 1; END END");
+    const auto lugar = [](const QDate& d, const QTime& h) { // in the list, from 0
+        return (QDate(2026, 4, 1).daysTo(d)) * 400 + QTime(8, 0).secsTo(h) / 120;
+    };
+    agora(30, 18);
+    TFrmPesqMovCaixa f;
+    f.show();
+    pesquisa(&f, QDate(2026, 4, 1), QDate(2026, 4, 30));
+    DataSet* ds = f.movimentos();
+    auto* grade = f.findChild<DataGrid*>("dgMovimento");
+    ASSERT_TRUE(grade);
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
+    // the day rows tell the size at once, and the last row is the last one
+    EXPECT_EQ(ds->recordCount(), 12000);
+    EXPECT_EQ(ds->recNo(), 12000);
+    EXPECT_EQ(ds->value("DATA_MOV").toDate(), QDate(2026, 4, 30));
+    EXPECT_EQ(ds->value("HORA").toTime(), QTime(21, 18));
+
+    // let go in the middle: read from the date there, a page or two
+    QScrollBar* barra = grade->verticalScrollBar();
+    const qint64 antes = Query::rowsFetched();
+    barra->setSliderDown(true);
+    barra->setSliderPosition(barra->maximum() / 2);
+    barra->setSliderDown(false);
+    QApplication::processEvents();
+    EXPECT_LE(Query::rowsFetched() - antes, 2 * kLinhasPorPagina);
+    EXPECT_GT(ds->seekRows(), 0);
+    const int topo = grade->rowAt(0);
+    ASSERT_GE(topo, 0);
+    ASSERT_TRUE(ds->rowLoaded(topo));
+    const QDate data = ds->rawValueAt(topo, ds->fieldIndex("DATA_MOV")).toDate();
+    EXPECT_GE(data, QDate(2026, 4, 13));
+    EXPECT_LE(data, QDate(2026, 4, 18));
+
+    // walked down from there to the end, every movement once and in order
+    ds->moveTo(topo + 1);
+    long long esperado = lugar(ds->value("DATA_MOV").toDate(), ds->value("HORA").toTime());
+    int passos = 0;
+    for (; !ds->eof(); ds->next(), ++passos, ++esperado)
+        ASSERT_EQ(lugar(ds->value("DATA_MOV").toDate(), ds->value("HORA").toTime()), esperado) << passos;
+    EXPECT_EQ(esperado, 12000);
+    // and from the top, the size exact
+    int linhas = 0;
+    for (ds->first(); !ds->eof(); ds->next(), ++linhas)
+        ASSERT_EQ(lugar(ds->value("DATA_MOV").toDate(), ds->value("HORA").toTime()), linhas);
+    EXPECT_EQ(linhas, 12000);
+    EXPECT_TRUE(ds->sizeExact());
+    EXPECT_EQ(ds->recordCount(), 12000);
 }
