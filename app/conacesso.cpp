@@ -339,16 +339,37 @@ int TFrmConAcesso::linhasDoPeriodo()
 {
     const QPair<QDate, QDate> periodo(DtaIni->date(), DtaFim->date());
     if (periodoContado_ != periodo) {
-        // counted once per period, up to the number that makes the walk
-        // by value cheaper than sorting the period's rows
+        // once per period, up to the number that makes the walk by value
+        // cheaper than sorting the period's rows.  The log's keys are given
+        // in the order its rows are written, which is their dates' order but
+        // for a workstation's clock: the keys of the period's first row and
+        // of the first row after it tell about how many rows it holds, and a
+        // period that does not seem long is counted
+        const QVariantMap datas {{QStringLiteral("DtaI"), periodo.first}, {QStringLiteral("DtaF"), periodo.second}};
         linhasPeriodo_ = 0;
+        qint64 chaves = 0;
         try {
-            linhasPeriodo_ = int(queryValue(Conexao(),
-                                            QStringLiteral("Select count(*) from (Select FIRST %1 CODIGO from LOG_USUARIO "
-                                                           "where DATA >= :DtaI and DATA <= :DtaF order by DATA)")
-                                                .arg(LimitePeriodoLog),
-                                            {{QStringLiteral("DtaI"), periodo.first}, {QStringLiteral("DtaF"), periodo.second}})
-                                     .toLongLong());
+            Query q(Conexao(),
+                    QStringLiteral("Select (Select first 1 CODIGO from LOG_USUARIO where DATA >= :DtaI order by DATA) A, "
+                                   "COALESCE((Select first 1 CODIGO from LOG_USUARIO where DATA > :DtaF order by DATA), "
+                                   "GEN_ID(LOG_USUARIO_CONT, 0) + 1) B from RDB$DATABASE"));
+            for (auto it = datas.begin(); it != datas.end(); ++it)
+                q.bind(it.key(), it.value());
+            q.exec();
+            if (!q.isEmpty() && !q.row(0).at(0).isNull())
+                chaves = q.row(0).at(1).toLongLong() - q.row(0).at(0).toLongLong();
+        } catch (const DbError&) {
+            chaves = 0;
+        }
+        try {
+            linhasPeriodo_ = chaves >= LimitePeriodoLog
+                ? LimitePeriodoLog
+                : int(queryValue(Conexao(),
+                                 QStringLiteral("Select count(*) from (Select FIRST %1 CODIGO from LOG_USUARIO "
+                                                "where DATA >= :DtaI and DATA <= :DtaF order by DATA)")
+                                     .arg(LimitePeriodoLog),
+                                 datas)
+                          .toLongLong());
         } catch (const DbError&) {
             linhasPeriodo_ = 0;
         }

@@ -324,6 +324,47 @@ TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
     EXPECT_TRUE(dlg::shownMessages().isEmpty());
 }
 
+TEST_F(ConAcesso, APeriodIsTakenForAsLongAsItIsHoweverItsRowsWereWritten)
+{
+    // 4,200 rows over 1 to 20 April written day after day, and 4,200 over
+    // 1 to 20 May written from the 20th back (a workstation's clock): the
+    // keys of a period tell its length in April, not in May, where the
+    // period is counted
+    for (const char* data : {"DATEADD(:I / 210 DAY TO DATE '2026-04-01')", "DATEADD(19 - :I / 210 DAY TO DATE '2026-05-01')"})
+        execSql(Conexao(), QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 4200) DO BEGIN "
+                                          "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                                          "VALUES (1, 'PESQ', 'Cliente', 5, %1, '11:00', 'ZILDA'); I = I + 1; END END")
+                               .arg(QLatin1String(data)));
+    TFrmConAcesso f(nullptr);
+    f.show();
+    auto* ini = f.findChild<QDateEdit*>("DtaIni");
+    auto* fim = f.findChild<QDateEdit*>("DtaFim");
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7);
+    const struct {
+        QDate ini, fim;
+        bool porValor; // 4,000 rows or more: the walk by value
+        int linhas;
+    } casos[] = {
+        {QDate(2026, 4, 1), QDate(2026, 4, 20), true, 4200},
+        {QDate(2026, 4, 1), QDate(2026, 4, 10), false, 2100},
+        {QDate(2026, 5, 1), QDate(2026, 5, 20), true, 4200},
+        {QDate(2026, 5, 11), QDate(2026, 5, 20), false, 2100},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ini.toString().toStdString() + " " + c.fim.toString().toStdString());
+        ini->setDate(c.ini);
+        fim->setDate(c.fim);
+        f.btPesquisaClick();
+        ed->setFocus();
+        ed->selectAll();
+        QTest::keyClicks(ed, "zi");
+        EXPECT_EQ(f.dataSet()->commandText().startsWith("EXECUTE BLOCK"), c.porValor);
+        f.dataSet()->fetchAll();
+        EXPECT_EQ(f.dataSet()->recordCount(), c.linhas);
+    }
+}
+
 TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
 {
     linhasNoPeriodo(4200, "'ZILDA'");
