@@ -383,6 +383,7 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
         {"order by CODTECNICO desc", descendo, true, "", 50, 20250},
         // a period of codes: the select bounds its sort column itself
         {"where CODTECNICO between :I and :F order by CODTECNICO", intervalo(1, 20250), true, "", 50, 20250},
+        {"where CODTECNICO between :I and :F order by CODTECNICO desc", descendo, true, "", 50, 20250},
         // texts do not tell the size: it is guessed from the rows read (the
         // 12,000 read first, and as many again), for a middle 6,000 rows
         // from either end; or told by a statement
