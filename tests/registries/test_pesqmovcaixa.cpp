@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -246,4 +247,32 @@ TEST_F(Pesquisa, ALongPeriodSpansItsMovementsAndIsReadFromWhereTheScrollBarIsLet
     EXPECT_EQ(linhas, 12000);
     EXPECT_TRUE(ds->sizeExact());
     EXPECT_EQ(ds->recordCount(), 12000);
+}
+
+TEST_F(Pesquisa, OnADatabaseNotYetUpgradedTheDayRowsCountNothingAndThePeriodIsListedWhole)
+{
+    // the day rows as the release before kept them: no count
+    execSql(Conexao(), "CREATE OR ALTER TRIGGER MOV_CAIXA_DIA_AIUD FOR MOV_CAIXA ACTIVE AFTER INSERT OR UPDATE OR "
+                       "DELETE POSITION 0 AS BEGIN END");
+    execSql(Conexao(), "ALTER TABLE MOV_CAIXA_DIA DROP QTD");
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE M INT = 0; BEGIN WHILE (M < 300) DO BEGIN "
+                       "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
+                       "VALUES (DATE '2026-04-01' + MOD(:M, 3), DATEADD(:M MINUTE TO TIME '08:00'), 1, 1, 'ANA', 'R', 1, "
+                       "'MOV', 'DINHEIRO'); M = M + 1; END END");
+    agora(30, 18);
+    TFrmPesqMovCaixa f;
+    f.show();
+    pesquisa(&f, QDate(2026, 4, 1), QDate(2026, 4, 30));
+    DataSet* ds = f.movimentos();
+    auto* grade = f.findChild<DataGrid*>("dgMovimento");
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ds->value("DATA_MOV").toDate(), QDate(2026, 4, 3));
+    // walked up from the end: every movement once
+    QSet<QString> vistos;
+    for (; !ds->bof(); ds->prior())
+        vistos.insert(ds->value("DATA_MOV").toDate().toString() + ds->value("HORA").toTime().toString());
+    EXPECT_EQ(vistos.size(), 300);
+    EXPECT_EQ(ds->recordCount(), 300);
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
 }
