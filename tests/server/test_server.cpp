@@ -382,6 +382,8 @@ TEST_F(Servidor, ClosingOneOrderOnTwoTerminalsWritesOneReceiptAndDifferentOrders
             << o;
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA")), 25);
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM ORDEM WHERE CONCLUIDO = 'SIM'")), 25);
+    // the day rows count every movement the two terminals wrote
+    EXPECT_EQ(conta(QStringLiteral("SELECT SUM(QTD) FROM MOV_CAIXA_DIA")), 25);
 }
 
 TEST_F(Servidor, TwoTerminalsWithTheirOwnRegistersOnTheSameDay)
@@ -400,6 +402,12 @@ TEST_F(Servidor, TwoTerminalsWithTheirOwnRegistersOnTheSameDay)
     EXPECT_EQ(soma(2), 7 * 2599);
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE TERMINAL = 1")), 12);
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA WHERE TERMINAL = 2")), 7);
+    // each register's day row holds its own count and total
+    EXPECT_EQ(conta(QStringLiteral("SELECT QTD FROM MOV_CAIXA_DIA WHERE TERMINAL = 1 AND DATA_MOV = CURRENT_DATE")), 12);
+    EXPECT_EQ(conta(QStringLiteral("SELECT QTD FROM MOV_CAIXA_DIA WHERE TERMINAL = 2 AND DATA_MOV = CURRENT_DATE")), 7);
+    EXPECT_EQ(conta(QStringLiteral("SELECT CAST(RECEBIDO * 100 AS BIGINT) FROM MOV_CAIXA_DIA WHERE TERMINAL = 2 "
+                                   "AND DATA_MOV = CURRENT_DATE")),
+              7 * 2599);
     // both opened today and closed
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE STATUS = 'F' AND DATA_INICIAL = CURRENT_DATE "
                                    "AND DATA_FINAL = CURRENT_DATE")),
