@@ -39,6 +39,18 @@ struct Pesquisa : CaixaTeste {
         f->findChild<QDateEdit*>("DtaFim")->setDate(fim);
         f->findChild<QPushButton*>("btPesquisa")->click();
     }
+    // The search shown on 30/04 with the movements of April, its grid
+    // focused.
+    static DataGrid* abril(TFrmPesqMovCaixa& f)
+    {
+        agora(30, 18);
+        f.show();
+        pesquisa(&f, QDate(2026, 4, 1), QDate(2026, 4, 30));
+        auto* grade = f.findChild<DataGrid*>("dgMovimento");
+        if (grade)
+            grade->setFocus();
+        return grade;
+    }
 };
 
 } // namespace
@@ -202,14 +214,10 @@ TEST_F(Pesquisa, ALongPeriodSpansItsMovementsAndIsReadFromWhereTheScrollBarIsLet
     const auto lugar = [](const QDate& d, const QTime& h) { // in the list, from 0
         return (QDate(2026, 4, 1).daysTo(d)) * 400 + QTime(8, 0).secsTo(h) / 120;
     };
-    agora(30, 18);
     TFrmPesqMovCaixa f;
-    f.show();
-    pesquisa(&f, QDate(2026, 4, 1), QDate(2026, 4, 30));
-    DataSet* ds = f.movimentos();
-    auto* grade = f.findChild<DataGrid*>("dgMovimento");
+    DataGrid* grade = abril(f);
     ASSERT_TRUE(grade);
-    grade->setFocus();
+    DataSet* ds = f.movimentos();
     QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
     // the day rows tell the size at once, and the last row is the last one
     EXPECT_EQ(ds->recordCount(), 12000);
@@ -259,13 +267,10 @@ TEST_F(Pesquisa, OnADatabaseNotYetUpgradedTheDayRowsCountNothingAndThePeriodIsLi
                        "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
                        "VALUES (DATE '2026-04-01' + MOD(:M, 3), DATEADD(:M MINUTE TO TIME '08:00'), 1, 1, 'ANA', 'R', 1, "
                        "'MOV', 'DINHEIRO'); M = M + 1; END END");
-    agora(30, 18);
     TFrmPesqMovCaixa f;
-    f.show();
-    pesquisa(&f, QDate(2026, 4, 1), QDate(2026, 4, 30));
+    DataGrid* grade = abril(f);
+    ASSERT_TRUE(grade);
     DataSet* ds = f.movimentos();
-    auto* grade = f.findChild<DataGrid*>("dgMovimento");
-    grade->setFocus();
     QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(ds->value("DATA_MOV").toDate(), QDate(2026, 4, 3));
     // walked up from the end: every movement once
