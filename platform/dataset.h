@@ -147,8 +147,8 @@ public:
     // for a list whose first sort column's values do not tell its size well
     // (a whole table sorted by a text, a period of dates with many rows a
     // day): the scroll bar then spans that many rows, and the list is read
-    // from anywhere it is dragged to.  Said first, it is taken before the
-    // values.  Cleared by setCommandText().
+    // from anywhere it is dragged to.  When given, it is taken before the
+    // size the values tell.  Cleared by setCommandText().
     void setSizeHint(const QString& sql) { sizeHintSql_ = sql; }
     // Rows read by that stretch (0 when there is none).
     int seekRows() const { return int(mid_.size()); }
