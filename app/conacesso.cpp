@@ -349,15 +349,13 @@ int TFrmConAcesso::linhasDoPeriodo()
         linhasPeriodo_ = 0;
         qint64 chaves = 0;
         try {
-            Query q(Conexao(),
-                    QStringLiteral("Select (Select first 1 CODIGO from LOG_USUARIO where DATA >= :DtaI order by DATA) A, "
-                                   "COALESCE((Select first 1 CODIGO from LOG_USUARIO where DATA > :DtaF order by DATA), "
-                                   "GEN_ID(LOG_USUARIO_CONT, 0) + 1) B from RDB$DATABASE"));
-            for (auto it = datas.begin(); it != datas.end(); ++it)
-                q.bind(it.key(), it.value());
-            q.exec();
-            if (!q.isEmpty() && !q.row(0).at(0).isNull())
-                chaves = q.row(0).at(1).toLongLong() - q.row(0).at(0).toLongLong();
+            // null (no row from the period's start on) counts as not long
+            chaves = queryValue(Conexao(),
+                                QStringLiteral("Select COALESCE((Select first 1 CODIGO from LOG_USUARIO where DATA > :DtaF "
+                                               "order by DATA), GEN_ID(LOG_USUARIO_CONT, 0) + 1) - (Select first 1 CODIGO "
+                                               "from LOG_USUARIO where DATA >= :DtaI order by DATA) from RDB$DATABASE"),
+                                datas)
+                         .toLongLong();
         } catch (const DbError&) {
             chaves = 0;
         }
