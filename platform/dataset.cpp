@@ -1287,11 +1287,8 @@ bool DataSet::readEnd()
             scale_ = EscalaChave::entre(keyOf(rows_.front()), keyOf(tail_.front()), amostras);
             if (!sizeHintSql_.isEmpty()) {
                 try {
-                    Query q(conn_, sizeHintSql_, snap_.get());
-                    bindAll(q, {});
-                    q.exec();
-                    sizeHint_ = q.rows().empty() || q.rows().front().isEmpty() ? -1
-                                                                              : q.rows().front().front().toLongLong();
+                    const QVariant n = queryValue(conn_, sizeHintSql_, params_, snap_.get());
+                    sizeHint_ = n.isNull() ? -1 : n.toLongLong();
                 } catch (const DbError&) {
                     sizeHint_ = -1;
                 }
