@@ -208,7 +208,25 @@ void DataGrid::loadVisibleRows()
 void DataGrid::resizeEvent(QResizeEvent* e)
 {
     QTableView::resizeEvent(e);
+    tellRowsOnScreen();
     loadVisibleRows();
+}
+
+void DataGrid::showEvent(QShowEvent* e)
+{
+    QTableView::showEvent(e);
+    tellRowsOnScreen();
+}
+
+void DataGrid::tellRowsOnScreen()
+{
+    // a list opened while the grid shows it reads the rows on screen and
+    // two more (so that the grid sees the list goes on), not a whole page
+    DataSet* d = dataSet();
+    if (!d || !isVisible())
+        return;
+    const int altura = std::max(1, verticalHeader()->defaultSectionSize());
+    d->setFirstRows((viewport()->height() + altura - 1) / altura + 2);
 }
 
 void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
@@ -232,6 +250,7 @@ void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
                 syncFromDataSet();
         }
     });
+    tellRowsOnScreen();
     connect(ds, &DataSet::afterScroll, this, &DataGrid::syncFromDataSet);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::syncFromDataSet);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::loadVisibleRows, Qt::QueuedConnection);

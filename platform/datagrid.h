@@ -82,10 +82,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void syncFromDataSet();
+    void tellRowsOnScreen();
     DataSetModel* model_ = nullptr;
     bool syncing_ = false;
     bool lendo_ = false;   // a step of loadVisibleRows() is waiting

@@ -413,8 +413,10 @@ int DataSet::gapEstimate() const
 void DataSet::setEstimate(qint64 total)
 {
     // the rows read from the end keep their places counted from the end:
-    // rows come into (or leave) the list just before them
-    shiftRows(gapEnd(), int(total - total_));
+    // rows come into (or leave) the list just before them, and after the
+    // rows read from the start (rows just read at either end may reach
+    // past the place the estimate gave the other end's)
+    shiftRows(std::max(gapEnd(), int(rows_.size())), int(total - total_));
 }
 
 void DataSet::shiftRows(int at, int delta)
@@ -873,7 +875,7 @@ void DataSet::fetch()
             fwd_->openCursor();
             columns_ = fwd_->columns();
             more_ = true;
-            fetchForward(pageSize_);
+            fetchForward(firstRows_ > 0 ? std::min(pageSize_, firstRows_) : pageSize_);
         } catch (...) {
             release();
             throw;

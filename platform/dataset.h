@@ -100,6 +100,11 @@ public:
         pageLast_ = last.toUpper();
     }
     int pageSize() const { return pageSize_; }
+    // The rows a grid shows at once (0: not shown): open() reads no more
+    // than these at first, so that a search whose matches lie far apart
+    // in the list's order walks no further than the screen needs; the next
+    // pages are read as the grid scrolls.
+    void setFirstRows(int rows) { firstRows_ = std::max(0, rows); }
     bool canFetchMore() const { return state_ != Inactive && more_; }
     // Appends the next page; returns the number of rows appended.
     int fetchMore();
@@ -311,6 +316,7 @@ private:
     QStringList keys_;
     bool readOnly_ = false;
     int pageSize_ = 0;
+    int firstRows_ = 0;
     QString pageFirst_;
     QString pageLast_;
     bool more_ = false;

@@ -298,7 +298,10 @@ TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
     ed->setFocus();
     QTest::keyClicks(ed, "te");
     EXPECT_TRUE(ds->commandText().startsWith("EXECUTE BLOCK"));
-    EXPECT_EQ(grid->gridModel()->rowCount(), 50); // the first screen only
+    // the rows on screen and a little more (the grid sees the list goes
+    // on), not a whole page
+    EXPECT_GT(grid->gridModel()->rowCount(), testsupport::rowsInView(*grid));
+    EXPECT_LT(grid->gridModel()->rowCount(), kLinhasPorPagina);
     grid->setFocus();
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(grid, Qt::Key_PageDown);

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "datagrid.h"
+
 #include "jpeg.h"
 
 #include <QImage>
@@ -55,6 +57,13 @@ QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome)
     if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
         out << fila;
     return out;
+}
+
+int rowsInView(const DataGrid& grid)
+{
+    const int top = std::max(0, grid.rowAt(0));
+    const int bottom = grid.rowAt(grid.viewport()->height() - 1);
+    return (bottom >= 0 ? bottom + 1 : grid.model() ? grid.model()->rowCount() : 0) - top;
 }
 
 } // namespace testsupport

@@ -5,7 +5,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class DataGrid;
+
 namespace testsupport {
+
+// The rows a grid shows on screen, whole or in part, from its top row.
+int rowsInView(const DataGrid& grid);
 
 // A scratch folder removed when the object dies.
 class ScratchDir {

@@ -189,8 +189,10 @@ TEST_F(PesqOrdem, ALongListHasNoLimitAndComesAsItIsScrolled)
     p.show();
     digita(p, 1, "ANT"); // orders of ANTONIO: 31 and the new ones
     DataSet* d = p.dados();
-    EXPECT_EQ(d->recordCount(), kLinhasPorPagina); // the first rows only
     auto* grade = p.findChild<DataGrid*>("DgOrdem");
+    // the rows on screen and a little more, not a whole page
+    EXPECT_GT(d->recordCount(), testsupport::rowsInView(*grade));
+    EXPECT_LT(d->recordCount(), kLinhasPorPagina);
     grade->setFocus();
     for (int i = 0; i < 2 * kLinhasPorPagina + 20; ++i)
         QTest::keyClick(grade, Qt::Key_Down);
@@ -501,8 +503,9 @@ TEST_F(MuitasOrdens, EveryOrderClientAndProductInATextsOrderSpanTheirSizeAtTheEn
         {"products by description", &pecas, "DgProduto", "CdsProduto", 1, produtos, produtos},
         // the status has two values: read from a value, its rows would meet
         // the end's before their place, so the size stays guessed from the
-        // rows read (50 from the start, the guess at least two pages more)
-        {"orders by status", &ordens, "DgOrdem", "CdsOrdem", 4, 50 + 100, 1804},
+        // rows read (those read from the start, -1 here, and the guess at
+        // least two pages more)
+        {"orders by status", &ordens, "DgOrdem", "CdsOrdem", 4, -1, 1804},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.lista);
@@ -512,9 +515,10 @@ TEST_F(MuitasOrdens, EveryOrderClientAndProductInATextsOrderSpanTheirSizeAtTheEn
         ASSERT_TRUE(grade && ds);
         grade->clickTitle(c.titulo);
         grade->setFocus();
+        const int doInicio = ds->recordCount();
         QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
         // the text's values do not tell the size, the numbers' span does
-        EXPECT_EQ(ds->recordCount(), c.tamanho);
+        EXPECT_EQ(ds->recordCount(), c.tamanho >= 0 ? c.tamanho : doInicio + 2 * kLinhasPorPagina);
         EXPECT_FALSE(ds->sizeExact());
         // walked up from the end, every row once, and the size exact
         QSet<QString> vistos;

@@ -599,3 +599,103 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
         }
     }
 }
+
+TEST_F(Lista, AListOpenedInAShownGridReadsItsScreenAndALittleMoreThenPagesAsItIsScrolled)
+{
+    for (const bool mostrada : {true, false}) {
+        SCOPED_TRACE(mostrada ? "a grid on screen" : "a grid not shown");
+        DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by NOMTECNICO");
+        ds.setReadOnly(true);
+        ds.setPageSize(50);
+        DataGrid grade;
+        grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
+        grade.resize(300, 200);
+        if (mostrada)
+            grade.show();
+        const qint64 antes = Query::rowsFetched();
+        ds.open();
+        QCoreApplication::processEvents();
+        const qint64 lidas = Query::rowsFetched() - antes;
+        if (!mostrada) {
+            EXPECT_EQ(lidas, 50); // a whole page: nothing tells what is shown
+            continue;
+        }
+        // every row on screen, and more (the grid sees the list goes on),
+        // but not a whole page: a search whose matches lie far apart walks
+        // no further than the screen needs
+        const int naTela = testsupport::rowsInView(grade);
+        ASSERT_GT(naTela, 3);
+        EXPECT_GT(lidas, naTela);
+        EXPECT_LT(lidas, 50);
+        for (int r = 0; r < naTela; ++r)
+            EXPECT_TRUE(ds.rowLoaded(r)) << r;
+        // walked down, every technician once, in order
+        grade.setFocus();
+        QList<int> vistos{int(ds.field("CODTECNICO").asInteger())};
+        for (int i = 0; i < 300 && ds.recNo() < 250; ++i) {
+            QTest::keyClick(&grade, Qt::Key_Down);
+            vistos << int(ds.field("CODTECNICO").asInteger());
+        }
+        EXPECT_EQ(vistos, intervalo(1, 250));
+        EXPECT_TRUE(ds.sizeExact());
+    }
+}
+
+TEST_F(Lista, WalkedUpFromTheEndPastRowsEstimatedTooFewEveryRowComesOnceInItsPlace)
+{
+    // sparse codes at both ends and 1,000 crowded between them: the codes
+    // read at the ends say there are about 60 rows between, and the rows
+    // read upwards from the end run past that estimate
+    Transaction tr(conn);
+    execSql(conn, "DELETE FROM TECNICO", {}, &tr);
+    QList<int> codigos;
+    for (int i = 1; i <= 20; ++i)
+        codigos << 1000 * i;
+    for (int c = 50000; c < 51000; ++c)
+        codigos << c;
+    for (int i = 60; i < 120; ++i)
+        codigos << 1000 * i;
+    for (int c : codigos)
+        execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:C, 'N' || :C)", {{"C", c}}, &tr);
+    tr.commit();
+    // a short grid: few rows read from the start
+    for (const int altura : {100, 200}) {
+        SCOPED_TRACE(altura);
+        DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO PLAN (TECNICO ORDER PK_TECNICO) "
+                         "order by CODTECNICO");
+        ds.setReadOnly(true);
+        ds.setPageSize(50);
+        DataGrid grade;
+        grade.setDataSet(&ds, {{"CODTECNICO", "Código"}, {"NOMTECNICO", "Técnico"}});
+        grade.resize(300, altura);
+        grade.show();
+        ds.open();
+        const int lidas = ds.recordCount();
+        grade.setFocus();
+        QTest::keyClick(&grade, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(ds.field("CODTECNICO").asInteger(), 119000);
+        ASSERT_FALSE(ds.sizeExact());
+        // the rows read from the start stay where they are, whatever comes
+        // in after them
+        QList<QPersistentModelIndex> doInicio;
+        for (int r = 0; r < lidas; ++r)
+            doInicio << QPersistentModelIndex(grade.gridModel()->index(r, 0));
+        QList<int> vistos{int(ds.field("CODTECNICO").asInteger())};
+        bool emDia = true; // the grid knows every row the list has
+        for (int i = 0; i < 1200 && ds.recNo() > 1; ++i) {
+            QTest::keyClick(&grade, Qt::Key_Up);
+            vistos << int(ds.field("CODTECNICO").asInteger());
+            emDia = emDia && grade.gridModel()->rowCount() == ds.recordCount()
+                && grade.currentIndex().row() == ds.recNo() - 1;
+        }
+        std::reverse(vistos.begin(), vistos.end());
+        EXPECT_EQ(vistos, codigos);
+        EXPECT_TRUE(emDia);
+        EXPECT_TRUE(ds.sizeExact());
+        EXPECT_EQ(ds.recordCount(), codigos.size());
+        for (int r = 0; r < doInicio.size(); ++r) {
+            EXPECT_EQ(doInicio[r].row(), r);
+            EXPECT_EQ(doInicio[r].data().toInt(), codigos[r]) << r;
+        }
+    }
+}
