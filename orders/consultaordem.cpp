@@ -65,9 +65,11 @@ Coluna colunaBuscada(const QString& coluna, bool nomeNaOrdem)
 
 // The sort order: the client code is the same in both tables, so a search
 // of the client table reads it from the client's own key.
-Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente, bool nomeNaOrdem)
+Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente, bool nomeNaOrdem, bool concluidoPorNumero)
 {
     const QString o = ordenacao.toUpper();
+    if (concluidoPorNumero && o == QLatin1String("CONCLUIDO"))
+        return {QStringLiteral("Ordem.CONCLUIDO, Ordem.Ordem"), false, QStringLiteral("IX_ORDEM_CONCLUIDO_ORDEM")};
     if (nomeNaOrdem && o == QLatin1String("NOMECLI"))
         return {QStringLiteral("Ordem.NomeCli_Busca"), false, QStringLiteral("IX_ORDEM_NOMECLI")};
     if (o == QLatin1String("CLIENTE"))
@@ -135,7 +137,7 @@ bool ConsultaOrdem::mesmaColuna(int escolha) const
 bool ConsultaOrdem::mesmaTabela(int escolha) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
-    return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_).cliente == b.cliente;
+    return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, concluidoPorNumero_).cliente == b.cliente;
 }
 
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
@@ -156,7 +158,7 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
-    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_);
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, concluidoPorNumero_);
     const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first rows of the sort order, whatever they hold
     const QString de = !b.cliente && !o.cliente
@@ -179,7 +181,7 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
-    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_);
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, concluidoPorNumero_);
     const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     ComandoSql c;
     c.sql = selecione()
@@ -230,6 +232,11 @@ QStringList ConsultaOrdem::indicesNomeNaOrdem()
     return {QStringLiteral("IX_ORDEM_NOMECLI_UP"), QStringLiteral("IX_ORDEM_NOMECLI")};
 }
 
+QStringList ConsultaOrdem::indicesConcluidoPorNumero()
+{
+    return {QStringLiteral("IX_ORDEM_CONCLUIDO_ORDEM"), QStringLiteral("IX_ORDEM_CONCLUIDO_ORDEM_DESC")};
+}
+
 QString ConsultaOrdem::copiaDoNome() const
 {
     // the column a list by the client's name is sorted by, among those it
@@ -239,7 +246,7 @@ QString ConsultaOrdem::copiaDoNome() const
 
 QStringList ConsultaOrdem::indicesTodas() const
 {
-    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_);
+    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_, concluidoPorNumero_);
     return {o.indice, indiceDaOutra(o.cliente), QStringLiteral("IX_ORDEM_ORDEM_DESC")};
 }
 
@@ -248,7 +255,7 @@ ComandoSql ConsultaOrdem::todas(bool comIndice) const
     // Read in the sort column's index order, one row of the other table per
     // row read: the first screen comes at once instead of after sorting every
     // order (and the list's end is read through the index's twin).
-    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_);
+    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_, concluidoPorNumero_);
     const QString plano = comIndice ? percorre(o) : QString();
     return {selecione()
                 + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Cliente.ENDERECOCLI, "

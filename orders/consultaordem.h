@@ -68,6 +68,13 @@ public:
     void setNomeNaOrdem(bool sim) { nomeNaOrdem_ = sim; }
     bool nomeNaOrdem() const { return nomeNaOrdem_; }
     static QStringList indicesNomeNaOrdem();
+    // Sorted by the concluded flag, the orders of each value are sorted by
+    // their number, through indicesConcluidoPorNumero() (two values share
+    // every order: without a second column the list read from its end would
+    // come in another order than from its start).  Set when the database has
+    // those indexes; a database not yet upgraded sorts by the flag alone.
+    void setConcluidoPorNumero(bool sim) { concluidoPorNumero_ = sim; }
+    static QStringList indicesConcluidoPorNumero();
 
 private:
     QString copiaDoNome() const; // ", Ordem.NomeCli_Busca" when the orders carry it
@@ -75,6 +82,7 @@ private:
     bool buscaNomeNaOrdem() const;
     int tipo_;
     bool nomeNaOrdem_ = false;
+    bool concluidoPorNumero_ = false;
     QString ordenacao_ = QStringLiteral("Cliente");
     QString quintaColuna_ = QStringLiteral("Ordem.CodAdcional");
     QString rotulo2_ = QStringLiteral("SSN");

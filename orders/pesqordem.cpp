@@ -34,6 +34,7 @@ TFrmPesqOrdem::TFrmPesqOrdem(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Pesquisa Ordem de Serviço"));
     consulta_ = ConsultaOrdem(tipoConfigurado(destacaOriginal_));
     consulta_.setNomeNaOrdem(indexesExist(Conexao(), ConsultaOrdem::indicesNomeNaOrdem()));
+    consulta_.setConcluidoPorNumero(indexesExist(Conexao(), ConsultaOrdem::indicesConcluidoPorNumero()));
 
     auto* raiz = new QVBoxLayout(this);
     rgPesquisa_ = new GrupoOpcoes(QString(),

@@ -238,7 +238,8 @@ const struct {
     {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI", "IX_ORDEM_NOMECLI"},
     {"SSN", "Ordem.SSN", "IX_ORDEM_SSN", "IX_ORDEM_SSN"},
     {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO", "IX_ORDEM_MODELO"},
-    {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO", "IX_ORDEM_CONCLUIDO"},
+    // the flag, and the number within each value
+    {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO_ORDEM", "IX_ORDEM_CONCLUIDO_ORDEM"},
     {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL", "IX_ORDEM_CODADCIONAL"},
 };
 
@@ -269,6 +270,7 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
                                       "IX_ORDEM_SSN_UP", "IX_ORDEM_MODELO_UP", "IX_ORDEM_CODADCIONAL_UP"};
         ConsultaOrdem q(1);
         q.setNomeNaOrdem(nomeNaOrdem);
+        q.setConcluidoPorNumero(true);
         if (*o.campo) {
             ASSERT_TRUE(q.ordenaPor(o.campo));
         }
@@ -355,6 +357,7 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
         SCOPED_TRACE(QString("%1 / %2").arg(o.campo).arg(nomeNaOrdem).toStdString());
         ConsultaOrdem q(1);
         q.setNomeNaOrdem(nomeNaOrdem);
+        q.setConcluidoPorNumero(true);
         ASSERT_TRUE(q.ordenaPor(o.campo));
         ASSERT_TRUE(indexesExist(Conexao(), q.indicesTodas()));
         Query b(Conexao(), q.todas(true).sql);
@@ -421,6 +424,7 @@ TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
         for (const auto& c : casos) {
             ConsultaOrdem q(1);
             q.setNomeNaOrdem(nomeNaOrdem);
+            q.setConcluidoPorNumero(true);
             if (*c.campo) {
                 ASSERT_TRUE(q.ordenaPor(c.campo));
             }
@@ -496,16 +500,20 @@ TEST_F(MuitasOrdens, EveryOrderClientAndProductInATextsOrderSpanTheirSizeAtTheEn
         int titulo;     // the text column clicked
         int tamanho;    // the numbers' span: last - first + 1
         int linhas;     // the rows there are
+        const char* ultima;   // the last order and the one before, when an order list
+        const char* penultima;
     } casos[] = {
-        {"orders by SSN", &ordens, "DgOrdem", "CdsOrdem", 2, 3599 - 5 + 1, 1804},
-        {"clients by name", &clientes, "DgPesCli", "CdsPesqCli", 1, 900 - 1 + 1, 401},
+        // abc-1 (small letters after the capitals), then Z3599
+        {"orders by SSN", &ordens, "DgOrdem", "CdsOrdem", 2, 3599 - 5 + 1, 1804, "12", "3599"},
+        {"clients by name", &clientes, "DgPesCli", "CdsPesqCli", 1, 900 - 1 + 1, 401, nullptr, nullptr},
         // the products are counted
-        {"products by description", &pecas, "DgProduto", "CdsProduto", 1, produtos, produtos},
-        // the status has two values: read from a value, its rows would meet
-        // the end's before their place, so the size stays guessed from the
-        // rows read (those read from the start, -1 here, and the guess at
-        // least two pages more)
-        {"orders by status", &ordens, "DgOrdem", "CdsOrdem", 4, -1, 1804},
+        {"products by description", &pecas, "DgProduto", "CdsProduto", 1, produtos, produtos, nullptr, nullptr},
+        // the flag's two values sorted by the number within each: the last
+        // of the 600 closed orders (3000 to 3599) ends the list from the
+        // start, and read from the end it comes first (it came 3000, 3001,
+        // ... from the end before, and scrolling past the open orders read
+        // every order at once)
+        {"orders by status", &ordens, "DgOrdem", "CdsOrdem", 4, 3599 - 5 + 1, 1804, "3599", "3598"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.lista);
@@ -515,11 +523,21 @@ TEST_F(MuitasOrdens, EveryOrderClientAndProductInATextsOrderSpanTheirSizeAtTheEn
         ASSERT_TRUE(grade && ds);
         grade->clickTitle(c.titulo);
         grade->setFocus();
-        const int doInicio = ds->recordCount();
         QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
         // the text's values do not tell the size, the numbers' span does
-        EXPECT_EQ(ds->recordCount(), c.tamanho >= 0 ? c.tamanho : doInicio + 2 * kLinhasPorPagina);
+        EXPECT_EQ(ds->recordCount(), c.tamanho);
         EXPECT_FALSE(ds->sizeExact());
+        if (c.ultima) {
+            EXPECT_EQ(ds->field("ORDEM").asString(), c.ultima);
+            const int n = ds->recordCount();
+            EXPECT_EQ(ds->rawValueAt(n - 2, ds->fieldIndex("ORDEM")).toString(), c.penultima);
+            // the rows just past the 1204 open orders, read from the start,
+            // are not among those read from the end: the two ends have not
+            // met, and nothing more was read
+            ds->loadRows(1204, 1250);
+            EXPECT_FALSE(ds->sizeExact());
+            EXPECT_EQ(ds->recordCount(), c.tamanho);
+        }
         // walked up from the end, every row once, and the size exact
         QSet<QString> vistos;
         int passos = 0;
