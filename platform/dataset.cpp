@@ -366,7 +366,7 @@ int DataSet::keyedGap(const QVariantList& low, const QVariantList& high) const
     // the rows a stretch of values holds, at the rate of the rows read at
     // both ends of the list; -1 when the values do not tell
     const auto& escala = scale_;
-    if (seekCol_ < 0 || rows_.empty() || tail_.empty() || !escala || escala->texto())
+    if (seekCol_ < 0 || tieCol_ >= 0 || rows_.empty() || tail_.empty() || !escala || escala->texto())
         return -1;
     const QVariant a = keyOf(low);
     const QVariant b = keyOf(high);
@@ -567,7 +567,7 @@ bool DataSet::seekable()
     // the end's rows far before their place: a list is read from a value
     // when the first rows at each end differ in one of ten at least (two at
     // least) by their sort columns
-    const auto distintos = [&chave](const auto& linhas) {
+    const auto distintos = [](const auto& linhas, const QList<int>& colunas) {
         QSet<quint64> vistos;
         int n = 0;
         for (const Row& r : linhas) {
@@ -575,25 +575,193 @@ bool DataSet::seekable()
                 break;
             ++n;
             QVariantList valores;
-            for (int i : chave)
+            for (int i : colunas)
                 valores << r.values.at(i);
             vistos.insert(rowHash(valores));
         }
         return vistos.size() >= std::max(2, n / 10);
     };
-    if (!distintos(rows_) || !distintos(tail_))
+    if (!distintos(rows_, chave) || !distintos(tail_, chave))
         return false;
     seekCol_ = primeira;
     seekFwdSql_ = b.forward;
     seekRevSql_ = b.backward;
     seekEnds_ = b.withEnds;
+    // Sorted by the table's key after columns whose values long runs of
+    // rows share at both ends (a flag, a unit), read from a value of the
+    // first column alone the list would start at that value's first row
+    // wherever it was wanted: it is read from a pair of values, the place
+    // of each told by rows sampled along the key, against the list's size.
+    tieCol_ = -1;
+    if (chave.size() == 2 && b.columns.size() >= 2 && !b.tieForward.isEmpty() && !sizeHintSql_.isEmpty()) {
+        const QString segunda = b.columns.at(1);
+        const QString tabela = segunda.contains(QLatin1Char('.')) ? segunda.section(QLatin1Char('.'), 0, 0) : QString();
+        QStringList pk;
+        if (tabela.isEmpty() || tabela.compare(tableName(), Qt::CaseInsensitive) == 0) {
+            try {
+                pk = keyFields();
+            } catch (const DbError&) {
+            }
+        }
+        const QList<int> primeiraSo {primeira};
+        if (pk.size() == 1 && pk.first().compare(segunda.section(QLatin1Char('.'), -1), Qt::CaseInsensitive) == 0
+            && (!distintos(rows_, primeiraSo) || !distintos(tail_, primeiraSo))) {
+            tieCol_ = chave.at(1);
+            tieDescending_ = b.descending;
+            tieKeyDescending_ = b.secondDescending;
+            tieFwdSql_ = b.tieForward;
+            tieRevSql_ = b.tieBackward;
+            afterRunSql_ = b.afterRun;
+            probeSql_ = b.probe;
+            probeFirstSql_ = b.probeFirst;
+            probeLastSql_ = b.probeLast;
+        }
+    }
     return true;
+}
+
+namespace {
+// -1, 0 or 1 as `a` sorts before, with or after `b` in an ascending ORDER
+// BY (nulls first)
+int comparaValores(const QVariant& a, const QVariant& b)
+{
+    const bool na = a.isNull() || !a.isValid();
+    const bool nb = b.isNull() || !b.isValid();
+    if (na || nb)
+        return na == nb ? 0 : na ? -1 : 1;
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    if (o == QPartialOrdering::Equivalent)
+        return 0;
+    const QString x = a.toString();
+    const QString y = b.toString();
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+} // namespace
+
+bool DataSet::tieBefore(const std::pair<QVariant, QVariant>& a, const std::pair<QVariant, QVariant>& b) const
+{
+    // a descending item puts nulls last, as the server does
+    int c = comparaValores(a.first, b.first);
+    if (c != 0)
+        return tieDescending_ ? c > 0 : c < 0;
+    c = comparaValores(a.second, b.second);
+    return tieKeyDescending_ ? c > 0 : c < 0;
+}
+
+void DataSet::sampleTies()
+{
+    // rows spread evenly along the key (a number given to each row, one
+    // after another, or a code), in the list's order: the n-th of them lies
+    // about n / (their count) of the way down the list
+    tieSampled_ = true;
+    tieSamples_.clear();
+    tieScale_.reset();
+    const int col = tieCol_;
+    const int c1 = seekCol_;
+    const auto linha = [this](const QString& sql, const QVariantMap& extra) -> std::optional<QVariantList> {
+        Query q(conn_, sql, snap_.get());
+        bindAll(q, extra);
+        q.exec();
+        if (q.rowCount() == 0)
+            return std::nullopt;
+        return q.row(0);
+    };
+    const auto menor = linha(probeFirstSql_, {});
+    const auto maior = linha(probeLastSql_, {});
+    if (!menor || !maior || col >= menor->size() || col >= maior->size())
+        return;
+    const QVariant lo = menor->at(col);
+    const QVariant hi = maior->at(col);
+    tieScale_ = EscalaChave::entre(lo, hi, {lo, hi});
+    if (!tieScale_)
+        return;
+    tieSamples_.emplace_back(menor->at(c1), lo);
+    tieSamples_.emplace_back(maior->at(c1), hi);
+    const double pa = tieScale_->posicao(lo);
+    const double pb = tieScale_->posicao(hi);
+    constexpr int Amostras = 128;
+    Query q(conn_, probeSql_, snap_.get());
+    for (int j = 0; j < Amostras; ++j) {
+        const QVariant x = tieScale_->valor(pa + (double(j) + 0.5) / Amostras * (pb - pa), columns_[col].size);
+        if (!x.isValid())
+            continue;
+        q.clearBindings();
+        bindAll(q, {{QStringLiteral("OS_CHAVE_SONDA"), x}});
+        q.exec();
+        if (q.rowCount() > 0)
+            tieSamples_.emplace_back(q.row(0).at(c1), q.row(0).at(col));
+    }
+    std::sort(tieSamples_.begin(), tieSamples_.end(),
+              [this](const auto& a, const auto& b) { return tieBefore(a, b); });
+}
+
+void DataSet::bindTie(Query& q, bool pair) const
+{
+    QVariantMap p {{QStringLiteral("OS_CHAVE"), midKey_}};
+    if (pair)
+        p.insert(QStringLiteral("OS_CHAVE_2"), midKey2_);
+    bindAll(q, p);
+}
+
+bool DataSet::seekTie(int first, int last)
+{
+    if (!tieSampled_) {
+        try {
+            sampleTies();
+        } catch (const DbError&) {
+            tieSamples_.clear();
+        }
+    }
+    if (tieSamples_.size() < 2 || total_ <= 0)
+        return false;
+    // the pair of values at `first`: the sample there, and within a run of
+    // one first value, the key between it and the next sample's
+    const double at = std::clamp(double(first) / double(total_), 0.0, 1.0) * double(tieSamples_.size() - 1);
+    const size_t i = std::min(size_t(at), tieSamples_.size() - 1);
+    const QVariant v1 = tieSamples_[i].first;
+    QVariant v2 = tieSamples_[i].second;
+    if (v1.isNull() || !v1.isValid() || v2.isNull() || !v2.isValid())
+        return false;
+    if (i + 1 < tieSamples_.size() && comparaValores(tieSamples_[i + 1].first, v1) == 0 && tieScale_) {
+        const double pa = tieScale_->posicao(v2);
+        const double pb = tieScale_->posicao(tieSamples_[i + 1].second);
+        const QVariant k = tieScale_->valor(pa + (at - double(i)) * (pb - pa), columns_[tieCol_].size);
+        if (k.isValid() && !k.isNull())
+            v2 = k;
+    }
+    dropMid();
+    const qint64 total = total_;
+    try {
+        midKey_ = v1;
+        midKey2_ = v2;
+        midAt_ = first;
+        midFirst_ = 0;
+        midFwd_ = std::make_unique<Query>(conn_, tieFwdSql_, snap_.get());
+        bindTie(*midFwd_, true);
+        midFwd_->openCursor();
+        midFwdNext_ = true;
+        midRevNext_ = true;
+        const int got = fetchMid(std::max(pageSize_, last - first + 1), true);
+        return got > 0 || total_ != total;
+    } catch (const DbError&) {
+        // read from the ends instead
+        dropMid();
+        tieCol_ = -1;
+        seekCol_ = -1;
+        return false;
+    }
 }
 
 bool DataSet::seekTo(int first, int last)
 {
     if (!reversible() || !snap_ || !fwd_ || !more_ || rows_.empty() || tail_.empty() || !seekable())
         return false;
+    if (tieCol_ >= 0)
+        return seekTie(first, last);
     const auto& escala = scale_;
     const QVariant a = keyOf(rows_.back());
     const QVariant b = keyOf(tail_.back());
@@ -639,8 +807,14 @@ int DataSet::fetchMid(int n, bool forward)
     if (!forward && mid_.empty())
         return 0;
     if (!forward && !midRev_ && !midRevDone_) {
-        midRev_ = std::make_unique<Query>(conn_, seekRevSql_, snap_.get());
-        bindSeek(*midRev_, midKey_, false);
+        if (tieCol_ >= 0 && midRevNext_) {
+            // the rows of the stretch's first value before its pair first
+            midRev_ = std::make_unique<Query>(conn_, tieRevSql_, snap_.get());
+            bindTie(*midRev_, true);
+        } else {
+            midRev_ = std::make_unique<Query>(conn_, seekRevSql_, snap_.get());
+            bindSeek(*midRev_, midKey_, false);
+        }
         midRev_->openCursor();
     }
     Query* q = forward ? midFwd_.get() : midRev_.get();
@@ -648,6 +822,22 @@ int DataSet::fetchMid(int n, bool forward)
         return 0;
     q->fetch(n);
     std::vector<QVariantList> read = takeRows(*q);
+    // read from a pair of values: the rows of its first value ended, the
+    // rows after (before) that value come next
+    bool& next = forward ? midFwdNext_ : midRevNext_;
+    if (tieCol_ >= 0 && next && !q->cursorOpen()) {
+        next = false;
+        auto seguinte = std::make_unique<Query>(conn_, forward ? afterRunSql_ : seekRevSql_, snap_.get());
+        bindTie(*seguinte, false);
+        seguinte->openCursor();
+        if (int(read.size()) < n) {
+            seguinte->fetch(n - int(read.size()));
+            for (QVariantList& r : takeRows(*seguinte))
+                read.push_back(std::move(r));
+        }
+        (forward ? midFwd_ : midRev_) = std::move(seguinte);
+        q = forward ? midFwd_.get() : midRev_.get();
+    }
     if (!q->cursorOpen()) {
         if (forward) {
             midFwd_.reset();
@@ -733,6 +923,8 @@ void DataSet::dropMid()
     midRev_.reset();
     midRevDone_ = false;
     midFirst_ = 0;
+    midFwdNext_ = false;
+    midRevNext_ = false;
 }
 
 bool DataSet::readMid(int first, int last, int limit, bool forward)
@@ -861,6 +1053,10 @@ void DataSet::fetch()
     seekCol_ = -2;
     scale_.reset();
     sizeHint_ = -1;
+    tieCol_ = -1;
+    tieSampled_ = false;
+    tieSamples_.clear();
+    tieScale_.reset();
     if (keyedBrowse()) {
         rows_ = readRows(keyedSql(QString(), QStringLiteral("ASC")), {}, &columns_);
         return;

@@ -286,6 +286,12 @@ private:
     // in the stretch; -1 when none.
     std::pair<int, int> firstInMid(const std::vector<QVariantList>& read) const;
     bool seekTo(int first, int last);
+    // a list sorted by a column that long runs of rows share, then by the
+    // table's key: read from the pair of values estimated at a place
+    bool seekTie(int first, int last);
+    void sampleTies();
+    bool tieBefore(const std::pair<QVariant, QVariant>& a, const std::pair<QVariant, QVariant>& b) const;
+    void bindTie(Query& q, bool pair) const;
     int fetchMid(int n, bool forward);
     bool readMid(int first, int last, int limit, bool forward);
     void midMet(int real, int estimated, bool head);
@@ -340,6 +346,25 @@ private:
     QString seekFwdSql_;
     QString seekRevSql_;
     bool seekEnds_ = false;     // they bind the list's ends too
+    // Read from a pair of values (see BoundedSelect): the key's column
+    // (-1 when the list is read from a value of its first column alone),
+    // the statements, and the rows sampled along the key, in the list's
+    // order, with the key's scale.
+    int tieCol_ = -1;
+    bool tieDescending_ = false;    // the first sort column is descending
+    bool tieKeyDescending_ = false; // and the key
+    QString tieFwdSql_;
+    QString tieRevSql_;
+    QString afterRunSql_;
+    QString probeSql_;
+    QString probeFirstSql_;
+    QString probeLastSql_;
+    bool tieSampled_ = false;
+    std::vector<std::pair<QVariant, QVariant>> tieSamples_;
+    std::optional<EscalaChave> tieScale_;
+    QVariant midKey2_;          // the key the stretch was read from
+    bool midFwdNext_ = false;   // the rows after its first value are still to be read
+    bool midRevNext_ = false;   // and those before it
     // places wanted while rows are read, moved with the rows by shiftRows()
     std::vector<int*> tracked_;
     bool seeking_ = false;      // a read after a seek that met an end

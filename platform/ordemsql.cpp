@@ -349,5 +349,31 @@ BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
     }
     if (b.forward.isEmpty() || b.backward.isEmpty())
         return {};
+    if (!limitada && b.columns.size() >= 2) {
+        const QString segunda = b.columns.at(1);
+        const bool desc2 = items[1].descending;
+        b.secondDescending = desc2;
+        const QString igual = b.column + QStringLiteral(" = ") + bound + QStringLiteral(" AND ") + segunda;
+        const QString depois = b.column + (b.descending ? QStringLiteral(" < ") : QStringLiteral(" > ")) + bound;
+        b.tieForward = withCondition(sql, igual + (desc2 ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + bound
+                                              + QStringLiteral("_2"));
+        b.tieBackward = withCondition(reversed, igual + (desc2 ? QStringLiteral(" > ") : QStringLiteral(" < ")) + bound
+                                                    + QStringLiteral("_2"));
+        b.afterRun = withCondition(sql, depois);
+        // the rows by the second column alone: "SELECT FIRST 1 ..." with no
+        // PLAN of the list's
+        const QString primeira = QStringLiteral("SELECT FIRST 1") + p.body.mid(6);
+        const QString pelaSegunda = QStringLiteral(" ORDER BY ") + segunda;
+        const QString sonda = withCondition(primeira, segunda + QStringLiteral(" >= ") + bound + QStringLiteral("_SONDA"));
+        if (!sonda.isEmpty() && !b.tieForward.isEmpty() && !b.tieBackward.isEmpty() && !b.afterRun.isEmpty()) {
+            b.probe = sonda + pelaSegunda;
+            b.probeFirst = primeira + pelaSegunda;
+            b.probeLast = primeira + pelaSegunda + QStringLiteral(" DESC");
+        } else {
+            b.tieForward.clear();
+            b.tieBackward.clear();
+            b.afterRun.clear();
+        }
+    }
     return b;
 }

@@ -42,6 +42,25 @@ struct BoundedSelect {
     bool withEnds = false;
     QString forward;
     QString backward;
+    // A list whose first sort column many rows share (a flag, a unit) and
+    // whose second sets them apart (the table's key) is read from a pair of
+    // values: `tieForward` from ":param" and ":param_2" on, within the rows
+    // of that first value, and `afterRun` the rows after that value
+    // (":param"); `tieBackward` the rows of that first value before the
+    // pair, the nearest first, and `backward` those before the value.
+    // `probe` is the first row of the select from a value of the second
+    // column on, in that column's order (":param_SONDA", without the list's
+    // PLAN: the server walks that column's index), and `probeFirst` and
+    // `probeLast` the rows with the lowest and the highest value of it.
+    // Empty unless the first two sort items are columns and the select does
+    // not bound the first one already.
+    QString tieForward;
+    QString tieBackward;
+    bool secondDescending = false;
+    QString afterRun;
+    QString probe;
+    QString probeFirst;
+    QString probeLast;
 };
 BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
                               const std::function<QString(const QString&)>& twinIndex = {});

@@ -517,12 +517,12 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
 {
     // 30,000 technicians more, named by a scramble of their codes: about
     // four share each name; then one in 97 has no name (they come first
-    // going up and last going down); then only three names are left.  With
-    // rows without a name, no list is read from a value (their first rows
-    // share one value by the name alone, and going up nothing tells where
-    // the names begin); with three names, the list by the name alone is not
-    // either, but by the name and the code it is (the code tells apart the
-    // rows of one name, in the same order from either end).
+    // going up and last going down); then only three names are left.  By
+    // the name alone, with rows without a name or with three names, no list
+    // is read from a value (their first rows share one value, and rows of
+    // one name come in the same order from either end); by the name and the
+    // code (the table's key) every phase is, from the pair of values
+    // estimated at the place (the code tells apart the rows of one name).
     execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 30250) DO BEGIN "
                   "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'N' || LPAD(MOD(:N * 7919, 7500), 4, '0')); "
                   "N = N + 1; END END");
@@ -574,7 +574,7 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
                     anterior = nome;
                 }
             }
-            if (fase == 1 || (fase == 2 && soNome))
+            if (soNome && fase > 0)
                 EXPECT_EQ(lidosDeUmValor, 0) << rotulo;
             else
                 EXPECT_GT(lidosDeUmValor, 20) << rotulo;
@@ -597,6 +597,79 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
             EXPECT_TRUE(ds.sizeExact()) << rotulo;
             EXPECT_EQ(ds.recordCount(), 30250) << rotulo;
         }
+    }
+}
+
+TEST_F(Lista, ALongRunOfOneValueSortedByTheKeyIsReadFromThePairOfValuesAtThePlace)
+{
+    // 30,000 technicians, "ABERTO" the codes that 50 divides (600), the
+    // others "FECHADO" (29,400): by the name then the code, a place in the
+    // closed ones is their (place - 600)-th code, about (place - 599) * 50 /
+    // 49 going up; going down the closed ones come first, from 29,999 down.
+    execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 30000) DO BEGIN "
+                  "INSERT INTO TECNICO (CODTECNICO) VALUES (:N); N = N + 1; END END");
+    execSql(conn, "UPDATE TECNICO SET NOMTECNICO = IIF(MOD(CODTECNICO, 50) = 0, 'ABERTO', 'FECHADO')");
+    const struct {
+        const char* ordem;
+        bool desce;
+    } casos[] = {{"order by NOMTECNICO, CODTECNICO", false}, {"order by NOMTECNICO desc, CODTECNICO desc", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ordem);
+        DataSet ds(conn, QString("select CODTECNICO, NOMTECNICO from TECNICO ") + c.ordem);
+        ds.setReadOnly(true);
+        ds.setPageSize(50);
+        ds.setSizeHint("select count(*) from TECNICO");
+        ds.open();
+        ds.last();
+        EXPECT_EQ(ds.field("CODTECNICO").asInteger(), c.desce ? 50 : 29999);
+        EXPECT_EQ(ds.recordCount(), 30000);
+        const auto antes = [&c](const QVariantList& a, const QVariantList& b) {
+            const int n = QString::compare(a[1].toString(), b[1].toString());
+            const int k = n != 0 ? n : (a[0].toInt() < b[0].toInt() ? -1 : a[0].toInt() > b[0].toInt() ? 1 : 0);
+            return c.desce ? k > 0 : k < 0;
+        };
+        for (const int lugar : {15000, 24000, 7000}) {
+            SCOPED_TRACE(lugar);
+            const qint64 lidas = Query::rowsFetched();
+            ds.moveTo(lugar + 1);
+            // read from the pair estimated there: the samples along the
+            // codes once, then a page
+            EXPECT_GT(ds.seekRows(), 0);
+            EXPECT_LE(Query::rowsFetched() - lidas, lugar == 15000 ? 300 : 100);
+            EXPECT_EQ(ds.value("NOMTECNICO").toString(), "FECHADO");
+            const double esperado = c.desce ? 30000.0 - (lugar + 1) * 50.0 / 49.0 : (lugar - 599) * 50.0 / 49.0;
+            EXPECT_NEAR(double(ds.field("CODTECNICO").asInteger()), esperado, 1500.0);
+            // on from there both ways, in the list's order
+            for (const bool adiante : {true, false}) {
+                ds.moveTo(lugar + 1);
+                QVariantList anterior {ds.value("CODTECNICO"), ds.value("NOMTECNICO")};
+                for (int passo = 0; passo < 200; ++passo) {
+                    adiante ? ds.next() : ds.prior();
+                    ASSERT_TRUE(ds.rowLoaded(ds.recNo() - 1)) << passo;
+                    const QVariantList atual {ds.value("CODTECNICO"), ds.value("NOMTECNICO")};
+                    EXPECT_TRUE(adiante ? antes(anterior, atual) : antes(atual, anterior)) << passo;
+                    anterior = atual;
+                }
+            }
+        }
+        // the whole list from the top: every technician once, in order
+        QSet<int> vistos;
+        QVariantList anterior;
+        int linhas = 0;
+        bool ordenada = true;
+        for (ds.first(); !ds.eof(); ds.next(), ++linhas) {
+            ASSERT_TRUE(ds.rowLoaded(ds.recNo() - 1)) << linhas;
+            const QVariantList atual {ds.value("CODTECNICO"), ds.value("NOMTECNICO")};
+            if (linhas > 0 && !antes(anterior, atual))
+                ordenada = false;
+            anterior = atual;
+            vistos.insert(atual[0].toInt());
+        }
+        EXPECT_TRUE(ordenada);
+        EXPECT_EQ(linhas, 30000);
+        EXPECT_EQ(vistos.size(), 30000);
+        EXPECT_TRUE(ds.sizeExact());
+        EXPECT_EQ(ds.recordCount(), 30000);
     }
 }
 
