@@ -366,7 +366,7 @@ BoundedSelect boundedOrderSql(const QString& sql, const QString& param,
         const QString pelaSegunda = QStringLiteral(" ORDER BY ") + segunda;
         const QString sonda = withCondition(primeira, segunda + QStringLiteral(" >= ") + bound + QStringLiteral("_SONDA"));
         if (!sonda.isEmpty() && !b.tieForward.isEmpty() && !b.tieBackward.isEmpty() && !b.afterRun.isEmpty()) {
-            b.probe = sonda + pelaSegunda;
+            b.probe = sonda.trimmed() + pelaSegunda;
             b.probeFirst = primeira + pelaSegunda;
             b.probeLast = primeira + pelaSegunda + QStringLiteral(" DESC");
         } else {

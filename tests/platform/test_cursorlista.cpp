@@ -513,6 +513,41 @@ TEST(OrdemLimitada, TheListIsReadFromAValueOfItsFirstSortColumnInBothDirections)
     }
 }
 
+TEST(OrdemLimitada, AListSortedByTwoColumnsIsReadFromAPairOfValues)
+{
+    const struct {
+        const char* sql;
+        const char* par;     // from the pair on, within the first value
+        const char* depois;  // after the first value
+        const char* parAtras; // before the pair, within the first value
+        const char* sonda;   // the first row from a value of the second column
+    } casos[] = {
+        {"select * from T order by A, B",
+         "select * from T WHERE A = :K AND B >= :K_2 order by A, B",
+         "select * from T WHERE A > :K order by A, B",
+         "select * from T WHERE A = :K AND B < :K_2 ORDER BY A DESC, B DESC",
+         "SELECT FIRST 1 * from T WHERE B >= :K_SONDA ORDER BY B"},
+        // both descending, a WHERE and a PLAN of its own: the sample takes
+        // neither the PLAN nor the order
+        {"select * from T where X = 1 PLAN (T ORDER IX_A) order by T.A desc, T.B desc",
+         "select * from T where (X = 1) AND T.A = :K AND T.B <= :K_2 PLAN (T ORDER IX_A) order by T.A desc, T.B desc",
+         "select * from T where (X = 1) AND T.A < :K PLAN (T ORDER IX_A) order by T.A desc, T.B desc",
+         "select * from T where (X = 1) AND T.A = :K AND T.B > :K_2 PLAN (T ORDER IX_A_DESC) ORDER BY T.A ASC, T.B ASC",
+         "SELECT FIRST 1 * from T where (X = 1) AND T.B >= :K_SONDA ORDER BY T.B"},
+        // one column only, or a period of its own: no pair
+        {"select * from T order by A", "", "", "", ""},
+        {"select * from T where A >= :I and A <= :F order by A, B", "", "", "", ""},
+    };
+    for (const auto& c : casos) {
+        const BoundedSelect b
+            = boundedOrderSql(c.sql, "K", [](const QString& ix) { return ix == "IX_A" ? QString("IX_A_DESC") : QString(); });
+        EXPECT_EQ(b.tieForward.toStdString(), std::string(c.par)) << c.sql;
+        EXPECT_EQ(b.afterRun.toStdString(), std::string(c.depois)) << c.sql;
+        EXPECT_EQ(b.tieBackward.toStdString(), std::string(c.parAtras)) << c.sql;
+        EXPECT_EQ(b.probe.toStdString(), std::string(c.sonda)) << c.sql;
+    }
+}
+
 TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
 {
     // 30,000 technicians more, named by a scramble of their codes: about
