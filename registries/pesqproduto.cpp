@@ -29,7 +29,13 @@ QString SqlPesqProduto(const QString& campo)
 {
     if (campo.isEmpty() || !sqlIdentifierAllowed(campo, kColunas))
         return kSelect;
-    return kSelect + QStringLiteral(" order by ") + campo.toUpper();
+    // a unit, a price or a quantity many products share: the products of
+    // each value by their code, so that the list read from its end comes in
+    // exactly the reverse order, and is read from anywhere in it
+    const QString c = campo.toUpper();
+    if (c != kCodigo && c != kDescricao)
+        return kSelect + QStringLiteral(" order by ") + c + QStringLiteral(", ") + kCodigo;
+    return kSelect + QStringLiteral(" order by ") + c;
 }
 
 QString TamanhoListaProdutos()

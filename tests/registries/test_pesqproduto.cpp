@@ -190,3 +190,58 @@ TEST_F(PesqProduto, EachSearchSortedByItsColumnSeeksThatColumnInOrder)
         EXPECT_EQ(codigos, c.codigos) << c.texto;
     }
 }
+
+TEST_F(PesqProduto, ProductsSortedByAValueManyShareComeByTheirCodeFromEitherEnd)
+{
+    // P001 to P300: units CX, KIT, PC, UN in turn, price 10 the odd ones
+    // and 20 the even ones, quantity the number's rest by 3; besides the
+    // fixture's four (no unit or quantity, price 10)
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE N INT = 1; BEGIN WHILE (N <= 300) DO BEGIN "
+                       "INSERT INTO PRODUTO (CODIGO, COD_PROD, DESCRICAO, UNIDADE, PRECO, QUANTIDADE) VALUES "
+                       "('P' || LPAD(:N, 3, '0'), :N, 'PECA', DECODE(MOD(:N - 1, 4), 0, 'CX', 1, 'KIT', 2, 'PC', 'UN'), "
+                       "IIF(MOD(:N, 2) = 1, 10, 20), MOD(:N, 3)); N = N + 1; END END");
+    const struct {
+        const char* campo;
+        const char* indice;
+        QStringList fim; // the last two rows, worked out by hand
+    } casos[] = {
+        {"UNIDADE", "IX_PRODUTO_UNIDADE_CODIGO", {"P296", "P300"}},  // UN: 4, 8, ... 300
+        {"PRECO", "IX_PRODUTO_PRECO_CODIGO", {"P298", "P300"}},      // 20: the even ones
+        {"QUANTIDADE", "IX_PRODUTO_QTD_CODIGO", {"P296", "P299"}},   // 2: 2, 5, ... 299
+    };
+    TFrmPesqProduto f(nullptr);
+    f.show();
+    auto* grade = comp<DataGrid>(&f, "DgProduto");
+    DataSet* ds = f.dados();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        grade->clickTitle(coluna(f, c.campo));
+        // each value's products by their code, through the index over both
+        Query q(Conexao(), ds->commandText());
+        q.setCapturePlan(true);
+        q.exec();
+        EXPECT_TRUE(q.plan().contains(QString("ORDER ") + c.indice)) << q.plan().toStdString();
+        EXPECT_FALSE(q.plan().contains("SORT")) << q.plan().toStdString();
+        grade->setFocus();
+        QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
+        const int n = ds->recordCount();
+        EXPECT_EQ(QStringList({ds->rawValueAt(n - 2, ds->fieldIndex("CODIGO")).toString(),
+                               ds->rawValueAt(n - 1, ds->fieldIndex("CODIGO")).toString()}),
+                  c.fim);
+        // walked up from the end: every product once, in the list's order,
+        // and the same last two
+        QStringList vistos;
+        for (; !ds->bof(); ds->prior())
+            vistos.prepend(atual(f));
+        EXPECT_EQ(vistos.size(), 304);
+        EXPECT_EQ(QSet<QString>(vistos.begin(), vistos.end()).size(), 304);
+        EXPECT_EQ(vistos.mid(302), c.fim);
+        EXPECT_TRUE(ds->sizeExact());
+        Query esperada(Conexao(), QString("select CODIGO from PRODUTO order by %1, CODIGO").arg(c.campo));
+        esperada.exec();
+        QStringList ordem;
+        for (int i = 0; i < esperada.rowCount(); ++i)
+            ordem << esperada.value("CODIGO", i).toString();
+        EXPECT_EQ(vistos, ordem);
+    }
+}
