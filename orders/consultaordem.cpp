@@ -65,13 +65,19 @@ Coluna colunaBuscada(const QString& coluna, bool nomeNaOrdem)
 
 // The sort order: the client code is the same in both tables, so a search
 // of the client table reads it from the client's own key.
-Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente, bool nomeNaOrdem, bool concluidoPorNumero)
+Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente, bool nomeNaOrdem, const QStringList& porNumero)
 {
     const QString o = ordenacao.toUpper();
-    if (concluidoPorNumero && o == QLatin1String("CONCLUIDO"))
-        return {QStringLiteral("Ordem.CONCLUIDO, Ordem.Ordem"), false, QStringLiteral("IX_ORDEM_CONCLUIDO_ORDEM")};
+    // the orders of each value by their number, through the index over both
+    const auto eNumero = [&porNumero, &o](Coluna c) {
+        if (porNumero.contains(o)) {
+            c.expressao += QStringLiteral(", Ordem.Ordem");
+            c.indice += QStringLiteral("_ORDEM");
+        }
+        return c;
+    };
     if (nomeNaOrdem && o == QLatin1String("NOMECLI"))
-        return {QStringLiteral("Ordem.NomeCli_Busca"), false, QStringLiteral("IX_ORDEM_NOMECLI")};
+        return eNumero({QStringLiteral("Ordem.NomeCli_Busca"), false, QStringLiteral("IX_ORDEM_NOMECLI")});
     if (o == QLatin1String("CLIENTE"))
         return buscaCliente ? Coluna{QStringLiteral("Cliente.Cliente"), true, QStringLiteral("PK_CLIENTE")}
                             : Coluna{QStringLiteral("Ordem.Cliente"), false, QStringLiteral("IX_ORDEM_CLIENTE")};
@@ -79,7 +85,7 @@ Coluna colunaOrdem(const QString& ordenacao, bool buscaCliente, bool nomeNaOrdem
         return {QStringLiteral("Cliente.NomeCli"), true, QStringLiteral("IX_CLIENTE_NOMECLI")};
     if (o == QLatin1String("ORDEM"))
         return {QStringLiteral("Ordem.Ordem"), false, QStringLiteral("PK_ORDEM")};
-    return {QStringLiteral("Ordem.") + o, false, QStringLiteral("IX_ORDEM_") + o};
+    return eNumero({QStringLiteral("Ordem.") + o, false, QStringLiteral("IX_ORDEM_") + o});
 }
 
 QString tabela(bool cliente)
@@ -137,7 +143,7 @@ bool ConsultaOrdem::mesmaColuna(int escolha) const
 bool ConsultaOrdem::mesmaTabela(int escolha) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
-    return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, concluidoPorNumero_).cliente == b.cliente;
+    return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, porNumero_).cliente == b.cliente;
 }
 
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
@@ -158,7 +164,7 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
-    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, concluidoPorNumero_);
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, porNumero_);
     const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first rows of the sort order, whatever they hold
     const QString de = !b.cliente && !o.cliente
@@ -181,7 +187,7 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
-    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, concluidoPorNumero_);
+    const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, porNumero_);
     const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     ComandoSql c;
     c.sql = selecione()
@@ -232,9 +238,28 @@ QStringList ConsultaOrdem::indicesNomeNaOrdem()
     return {QStringLiteral("IX_ORDEM_NOMECLI_UP"), QStringLiteral("IX_ORDEM_NOMECLI")};
 }
 
-QStringList ConsultaOrdem::indicesConcluidoPorNumero()
+QStringList ConsultaOrdem::colunasPorNumero()
 {
-    return {QStringLiteral("IX_ORDEM_CONCLUIDO_ORDEM"), QStringLiteral("IX_ORDEM_CONCLUIDO_ORDEM_DESC")};
+    return {QStringLiteral("NOMECLI"), QStringLiteral("SSN"), QStringLiteral("MODELO"), QStringLiteral("CONCLUIDO"),
+            QStringLiteral("CODADCIONAL"), QStringLiteral("SERIE")};
+}
+
+QStringList ConsultaOrdem::indicesPorNumero(const QString& coluna)
+{
+    const QString ix = QStringLiteral("IX_ORDEM_%1_ORDEM").arg(coluna.toUpper());
+    return {ix, ix + QStringLiteral("_DESC")};
+}
+
+void ConsultaOrdem::leIndices(Connection& conn)
+{
+    porNumero_.clear();
+    for (const QString& c : colunasPorNumero())
+        if (indexesExist(conn, indicesPorNumero(c)))
+            porNumero_ << c;
+    // the name's copy is sorted through its own index or the one over it
+    // and the number
+    nomeNaOrdem_ = indexesExist(conn, {QStringLiteral("IX_ORDEM_NOMECLI_UP")})
+        && (porNumero_.contains(QStringLiteral("NOMECLI")) || indexesExist(conn, indicesNomeNaOrdem()));
 }
 
 QString ConsultaOrdem::copiaDoNome() const
@@ -246,7 +271,7 @@ QString ConsultaOrdem::copiaDoNome() const
 
 QStringList ConsultaOrdem::indicesTodas() const
 {
-    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_, concluidoPorNumero_);
+    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_, porNumero_);
     return {o.indice, indiceDaOutra(o.cliente), QStringLiteral("IX_ORDEM_ORDEM_DESC")};
 }
 
@@ -255,7 +280,7 @@ ComandoSql ConsultaOrdem::todas(bool comIndice) const
     // Read in the sort column's index order, one row of the other table per
     // row read: the first screen comes at once instead of after sorting every
     // order (and the list's end is read through the index's twin).
-    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_, concluidoPorNumero_);
+    const Coluna o = colunaOrdem(ordenacao_, false, nomeNaOrdem_, porNumero_);
     const QString plano = comIndice ? percorre(o) : QString();
     return {selecione()
                 + QStringLiteral("Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Cliente.ENDERECOCLI, "

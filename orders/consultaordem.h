@@ -68,13 +68,18 @@ public:
     void setNomeNaOrdem(bool sim) { nomeNaOrdem_ = sim; }
     bool nomeNaOrdem() const { return nomeNaOrdem_; }
     static QStringList indicesNomeNaOrdem();
-    // Sorted by the concluded flag, the orders of each value are sorted by
-    // their number, through indicesConcluidoPorNumero() (two values share
-    // every order: without a second column the list read from its end would
-    // come in another order than from its start).  Set when the database has
-    // those indexes; a database not yet upgraded sorts by the flag alone.
-    void setConcluidoPorNumero(bool sim) { concluidoPorNumero_ = sim; }
-    static QStringList indicesConcluidoPorNumero();
+    // Sorted by a column that many orders share (a flag, a model, an
+    // original code still empty), the orders of each value are sorted by
+    // their number, through the indexes indicesPorNumero() names: the list
+    // read from its end then comes in exactly the reverse order, and is read
+    // from anywhere in it.  `colunas` are the sort columns (of
+    // colunasPorNumero()) whose indexes the database has; the others (a
+    // database not yet upgraded) are sorted by the column alone.
+    void setPorNumero(const QStringList& colunas) { porNumero_ = colunas; }
+    static QStringList colunasPorNumero();
+    static QStringList indicesPorNumero(const QString& coluna);
+    // Both settings above from the indexes the database on `conn` has.
+    void leIndices(Connection& conn);
 
 private:
     QString copiaDoNome() const; // ", Ordem.NomeCli_Busca" when the orders carry it
@@ -82,7 +87,7 @@ private:
     bool buscaNomeNaOrdem() const;
     int tipo_;
     bool nomeNaOrdem_ = false;
-    bool concluidoPorNumero_ = false;
+    QStringList porNumero_;
     QString ordenacao_ = QStringLiteral("Cliente");
     QString quintaColuna_ = QStringLiteral("Ordem.CodAdcional");
     QString rotulo2_ = QStringLiteral("SSN");

@@ -33,8 +33,7 @@ TFrmPesqOrdem::TFrmPesqOrdem(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FrmPesqOrdem"));
     setWindowTitle(QStringLiteral("Pesquisa Ordem de Serviço"));
     consulta_ = ConsultaOrdem(tipoConfigurado(destacaOriginal_));
-    consulta_.setNomeNaOrdem(indexesExist(Conexao(), ConsultaOrdem::indicesNomeNaOrdem()));
-    consulta_.setConcluidoPorNumero(indexesExist(Conexao(), ConsultaOrdem::indicesConcluidoPorNumero()));
+    consulta_.leIndices(Conexao());
 
     auto* raiz = new QVBoxLayout(this);
     rgPesquisa_ = new GrupoOpcoes(QString(),

@@ -113,8 +113,38 @@ TEST_F(PesqOrdem, TitleClickSortsByThatColumnAndTheNextSearchKeepsIt)
     EXPECT_EQ(ordens(p).first(), "31"); // ANTONIO before MARIA
     EXPECT_EQ(ordens(p).size(), 4);
     digita(p, 0, "1");
-    EXPECT_TRUE(p.dados()->commandText().endsWith("order by Ordem.NomeCli_Busca"));
+    // the orders of one name by their number
+    EXPECT_TRUE(p.dados()->commandText().endsWith("order by Ordem.NomeCli_Busca, Ordem.Ordem"));
     EXPECT_EQ(p.dados()->recordCount(), 2);
+}
+
+TEST_F(PesqOrdem, ADatabaseNotYetUpgradedSortsByTheColumnAloneThroughItsOwnIndex)
+{
+    // the SSN's indexes as before the orders of a value were sorted by
+    // number, and the name's copy without any sort index
+    for (const char* ddl :
+         {"DROP INDEX IX_ORDEM_SSN_ORDEM", "DROP INDEX IX_ORDEM_SSN_ORDEM_DESC", "CREATE INDEX IX_ORDEM_SSN ON ORDEM (SSN)",
+          "CREATE DESCENDING INDEX IX_ORDEM_SSN_DESC ON ORDEM (SSN)", "DROP INDEX IX_ORDEM_NOMECLI_ORDEM",
+          "DROP INDEX IX_ORDEM_NOMECLI_ORDEM_DESC"})
+        sql(ddl);
+    ConsultaOrdem q(1);
+    q.leIndices(Conexao());
+    EXPECT_FALSE(q.nomeNaOrdem());
+    ASSERT_TRUE(q.ordenaPor("SSN"));
+    EXPECT_TRUE(q.todas(indexesExist(Conexao(), q.indicesTodas())).sql.endsWith(
+        "PLAN JOIN (ORDEM ORDER IX_ORDEM_SSN, CLIENTE INDEX (PK_CLIENTE)) order by Ordem.SSN"));
+    ASSERT_TRUE(q.ordenaPor("MODELO"));
+    EXPECT_TRUE(q.todas(true).sql.endsWith("order by Ordem.MODELO, Ordem.Ordem"));
+    // the form lists them so, and the name from the client table
+    TFrmPesqOrdem p;
+    p.show();
+    auto* grade = p.findChild<DataGrid*>("DgOrdem");
+    grade->clickTitle(2); // SSN
+    // only 12 has an SSN: the three without one come first, as stored
+    EXPECT_EQ(ordens(p), (QStringList{"5", "120", "31", "12"}));
+    grade->clickTitle(1); // client name
+    EXPECT_TRUE(p.dados()->commandText().contains("order by Cliente.NomeCli")) << p.dados()->commandText().toStdString();
+    EXPECT_EQ(ordens(p).first(), "31"); // ANTONIO before MARIA
 }
 
 TEST_F(PesqOrdem, VehicleShopsSearchPlateAndChassis)
@@ -235,12 +265,12 @@ const struct {
 } kOrdens[] = {
     {"", "Ordem.Cliente", "IX_ORDEM_CLIENTE", "IX_ORDEM_CLIENTE"},
     {"ORDEM", "Ordem.Ordem", "PK_ORDEM", "PK_ORDEM"},
-    {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI", "IX_ORDEM_NOMECLI"},
-    {"SSN", "Ordem.SSN", "IX_ORDEM_SSN", "IX_ORDEM_SSN"},
-    {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO", "IX_ORDEM_MODELO"},
+    {"NOMECLI", "Cliente.NomeCli", "IX_CLIENTE_NOMECLI", "IX_ORDEM_NOMECLI_ORDEM"},
+    {"SSN", "Ordem.SSN", "IX_ORDEM_SSN_ORDEM", "IX_ORDEM_SSN_ORDEM"},
+    {"MODELO", "Ordem.Modelo", "IX_ORDEM_MODELO_ORDEM", "IX_ORDEM_MODELO_ORDEM"},
     // the flag, and the number within each value
     {"CONCLUIDO", "Ordem.Concluido", "IX_ORDEM_CONCLUIDO_ORDEM", "IX_ORDEM_CONCLUIDO_ORDEM"},
-    {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL", "IX_ORDEM_CODADCIONAL"},
+    {"CODADCIONAL", "Ordem.CodAdcional", "IX_ORDEM_CODADCIONAL_ORDEM", "IX_ORDEM_CODADCIONAL_ORDEM"},
 };
 
 QList<QVariant> coluna(Query& q, int c)
@@ -270,7 +300,7 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
                                       "IX_ORDEM_SSN_UP", "IX_ORDEM_MODELO_UP", "IX_ORDEM_CODADCIONAL_UP"};
         ConsultaOrdem q(1);
         q.setNomeNaOrdem(nomeNaOrdem);
-        q.setConcluidoPorNumero(true);
+        q.setPorNumero(ConsultaOrdem::colunasPorNumero());
         if (*o.campo) {
             ASSERT_TRUE(q.ordenaPor(o.campo));
         }
@@ -357,7 +387,7 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
         SCOPED_TRACE(QString("%1 / %2").arg(o.campo).arg(nomeNaOrdem).toStdString());
         ConsultaOrdem q(1);
         q.setNomeNaOrdem(nomeNaOrdem);
-        q.setConcluidoPorNumero(true);
+        q.setPorNumero(ConsultaOrdem::colunasPorNumero());
         ASSERT_TRUE(q.ordenaPor(o.campo));
         ASSERT_TRUE(indexesExist(Conexao(), q.indicesTodas()));
         Query b(Conexao(), q.todas(true).sql);
@@ -375,7 +405,7 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
         }
     }
     // a database without the index is read without naming it
-    EXPECT_FALSE(indexesExist(Conexao(), {"IX_ORDEM_SSN", "IX_QUE_NAO_EXISTE"}));
+    EXPECT_FALSE(indexesExist(Conexao(), {"IX_ORDEM_SSN_ORDEM", "IX_QUE_NAO_EXISTE"}));
     ConsultaOrdem q(1);
     ASSERT_TRUE(q.ordenaPor("SSN"));
     EXPECT_FALSE(q.todas(false).sql.contains("PLAN"));
@@ -383,7 +413,7 @@ TEST_F(MuitasOrdens, EveryOrderAfterATitleClickIsReadInTheSortIndexOrder)
     TFrmPesqOrdem p;
     p.show();
     p.findChild<DataGrid*>("DgOrdem")->clickTitle(1); // client name, on the orders themselves
-    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER IX_ORDEM_NOMECLI, CLIENTE INDEX (PK_CLIENTE))"))
+    EXPECT_TRUE(p.dados()->commandText().contains("PLAN JOIN (ORDEM ORDER IX_ORDEM_NOMECLI_ORDEM, CLIENTE INDEX (PK_CLIENTE))"))
         << p.dados()->commandText().toStdString();
     EXPECT_EQ(ordens(p).first(), "31"); // ANTONIO first
 }
@@ -424,7 +454,7 @@ TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
         for (const auto& c : casos) {
             ConsultaOrdem q(1);
             q.setNomeNaOrdem(nomeNaOrdem);
-            q.setConcluidoPorNumero(true);
+            q.setPorNumero(ConsultaOrdem::colunasPorNumero());
             if (*c.campo) {
                 ASSERT_TRUE(q.ordenaPor(c.campo));
             }

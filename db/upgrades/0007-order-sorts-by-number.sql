@@ -1,0 +1,47 @@
+/* The order search sorted by a column that many orders share (the
+   concluded flag, a model, an original code still empty, a serial, a
+   client's name, an SSN) sorts the orders of each value by their number,
+   through one index each way over both columns: orders that sort alike
+   came from the list's end in another order than from its start (the
+   list changed its last rows, and sorted by the flag, scrolling past the
+   open orders read every order at once).  These indexes take the place of
+   the columns' own, which they serve as well.  Each index is created when
+   missing and dropped when present, so running it again changes nothing. */
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+  DECLARE PROCEDURE CRIA (NOME VARCHAR(63), COLUNA VARCHAR(63)) AS
+  BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NOME)) THEN
+      EXECUTE STATEMENT 'CREATE INDEX ' || NOME || ' ON ORDEM (' || COLUNA || ', ORDEM)';
+    IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NOME || '_DESC')) THEN
+      EXECUTE STATEMENT 'CREATE DESCENDING INDEX ' || NOME || '_DESC ON ORDEM (' || COLUNA || ', ORDEM)';
+  END
+  DECLARE PROCEDURE REMOVE (NOME VARCHAR(63)) AS
+  BEGIN
+    IF (EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NOME)) THEN
+      EXECUTE STATEMENT 'DROP INDEX ' || NOME;
+  END
+BEGIN
+  EXECUTE PROCEDURE CRIA('IX_ORDEM_SSN_ORDEM', 'SSN');
+  EXECUTE PROCEDURE CRIA('IX_ORDEM_MODELO_ORDEM', 'MODELO');
+  EXECUTE PROCEDURE CRIA('IX_ORDEM_CONCLUIDO_ORDEM', 'CONCLUIDO');
+  EXECUTE PROCEDURE CRIA('IX_ORDEM_CODADCIONAL_ORDEM', 'CODADCIONAL');
+  EXECUTE PROCEDURE CRIA('IX_ORDEM_SERIE_ORDEM', 'SERIE');
+  EXECUTE PROCEDURE CRIA('IX_ORDEM_NOMECLI_ORDEM', 'NOMECLI_BUSCA');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_SSN');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_SSN_DESC');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_MODELO');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_MODELO_DESC');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_CONCLUIDO');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_CONCLUIDO_DESC');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_CODADCIONAL');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_CODADCIONAL_DESC');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_SERIE');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_SERIE_DESC');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_NOMECLI');
+  EXECUTE PROCEDURE REMOVE('IX_ORDEM_NOMECLI_DESC');
+END^
+
+SET TERM ; ^
