@@ -587,11 +587,14 @@ bool DataSet::seekable()
     seekFwdSql_ = b.forward;
     seekRevSql_ = b.backward;
     seekEnds_ = b.withEnds;
-    // Sorted by the table's key after columns whose values long runs of
-    // rows share at both ends (a flag, a unit), read from a value of the
-    // first column alone the list would start at that value's first row
-    // wherever it was wanted: it is read from a pair of values, the place
-    // of each told by rows sampled along the key, against the list's size.
+    // Sorted by a column and then by the table's key, with the list's size
+    // told: read from a value of the first column alone, the list would
+    // start at that value's first row wherever it was wanted (a flag, a
+    // unit: long runs of rows share each value), and a value placed by its
+    // characters or its number tells its place only as well as the values
+    // spread evenly (prices, quantities, names do not).  Such a list is
+    // read from a pair of values, the place of each told by rows sampled
+    // evenly along the key, against the list's size.
     tieCol_ = -1;
     if (chave.size() == 2 && b.columns.size() >= 2 && !b.tieForward.isEmpty() && !sizeHintSql_.isEmpty()) {
         const QString segunda = b.columns.at(1);
@@ -603,9 +606,7 @@ bool DataSet::seekable()
             } catch (const DbError&) {
             }
         }
-        const QList<int> primeiraSo {primeira};
-        if (pk.size() == 1 && pk.first().compare(segunda.section(QLatin1Char('.'), -1), Qt::CaseInsensitive) == 0
-            && (!distintos(rows_, primeiraSo) || !distintos(tail_, primeiraSo))) {
+        if (pk.size() == 1 && pk.first().compare(segunda.section(QLatin1Char('.'), -1), Qt::CaseInsensitive) == 0) {
             tieCol_ = chave.at(1);
             tieDescending_ = b.descending;
             tieKeyDescending_ = b.secondDescending;
@@ -629,6 +630,19 @@ int comparaValores(const QVariant& a, const QVariant& b)
     const bool nb = b.isNull() || !b.isValid();
     if (na || nb)
         return na == nb ? 0 : na ? -1 : 1;
+    // exact numbers by their value, at the larger of the two scales
+    const auto decimal = QMetaType::fromType<Decimal>();
+    if (a.metaType() == decimal || b.metaType() == decimal) {
+        const auto comoDecimal = [&decimal](const QVariant& v) {
+            return v.metaType() == decimal ? v.value<Decimal>() : Decimal{v.toLongLong(), 0};
+        };
+        const Decimal x = comoDecimal(a);
+        const Decimal y = comoDecimal(b);
+        const int escala = std::max(x.scale, y.scale);
+        const qint64 p = x.rescaled(escala);
+        const qint64 q = y.rescaled(escala);
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
     const QPartialOrdering o = QVariant::compare(a, b);
     if (o == QPartialOrdering::Less)
         return -1;
@@ -676,7 +690,15 @@ void DataSet::sampleTies()
         return;
     const QVariant lo = menor->at(col);
     const QVariant hi = maior->at(col);
-    tieScale_ = EscalaChave::entre(lo, hi, {lo, hi});
+    // a text key is placed by its characters: those of the keys read at
+    // both ends of the list (spread over all the key's values, since the
+    // list is not in the key's order)
+    QVariantList vistas {lo, hi};
+    for (size_t i = 0; i < rows_.size() && i < 1000; ++i)
+        vistas << rows_[i].values.at(col);
+    for (const Row& r : tail_)
+        vistas << r.values.at(col);
+    tieScale_ = EscalaChave::entre(lo, hi, vistas);
     if (!tieScale_)
         return;
     tieSamples_.emplace_back(menor->at(c1), lo);

@@ -146,6 +146,12 @@ public:
     // made exact when it meets the rows read from either end.  The list's
     // size is told by that column's values at both ends when they are
     // numbers, dates or times, or by setSizeHint().
+    // A list sorted by a column and then by the table's key (one column),
+    // with setSizeHint(), is read from a pair of values instead: about 130
+    // rows read once along the key, evenly spread over its values, tell in
+    // the list's order which pair lies at the wanted row (a long run of rows
+    // sharing one value is then read from its middle), and the stretch reads
+    // that value's rows from the key on, then the rows after the value.
     static constexpr int SaltoMinimo = 5000;
     // A statement giving about how many rows the list holds (one number,
     // run with the list's parameters in its snapshot when its end is read),

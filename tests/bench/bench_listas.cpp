@@ -1,6 +1,6 @@
 // Long lists: a page deep in a list and Ctrl+End on the order search
-// (1,000,000 orders) and on the client search (200,000 clients), through the
-// real forms and grids.
+// (1,000,000 orders), the client search (200,000 clients) and the product
+// search (50,000 products), through the real forms and grids.
 #include "bancada.h"
 #include "database.h"
 #include "datagrid.h"
@@ -8,6 +8,7 @@
 #include "pesqcli.h"
 #include "pesqmovcaixa.h"
 #include "pesqordem.h"
+#include "pesqproduto.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -168,6 +169,12 @@ void medeListas()
         mostra(&f);
         medeLista(QStringLiteral("client"), QStringLiteral("clients"), f.findChild<DataSet*>(QStringLiteral("CdsPesqCli")),
                   f.findChild<DataGrid*>(QStringLiteral("DgPesCli")), {10001, 100001});
+    }
+    {
+        TFrmPesqProduto f(nullptr);
+        mostra(&f);
+        medeLista(QStringLiteral("product"), QStringLiteral("products"), f.findChild<DataSet*>(QStringLiteral("CdsProduto")),
+                  f.findChild<DataGrid*>(QStringLiteral("DgProduto")), {10001});
     }
     {
         // the cash movements of five years, by date and time

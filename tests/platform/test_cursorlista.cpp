@@ -708,6 +708,51 @@ TEST_F(Lista, ALongRunOfOneValueSortedByTheKeyIsReadFromThePairOfValuesAtThePlac
     }
 }
 
+TEST_F(Lista, ALongRunOfOnePriceIsReadFromThePairAtThePlaceInThePricesOrder)
+{
+    // 30,000 products P00001 to P30000 priced 5.00, 10.00 and 20.00 in turn
+    // (by the number's rest by 3: 0, 1, 2), sorted by the price, then the
+    // code: 10,000 of each, the prices in the numbers' order (as texts
+    // "10.00" would come first), and a place in each the code about three
+    // times its place in the run
+    execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 1; BEGIN WHILE (N <= 30000) DO BEGIN "
+                  "INSERT INTO PRODUTO (CODIGO, COD_PROD, PRECO) VALUES ('P' || LPAD(:N, 5, '0'), :N, "
+                  "DECODE(MOD(:N, 3), 0, 5, 1, 10, 20)); N = N + 1; END END");
+    DataSet ds(conn, "select CODIGO, PRECO from PRODUTO order by PRECO, CODIGO");
+    ds.setReadOnly(true);
+    ds.setPageSize(50);
+    ds.setSizeHint("select count(*) from PRODUTO");
+    ds.open();
+    ds.last();
+    EXPECT_EQ(ds.field("CODIGO").asString(), "P29999");
+    const struct {
+        int lugar;
+        qint64 preco;  // cents
+        int codigo;    // about
+    } casos[] = {{6000, 500, 3 * 6001}, {24000, 2000, 2 + 3 * 4000}, {15000, 1000, 1 + 3 * 5000}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lugar);
+        ds.moveTo(c.lugar + 1);
+        EXPECT_GT(ds.seekRows(), 0);
+        EXPECT_EQ(ds.field("PRECO").asCents(), c.preco);
+        // the place an estimate from the rows sampled: within a tenth of
+        // the list (3,000 rows, 9,000 codes), not at the price's first row
+        EXPECT_NEAR(ds.field("CODIGO").asString().mid(1).toDouble(), double(c.codigo), 9000.0);
+    }
+    // from the top, every product once, in the prices' order
+    int linhas = 0;
+    qint64 anterior = 0;
+    bool ordenada = true;
+    for (ds.first(); !ds.eof(); ds.next(), ++linhas) {
+        ASSERT_TRUE(ds.rowLoaded(ds.recNo() - 1)) << linhas;
+        ordenada = ordenada && ds.field("PRECO").asCents() >= anterior;
+        anterior = ds.field("PRECO").asCents();
+    }
+    EXPECT_TRUE(ordenada);
+    EXPECT_EQ(linhas, 30000);
+    EXPECT_EQ(ds.recordCount(), 30000);
+}
+
 TEST_F(Lista, AListOpenedInAShownGridReadsItsScreenAndALittleMoreThenPagesAsItIsScrolled)
 {
     for (const bool mostrada : {true, false}) {
