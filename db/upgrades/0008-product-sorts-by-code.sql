@@ -2,9 +2,10 @@
    products of each value by their code, through one index each way over
    both columns: many products share each value, and products that sort
    alike came from the list's end in another order than from its start.
-   These indexes take the place of the three columns' own.  Each index is
-   created when missing and dropped when present, so running it again
-   changes nothing. */
+   These indexes take the place of the three columns' own.  The list sorted
+   by the description is read from its end through a descending index of
+   its own.  Each index is created when missing and dropped when present,
+   so running it again changes nothing. */
 
 SET TERM ^ ;
 
@@ -30,6 +31,7 @@ BEGIN
                          'INDEX IX_PRODUTO_QTD_CODIGO ON PRODUTO (QUANTIDADE, CODIGO)');
   EXECUTE PROCEDURE CRIA('IX_PRODUTO_QTD_CODIGO_DESC',
                          'DESCENDING INDEX IX_PRODUTO_QTD_CODIGO_DESC ON PRODUTO (QUANTIDADE, CODIGO)');
+  EXECUTE PROCEDURE CRIA('IX_PRODUTO_DESCRICAO_DESC', 'DESCENDING INDEX IX_PRODUTO_DESCRICAO_DESC ON PRODUTO (DESCRICAO)');
   EXECUTE PROCEDURE REMOVE('IX_PRODUTO_UNIDADE');
   EXECUTE PROCEDURE REMOVE('IX_PRODUTO_PRECO');
   EXECUTE PROCEDURE REMOVE('IX_PRODUTO_QUANTIDADE');
