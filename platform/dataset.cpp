@@ -755,22 +755,30 @@ bool DataSet::seekTie(int first, int last)
         if (k.isValid() && !k.isNull())
             v2 = k;
     }
+    return openStretch(first, last, tieFwdSql_, [this, &v1, &v2](Query& q) {
+        midKey_ = v1;
+        midKey2_ = v2;
+        // that value's rows first, each way
+        midFwdNext_ = true;
+        midRevNext_ = true;
+        bindTie(q, true);
+    });
+}
+
+bool DataSet::openStretch(int first, int last, const QString& sql, const std::function<void(Query&)>& starts)
+{
     dropMid();
     const qint64 total = total_;
     try {
-        midKey_ = v1;
-        midKey2_ = v2;
         midAt_ = first;
         midFirst_ = 0;
-        midFwd_ = std::make_unique<Query>(conn_, tieFwdSql_, snap_.get());
-        bindTie(*midFwd_, true);
+        midFwd_ = std::make_unique<Query>(conn_, sql, snap_.get());
+        starts(*midFwd_);
         midFwd_->openCursor();
-        midFwdNext_ = true;
-        midRevNext_ = true;
         const int got = fetchMid(std::max(pageSize_, last - first + 1), true);
         return got > 0 || total_ != total;
     } catch (const DbError&) {
-        // read from the ends instead
+        // a value the column does not take: read from the ends instead
         dropMid();
         tieCol_ = -1;
         seekCol_ = -1;
@@ -803,25 +811,12 @@ bool DataSet::seekTo(int first, int last)
     const QVariant k = escala->valor(pa + f * (escala->posicao(b) - pa), columns_[seekCol_].size);
     if (!k.isValid())
         return false;
-    dropMid();
-    const qint64 total = total_;
-    try {
+    return openStretch(first, last, seekFwdSql_, [this, &k, &ini, &fim](Query& q) {
         midKey_ = k;
         midIni_ = ini;
         midFim_ = fim;
-        midAt_ = first;
-        midFirst_ = 0;
-        midFwd_ = std::make_unique<Query>(conn_, seekFwdSql_, snap_.get());
-        bindSeek(*midFwd_, k, true);
-        midFwd_->openCursor();
-        const int got = fetchMid(std::max(pageSize_, last - first + 1), true);
-        return got > 0 || total_ != total;
-    } catch (const DbError&) {
-        // a value the column does not take: read from the ends instead
-        dropMid();
-        seekCol_ = -1;
-        return false;
-    }
+        bindSeek(q, k, true);
+    });
 }
 
 int DataSet::fetchMid(int n, bool forward)

@@ -295,6 +295,10 @@ private:
     // a list sorted by a column that long runs of rows share, then by the
     // table's key: read from the pair of values estimated at a place
     bool seekTie(int first, int last);
+    // Reads the stretch at `first` by `sql`, which `starts` binds (after
+    // the stretch before it is dropped): true when rows came in or the
+    // list's size moved.
+    bool openStretch(int first, int last, const QString& sql, const std::function<void(Query&)>& starts);
     void sampleTies();
     bool tieBefore(const std::pair<QVariant, QVariant>& a, const std::pair<QVariant, QVariant>& b) const;
     void bindTie(Query& q, bool pair) const;
