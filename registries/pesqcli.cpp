@@ -51,10 +51,19 @@ bool colunaBuscada(int tipo, QString& coluna, QString& indice)
     return true;
 }
 
-// The index giving the clients in the order of a grid column.
-QString indiceOrdem(const QString& ordem)
+// The index giving the clients in the order of a grid column (and by their
+// code within each value, `porCodigo`).
+QString indiceOrdem(const QString& ordem, bool porCodigo)
 {
-    return ordem == QLatin1String("CLIENTE") ? QStringLiteral("PK_CLIENTE") : QStringLiteral("IX_CLIENTE_") + ordem;
+    if (ordem == QLatin1String("CLIENTE"))
+        return QStringLiteral("PK_CLIENTE");
+    return porCodigo ? QStringLiteral("IX_CLI_%1_COD").arg(ordem) : QStringLiteral("IX_CLIENTE_") + ordem;
+}
+
+// The ORDER BY items of that order.
+QString itensOrdem(const QString& ordem, bool porCodigo)
+{
+    return porCodigo && ordem != QLatin1String("CLIENTE") ? ordem + QStringLiteral(", CLIENTE") : ordem;
 }
 
 // The code is sorted as a number, searched as text.
@@ -65,12 +74,13 @@ bool mesmaColuna(int tipo, const QString& ordem)
 }
 } // namespace
 
-QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto, LeituraBusca leitura)
+QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto, LeituraBusca leitura, bool porCodigo)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return {};
-    const QString o = ordemValida(ordem);
+    const QString ix = indiceOrdem(ordemValida(ordem), porCodigo);
+    const QString o = itensOrdem(ordemValida(ordem), porCodigo);
     const QString sql = kCampos + prefixSearch(QStringLiteral("Cliente.") + coluna, QStringLiteral("PCON"), texto).condition;
     switch (leitura) {
     case LeituraBusca::Navega:
@@ -79,9 +89,9 @@ QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
     case LeituraBusca::Ordena:
         return sql + QStringLiteral(" PLAN SORT (CLIENTE INDEX (%1)) order by %2").arg(indice, o);
     case LeituraBusca::Percorre:
-        return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1) order by %2").arg(indiceOrdem(o), o);
+        return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1) order by %2").arg(ix, o);
     case LeituraBusca::Filtra:
-        return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1 INDEX (%2)) order by %3").arg(indiceOrdem(o), indice, o);
+        return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1 INDEX (%2)) order by %3").arg(ix, indice, o);
     case LeituraBusca::Servidor: break;
     }
     return sql + QStringLiteral(" order by ") + o;
@@ -102,29 +112,44 @@ ComandoSql SondaPesquisaCliente(int tipo, const QString& texto)
             {{QStringLiteral("PCON"), p.value}}};
 }
 
-ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto)
+ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return {};
-    const QString o = ordemValida(ordem);
+    const QString ix = indiceOrdem(ordemValida(ordem), porCodigo);
+    const QString o = itensOrdem(ordemValida(ordem), porCodigo);
     const PrefixSearch p = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first clients of the sort order, whatever they hold
     return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from CLIENTE PLAN (CLIENTE ORDER %3) "
                            "order by %4) where %5")
                 .arg(RegraLeitura::LimiteInicio)
-                .arg(coluna, indiceOrdem(o), o, p.condition),
+                .arg(coluna, ix, o, p.condition),
             {{QStringLiteral("PCON"), p.value}}};
 }
 
-LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto)
+LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto,
+                                    bool porCodigo)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return LeituraBusca::Servidor;
     return sondaLeitura(
         conn, mesmaColuna(tipo, ordem), temInicio(texto), true, [&] { return SondaPesquisaCliente(tipo, texto); },
-        [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto); });
+        [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo); });
+}
+
+QStringList ColunasClientePorCodigo(Connection& conn)
+{
+    QStringList out;
+    for (const QString& c : ColunasPesquisaCliente()) {
+        if (c == QLatin1String("CLIENTE"))
+            continue;
+        const QString ix = indiceOrdem(c, true);
+        if (indexesExist(conn, {ix, ix + QStringLiteral("_DESC")}))
+            out << c;
+    }
+    return out;
 }
 
 QString TamanhoListaClientes(Connection& conn)
@@ -134,11 +159,13 @@ QString TamanhoListaClientes(Connection& conn)
     return numberSpanSql(QStringLiteral("Cliente"), QStringLiteral("Cliente"));
 }
 
-QString SqlListaClientes(const QString& ordem, const QString& descendente)
+QString SqlListaClientes(const QString& ordem, const QString& descendente, bool porCodigo)
 {
-    QString sql = QStringLiteral("Select * from Cliente order by ") + ordemValida(ordem);
-    if (descendente == QLatin1String("DESC"))
-        sql += QStringLiteral(" DESC");
+    const QString o = ordemValida(ordem);
+    const QString sentido = descendente == QLatin1String("DESC") ? QStringLiteral(" DESC") : QString();
+    QString sql = QStringLiteral("Select * from Cliente order by ") + o + sentido;
+    if (porCodigo && o != QLatin1String("CLIENTE"))
+        sql += QStringLiteral(", CLIENTE") + sentido;
     return sql;
 }
 
@@ -220,6 +247,7 @@ TFrmPesquisa::TFrmPesquisa(QWidget* owner) : QDialog(owner)
         return Digitacao::Nenhuma;
     });
 
+    porCodigo_ = ColunasClientePorCodigo(Conexao());
     cds_ = new DataSet(Conexao(), QStringLiteral("select * from CLIENTE order by Cliente DESC"), this);
     cds_->setObjectName(QStringLiteral("CdsPesqCli"));
     cds_->setReadOnly(true);
@@ -298,7 +326,7 @@ void TFrmPesquisa::RGPesqCliClick(int tipo)
         EdtPesq->setFocus();
         Label1->setText(tipo == PesqCodigo ? QStringLiteral("Código Cliente") : QStringLiteral("Nome Cliente"));
         EdtPesq->setMaxLength(tipo == PesqCodigo ? 6 : 40);
-        reabre(SqlListaClientes(ordem_));
+        reabre(SqlListaClientes(ordem_, {}, porCodigo_.contains(ordem_)));
         break;
     case PesqCpfCnpj:
         EdtPesq->setEnabled(false);
@@ -330,7 +358,9 @@ void TFrmPesquisa::EdtPesqChange(const QString& texto)
         return; // the last result stays on screen
     // a few counts choose how the server finds the clients; see leiturabusca.h
     const int tipo = RGPesqCli->itemIndex();
-    const QString sql = SqlPesquisaCliente(tipo, ordem_, texto, LeituraPesquisaCliente(Conexao(), tipo, ordem_, texto));
+    const bool porCodigo = porCodigo_.contains(ordem_);
+    const QString sql = SqlPesquisaCliente(tipo, ordem_, texto,
+                                           LeituraPesquisaCliente(Conexao(), tipo, ordem_, texto, porCodigo), porCodigo);
     if (sql.isEmpty())
         return;
     cds_->close();
@@ -347,10 +377,10 @@ void TFrmPesquisa::DgPesCliTitleClick(const QString& campo)
         return;
     if (campo.compare(ordem_, Qt::CaseInsensitive) != 0) {
         ordem_ = campo.toUpper();
-        reabre(SqlListaClientes(ordem_));
+        reabre(SqlListaClientes(ordem_, {}, porCodigo_.contains(ordem_)));
         return;
     }
-    reabre(SqlListaClientes(ordem_, desc_));
+    reabre(SqlListaClientes(ordem_, desc_, porCodigo_.contains(ordem_)));
     desc_ = desc_.isEmpty() ? QStringLiteral("DESC") : QString();
 }
 

@@ -25,16 +25,25 @@ enum TipoPesquisaCliente : int { PesqCodigo = 0, PesqNome = 1, PesqCpfCnpj = 2, 
 // server reads the rows (see leiturabusca.h; LeituraPesquisaCliente()
 // chooses it); sorted by the searched column itself, the list is in the
 // order of its upper-case value.
+// With `porCodigo` the clients that share a value of `ordem` are sorted by
+// their code (see ColunasClientePorCodigo()), here and below.
 QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
-                           LeituraBusca leitura = LeituraBusca::Servidor);
+                           LeituraBusca leitura = LeituraBusca::Servidor, bool porCodigo = false);
 // The counting statements of the rule for the client search, and the way it
 // chooses with them on `conn`.
 ComandoSql SondaPesquisaCliente(int tipo, const QString& texto);
-ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto);
-LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto);
+ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo = false);
+LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto,
+                                    bool porCodigo = false);
 // All clients ordered by `ordem` (a grid column; else CLIENTE), plus
-// `descendente` ("" or "DESC").
-QString SqlListaClientes(const QString& ordem, const QString& descendente = {});
+// `descendente` ("" or "DESC"); with `porCodigo`, then by the code in the
+// same direction.
+QString SqlListaClientes(const QString& ordem, const QString& descendente = {}, bool porCodigo = false);
+// The sort columns of the grid whose clients of one value are sorted by
+// their code, through one index each way over both (the database's upgrade
+// gives them; a database without them sorts by the column alone): rows that
+// share a value then come from the list's end in exactly the reverse order.
+QStringList ColunasClientePorCodigo(Connection& conn);
 // About how many clients there are, told by the first and last client codes
 // (codes given one after another), for the whole list in a text's order;
 // "" on a database without the descending index on the code.
@@ -90,4 +99,5 @@ private:
     QLabel* Label1 = nullptr;
     QString ordem_ = QStringLiteral("CLIENTE");
     QString desc_;
+    QStringList porCodigo_; // the sort columns whose clients of one value go by code
 };

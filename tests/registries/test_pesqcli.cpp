@@ -74,6 +74,9 @@ TEST_F(PesqCli, SqlAndParameterOfEachSearchKind)
     EXPECT_EQ(SqlListaClientes("NOMECLI"), "Select * from Cliente order by NOMECLI");
     EXPECT_EQ(SqlListaClientes("NOMECLI", "DESC"), "Select * from Cliente order by NOMECLI DESC");
     EXPECT_EQ(SqlListaClientes("1; DROP TABLE CLIENTE"), "Select * from Cliente order by CLIENTE");
+    // the clients of one name by their code, in the same direction
+    EXPECT_EQ(SqlListaClientes("NOMECLI", "DESC", true), "Select * from Cliente order by NOMECLI DESC, CLIENTE DESC");
+    EXPECT_EQ(SqlListaClientes("CLIENTE", "DESC", true), "Select * from Cliente order by CLIENTE DESC");
 }
 
 TEST_F(PesqCli, OpensWithTheNameInRetorno)
@@ -117,14 +120,14 @@ TEST_F(PesqCli, KindsTitlesAndChoice)
     EXPECT_EQ(f.dados()->recordCount(), 3);
 
     // titles: a new column sorts ascending; the same one again ascending,
-    // then descending, and so on
+    // then descending, and so on (the clients of one name by their code)
     auto* grade = comp<DataGrid>(&f, "DgPesCli");
     grade->clickTitle(1);
-    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI");
+    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI, CLIENTE");
     grade->clickTitle(1);
-    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI");
+    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI, CLIENTE");
     grade->clickTitle(1);
-    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI DESC");
+    EXPECT_EQ(f.dados()->commandText(), "Select * from Cliente order by NOMECLI DESC, CLIENTE DESC");
     EXPECT_EQ(codigos(f.dados()), (QList<int>{12, 1, 123})); // binary order: "Ana Silva" after "ANABELA"
 
     CodCliente = 77;
@@ -155,11 +158,13 @@ TEST_F(PesqCli, EverySearchKindInEverySortOrderSeeks)
     for (const QString& ordem : ColunasPesquisaCliente()) {
         for (int tipo = PesqCodigo; tipo <= PesqCpfCnpj; ++tipo) {
             const QString buscado = QString("IX_CLIENTE_%1_UP").arg(colunas[tipo]);
-            const QString indiceOrdem = ordem == "CLIENTE" ? "PK_CLIENTE" : "IX_CLIENTE_" + ordem;
+            // the clients of one value by their code, through the index over both
+            const bool porCodigo = ordem != "CLIENTE";
+            const QString indiceOrdem = ordem == "CLIENTE" ? "PK_CLIENTE" : "IX_CLI_" + ordem + "_COD";
             for (const QString& texto : textos[tipo]) {
                 SCOPED_TRACE((ordem + " / " + texto).toStdString());
-                const LeituraBusca l = LeituraPesquisaCliente(Conexao(), tipo, ordem, texto);
-                Query q(Conexao(), SqlPesquisaCliente(tipo, ordem, texto, l));
+                const LeituraBusca l = LeituraPesquisaCliente(Conexao(), tipo, ordem, texto, porCodigo);
+                Query q(Conexao(), SqlPesquisaCliente(tipo, ordem, texto, l, porCodigo));
                 q.bind("PCON", prefixSearch({}, {}, texto).value);
                 q.setCapturePlan(true);
                 q.exec();
@@ -176,7 +181,7 @@ TEST_F(PesqCli, EverySearchKindInEverySortOrderSeeks)
                     break;
                 case LeituraBusca::Percorre: {
                     EXPECT_EQ(q.plan(), "PLAN (CLIENTE ORDER " + indiceOrdem + ")");
-                    const ComandoSql c = SondaInicioPesquisaCliente(tipo, ordem, texto);
+                    const ComandoSql c = SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo);
                     EXPECT_GE(queryValue(Conexao(), c.sql, c.params).toInt(), RegraLeitura::MinimoInicio);
                     break;
                 }
@@ -229,4 +234,53 @@ TEST_F(PesqCli, ASearchSortedByTheSearchedColumnReadsItsIndexInOrder)
     ASSERT_EQ(q.rowCount(), 2);
     EXPECT_EQ(q.row(0).at(0).toInt(), 1);
     EXPECT_EQ(q.row(1).at(0).toInt(), 123);
+}
+
+TEST_F(PesqCli, ClientsThatShareAValueComeByTheirCodeFromEitherEnd)
+{
+    // 300 clients more, 1000 to 1299: "ZE" the even ones (the last name),
+    // "MARIA" the odd ones, all at "RUA 1"
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE N INT = 1000; BEGIN WHILE (N < 1300) DO BEGIN "
+                       "INSERT INTO CLIENTE (CLIENTE, NOMECLI, ENDERECOCLI) "
+                       "VALUES (:N, IIF(MOD(:N, 2) = 0, 'ZE', 'MARIA'), 'RUA 1'); N = N + 1; END END");
+    TFrmPesquisa f(nullptr);
+    f.show();
+    auto* grade = comp<DataGrid>(&f, "DgPesCli");
+    DataSet* ds = f.dados();
+    const struct {
+        int titulo;
+        int cliques;     // a new title ascending; the same again ascending, then descending
+        QList<int> fim;  // the last two, worked out by hand
+    } casos[] = {
+        {1, 1, {1296, 1298}},  // ZE, by code
+        {1, 2, {1, 123}},      // "Ana Silva", then "ANABELA" ("AN" before "An" going up)
+        {2, 1, {1298, 1299}},  // RUA 1, after the three without an address
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo * 10 + c.cliques);
+        for (int i = 0; i < c.cliques; ++i)
+            grade->clickTitle(c.titulo);
+        grade->setFocus();
+        QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
+        const int n = ds->recordCount();
+        EXPECT_EQ(QList<int>({ds->rawValueAt(n - 2, ds->fieldIndex("CLIENTE")).toInt(),
+                              ds->rawValueAt(n - 1, ds->fieldIndex("CLIENTE")).toInt()}),
+                  c.fim);
+        // walked up from the end: every client once, and the same last two
+        QList<int> vistos;
+        for (; !ds->bof(); ds->prior())
+            vistos.prepend(int(ds->field("CLIENTE").asInteger()));
+        EXPECT_EQ(vistos.size(), 303);
+        EXPECT_EQ(QSet<int>(vistos.begin(), vistos.end()).size(), 303);
+        EXPECT_EQ(vistos.mid(301), c.fim);
+        EXPECT_TRUE(ds->sizeExact());
+    }
+    // a database without the indexes over the address and the code sorts
+    // by the address alone
+    execSql(Conexao(), "DROP INDEX IX_CLI_ENDERECOCLI_COD_DESC");
+    EXPECT_EQ(ColunasClientePorCodigo(Conexao()), (QStringList{"NOMECLI", "TELEFONE01CLI", "CNPJCPFCLI"}));
+    TFrmPesquisa outra(nullptr);
+    outra.show();
+    comp<DataGrid>(&outra, "DgPesCli")->clickTitle(2);
+    EXPECT_EQ(outra.dados()->commandText(), "Select * from Cliente order by ENDERECOCLI");
 }
