@@ -556,8 +556,10 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
     // the name alone, with rows without a name or with three names, no list
     // is read from a value (their first rows share one value, and rows of
     // one name come in the same order from either end); by the name and the
-    // code (the table's key) every phase is, from the pair of values
-    // estimated at the place (the code tells apart the rows of one name).
+    // code (the table's key), either way, every phase is, from the pair of
+    // values estimated at the place (the code tells apart the rows of one
+    // name; going down, the rows without a name come last, after the
+    // rows after the last name).
     execSql(conn, "EXECUTE BLOCK AS DECLARE N INT = 251; BEGIN WHILE (N <= 30250) DO BEGIN "
                   "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (:N, 'N' || LPAD(MOD(:N * 7919, 7500), 4, '0')); "
                   "N = N + 1; END END");
@@ -568,7 +570,8 @@ TEST_F(Lista, RandomMovesThroughALongListSeeEveryRowOnceInItsOrder)
         if (fase == 2)
             execSql(conn, "UPDATE TECNICO SET NOMTECNICO = 'N' || MOD(CODTECNICO, 3)");
         for (const char* ordem :
-             {"order by NOMTECNICO", "order by NOMTECNICO desc", "order by NOMTECNICO, CODTECNICO"}) {
+             {"order by NOMTECNICO", "order by NOMTECNICO desc", "order by NOMTECNICO, CODTECNICO",
+              "order by NOMTECNICO desc, CODTECNICO desc"}) {
             const bool desce = QString(ordem).endsWith("desc");
             const bool soNome = !QString(ordem).contains("CODTECNICO");
             const std::string rotulo = std::string(ordem) + ", " + fases[fase];
