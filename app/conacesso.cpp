@@ -26,8 +26,10 @@ QString& colunaPesquisa()
     return c;
 }
 
+// The rows of one time and date (written in the same second) by their key,
+// so that the list read from its end comes in exactly the reverse order.
 const QString kSelecaoPeriodo =
-    QStringLiteral("Select * from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA");
+    QStringLiteral("Select * from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA,CODIGO");
 
 // Column names as the search condition writes them, and the index that
 // gives a column's values in order with the rows of each by date (see
@@ -84,7 +86,7 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
         + QStringLiteral(" and ")
         + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF ")
         + (plano.isEmpty() ? QString() : plano + QLatin1Char(' ')) + QStringLiteral(" order by ")
-        + QLatin1String(c->campo);
+        + QLatin1String(c->campo) + QStringLiteral(", CODIGO"); // the rows of one value by their key
 }
 
 QString LiteralPesquisaLog(const QString& texto)

@@ -91,12 +91,12 @@ TEST(ConAcessoSql, SearchStatementPerColumn)
         {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), inicio + c.condicao + periodo + c.coluna) << c.coluna;
+        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), inicio + c.condicao + periodo + c.coluna + ", CODIGO") << c.coluna;
     // typed % or _ search as LIKE does, after a seek of the beginning before it
     EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), inicio + "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH "
                                                         "UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) and "
                                                         "UPPER(LOG_USUARIO.Usuario) LIKE "
-                                                        "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO");
+                                                        "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO, CODIGO");
     for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
 }
@@ -137,7 +137,7 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
               "Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, LOG_USUARIO.Cod_Cad_tabela, "
               "LOG_USUARIO.Terminal, LOG_USUARIO.Data, LOG_USUARIO.Hora, LOG_USUARIO.Usuario from LOG_USUARIO Where "
               "UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and LOG_USUARIO.Data >= :DtaI and "
-              "LOG_USUARIO.Data <= :DtaF PLAN X  order by TABELA");
+              "LOG_USUARIO.Data <= :DtaF PLAN X  order by TABELA, CODIGO");
 }
 
 TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
@@ -437,4 +437,46 @@ TEST_F(ConAcesso, F8OnTheMainWindowOpensTheViewer)
     EXPECT_EQ(linhas, 5);
     qunsetenv("ORDEMSERVICO_INI");
     w.Sair();
+}
+
+TEST_F(ConAcesso, RowsOfOneSecondOrOneValueComeByTheirKeyFromEitherEnd)
+{
+    // 300 rows more on 10/03 at 23:00, operation ALT: keys 6 to 305 after
+    // the fixture's five
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN "
+                       "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                       "VALUES (1, 'ALT', 'Ordem', :I, 5, DATE '2026-03-10', '23:00', 'ZE'); I = I + 1; END END");
+    TFrmConAcesso f(nullptr);
+    f.show();
+    DataSet* ds = f.dataSet();
+    auto* grid = f.findChild<DataGrid*>("dgConsulta");
+    const auto ultimas = [&] {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        const int n = ds->recordCount();
+        return QList<int>{ds->rawValueAt(n - 2, ds->fieldIndex("CODIGO")).toInt(),
+                          ds->rawValueAt(n - 1, ds->fieldIndex("CODIGO")).toInt()};
+    };
+    const auto subindo = [&] {
+        QList<int> codigos;
+        for (; !ds->bof(); ds->prior())
+            codigos.prepend(int(ds->field("CODIGO").asInteger()));
+        return codigos;
+    };
+    // the period by time, date and key: the 300 last, by key
+    f.btPesquisaClick();
+    EXPECT_EQ(ultimas(), (QList<int>{304, 305}));
+    QList<int> codigos = subindo();
+    EXPECT_EQ(codigos.size(), 304);
+    EXPECT_EQ(codigos.mid(4), [] { QList<int> l; for (int c = 6; c <= 305; ++c) l << c; return l; }());
+    // searched by the operation over a short period: ALT's 301 rows by key
+    grid->clickTitle(1);
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    QTest::keyClicks(ed, "alt");
+    EXPECT_FALSE(ds->commandText().startsWith("EXECUTE BLOCK"));
+    EXPECT_EQ(ultimas(), (QList<int>{304, 305}));
+    codigos = subindo();
+    EXPECT_EQ(codigos.size(), 301);
+    EXPECT_TRUE(std::is_sorted(codigos.begin(), codigos.end()));
 }
