@@ -656,6 +656,16 @@ int comparaValores(const QVariant& a, const QVariant& b)
 }
 } // namespace
 
+QVariantList DataSet::valuesRead(int col) const
+{
+    QVariantList out;
+    for (size_t i = 0; i < rows_.size() && i < 1000; ++i)
+        out << rows_[i].values.at(col);
+    for (const Row& r : tail_)
+        out << r.values.at(col);
+    return out;
+}
+
 bool DataSet::tieBefore(const std::pair<QVariant, QVariant>& a, const std::pair<QVariant, QVariant>& b) const
 {
     // a descending item puts nulls last, as the server does
@@ -693,12 +703,7 @@ void DataSet::sampleTies()
     // a text key is placed by its characters: those of the keys read at
     // both ends of the list (spread over all the key's values, since the
     // list is not in the key's order)
-    QVariantList vistas {lo, hi};
-    for (size_t i = 0; i < rows_.size() && i < 1000; ++i)
-        vistas << rows_[i].values.at(col);
-    for (const Row& r : tail_)
-        vistas << r.values.at(col);
-    tieScale_ = EscalaChave::entre(lo, hi, vistas);
+    tieScale_ = EscalaChave::entre(lo, hi, valuesRead(col) << lo << hi);
     if (!tieScale_)
         return;
     tieSamples_.emplace_back(menor->at(c1), lo);
@@ -1494,12 +1499,7 @@ bool DataSet::readEnd()
         // the rows between
         if (rev_ && !tail_.empty() && seekable()) {
             // the characters of texts placed among those of the rows read
-            QVariantList amostras;
-            for (size_t i = 0; i < rows_.size() && i < 1000; ++i)
-                amostras << keyOf(rows_[i]);
-            for (const Row& r : tail_)
-                amostras << keyOf(r);
-            scale_ = EscalaChave::entre(keyOf(rows_.front()), keyOf(tail_.front()), amostras);
+            scale_ = EscalaChave::entre(keyOf(rows_.front()), keyOf(tail_.front()), valuesRead(seekCol_));
             if (!sizeHintSql_.isEmpty()) {
                 try {
                     const QVariant n = queryValue(conn_, sizeHintSql_, params_, snap_.get());

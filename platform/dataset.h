@@ -288,6 +288,9 @@ private:
     QVariant keyOf(const QVariantList& values) const;
     void bindSeek(Query& q, const QVariant& key, bool forward) const;
     QVariant keyOf(const Row& r) const { return keyOf(r.values); }
+    // The values of column `col` in the rows read from the start (the first
+    // 1,000) and from the end: the characters a text scale places.
+    QVariantList valuesRead(int col) const;
     // The first of `read` that the stretch holds: its place in `read` and
     // in the stretch; -1 when none.
     std::pair<int, int> firstInMid(const std::vector<QVariantList>& read) const;
