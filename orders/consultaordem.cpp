@@ -177,11 +177,20 @@ ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
             {{QStringLiteral("PCON"), v.value}}};
 }
 
-LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString& texto) const
+LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString& texto, SondasDaBusca* sondas) const
 {
-    return sondaLeitura(
-        conn, mesmaColuna(escolha), temInicio(texto), mesmaTabela(escolha),
-        [&] { return sonda(escolha, texto); }, [&] { return sondaInicio(escolha, texto); });
+    SondasDaBusca nenhuma;
+    // everything the counts depend on besides the text
+    const QString contexto = QStringLiteral("%1|%2|%3|%4|%5")
+                                 .arg(escolha)
+                                 .arg(tipo_)
+                                 .arg(ordenacao_)
+                                 .arg(nomeNaOrdem_)
+                                 .arg(porNumero_.join(QLatin1Char(',')));
+    return (sondas ? *sondas : nenhuma)
+        .escolhe(
+            conn, contexto, texto, mesmaColuna(escolha), mesmaTabela(escolha), [&] { return sonda(escolha, texto); },
+            [&] { return sondaInicio(escolha, texto); });
 }
 
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const

@@ -36,8 +36,10 @@ public:
     // searched column itself, the list is in the order of its upper-case
     // value.  Throws DbError for an unknown choice.
     ComandoSql busca(int escolha, const QString& texto, LeituraBusca leitura) const;
-    // The way to read busca(), with the counts the rule needs run on `conn`.
-    LeituraBusca leitura(Connection& conn, int escolha, const QString& texto) const;
+    // The way to read busca(), with the counts the rule needs run on `conn`;
+    // with `sondas`, those of the form's last search are not run again
+    // where they answer (see SondasDaBusca).
+    LeituraBusca leitura(Connection& conn, int escolha, const QString& texto, SondasDaBusca* sondas = nullptr) const;
     // The counting statements of the rule: the matches through the searched
     // index up to RegraLeitura::LimiteSonda, and the matches among the first
     // RegraLeitura::LimiteInicio orders of the sort order

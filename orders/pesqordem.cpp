@@ -162,7 +162,7 @@ void TFrmPesqOrdem::EdPesquisaChange()
         return;
     // the counts of a few matches choose how the server finds them; see
     // leiturabusca.h
-    abre(consulta_.busca(escolha, texto, consulta_.leitura(Conexao(), escolha, texto)));
+    abre(consulta_.busca(escolha, texto, consulta_.leitura(Conexao(), escolha, texto, &sondas_)));
 }
 
 void TFrmPesqOrdem::DgOrdemTitleClick(const QString& campo)

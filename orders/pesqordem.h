@@ -40,6 +40,7 @@ private:
     QVariant estiloLinha(int linha, int papel) const;
 
     ConsultaOrdem consulta_;
+    SondasDaBusca sondas_; // the last search's counts
     bool destacaOriginal_ = false;
     DataSet* cdsOrdem_ = nullptr;
     DataGrid* dgOrdem_ = nullptr;

@@ -12,28 +12,43 @@ LeituraBusca RegraLeitura::escolhe(bool mesmaColuna, bool buscavel, bool mesmaTa
         return LeituraBusca::Navega;
     if (achados >= 0 && achados < LimiteSonda)
         return LeituraBusca::Ordena;
-    if (noInicio >= (mesmaTabela ? MinimoInicio : MinimoOutraTabela))
+    if (noInicio >= minimo(mesmaTabela))
         return LeituraBusca::Percorre;
     return mesmaTabela ? LeituraBusca::Filtra : LeituraBusca::Ordena;
 }
 
-LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, bool mesmaTabela,
-                          const std::function<ComandoSql()>& achados, const std::function<ComandoSql()>& inicio)
+LeituraBusca SondasDaBusca::escolhe(Connection& conn, const QString& contexto, const QString& texto, bool mesmaColuna,
+                                    bool mesmaTabela, const std::function<ComandoSql()>& achados,
+                                    const std::function<ComandoSql()>& inicio)
 {
+    const bool buscavel = temInicio(texto);
+    // typed on from the last search: its matches are among the last ones
+    const bool continua = contexto == contexto_ && !texto_.isEmpty() && texto.startsWith(texto_);
+    const auto conta = [&conn](const ComandoSql& c) { return int(queryValue(conn, c.sql, c.params).toLongLong()); };
     int n = -1;
     int primeiros = -1;
     if (RegraLeitura::precisaAchados(mesmaColuna, buscavel)) {
         try {
-            const ComandoSql c = achados();
-            n = int(queryValue(conn, c.sql, c.params).toLongLong());
+            if (continua && achados_ >= 0
+                && (inicioLiteral(texto) == inicioLiteral(texto_) || achados_ < RegraLeitura::LimiteSonda))
+                n = achados_;
+            else
+                n = conta(achados());
             if (RegraLeitura::precisaInicio(n)) {
-                const ComandoSql d = inicio();
-                primeiros = int(queryValue(conn, d.sql, d.params).toLongLong());
+                if (continua && noInicio_ >= 0 && noInicio_ < RegraLeitura::minimo(mesmaTabela))
+                    primeiros = noInicio_;
+                else
+                    primeiros = conta(inicio());
             }
         } catch (const DbError&) {
+            esquece();
             return LeituraBusca::Servidor; // the server chooses the plan itself
         }
     }
+    contexto_ = contexto;
+    texto_ = texto;
+    achados_ = n;
+    noInicio_ = primeiros;
     return RegraLeitura::escolhe(mesmaColuna, buscavel, mesmaTabela, n, primeiros);
 }
 

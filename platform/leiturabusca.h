@@ -38,15 +38,14 @@ struct RegraLeitura {
     // are read and sorted in about as long as counting them.
     static constexpr int LimiteSonda = 200;
     static constexpr int LimiteInicio = 200;
-    // One match in twenty among the first rows: a screen within about a
-    // thousand rows of the walk.  Filtering through the searched index
-    // costs little unless the matches are dense, so the walk alone is kept
-    // for them.
-    static constexpr int MinimoInicio = 10;
-    // Across the two tables (orders that do not carry their client's name
-    // yet) no index filters the walk, and reading every match of another
-    // table and sorting them costs more than a walk down to about one row
-    // in a hundred.
+    // One match in fifty among the first rows: a screen within about a
+    // thousand rows of the walk.  Filtering first marks every row of the
+    // typed beginning in the searched index, and a beginning can hold tens
+    // of thousands of rows: at a million orders, over one model's 50,000,
+    // a screen of one match in twenty took the walk 2 ms and the filter
+    // 7 ms, one in sixty 3 to 4 ms against 7, one in seven hundred 70 ms
+    // against 11.
+    static constexpr int MinimoInicio = 4;
     static constexpr int LimiteInicioOutraTabela = 300;
     static constexpr int MinimoOutraTabela = 3;
 
@@ -59,6 +58,8 @@ struct RegraLeitura {
     // ways applies, the first rows only when the matches reach LimiteSonda.
     static bool precisaAchados(bool mesmaColuna, bool buscavel) { return buscavel && !mesmaColuna; }
     static bool precisaInicio(int achados) { return achados >= LimiteSonda; }
+    // The matches among the first rows that choose the walk.
+    static int minimo(bool mesmaTabela) { return mesmaTabela ? MinimoInicio : MinimoOutraTabela; }
 };
 
 // A statement and its parameters.
@@ -78,7 +79,28 @@ bool temInicio(const QString& texto);
 // after it ("PRO%12") would make the count read every row of the beginning.
 QString inicioLiteral(const QString& texto);
 
-// Runs the counting statements as the rule needs them and chooses; a count
-// that fails leaves the plan to the server (Servidor).
-LeituraBusca sondaLeitura(Connection& conn, bool mesmaColuna, bool buscavel, bool mesmaTabela,
-                          const std::function<ComandoSql()>& achados, const std::function<ComandoSql()>& inicio);
+// The counts of a search form's last search, and the way they chose.  A
+// text typed on (one that extends the last, in the same search kind and
+// sort order: the `contexto` the form gives) matches the same rows or
+// fewer, so a count the rule found below its limit stays below it, and the
+// beginning's own count stays what it was while the beginning is the same:
+// those are not run again, and typing on past a wildcard costs the search
+// statement alone.  The counts only choose how the rows are read, never
+// which rows come: one kept from a keystroke ago (another workstation may
+// have saved since) can at worst choose a slower way.
+class SondasDaBusca {
+public:
+    // Runs the counting statements the rule needs and this memory cannot
+    // answer, and chooses; a count that fails leaves the plan to the server
+    // (Servidor) and forgets the last search.
+    LeituraBusca escolhe(Connection& conn, const QString& contexto, const QString& texto, bool mesmaColuna,
+                         bool mesmaTabela, const std::function<ComandoSql()>& achados,
+                         const std::function<ComandoSql()>& inicio);
+    void esquece() { *this = SondasDaBusca(); }
+
+private:
+    QString contexto_;
+    QString texto_;
+    int achados_ = -1;
+    int noInicio_ = -1;
+};

@@ -129,14 +129,17 @@ ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QStr
 }
 
 LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto,
-                                    bool porCodigo)
+                                    bool porCodigo, SondasDaBusca* sondas)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return LeituraBusca::Servidor;
-    return sondaLeitura(
-        conn, mesmaColuna(tipo, ordem), temInicio(texto), true, [&] { return SondaPesquisaCliente(tipo, texto); },
-        [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo); });
+    SondasDaBusca nenhuma;
+    const QString contexto = QStringLiteral("%1|%2|%3").arg(tipo).arg(ordem).arg(porCodigo);
+    return (sondas ? *sondas : nenhuma)
+        .escolhe(
+            conn, contexto, texto, mesmaColuna(tipo, ordem), true, [&] { return SondaPesquisaCliente(tipo, texto); },
+            [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo); });
 }
 
 QStringList ColunasClientePorCodigo(Connection& conn)
@@ -360,7 +363,8 @@ void TFrmPesquisa::EdtPesqChange(const QString& texto)
     const int tipo = RGPesqCli->itemIndex();
     const bool porCodigo = porCodigo_.contains(ordem_);
     const QString sql = SqlPesquisaCliente(tipo, ordem_, texto,
-                                           LeituraPesquisaCliente(Conexao(), tipo, ordem_, texto, porCodigo), porCodigo);
+                                           LeituraPesquisaCliente(Conexao(), tipo, ordem_, texto, porCodigo, &sondas_),
+                                           porCodigo);
     if (sql.isEmpty())
         return;
     cds_->close();

@@ -30,11 +30,12 @@ enum TipoPesquisaCliente : int { PesqCodigo = 0, PesqNome = 1, PesqCpfCnpj = 2, 
 QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
                            LeituraBusca leitura = LeituraBusca::Servidor, bool porCodigo = false);
 // The counting statements of the rule for the client search, and the way it
-// chooses with them on `conn`.
+// chooses with them on `conn` (with `sondas`, the form's last counts are not
+// run again where they answer; see SondasDaBusca).
 ComandoSql SondaPesquisaCliente(int tipo, const QString& texto);
 ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo = false);
 LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto,
-                                    bool porCodigo = false);
+                                    bool porCodigo = false, SondasDaBusca* sondas = nullptr);
 // All clients ordered by `ordem` (a grid column; else CLIENTE), plus
 // `descendente` ("" or "DESC"); with `porCodigo`, then by the code in the
 // same direction.
@@ -98,6 +99,7 @@ private:
     QLineEdit* EdtPesq = nullptr;
     QLabel* Label1 = nullptr;
     QString ordem_ = QStringLiteral("CLIENTE");
+    SondasDaBusca sondas_; // the last search's counts
     QString desc_;
     QStringList porCodigo_; // the sort columns whose clients of one value go by code
 };

@@ -75,8 +75,8 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
         {false, true, true, 0, -1, L::Ordena},
         {false, true, false, muitos - 1, -1, L::Ordena},
-        {false, true, true, muitos, 10, L::Percorre}, // one in twenty of the first 200 rows
-        {false, true, true, muitos, 9, L::Filtra},
+        {false, true, true, muitos, 4, L::Percorre}, // one in fifty of the first 200 rows
+        {false, true, true, muitos, 3, L::Filtra},
         {false, true, false, muitos, 3, L::Percorre}, // 3 in the first 300: a screen within ~5000 rows
         {false, true, false, muitos, 300, L::Percorre},
         {false, true, false, muitos, 2, L::Ordena}, // no index of one table to filter the walk

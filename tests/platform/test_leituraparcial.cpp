@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
+#include "leiturabusca.h"
 #include "testsupport.h"
 
 #include <QTest>
@@ -272,4 +273,60 @@ TEST_F(Leitura, KeyedBrowseOverSeveralKeyFields)
         volta << int(ds.field("VALOR").asCents() / 100);
     EXPECT_EQ(ida, (QList<int>{4, 3, 2, 1}));
     EXPECT_EQ(volta, (QList<int>{1, 2, 3, 4}));
+}
+
+// A search form's counts, typed on key by key: a text that extends the last
+// one matches the same rows or fewer, so only the counts whose answer could
+// change are run again, and the way chosen is the one fresh counts choose.
+TEST_F(Leitura, TypingOnRunsOnlyTheCountsTheLastOnesDoNotAnswer)
+{
+    using L = LeituraBusca;
+    // what the counting statements answer now, and how often they ran
+    int achados = 0, noInicio = 0, contouAchados = 0, contouInicio = 0;
+    bool falha = false;
+    const auto conta = [&](int& vezes, const int& valor) {
+        ++vezes;
+        return ComandoSql{falha ? QStringLiteral("select nada from lugar_nenhum")
+                                : QStringLiteral("select %1 from RDB$DATABASE").arg(valor),
+                          {}};
+    };
+    SondasDaBusca sondas;
+    const struct {
+        const char* contexto;
+        const char* texto;
+        bool mesmaColuna;
+        int achados, noInicio; // the counts' answers at this keystroke
+        bool falha;
+        int contaAchados, contaInicio; // counts expected to run
+        L esperada;
+    } teclas[] = {
+        {"A", "XR", false, 200, 20, false, 1, 1, L::Percorre},     // 20 of the first 200: the walk
+        {"A", "XR-", false, 200, 2, false, 1, 1, L::Filtra},       // a longer beginning, and 20 could fall
+        {"A", "XR-%", false, 200, 2, false, 0, 0, L::Filtra},      // same beginning; 2 can only fall
+        {"A", "XR-%5", false, 200, 2, false, 0, 0, L::Filtra},
+        {"A", "XR-%", false, 200, 2, false, 1, 1, L::Filtra},      // a key erased: counted afresh
+        {"B", "XR-%5", false, 200, 9, false, 1, 1, L::Percorre},   // another sort order or kind
+        {"B", "XR-%55", false, 200, 1, false, 0, 1, L::Filtra},    // 9 may have fallen below 4
+        {"A", "ZU", false, 5, 0, false, 1, 0, L::Ordena},          // few rows: sorted, no second count
+        {"A", "ZUL", false, 5, 0, false, 0, 0, L::Ordena},         // fewer still
+        {"A", "ZUL%I", false, 5, 0, false, 0, 0, L::Ordena},
+        {"A", "%ZU", false, 5, 0, false, 0, 0, L::Servidor},       // nothing to seek
+        {"A", "%ZUL", false, 5, 0, false, 0, 0, L::Servidor},
+        {"A", "AB", true, 5, 0, false, 0, 0, L::Navega},           // sorted by the searched column
+        {"A", "QX", false, 300, 1, false, 1, 1, L::Filtra},
+        {"A", "QXY", false, 300, 1, true, 1, 0, L::Servidor},      // a count fails: the server's plan
+        {"A", "QXYZ", false, 300, 1, false, 1, 1, L::Filtra},      // and the last counts are forgotten
+    };
+    for (const auto& t : teclas) {
+        achados = t.achados;
+        noInicio = t.noInicio;
+        falha = t.falha;
+        contouAchados = contouInicio = 0;
+        const L l = sondas.escolhe(
+            conn, t.contexto, t.texto, t.mesmaColuna, true, [&] { return conta(contouAchados, achados); },
+            [&] { return conta(contouInicio, noInicio); });
+        EXPECT_EQ(l, t.esperada) << t.contexto << " " << t.texto;
+        EXPECT_EQ(contouAchados, t.contaAchados) << t.contexto << " " << t.texto;
+        EXPECT_EQ(contouInicio, t.contaInicio) << t.contexto << " " << t.texto;
+    }
 }
