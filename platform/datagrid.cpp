@@ -2,9 +2,14 @@
 
 #include "formatos.h"
 
+#include <QDataStream>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
@@ -133,8 +138,74 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     return {};
 }
 
+PinturaBarra::PinturaBarra(QScrollBar* barra) : QObject(barra), barra_(barra)
+{
+    barra->installEventFilter(this);
+}
+
+namespace {
+// The bar's own description of itself to its style (a protected member).
+struct OpcoesBarra : QScrollBar {
+    using QScrollBar::initStyleOption;
+};
+} // namespace
+
+QStyleOptionSlider PinturaBarra::opcoes() const
+{
+    QStyleOptionSlider o;
+    void (QScrollBar::*inicia)(QStyleOptionSlider*) const = &OpcoesBarra::initStyleOption;
+    (barra_->*inicia)(&o);
+    // as the bar paints itself with no part hovered or pressed
+    o.subControls = QStyle::SC_All;
+    o.activeSubControls = QStyle::SC_None;
+    return o;
+}
+
+QByteArray PinturaBarra::chave(const QStyleOptionSlider& o) const
+{
+    // everything of the description the style paints from
+    QByteArray k;
+    QDataStream d(&k, QIODevice::WriteOnly);
+    d << o.rect << int(o.state) << int(o.direction) << o.palette.cacheKey() << int(o.orientation) << o.minimum
+      << o.maximum << o.sliderPosition << o.sliderValue << o.singleStep << o.pageStep << o.upsideDown
+      << int(o.subControls) << int(o.activeSubControls) << barra_->devicePixelRatioF() << quintptr(barra_->style());
+    return k;
+}
+
+bool PinturaBarra::eventFilter(QObject* o, QEvent* e)
+{
+    if (o != barra_ || e->type() != QEvent::Paint)
+        return false;
+    if (barra_->underMouse() || barra_->isSliderDown()) {
+        chave_.clear(); // painted by the bar itself, hovered or pressed parts and all
+        return false;
+    }
+    const QStyleOptionSlider opcoes = this->opcoes();
+    const QByteArray k = chave(opcoes);
+    if (k != chave_ || guardada_.isNull()) {
+        const qreal dpr = barra_->devicePixelRatioF();
+        QPixmap p(barra_->size() * dpr);
+        p.setDevicePixelRatio(dpr);
+        p.fill(Qt::transparent);
+        QPainter pintor(&p);
+        barra_->style()->drawComplexControl(QStyle::CC_ScrollBar, &opcoes, &pintor, barra_);
+        pintor.end();
+        guardada_ = p;
+        chave_ = k;
+        ++pintadas_;
+    } else {
+        ++repetidas_;
+    }
+    QPainter pintor(barra_);
+    pintor.setClipRegion(static_cast<QPaintEvent*>(e)->region());
+    pintor.drawPixmap(0, 0, guardada_);
+    return true;
+}
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
+    new PinturaBarra(verticalScrollBar());
+    new PinturaBarra(horizontalScrollBar());
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -6,7 +6,11 @@
 #include "dataset.h"
 
 #include <QAbstractTableModel>
+#include <QPixmap>
+#include <QStyleOptionSlider>
 #include <QTableView>
+
+class QScrollBar;
 
 // Rows a search grid fetches at a time (a few screens).
 constexpr int kLinhasPorPagina = 50;
@@ -50,6 +54,32 @@ private:
     DataSet* ds_;
     QList<GridColumn> columns_;
     std::function<QVariant(int, int)> style_;
+};
+
+// Keeps the last painting of a scroll bar and shows it again while nothing
+// it shows has changed.  A scroll area lays its bars out again whenever its
+// list changes (every keystroke of a search), raising each bar in turn, and
+// a raised bar is painted again though it looks the same; with two bars
+// every layout repaints both.  A bar under the mouse or held paints itself
+// (its hovered or pressed part is its own to tell).
+class PinturaBarra : public QObject {
+public:
+    explicit PinturaBarra(QScrollBar* barra);
+    // Paintings drawn by the bar itself and shown again (tests).
+    int pintadas() const { return pintadas_; }
+    int repetidas() const { return repetidas_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QStyleOptionSlider opcoes() const;
+    QByteArray chave(const QStyleOptionSlider& o) const;
+    QScrollBar* barra_;
+    QPixmap guardada_;
+    QByteArray chave_;
+    int pintadas_ = 0;
+    int repetidas_ = 0;
 };
 
 class DataGrid : public QTableView {
