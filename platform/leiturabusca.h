@@ -46,6 +46,10 @@ struct RegraLeitura {
     // 7 ms, one in sixty 3 to 4 ms against 7, one in seven hundred 70 ms
     // against 11.
     static constexpr int MinimoInicio = 4;
+    // Across the two tables (orders that do not carry their client's name
+    // yet) no index filters the walk, and reading every match of another
+    // table and sorting them costs more than a walk down to about one row
+    // in a hundred.
     static constexpr int LimiteInicioOutraTabela = 300;
     static constexpr int MinimoOutraTabela = 3;
 
