@@ -63,9 +63,11 @@ private:
 // every layout repaints both.  A bar under the mouse or held paints itself
 // (its hovered or pressed part is its own to tell).
 class PinturaBarra : public QObject {
+    Q_OBJECT
 public:
     explicit PinturaBarra(QScrollBar* barra);
-    // Paintings drawn by the bar itself and shown again (tests).
+    // Paintings made by the style for the kept image, and kept ones shown
+    // again (tests).
     int pintadas() const { return pintadas_; }
     int repetidas() const { return repetidas_; }
 
