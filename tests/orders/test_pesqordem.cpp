@@ -482,6 +482,65 @@ TEST_F(MuitasOrdens, TheFormReadsEachSearchTheWayTheRuleChooses)
     EXPECT_EQ(ordens(p).first(), "3000");
 }
 
+// Typing on, the form keeps the last keystroke's counts where they answer:
+// after every key, title click, erased key and change of search kind its
+// statement is the one fresh counts choose.
+TEST_F(MuitasOrdens, TypingOnReadsEachSearchAsFreshCountsWould)
+{
+    // 300 more ZX models, 5000 to 5299 of AAAA: the last orders by number,
+    // the first by client name
+    sql("insert into CLIENTE (CLIENTE, NOMECLI) values (901, 'AAAA')");
+    sql("EXECUTE BLOCK AS DECLARE N INT = 5000; BEGIN WHILE (N < 5300) DO BEGIN "
+        "INSERT INTO ORDEM (ORDEM, CLIENTE, MODELO, SSN, CODADCIONAL, CONCLUIDO, PROBLEMA) "
+        "VALUES (:N, 901, 'ZX-' || :N, 'A' || :N, 'A' || :N, 'NAO', 'X'); N = N + 1; END END");
+    TFrmPesqOrdem p;
+    p.show();
+    auto* grade = p.findChild<DataGrid*>("DgOrdem");
+    auto* rg = p.findChild<GrupoOpcoes*>("RgPesquisa");
+    auto* edit = p.findChild<QLineEdit*>("EdPesquisa");
+    const struct {
+        int titulo;     // a title clicked first (-1: none)
+        int escolha;    // the search kind chosen first (-1: the same)
+        const char* teclas;
+        bool apaga = false; // one key erased after them
+    } passos[] = {
+        {-1, 3, "PRO%1"},   // many "PRO", some among the first rows
+        {0, -1, "2"},       // sorted by number: "PRO%12"
+        {-1, -1, "", true}, // "PRO%1" again
+        {4, -1, "0"},       // by status: "PRO%10"
+        {-1, 3, "ZX%5"},    // a kind chosen again clears the text
+        {2, -1, "9"},       // by SSN: "ZX%59"
+        {-1, 3, "Z"},       // by SSN, none among the first rows
+        {0, -1, "X"},       // by number: "ZX", none among the first rows either
+        {1, -1, "-"},       // by client name: AAAA's first, "ZX-" all of them
+        {-1, 1, "ZU"},      // the client's name
+        {0, -1, "L"},
+        {-1, 0, "3"},       // the number
+        {2, -1, "0"},
+    };
+    for (const auto& passo : passos) {
+        if (passo.titulo >= 0)
+            grade->clickTitle(passo.titulo);
+        if (passo.escolha >= 0)
+            rg->setItemIndex(passo.escolha);
+        edit->setFocus();
+        const QString teclas = QString::fromLatin1(passo.teclas);
+        for (int i = 0; i <= teclas.size(); ++i) {
+            if (i < teclas.size())
+                QTest::keyClicks(edit, teclas.mid(i, 1));
+            else if (passo.apaga)
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                break;
+            const QString texto = edit->text();
+            const int escolha = rg->itemIndex();
+            const ConsultaOrdem& c = p.consulta();
+            EXPECT_EQ(p.dados()->commandText(), c.busca(escolha, texto, c.leitura(Conexao(), escolha, texto)).sql)
+                << texto.toStdString() << " sorted by " << c.ordenacao().toStdString();
+        }
+    }
+}
+
 TEST_F(MuitasOrdens, AnOrderCarriesItsClientsNameThroughRenamesAndChanges)
 {
     // stored with a client, moved to another, the client renamed: the copy

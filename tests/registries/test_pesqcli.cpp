@@ -225,6 +225,64 @@ TEST_F(PesqCli, EverySearchKindInEverySortOrderSeeks)
     EXPECT_EQ(LeituraPesquisaCliente(Conexao(), PesqNome, "NOMECLI", "%1"), LeituraBusca::Servidor);
 }
 
+// Typing on, the form keeps the last keystroke's counts where they answer:
+// after every key, title click, erased key and change of search kind its
+// statement is the one fresh counts choose.
+TEST_F(PesqCli, TypingOnReadsEachSearchAsFreshCountsWould)
+{
+    // 300 clients ANA 2000 to 2299 (RUA n), then 600 ZE 5000 to 5599
+    // (AAA n): the ZE's are the last by code, the first by address
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE N INT = 2000; BEGIN WHILE (N < 5600) DO BEGIN "
+                       "IF (N < 2300) THEN INSERT INTO CLIENTE (CLIENTE, NOMECLI, ENDERECOCLI) "
+                       "VALUES (:N, 'ANA ' || :N, 'RUA ' || :N); "
+                       "ELSE IF (N >= 5000) THEN INSERT INTO CLIENTE (CLIENTE, NOMECLI, ENDERECOCLI) "
+                       "VALUES (:N, 'ZE ' || :N, 'AAA ' || :N); N = N + 1; END END");
+    TFrmPesquisa f(nullptr);
+    mostra(&f);
+    auto* grade = comp<DataGrid>(&f, "DgPesCli");
+    auto* edt = edit(&f, "EdtPesq");
+    const struct {
+        int titulo; // a title clicked first (-1: none)
+        int tipo;   // the search kind chosen first (-1: the same)
+        const char* teclas;
+        bool apaga = false; // one key erased after them
+    } passos[] = {
+        {-1, PesqNome, "Z"},  // by code: none among the first rows
+        {2, -1, "E"},         // by address: "ZE" all of the first rows
+        {-1, -1, "%1"},
+        {-1, -1, "", true},   // "ZE%" again
+        {0, -1, "5"},         // by code: "ZE%5"
+        {1, -1, " 5"},        // by name, the searched column
+        {-1, PesqCodigo, "2"},
+        {2, -1, "0"},         // by address: "20"
+        {3, -1, "1"},
+    };
+    for (const auto& passo : passos) {
+        if (passo.titulo >= 0)
+            grade->clickTitle(passo.titulo);
+        if (passo.tipo >= 0)
+            opcao(&f, "RGPesqCli", passo.tipo)->click();
+        edt->setFocus();
+        const QString teclas = QString::fromLatin1(passo.teclas);
+        for (int i = 0; i <= teclas.size(); ++i) {
+            if (i < teclas.size())
+                QTest::keyClicks(edt, teclas.mid(i, 1));
+            else if (passo.apaga)
+                QTest::keyClick(edt, Qt::Key_Backspace);
+            else
+                break;
+            const QString texto = edt->text();
+            const int tipo = f.findChild<GrupoRadio*>("RGPesqCli")->itemIndex();
+            const bool porCodigo = f.ordem() != "CLIENTE";
+            EXPECT_EQ(f.dados()->commandText(),
+                      SqlPesquisaCliente(tipo, f.ordem(), texto,
+                                         LeituraPesquisaCliente(Conexao(), tipo, f.ordem(), texto, porCodigo),
+                                         porCodigo))
+                << texto.toStdString() << " sorted by " << f.ordem().toStdString();
+        }
+    }
+}
+
 TEST_F(PesqCli, ASearchSortedByTheSearchedColumnReadsItsIndexInOrder)
 {
     // the name is sorted by its upper-case value: "ANA SILVA" before "ANABELA"
