@@ -338,78 +338,84 @@ TEST_F(Leitura, TypingOnRunsOnlyTheCountsTheLastOnesDoNotAnswer)
 // shows the kept painting instead of painting them once more.
 TEST_F(Leitura, AGridsScrollBarsLookAsTheirStylePaintsThemAndArePaintedAgainOnlyWhenTheyChange)
 {
-    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
-    ds.setReadOnly(true);
-    ds.setPageSize(100);
-    QWidget janela;
-    janela.resize(700, 300);
-    DataGrid grade(&janela);
-    grade.setDataSet(&ds, {{"CODTECNICO", "Código", {}, 200}, {"NOMTECNICO", "Técnico", {}, 250}});
-    grade.setGeometry(0, 0, 300, 200);
-    // the same bars drawn by the style alone, in the same window
-    QScrollBar vertical(Qt::Vertical, &janela), horizontal(Qt::Horizontal, &janela);
-    vertical.move(400, 0);
-    horizontal.move(400, 250);
-    ds.open();
-    janela.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
-    QCoreApplication::processEvents();
-    QScrollBar* barras[] = {grade.verticalScrollBar(), grade.horizontalScrollBar()};
-    QScrollBar* modelos[] = {&vertical, &horizontal};
-    ASSERT_TRUE(barras[0]->isVisible() && barras[1]->isVisible()); // 450 px of columns in 300
-    const auto comoOEstilo = [&](const char* passo) {
-        for (int i = 0; i < 2; ++i) {
-            QScrollBar* b = barras[i];
-            QScrollBar* m = modelos[i];
-            m->resize(b->size());
-            m->setRange(b->minimum(), b->maximum());
-            m->setPageStep(b->pageStep());
-            m->setSingleStep(b->singleStep());
-            m->setValue(b->value());
-            m->setEnabled(b->isEnabled());
-            EXPECT_EQ(b->grab().toImage(), m->grab().toImage()) << passo << (i == 0 ? " vertical" : " horizontal");
-        }
-    };
-    const auto pintadas = [&] {
-        return barras[0]->findChild<PinturaBarra*>()->pintadas() + barras[1]->findChild<PinturaBarra*>()->pintadas();
-    };
-    const auto repetidas = [&] {
-        return barras[0]->findChild<PinturaBarra*>()->repetidas() + barras[1]->findChild<PinturaBarra*>()->repetidas();
-    };
-    comoOEstilo("opened");
+    // a grid as most forms have it, and one with a style sheet of its own as
+    // the client search's
+    for (const char* folha : {"", "QTableView { color: black; selection-background-color: #C0DCC0; }"}) {
+        SCOPED_TRACE(folha);
+        DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
+        ds.setReadOnly(true);
+        ds.setPageSize(100);
+        QWidget janela;
+        janela.resize(700, 300);
+        DataGrid grade(&janela);
+        grade.setStyleSheet(folha);
+        grade.setDataSet(&ds, {{"CODTECNICO", "Código", {}, 200}, {"NOMTECNICO", "Técnico", {}, 250}});
+        grade.setGeometry(0, 0, 300, 200);
+        // the same bars drawn by the style alone, in the same window
+        QScrollBar vertical(Qt::Vertical, &janela), horizontal(Qt::Horizontal, &janela);
+        vertical.move(400, 0);
+        horizontal.move(400, 250);
+        ds.open();
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+        QCoreApplication::processEvents();
+        QScrollBar* barras[] = {grade.verticalScrollBar(), grade.horizontalScrollBar()};
+        QScrollBar* modelos[] = {&vertical, &horizontal};
+        ASSERT_TRUE(barras[0]->isVisible() && barras[1]->isVisible()); // 450 px of columns in 300
+        const auto comoOEstilo = [&](const char* passo) {
+            for (int i = 0; i < 2; ++i) {
+                QScrollBar* b = barras[i];
+                QScrollBar* m = modelos[i];
+                m->resize(b->size());
+                m->setRange(b->minimum(), b->maximum());
+                m->setPageStep(b->pageStep());
+                m->setSingleStep(b->singleStep());
+                m->setValue(b->value());
+                m->setEnabled(b->isEnabled());
+                EXPECT_EQ(b->grab().toImage(), m->grab().toImage()) << passo << (i == 0 ? " vertical" : " horizontal");
+            }
+        };
+        const auto pintadas = [&] {
+            return barras[0]->findChild<PinturaBarra*>()->pintadas() + barras[1]->findChild<PinturaBarra*>()->pintadas();
+        };
+        const auto repetidas = [&] {
+            return barras[0]->findChild<PinturaBarra*>()->repetidas() + barras[1]->findChild<PinturaBarra*>()->repetidas();
+        };
+        comoOEstilo("opened");
 
-    // the same list searched again: the bars are laid out again, not changed
-    // (the first search reads the rows the grid shows, and the bar changes)
-    ds.close();
-    ds.open();
-    QCoreApplication::processEvents();
-    int antes = pintadas();
-    const int repetidasAntes = repetidas();
-    for (int i = 0; i < 3; ++i) {
+        // the same list searched again: the bars are laid out again, not changed
+        // (the first search reads the rows the grid shows, and the bar changes)
         ds.close();
         ds.open();
         QCoreApplication::processEvents();
-    }
-    EXPECT_EQ(pintadas(), antes);
-    EXPECT_GT(repetidas(), repetidasAntes);
-    comoOEstilo("searched again");
+        int antes = pintadas();
+        const int repetidasAntes = repetidas();
+        for (int i = 0; i < 3; ++i) {
+            ds.close();
+            ds.open();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(pintadas(), antes);
+        EXPECT_GT(repetidas(), repetidasAntes);
+        comoOEstilo("searched again");
 
-    const struct {
-        const char* passo;
-        std::function<void()> faz;
-    } mudancas[] = {
-        {"scrolled down", [&] { barras[0]->setValue(40); }},
-        {"scrolled right", [&] { barras[1]->setValue(barras[1]->maximum()); }},
-        {"more rows", [&] { ds.moveTo(250); }},
-        {"disabled", [&] { grade.setEnabled(false); }},
-        {"enabled", [&] { grade.setEnabled(true); }},
-        {"taller", [&] { grade.resize(300, 260); }},
-    };
-    for (const auto& m : mudancas) {
-        antes = pintadas();
-        m.faz();
-        QCoreApplication::processEvents();
-        EXPECT_GT(pintadas(), antes) << m.passo;
-        comoOEstilo(m.passo);
+        const struct {
+            const char* passo;
+            std::function<void()> faz;
+        } mudancas[] = {
+            {"scrolled down", [&] { barras[0]->setValue(40); }},
+            {"scrolled right", [&] { barras[1]->setValue(barras[1]->maximum()); }},
+            {"more rows", [&] { ds.moveTo(250); }},
+            {"disabled", [&] { grade.setEnabled(false); }},
+            {"enabled", [&] { grade.setEnabled(true); }},
+            {"taller", [&] { grade.resize(300, 260); }},
+        };
+        for (const auto& m : mudancas) {
+            antes = pintadas();
+            m.faz();
+            QCoreApplication::processEvents();
+            EXPECT_GT(pintadas(), antes) << m.passo;
+            comoOEstilo(m.passo);
+        }
     }
 }
