@@ -5,6 +5,8 @@
 #include "jpeg.h"
 
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 #include <QtEndian>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +59,19 @@ QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome)
     if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
         out << fila;
     return out;
+}
+
+void digitaTeclaATecla(QLineEdit* edit, const QString& teclas, bool apaga, const std::function<void()>& confere)
+{
+    edit->setFocus();
+    for (const QChar tecla : teclas) {
+        QTest::keyClicks(edit, QString(tecla));
+        confere();
+    }
+    if (apaga) {
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        confere();
+    }
 }
 
 int rowsInView(const DataGrid& grid)

@@ -3,14 +3,20 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class DataGrid;
+class QLineEdit;
 
 namespace testsupport {
 
 // The rows a grid shows on screen, whole or in part, from its top row.
 int rowsInView(const DataGrid& grid);
+
+// Types `teclas` into `edit` key by key as a user does (then erases one key
+// when `apaga`), calling `confere` after each key.
+void digitaTeclaATecla(QLineEdit* edit, const QString& teclas, bool apaga, const std::function<void()>& confere);
 
 // A scratch folder removed when the object dies.
 class ScratchDir {

@@ -523,21 +523,13 @@ TEST_F(MuitasOrdens, TypingOnReadsEachSearchAsFreshCountsWould)
             grade->clickTitle(passo.titulo);
         if (passo.escolha >= 0)
             rg->setItemIndex(passo.escolha);
-        edit->setFocus();
-        const QString teclas = QString::fromLatin1(passo.teclas);
-        for (int i = 0; i <= teclas.size(); ++i) {
-            if (i < teclas.size())
-                QTest::keyClicks(edit, teclas.mid(i, 1));
-            else if (passo.apaga)
-                QTest::keyClick(edit, Qt::Key_Backspace);
-            else
-                break;
+        testsupport::digitaTeclaATecla(edit, passo.teclas, passo.apaga, [&] {
             const QString texto = edit->text();
             const int escolha = rg->itemIndex();
             const ConsultaOrdem& c = p.consulta();
             EXPECT_EQ(p.dados()->commandText(), c.busca(escolha, texto, c.leitura(Conexao(), escolha, texto)).sql)
                 << texto.toStdString() << " sorted by " << c.ordenacao().toStdString();
-        }
+        });
     }
 }
 

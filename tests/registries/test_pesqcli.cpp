@@ -262,15 +262,7 @@ TEST_F(PesqCli, TypingOnReadsEachSearchAsFreshCountsWould)
             grade->clickTitle(passo.titulo);
         if (passo.tipo >= 0)
             opcao(&f, "RGPesqCli", passo.tipo)->click();
-        edt->setFocus();
-        const QString teclas = QString::fromLatin1(passo.teclas);
-        for (int i = 0; i <= teclas.size(); ++i) {
-            if (i < teclas.size())
-                QTest::keyClicks(edt, teclas.mid(i, 1));
-            else if (passo.apaga)
-                QTest::keyClick(edt, Qt::Key_Backspace);
-            else
-                break;
+        testsupport::digitaTeclaATecla(edt, passo.teclas, passo.apaga, [&] {
             const QString texto = edt->text();
             const int tipo = f.findChild<GrupoRadio*>("RGPesqCli")->itemIndex();
             const bool porCodigo = f.ordem() != "CLIENTE";
@@ -279,7 +271,7 @@ TEST_F(PesqCli, TypingOnReadsEachSearchAsFreshCountsWould)
                                          LeituraPesquisaCliente(Conexao(), tipo, f.ordem(), texto, porCodigo),
                                          porCodigo))
                 << texto.toStdString() << " sorted by " << f.ordem().toStdString();
-        }
+        });
     }
 }
 
