@@ -14,6 +14,15 @@ namespace testsupport {
 // The rows a grid shows on screen, whole or in part, from its top row.
 int rowsInView(const DataGrid& grid);
 
+// A step of a search form driven as a user does: a title clicked, a search
+// kind chosen, keys typed and one erased.
+struct PassoBusca {
+    int titulo;         // a title clicked first (-1: none)
+    int tipo;           // the search kind chosen first (-1: the same)
+    const char* teclas; // typed key by key
+    bool apaga = false; // one key erased after them
+};
+
 // Types `teclas` into `edit` key by key as a user does (then erases one key
 // when `apaga`), calling `confere` after each key.
 void digitaTeclaATecla(QLineEdit* edit, const QString& teclas, bool apaga, const std::function<void()>& confere);

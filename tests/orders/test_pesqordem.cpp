@@ -498,12 +498,7 @@ TEST_F(MuitasOrdens, TypingOnReadsEachSearchAsFreshCountsWould)
     auto* grade = p.findChild<DataGrid*>("DgOrdem");
     auto* rg = p.findChild<GrupoOpcoes*>("RgPesquisa");
     auto* edit = p.findChild<QLineEdit*>("EdPesquisa");
-    const struct {
-        int titulo;     // a title clicked first (-1: none)
-        int escolha;    // the search kind chosen first (-1: the same)
-        const char* teclas;
-        bool apaga = false; // one key erased after them
-    } passos[] = {
+    const testsupport::PassoBusca passos[] = {
         {-1, 3, "PRO%1"},   // many "PRO", some among the first rows
         {0, -1, "2"},       // sorted by number: "PRO%12"
         {-1, -1, "", true}, // "PRO%1" again
@@ -521,8 +516,8 @@ TEST_F(MuitasOrdens, TypingOnReadsEachSearchAsFreshCountsWould)
     for (const auto& passo : passos) {
         if (passo.titulo >= 0)
             grade->clickTitle(passo.titulo);
-        if (passo.escolha >= 0)
-            rg->setItemIndex(passo.escolha);
+        if (passo.tipo >= 0)
+            rg->setItemIndex(passo.tipo);
         testsupport::digitaTeclaATecla(edit, passo.teclas, passo.apaga, [&] {
             const QString texto = edit->text();
             const int escolha = rg->itemIndex();

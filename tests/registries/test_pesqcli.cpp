@@ -241,12 +241,7 @@ TEST_F(PesqCli, TypingOnReadsEachSearchAsFreshCountsWould)
     mostra(&f);
     auto* grade = comp<DataGrid>(&f, "DgPesCli");
     auto* edt = edit(&f, "EdtPesq");
-    const struct {
-        int titulo; // a title clicked first (-1: none)
-        int tipo;   // the search kind chosen first (-1: the same)
-        const char* teclas;
-        bool apaga = false; // one key erased after them
-    } passos[] = {
+    const testsupport::PassoBusca passos[] = {
         {-1, PesqNome, "Z"},  // by code: none among the first rows
         {2, -1, "E"},         // by address: "ZE" all of the first rows
         {-1, -1, "%1"},
