@@ -261,10 +261,7 @@ QStringList ConsultaOrdem::indicesPorNumero(const QString& coluna)
 
 void ConsultaOrdem::leIndices(Connection& conn)
 {
-    porNumero_.clear();
-    for (const QString& c : colunasPorNumero())
-        if (indexesExist(conn, indicesPorNumero(c)))
-            porNumero_ << c;
+    porNumero_ = columnsWithIndexes(conn, colunasPorNumero(), indicesPorNumero);
     // the name's copy is sorted through its own index or the one over it
     // and the number
     nomeNaOrdem_ = indexesExist(conn, {QStringLiteral("IX_ORDEM_NOMECLI_UP")})

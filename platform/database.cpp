@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include <optional>
+
 #include <QSet>
 
 #include <ibase.h>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1119,7 +1122,9 @@ QVariant Query::value(const QString& name, int i) const
     return rows_[size_t(i)].at(c);
 }
 
-bool indexesExist(Connection& conn, const QStringList& indexes)
+namespace {
+// The names of the database's active indexes; none when they cannot be read.
+std::optional<QSet<QString>> activeIndexes(Connection& conn)
 {
     try {
         Query q(conn, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
@@ -1127,13 +1132,38 @@ bool indexesExist(Connection& conn, const QStringList& indexes)
         QSet<QString> have;
         for (const QVariantList& r : q.rows())
             have.insert(r.value(0).toString());
-        for (const QString& i : indexes)
-            if (!have.contains(i.toUpper()))
-                return false;
-        return true;
+        return have;
     } catch (const DbError&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+bool hasAll(const QSet<QString>& have, const QStringList& indexes)
+{
+    for (const QString& i : indexes)
+        if (!have.contains(i.toUpper()))
+            return false;
+    return true;
+}
+} // namespace
+
+bool indexesExist(Connection& conn, const QStringList& indexes)
+{
+    const auto have = activeIndexes(conn);
+    return have && hasAll(*have, indexes);
+}
+
+QStringList columnsWithIndexes(Connection& conn, const QStringList& columns,
+                               const std::function<QStringList(const QString&)>& indexesOf)
+{
+    QStringList out;
+    const auto have = activeIndexes(conn);
+    if (!have)
+        return out;
+    for (const QString& c : columns)
+        if (hasAll(*have, indexesOf(c)))
+            out << c;
+    return out;
 }
 
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed)

@@ -302,5 +302,9 @@ QVariant queryValue(Connection& conn, const QString& sql, const QVariantMap& par
 // True when the database has every one of `indexes` active (a statement
 // may then name them in its PLAN); false also when it cannot be told.
 bool indexesExist(Connection& conn, const QStringList& indexes);
+// The `columns` for which the database has every index `indexesOf` names,
+// active, read from one look at its indexes (none when it cannot be told).
+QStringList columnsWithIndexes(Connection& conn, const QStringList& columns,
+                               const std::function<QStringList(const QString&)>& indexesOf);
 // Convenience: runs a statement and returns the rows it touched.
 int execSql(Connection& conn, const QString& sql, const QVariantMap& params = {}, Transaction* tr = nullptr);

@@ -144,15 +144,13 @@ LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& o
 
 QStringList ColunasClientePorCodigo(Connection& conn)
 {
-    QStringList out;
-    for (const QString& c : ColunasPesquisaCliente()) {
-        if (c == QLatin1String("CLIENTE"))
-            continue;
+    // the code is the clients' key: no two clients share it
+    QStringList colunas = ColunasPesquisaCliente();
+    colunas.removeAll(QStringLiteral("CLIENTE"));
+    return columnsWithIndexes(conn, colunas, [](const QString& c) {
         const QString ix = indiceOrdem(c, true);
-        if (indexesExist(conn, {ix, ix + QStringLiteral("_DESC")}))
-            out << c;
-    }
-    return out;
+        return QStringList{ix, ix + QStringLiteral("_DESC")};
+    });
 }
 
 QString TamanhoListaClientes(Connection& conn)
