@@ -5,6 +5,7 @@
 #include "dataset.h"
 #include "gravalog.h"
 #include "leiturabusca.h"
+#include "ordemsql.h"
 #include "rotinas.h"
 
 #include <QCloseEvent>
@@ -26,10 +27,40 @@ QString& colunaPesquisa()
     return c;
 }
 
+// The log's columns, in the table's order.
+const QStringList& colunasLog()
+{
+    static const QStringList c {QStringLiteral("Codigo"), QStringLiteral("Opcao"), QStringLiteral("Tabela"),
+                                QStringLiteral("Cod_Cad_tabela"), QStringLiteral("Terminal"), QStringLiteral("Data"),
+                                QStringLiteral("Hora"), QStringLiteral("Usuario")};
+    return c;
+}
+
 // The rows of one time and date (written in the same second) by their key,
 // so that the list read from its end comes in exactly the reverse order.
-const QString kSelecaoPeriodo =
-    QStringLiteral("Select * from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA,CODIGO");
+// No index gives this order: the server sorts the period's rows whole, so
+// its sort carries the key, the date and the time only (a period of five
+// years, two million rows, was sorted in 2.4 s with every column, 1.4 s so,
+// and given back in 58 ms against 8 when the list closed).
+// About how many rows a period holds, told by keys: the log's keys are
+// given in the order its rows are written, which is their dates' order but
+// for a workstation's clock, so the key of the period's first row and that
+// of the first row after it are that many rows apart (null when no row is
+// dated from the period's start on).  `ini` and `fim` name the parameters.
+QString chavesDoPeriodo(const QString& ini, const QString& fim)
+{
+    return QStringLiteral("Select COALESCE((Select first 1 CODIGO from LOG_USUARIO where DATA > :%2 "
+                          "order by DATA), GEN_ID(LOG_USUARIO_CONT, 0) + 1) - (Select first 1 CODIGO "
+                          "from LOG_USUARIO where DATA >= :%1 order by DATA) from RDB$DATABASE")
+        .arg(ini, fim);
+}
+
+QString selecaoPeriodo()
+{
+    return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunasLog(),
+                        {QStringLiteral("DATA"), QStringLiteral("HORA")},
+                        QStringLiteral("where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA,CODIGO"));
+}
 
 // Column names as the search condition writes them, and the index that
 // gives a column's values in order with the rows of each by date (see
@@ -78,15 +109,19 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
     const Condicao* c = condicao(coluna);
     if (!c)
         return {};
-    return QStringLiteral("Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, "
-                          "LOG_USUARIO.Cod_Cad_tabela, LOG_USUARIO.Terminal, LOG_USUARIO.Data, "
-                          "LOG_USUARIO.Hora, LOG_USUARIO.Usuario ")
-        + QStringLiteral("from LOG_USUARIO Where ")
+    // the period's matches are sorted whole by the server: the sort carries
+    // the searched column, the key and the date only (see selecaoPeriodo)
+    QStringList colunas;
+    for (const QString& nome : colunasLog())
+        colunas << QStringLiteral("LOG_USUARIO.") + nome;
+    return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunas,
+                        {QStringLiteral("Data"), QLatin1String(c->coluna)},
+                        QStringLiteral("Where ")
         + prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna), QStringLiteral("PCON"), texto).condition
         + QStringLiteral(" and ")
         + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF ")
         + (plano.isEmpty() ? QString() : plano + QLatin1Char(' ')) + QStringLiteral(" order by ")
-        + QLatin1String(c->campo) + QStringLiteral(", CODIGO"); // the rows of one value by their key
+        + QLatin1String(c->campo) + QStringLiteral(", CODIGO")); // the rows of one value by their key
 }
 
 QString LiteralPesquisaLog(const QString& texto)
@@ -309,7 +344,10 @@ void TFrmConAcesso::verificaIndices()
 void TFrmConAcesso::abrePeriodo()
 {
     spdsLOG->close();
-    spdsLOG->setCommandText(kSelecaoPeriodo);
+    spdsLOG->setCommandText(selecaoPeriodo());
+    // the first sort column, the time of day, does not tell how many rows
+    // lie between the list's ends: the keys do
+    spdsLOG->setSizeHint(chavesDoPeriodo(QStringLiteral("DtaIni"), QStringLiteral("DtaFim")));
     spdsLOG->setPageParams({}, {});
     spdsLOG->clearParams();
     spdsLOG->setParam(QStringLiteral("DtaIni"), DtaIni->date());
@@ -342,21 +380,15 @@ int TFrmConAcesso::linhasDoPeriodo()
     const QPair<QDate, QDate> periodo(DtaIni->date(), DtaFim->date());
     if (periodoContado_ != periodo) {
         // once per period, up to the number that makes the walk by value
-        // cheaper than sorting the period's rows.  The log's keys are given
-        // in the order its rows are written, which is their dates' order but
-        // for a workstation's clock: the keys of the period's first row and
-        // of the first row after it tell about how many rows it holds, and a
-        // period that does not seem long is counted
+        // cheaper than sorting the period's rows: the keys tell about how
+        // many rows it holds, and a period that does not seem long is
+        // counted
         const QVariantMap datas {{QStringLiteral("DtaI"), periodo.first}, {QStringLiteral("DtaF"), periodo.second}};
         linhasPeriodo_ = 0;
         qint64 chaves = 0;
         try {
             // null (no row from the period's start on) counts as not long
-            chaves = queryValue(Conexao(),
-                                QStringLiteral("Select COALESCE((Select first 1 CODIGO from LOG_USUARIO where DATA > :DtaF "
-                                               "order by DATA), GEN_ID(LOG_USUARIO_CONT, 0) + 1) - (Select first 1 CODIGO "
-                                               "from LOG_USUARIO where DATA >= :DtaI order by DATA) from RDB$DATABASE"),
-                                datas)
+            chaves = queryValue(Conexao(), chavesDoPeriodo(QStringLiteral("DtaI"), QStringLiteral("DtaF")), datas)
                          .toLongLong();
         } catch (const DbError&) {
             chaves = 0;

@@ -290,6 +290,21 @@ QString reversedOrderSql(const QString& sql, const std::function<QString(const Q
     return (p.kept.isEmpty() ? p.body : p.kept) + QStringLiteral(" ORDER BY ") + reversed.join(QStringLiteral(", "));
 }
 
+QString keySortedSql(const QString& table, const QString& key, const QStringList& columns, const QStringList& kept,
+                     const QString& rest)
+{
+    QStringList lista;
+    for (const QString& c : columns) {
+        const QString nome = c.section(QLatin1Char('.'), -1);
+        if (nome.compare(key, Qt::CaseInsensitive) == 0 || kept.contains(nome, Qt::CaseInsensitive))
+            lista << c;
+        else
+            lista << QStringLiteral("(Select X_.%1 from %2 X_ where X_.%3 = %2.%3) %1").arg(nome, table, key);
+    }
+    return QStringLiteral("Select ") + lista.join(QStringLiteral(", ")) + QStringLiteral(" from ") + table
+        + QLatin1Char(' ') + rest.trimmed();
+}
+
 QString numberSpanSql(const QString& table, const QString& column)
 {
     return QStringLiteral("Select (Select first 1 %2 from %1 order by %2 desc) - "

@@ -17,6 +17,22 @@
 QString reversedOrderSql(const QString& sql, const std::function<QString(const QString&)>& twinIndex = {});
 
 
+// A select of `table` whose rows the server sorts whole (no index gives
+// their order), written so that its sort carries a few bytes a row: the
+// server keeps, in each row it sorts, every column the select takes from
+// the table's row, a text at its declared length (four bytes a character in
+// UTF8), and writes what passes its sort memory to temporary files, which
+// are given back when the list is closed.  `columns` are the list's
+// columns in its order, as the select names them ("NAME" or "TABLE.NAME");
+// those named in `kept` (the sort columns and those the condition reads)
+// and the key are taken from the row, and each other is read by the key,
+// under its own name, for the rows fetched only.  `rest` follows "from
+// TABLE": the WHERE, PLAN and ORDER BY, naming the table's columns
+// unqualified or by the table's name.  The rows and their order are the
+// plain select's.
+QString keySortedSql(const QString& table, const QString& key, const QStringList& columns, const QStringList& kept,
+                     const QString& rest);
+
 // About how many rows `table` holds when `column` numbers them one after
 // another: the last number - the first + 1, read through the column's index
 // and its descending twin (without the twin the server would sort the table).

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,23 +78,46 @@ struct ConAcesso : ::testing::Test {
 
 } // namespace
 
+namespace {
+// A column of the log read by the row's key as the row is fetched, so that
+// the server's sort carries only the key and the columns it needs.
+QString porChave(const QString& nome)
+{
+    return "(Select X_." + nome + " from LOG_USUARIO X_ where X_.CODIGO = LOG_USUARIO.CODIGO) " + nome;
+}
+} // namespace
+
 TEST(ConAcessoSql, SearchStatementPerColumn)
 {
-    const QString inicio = "Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, LOG_USUARIO.Cod_Cad_tabela, "
-                           "LOG_USUARIO.Terminal, LOG_USUARIO.Data, LOG_USUARIO.Hora, LOG_USUARIO.Usuario ";
+    // the searched column, the key and the date come from the sorted row
     const QString periodo = "LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ";
-    struct Caso { const char* coluna; const char* condicao; };
+    struct Caso { const char* coluna; QString lista; const char* condicao; };
     const Caso casos[] = {
-        {"OPCAO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"COD_CAD_TABELA", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TERMINAL", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"USUARIO", "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"OPCAO", "LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, " + porChave("Tabela") + ", " + porChave("Cod_Cad_tabela") + ", "
+                      + porChave("Terminal") + ", LOG_USUARIO.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
+         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"TABELA", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", LOG_USUARIO.Tabela, " + porChave("Cod_Cad_tabela") + ", "
+                       + porChave("Terminal") + ", LOG_USUARIO.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
+         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"COD_CAD_TABELA", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela")
+                               + ", LOG_USUARIO.Cod_Cad_tabela, " + porChave("Terminal") + ", LOG_USUARIO.Data, "
+                               + porChave("Hora") + ", " + porChave("Usuario"),
+         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"TERMINAL", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
+                         + porChave("Cod_Cad_tabela") + ", LOG_USUARIO.Terminal, LOG_USUARIO.Data, " + porChave("Hora")
+                         + ", " + porChave("Usuario"),
+         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"USUARIO", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
+                        + porChave("Cod_Cad_tabela") + ", " + porChave("Terminal") + ", LOG_USUARIO.Data, "
+                        + porChave("Hora") + ", LOG_USUARIO.Usuario",
+         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), inicio + c.condicao + periodo + c.coluna + ", CODIGO") << c.coluna;
+        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), "Select " + c.lista + " " + c.condicao + periodo + c.coluna + ", CODIGO")
+            << c.coluna;
     // typed % or _ search as LIKE does, after a seek of the beginning before it
-    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), inicio + "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH "
+    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), "Select " + casos[4].lista + " from LOG_USUARIO Where "
+                                                        "UPPER(LOG_USUARIO.Usuario) STARTING WITH "
                                                         "UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) and "
                                                         "UPPER(LOG_USUARIO.Usuario) LIKE "
                                                         "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO, CODIGO");
@@ -134,8 +158,9 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
     EXPECT_EQ(SqlBlocoPesquisaLog("HORA", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("USUARIO", "1", M::Periodo), "");
     EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
-              "Select LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, LOG_USUARIO.Tabela, LOG_USUARIO.Cod_Cad_tabela, "
-              "LOG_USUARIO.Terminal, LOG_USUARIO.Data, LOG_USUARIO.Hora, LOG_USUARIO.Usuario from LOG_USUARIO Where "
+              "Select LOG_USUARIO.Codigo, " + porChave("Opcao") + ", LOG_USUARIO.Tabela, " + porChave("Cod_Cad_tabela")
+                  + ", " + porChave("Terminal") + ", LOG_USUARIO.Data, " + porChave("Hora") + ", " + porChave("Usuario")
+                  + " from LOG_USUARIO Where "
               "UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and LOG_USUARIO.Data >= :DtaI and "
               "LOG_USUARIO.Data <= :DtaF PLAN X  order by TABELA, CODIGO");
 }
@@ -479,4 +504,73 @@ TEST_F(ConAcesso, RowsOfOneSecondOrOneValueComeByTheirKeyFromEitherEnd)
     codigos = subindo();
     EXPECT_EQ(codigos.size(), 301);
     EXPECT_TRUE(std::is_sorted(codigos.begin(), codigos.end()));
+}
+
+TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFromAnywhere)
+{
+    // 12,000 rows more over the period's first 20 days at 97 times of day
+    // (its middle is further than DataSet::SaltoMinimo from both ends): many
+    // rows share a time and a date, and come by their key
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 12000) DO BEGIN "
+                       "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                       "VALUES (1, IIF(MOD(:I, 3) = 0, 'INC', 'ALT'), 'Ordem', :I, MOD(:I, 7), "
+                       "DATEADD(MOD(:I * 7, 20) DAY TO DATE '2026-03-01'), "
+                       "DATEADD(MOD(:I * 13, 97) MINUTE TO TIME '08:00'), 'U' || MOD(:I, 11)); I = I + 1; END END");
+    // the list as the statement that names every column of the row gives it
+    QStringList esperadas;
+    {
+        Query q(Conexao(), "Select * from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim "
+                           "order by HORA,DATA,CODIGO");
+        q.bind("DtaIni", QDate(2026, 3, 1));
+        q.bind("DtaFim", QDate(2026, 3, 20));
+        q.exec();
+        for (const QVariantList& r : q.rows()) {
+            QStringList campos;
+            for (const QVariant& v : r)
+                campos << v.toString();
+            esperadas << campos.join('|');
+        }
+    }
+    ASSERT_EQ(esperadas.size(), 12004);
+    TFrmConAcesso f(nullptr);
+    f.show();
+    DataSet* ds = f.dataSet();
+    auto* grid = f.findChild<DataGrid*>("dgConsulta");
+    const auto linha = [&](int r) {
+        QStringList campos;
+        for (int c = 0; c < ds->fieldCount(); ++c)
+            campos << ds->rawValueAt(r, c).toString();
+        return campos.join('|');
+    };
+    // from the top, every column of every row
+    f.btPesquisaClick();
+    ds->fetchAll();
+    QStringList lidas;
+    for (int r = 0; r < ds->recordCount(); ++r)
+        lidas << linha(r);
+    EXPECT_EQ(lidas, esperadas);
+    // from the end, walking up
+    f.btPesquisaClick();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    lidas.clear();
+    for (; !ds->bof(); ds->prior())
+        lidas.prepend(linha(ds->recNo() - 1));
+    EXPECT_EQ(lidas, esperadas);
+    // its end read, then dragged to the middle: the rows shown there are
+    // rows of the list in its order, one after the other
+    f.btPesquisaClick();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    testsupport::arrasta(grid->verticalScrollBar(), grid->verticalScrollBar()->maximum() / 2);
+    for (int i = 0; grid->readingRows() && i < 100; ++i)
+        QCoreApplication::processEvents();
+    const int topo = grid->rowAt(0);
+    ASSERT_GT(topo, DataSet::SaltoMinimo);
+    ASSERT_TRUE(ds->rowLoaded(topo));
+    EXPECT_GT(ds->seekRows(), 0); // read from a value there
+    const qsizetype onde = esperadas.indexOf(linha(topo));
+    ASSERT_GT(onde, DataSet::SaltoMinimo);
+    for (int i = 1; i < testsupport::rowsInView(*grid) && topo + i < ds->recordCount(); ++i)
+        EXPECT_EQ(linha(topo + i), esperadas.value(onde + i)) << i;
 }

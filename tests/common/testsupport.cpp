@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QtEndian>
 #include <sys/stat.h>
@@ -72,6 +73,13 @@ void digitaTeclaATecla(QLineEdit* edit, const QString& teclas, bool apaga, const
         QTest::keyClick(edit, Qt::Key_Backspace);
         confere();
     }
+}
+
+void arrasta(QScrollBar* barra, int posicao)
+{
+    barra->setSliderDown(true);
+    barra->setSliderPosition(posicao);
+    barra->setSliderDown(false);
 }
 
 int rowsInView(const DataGrid& grid)

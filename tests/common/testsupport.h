@@ -8,11 +8,15 @@
 
 class DataGrid;
 class QLineEdit;
+class QScrollBar;
 
 namespace testsupport {
 
 // The rows a grid shows on screen, whole or in part, from its top row.
 int rowsInView(const DataGrid& grid);
+
+// The scroll bar dragged to `posicao` and let go.
+void arrasta(QScrollBar* barra, int posicao);
 
 // A step of a search form driven as a user does: a title clicked, a search
 // kind chosen, keys typed and one erased.

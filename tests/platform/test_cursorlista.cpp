@@ -62,13 +62,6 @@ struct Lista : ::testing::Test {
         grade.resize(300, 200);
         grade.show();
     }
-    // The scroll bar dragged to `posicao` and let go.
-    static void arrasta(QScrollBar* barra, int posicao)
-    {
-        barra->setSliderDown(true);
-        barra->setSliderPosition(posicao);
-        barra->setSliderDown(false);
-    }
     // Technicians 251..20250 named X251..X20250.
     void maisTecnicos()
     {
@@ -295,7 +288,7 @@ TEST_F(Lista, TheScrollBarDraggedToItsEndShowsTheLastRow)
     DataGrid grade;
     naGrade(ds, grade);
     QScrollBar* barra = grade.verticalScrollBar();
-    arrasta(barra, barra->maximum());
+    testsupport::arrasta(barra, barra->maximum());
     EXPECT_EQ(ds.field("CODTECNICO").asInteger(), 250);
     EXPECT_EQ(barra->value(), barra->maximum());
     // the rows in view at the end are all read
@@ -304,7 +297,7 @@ TEST_F(Lista, TheScrollBarDraggedToItsEndShowsTheLastRow)
         EXPECT_TRUE(ds.rowLoaded(r)) << r;
     EXPECT_EQ(grade.gridModel()->index(fim, 1).data().toString(), "T250");
     // dragged to the middle, the rows there are read when it is let go
-    arrasta(barra, barra->maximum() / 2);
+    testsupport::arrasta(barra, barra->maximum() / 2);
     const int meio = grade.rowAt(0);
     ASSERT_GE(meio, 0);
     EXPECT_TRUE(ds.rowLoaded(meio));
@@ -324,7 +317,7 @@ TEST_F(Lista, DraggedDeepIntoALongListTheRowsComeStepByStepWithTheWindowAnswerin
     while (ds.recordCount() < 10000 && ds.canFetchMore())
         ds.fetchMore();
     QScrollBar* barra = grade.verticalScrollBar();
-    arrasta(barra, barra->maximum()); // the end, read at once
+    testsupport::arrasta(barra, barra->maximum()); // the end, read at once
     ASSERT_TRUE(ds.sizeKnown());
     const int meioDoVao = (10000 + ds.recordCount()) / 2;
     ASSERT_GT(meioDoVao, 14000);
@@ -333,7 +326,7 @@ TEST_F(Lista, DraggedDeepIntoALongListTheRowsComeStepByStepWithTheWindowAnswerin
     QList<int> passos; // the rows each step read
     QObject::connect(&ds, &DataSet::rowsLoaded, [&](int, int n) { passos << n; });
     const qint64 antes = Query::rowsFetched();
-    arrasta(barra, meioDoVao);
+    testsupport::arrasta(barra, meioDoVao);
     // one step read, the rest waits for the events to be served
     EXPECT_LE(Query::rowsFetched() - antes, DataGrid::LinhasPorPasso);
     const int meio = grade.rowAt(0);
@@ -410,13 +403,13 @@ TEST_F(Lista, DraggedFarFromBothEndsTheListIsReadFromTheValueEstimatedThere)
                 execSql(outra, "DELETE FROM TECNICO WHERE CODTECNICO = 10100");
             }
             QScrollBar* barra = grade->verticalScrollBar();
-            arrasta(barra, barra->maximum());
+            testsupport::arrasta(barra, barra->maximum());
             ASSERT_TRUE(ds.sizeKnown()) << rotulo.toStdString();
             EXPECT_EQ(ds.recordCount(), caso.tamanho) << rotulo.toStdString();
 
             // the middle: read from the value there, about a page
             const qint64 antes = Query::rowsFetched();
-            arrasta(barra, barra->maximum() / 2);
+            testsupport::arrasta(barra, barra->maximum() / 2);
             EXPECT_LE(Query::rowsFetched() - antes, 2 * kLinhasPorPagina) << rotulo.toStdString();
             EXPECT_FALSE(grade->readingRows()) << rotulo.toStdString();
             const int topo = grade->rowAt(0);
