@@ -194,12 +194,20 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
                 30, 200000);
             for (const auto& p : periodos) {
                 periodo(&f, p.ini, hoje);
+                // the title click lists the whole period by the time of day
+                QElapsedTimer t;
+                t.start();
+                const double c0 = cpuMs();
                 grade->clickTitle(c.coluna);
                 processa();
+                const double clique = double(t.nsecsElapsed()) / 1e6;
+                const double cliqueCpu = cpuMs() - c0;
                 const Medidas m = digitaTextos(edit, textos, 4);
                 m.mostra(QStringLiteral("audit log, %1, by %2 (%3 texts)")
                              .arg(QLatin1String(p.nome), QLatin1String(c.campo))
                              .arg(textos.size()));
+                out() << "    title click " << QString::number(clique, 'f', 1) << " ms (CPU "
+                      << QString::number(cliqueCpu, 'f', 1) << ")\n";
             }
         }
     }
