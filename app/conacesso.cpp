@@ -148,13 +148,166 @@ QStringList IndicesPesquisaLog()
     return out;
 }
 
-QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo)
+namespace {
+
+// The log's columns a search block returns, in the table's order.
+const char* const kColunasBloco = "CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO";
+
+// The functions of a block read from the end: the largest value of the
+// column below a bound, through the (column, date) index, which is read in
+// ascending order only.
+//
+// A number is halved for: the largest X with a value in [X, bound) is that
+// value.
+//
+// A text is built character by character, as the index orders its values
+// (the characters' code points in turn, a value before the values it
+// begins, trailing blanks not counted): with A the beginning found so far,
+// the next character is the largest C for which a value beginning with A
+// lies in [A || C, bound), halved for among the code points; a space stands
+// for the values that continue A at all (from A || ' ' || character 1 on),
+// and when none does, A is the value.  It begins at the longest beginning
+// of the bound that a value below it has (most values share a long one with
+// the next value above them), the next character at most the bound's: a
+// few index reads a character, then.
+QString funcoesDoFim(const QString& campo, const QString& indice, bool numero)
+{
+    if (numero)
+        return QStringLiteral(
+                   "DECLARE FUNCTION ANTERIOR (UB BIGINT) RETURNS BIGINT AS\n"
+                   "DECLARE LO BIGINT = -2147483648;\n"
+                   "DECLARE HI BIGINT;\n"
+                   "DECLARE MI BIGINT;\n"
+                   "DECLARE W TYPE OF COLUMN LOG_USUARIO.%1;\n"
+                   "BEGIN\n"
+                   "  HI = COALESCE(UB - 1, 2147483647);\n"
+                   "  W = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :LO PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+                   "  IF (W IS NULL OR W > HI) THEN RETURN NULL;\n"
+                   "  WHILE (LO < HI) DO\n"
+                   "  BEGIN\n"
+                   "    MI = LO + (HI - LO + 1) / 2;\n"
+                   "    W = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :MI PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+                   "    IF (W IS NOT NULL AND W <= HI) THEN LO = MI; ELSE HI = MI - 1;\n"
+                   "  END\n"
+                   "  RETURN LO;\n"
+                   "END\n")
+            .arg(campo, indice);
+    // the character of code point K, in CH (a function cannot call another)
+    const QString caracter = QStringLiteral(
+        "IF (K < 128) THEN CH = ASCII_CHAR(K);\n"
+        "ELSE\n"
+        "BEGIN\n"
+        "  IF (K < 2048) THEN\n"
+        "    O = ASCII_CHAR(192 + BIN_SHR(K, 6)) || ASCII_CHAR(128 + BIN_AND(K, 63));\n"
+        "  ELSE IF (K < 65536) THEN\n"
+        "    O = ASCII_CHAR(224 + BIN_SHR(K, 12)) || ASCII_CHAR(128 + BIN_AND(BIN_SHR(K, 6), 63))\n"
+        "      || ASCII_CHAR(128 + BIN_AND(K, 63));\n"
+        "  ELSE\n"
+        "    O = ASCII_CHAR(240 + BIN_SHR(K, 18)) || ASCII_CHAR(128 + BIN_AND(BIN_SHR(K, 12), 63))\n"
+        "      || ASCII_CHAR(128 + BIN_AND(BIN_SHR(K, 6), 63)) || ASCII_CHAR(128 + BIN_AND(K, 63));\n"
+        "  CH = CAST(O AS VARCHAR(1) CHARACTER SET UTF8);\n"
+        "END\n");
+    // OK: a value beginning with A lies in [A || character K, UB); a space
+    // stands for every value that continues A
+    const QString sonda = QStringLiteral("IF (K >= 55296 AND K < 57344) THEN K = 57344;\n"
+                                         "IF (K = 32) THEN X = A || ' ' || ASCII_CHAR(1);\n"
+                                         "ELSE\n"
+                                         "BEGIN\n")
+        + caracter
+        + QStringLiteral("  X = A || CH;\n"
+                         "END\n"
+                         "W = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :X PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+                         "OK = W IS NOT NULL AND (UB IS NULL OR W < UB) AND W STARTING WITH A;\n")
+              .arg(campo, indice);
+    return QStringLiteral("DECLARE FUNCTION ANTERIOR (UB VARCHAR(1000)) RETURNS VARCHAR(1000) AS\n"
+                          "DECLARE A VARCHAR(1000) = '';\n"
+                          "DECLARE X VARCHAR(1000);\n"
+                          "DECLARE CH VARCHAR(1);\n"
+                          "DECLARE O VARCHAR(4) CHARACTER SET OCTETS;\n"
+                          "DECLARE W TYPE OF COLUMN LOG_USUARIO.%1;\n"
+                          "DECLARE OK BOOLEAN;\n"
+                          "DECLARE K INTEGER;\n"
+                          "DECLARE LO INTEGER;\n"
+                          "DECLARE HI INTEGER;\n"
+                          "DECLARE MI INTEGER;\n"
+                          "DECLARE J INTEGER;\n"
+                          "DECLARE TOPO INTEGER = 1114111;\n"
+                          "BEGIN\n"
+                          // the value below UB mostly shares a long beginning
+                          // with it: the longest beginning of UB that a value
+                          // below UB has is the value's, and the character
+                          // after it is at most UB's
+                          "  IF (UB IS NOT NULL) THEN\n"
+                          "  BEGIN\n"
+                          "    X = TRIM(TRAILING FROM UB);\n"
+                          "    J = CHAR_LENGTH(X) - 1;\n"
+                          "    WHILE (J > 0) DO\n"
+                          "    BEGIN\n"
+                          "      A = SUBSTRING(X FROM 1 FOR J);\n"
+                          "      W = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :A PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+                          "      IF (W IS NOT NULL AND W < UB AND W STARTING WITH A) THEN LEAVE;\n"
+                          "      J = J - 1;\n"
+                          "    END\n"
+                          "    IF (J <= 0) THEN\n"
+                          "    BEGIN\n"
+                          "      J = 0;\n"
+                          "      A = '';\n"
+                          "    END\n"
+                          "    CH = SUBSTRING(X FROM J + 1 FOR 1);\n"
+                          "    IF (OCTET_LENGTH(CH) = 1) THEN TOPO = ASCII_VAL(CH);\n"
+                          "  END\n"
+                          "  WHILE (TRUE) DO\n"
+                          "  BEGIN\n"
+                          "K = 32;\n")
+               .arg(campo, indice)
+        + sonda
+        + QStringLiteral("    IF (NOT OK) THEN LEAVE;\n"
+                         "    LO = 32;\n"
+                         "    HI = MINVALUE(127, TOPO);\n"
+                         "    IF (TOPO >= 128) THEN\n"
+                         "    BEGIN\n"
+                         "K = 128;\n")
+        + sonda
+        + QStringLiteral("    IF (OK) THEN\n"
+                         "    BEGIN\n"
+                         "      LO = 128;\n"
+                         "      HI = TOPO;\n"
+                         "    END\n"
+                         "    END\n"
+                         "    WHILE (LO < HI) DO\n"
+                         "    BEGIN\n"
+                         "      MI = LO + (HI - LO + 1) / 2;\n"
+                         "K = MI;\n")
+        + sonda
+        + QStringLiteral("      IF (OK) THEN LO = MI; ELSE HI = MI - 1;\n"
+                         "    END\n"
+                         "    IF (LO = 32) THEN A = A || ' ';\n"
+                         "    ELSE\n"
+                         "    BEGIN\n"
+                         "K = LO;\n")
+        + caracter
+        + QStringLiteral("      A = A || CH;\n"
+                         "    END\n"
+                         "    TOPO = 1114111;\n"
+                         "  END\n"
+                         "  IF (A <> '') THEN RETURN A;\n"
+                         "  W = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= '' PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
+                         "  IF (W = '' AND (UB IS NULL OR '' < UB)) THEN RETURN '';\n"
+                         "  RETURN NULL;\n"
+                         "END\n")
+              .arg(campo, indice);
+}
+
+} // namespace
+
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim)
 {
     const Condicao* c = condicao(coluna);
     if (!c || !c->porValor || modo == ModoPesquisaLog::Periodo)
         return {};
     const QString campo = QLatin1String(c->campo);
     const QString indice = QLatin1String(c->porValor);
+    const QString colunas = QLatin1String(kColunasBloco);
     // a number is matched by its digits; its values are few and all walked
     const QString valor = c->numero ? QStringLiteral("CAST(V AS VARCHAR(20))") : QStringLiteral("V");
     const QString casa = prefixSearch(valor, QStringLiteral("P"), texto).like
@@ -169,63 +322,127 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
     // with a character below the space compares below V).
     const QString seguinte = c->numero ? QStringLiteral(">= :V + 1")
                                        : QStringLiteral("> :V AND %1 >= :V || ASCII_CHAR(1)").arg(campo);
+    // A day's rows of a value, by their key (in either direction).
+    const auto doDia = [&](const char* sentido) {
+        return QStringLiteral("FOR SELECT %1 FROM LOG_USUARIO WHERE %2 = :V AND DATA = :D\n"
+                              "          PLAN SORT (LOG_USUARIO INDEX (%3)) ORDER BY CODIGO %4\n"
+                              "          INTO %1 DO\n"
+                              "        BEGIN\n"
+                              "          C = C + 1;\n"
+                              "          IF (C >= PRIMEIRA) THEN SUSPEND;\n"
+                              "          IF (C >= ULTIMA) THEN EXIT;\n"
+                              "        END\n")
+            .arg(colunas, campo, indice, QLatin1String(sentido));
+    };
+    // The first day of V with rows from one date to another.
+    const auto primeiroDia = [&](const char* de, const char* ate) {
+        return QStringLiteral("(SELECT FIRST 1 DATA FROM LOG_USUARIO WHERE %1 = :V AND DATA >= :%3 AND DATA <= :%4 "
+                              "PLAN (LOG_USUARIO ORDER %2) ORDER BY %1, DATA)")
+            .arg(campo, indice, QLatin1String(de), QLatin1String(ate));
+    };
     // The distinct values are walked in the column's order through the
     // (column, date) index: the next value is the first one above V (values
     // that differ only by trailing blanks compare equal and come together),
     // and a beginning R that can no longer match the typed text (its upper
     // case and the text's differ) is skipped whole by seeking to R followed
     // by the last character.  Each value whose upper case matches gives its
-    // rows of the period from one range of the index.
+    // rows of the period from the index, day by day, each day's by key.
+    // Read from the end, the values are walked down (see funcoesDoFim) and
+    // each one's days from the period's last: the day before a day is
+    // halved for between the value's first day and it.
     QString s = QStringLiteral(
-        "EXECUTE BLOCK (P VARCHAR(8191) = :PCON, L VARCHAR(8191) = :PLIT, DI DATE = :DtaI, DF DATE = :DtaF,\n"
-        "  PRIMEIRA INTEGER = :PRIMEIRA, ULTIMA INTEGER = :ULTIMA)\n"
-        "RETURNS (CODIGO TYPE OF COLUMN LOG_USUARIO.CODIGO, OPCAO TYPE OF COLUMN LOG_USUARIO.OPCAO,\n"
-        "  TABELA TYPE OF COLUMN LOG_USUARIO.TABELA, COD_CAD_TABELA TYPE OF COLUMN LOG_USUARIO.COD_CAD_TABELA,\n"
-        "  TERMINAL TYPE OF COLUMN LOG_USUARIO.TERMINAL, DATA TYPE OF COLUMN LOG_USUARIO.DATA,\n"
-        "  HORA TYPE OF COLUMN LOG_USUARIO.HORA, USUARIO TYPE OF COLUMN LOG_USUARIO.USUARIO)\n"
-        "AS\n"
-        "DECLARE C INTEGER = 0;\n"
-        "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
-        "DECLARE R TYPE OF COLUMN LOG_USUARIO.%1;\n"
-        "DECLARE U VARCHAR(8191);\n"
-        "DECLARE B VARCHAR(1000);\n"
-        "DECLARE I INTEGER;\n"
-        "DECLARE N INTEGER;\n"
-        "BEGIN\n"
-        "  U = UPPER(L);\n"
-        "  V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= %4 PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
-        "  WHILE (V IS NOT NULL) DO\n"
-        "  BEGIN\n"
-        "    B = NULL;\n"
-        "    I = 1;\n"
-        "    N = %5;\n"
-        "    WHILE (I <= N) DO\n"
-        "    BEGIN\n"
-        "      R = SUBSTRING(V FROM 1 FOR I);\n"
-        "      IF (NOT (UPPER(R) STARTING WITH U OR U STARTING WITH UPPER(R))) THEN\n"
-        "      BEGIN\n"
-        "        B = R || _UTF8 x'F48FBFBF';\n"
-        "        LEAVE;\n"
-        "      END\n"
-        "      I = I + 1;\n"
-        "    END\n"
-        "    IF (B IS NULL AND %3) THEN\n"
-        "      FOR SELECT CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO FROM LOG_USUARIO\n"
-        "          WHERE %1 = :V AND DATA >= :DI AND DATA <= :DF\n"
-        "          PLAN (LOG_USUARIO ORDER %2) ORDER BY %1, DATA\n"
-        "          INTO CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO DO\n"
-        "      BEGIN\n"
-        "        C = C + 1;\n"
-        "        IF (C >= PRIMEIRA) THEN SUSPEND;\n"
-        "        IF (C >= ULTIMA) THEN EXIT;\n"
-        "      END\n"
-        "    IF (B IS NULL OR B <= V) THEN\n"
-        "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 %6 PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
-        "    ELSE\n"
-        "      V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= :B PLAN (LOG_USUARIO ORDER %2) ORDER BY %1);\n"
-        "  END\n"
-        "END")
-                          .arg(campo, indice, casa, menor, pula, seguinte);
+                    "EXECUTE BLOCK (P VARCHAR(8191) = :PCON, L VARCHAR(8191) = :PLIT, DI DATE = :DtaI, DF DATE = :DtaF,\n"
+                    "  PRIMEIRA INTEGER = :PRIMEIRA, ULTIMA INTEGER = :ULTIMA)\n"
+                    "RETURNS (CODIGO TYPE OF COLUMN LOG_USUARIO.CODIGO, OPCAO TYPE OF COLUMN LOG_USUARIO.OPCAO,\n"
+                    "  TABELA TYPE OF COLUMN LOG_USUARIO.TABELA, COD_CAD_TABELA TYPE OF COLUMN LOG_USUARIO.COD_CAD_TABELA,\n"
+                    "  TERMINAL TYPE OF COLUMN LOG_USUARIO.TERMINAL, DATA TYPE OF COLUMN LOG_USUARIO.DATA,\n"
+                    "  HORA TYPE OF COLUMN LOG_USUARIO.HORA, USUARIO TYPE OF COLUMN LOG_USUARIO.USUARIO)\n"
+                    "AS\n")
+        + (doFim ? funcoesDoFim(campo, indice, c->numero) : QString())
+        + QStringLiteral("DECLARE C INTEGER = 0;\n"
+                         "DECLARE V TYPE OF COLUMN LOG_USUARIO.%1;\n"
+                         "DECLARE R TYPE OF COLUMN LOG_USUARIO.%1;\n"
+                         "DECLARE U VARCHAR(8191);\n"
+                         "DECLARE B VARCHAR(1000);\n"
+                         "DECLARE I INTEGER;\n"
+                         "DECLARE N INTEGER;\n"
+                         "DECLARE D DATE;\n"
+                         "DECLARE E DATE;\n"
+                         "DECLARE M DATE;\n"
+                         "DECLARE T DATE;\n"
+                         "BEGIN\n"
+                         "  U = UPPER(L);\n")
+              .arg(campo)
+        + (doFim ? QStringLiteral("  V = ANTERIOR(NULL);\n")
+                 : QStringLiteral("  V = (SELECT FIRST 1 %1 FROM LOG_USUARIO WHERE %1 >= %3 PLAN (LOG_USUARIO ORDER %2) "
+                                  "ORDER BY %1);\n")
+                       .arg(campo, indice, menor))
+        + QStringLiteral("  WHILE (V IS NOT NULL) DO\n"
+                         "  BEGIN\n"
+                         "    B = NULL;\n"
+                         "    I = 1;\n"
+                         "    N = %1;\n"
+                         "    WHILE (I <= N) DO\n"
+                         "    BEGIN\n"
+                         "      R = SUBSTRING(V FROM 1 FOR I);\n"
+                         "      IF (NOT (UPPER(R) STARTING WITH U OR U STARTING WITH UPPER(R))) THEN\n"
+                         "      BEGIN\n"
+                         "        B = R;\n"
+                         "        LEAVE;\n"
+                         "      END\n"
+                         "      I = I + 1;\n"
+                         "    END\n"
+                         "    IF (B IS NULL AND %2) THEN\n"
+                         "    BEGIN\n")
+              .arg(pula, casa);
+    if (!doFim) {
+        s += QStringLiteral("      D = %1;\n"
+                            "      WHILE (D IS NOT NULL) DO\n"
+                            "      BEGIN\n")
+                 .arg(primeiroDia("DI", "DF"))
+            + doDia("")
+            + QStringLiteral("        E = DATEADD(1 DAY TO D);\n"
+                             "        D = %1;\n"
+                             "      END\n"
+                             "    END\n"
+                             "    IF (B IS NULL) THEN\n"
+                             "      V = (SELECT FIRST 1 %2 FROM LOG_USUARIO WHERE %2 %4 PLAN (LOG_USUARIO ORDER %3) "
+                             "ORDER BY %2);\n"
+                             "    ELSE IF (B || _UTF8 x'F48FBFBF' <= V) THEN\n"
+                             "      V = (SELECT FIRST 1 %2 FROM LOG_USUARIO WHERE %2 %4 PLAN (LOG_USUARIO ORDER %3) "
+                             "ORDER BY %2);\n"
+                             "    ELSE\n"
+                             "      V = (SELECT FIRST 1 %2 FROM LOG_USUARIO WHERE %2 >= :B || _UTF8 x'F48FBFBF' "
+                             "PLAN (LOG_USUARIO ORDER %3) ORDER BY %2);\n"
+                             "  END\n"
+                             "END")
+                   .arg(primeiroDia("E", "DF"), campo, indice, seguinte);
+    } else {
+        s += QStringLiteral("      T = DF;\n"
+                            "      D = %1;\n"
+                            "      WHILE (D IS NOT NULL) DO\n"
+                            "      BEGIN\n"
+                            "        E = T;\n"
+                            "        M = T;\n"
+                            "        WHILE (D < E) DO\n"
+                            "        BEGIN\n"
+                            "          IF (%2 IS NOT NULL) THEN D = M; ELSE E = DATEADD(-1 DAY TO M);\n"
+                            "          M = DATEADD((DATEDIFF(DAY FROM D TO E) + 1) / 2 DAY TO D);\n"
+                            "        END\n")
+                 .arg(primeiroDia("DI", "T"), primeiroDia("M", "E"))
+            + doDia("DESC")
+            + QStringLiteral("        T = DATEADD(-1 DAY TO D);\n"
+                             "        D = %1;\n"
+                             "      END\n"
+                             "    END\n"
+                             // a value always below the last one, so that the walk ends
+                             "    R = ANTERIOR(%2);\n"
+                             "    IF (NOT (R < V)) THEN LEAVE;\n"
+                             "    V = R;\n"
+                             "  END\n"
+                             "END")
+                   .arg(primeiroDia("DI", "T"), c->numero ? QStringLiteral("V") : QStringLiteral("COALESCE(B, V)"));
+    }
     return s;
 }
 
@@ -345,6 +562,7 @@ void TFrmConAcesso::abrePeriodo()
 {
     spdsLOG->close();
     spdsLOG->setCommandText(selecaoPeriodo());
+    spdsLOG->setReverseCommandText({});
     // the first sort column, the time of day, does not tell how many rows
     // lie between the list's ends: the keys do
     spdsLOG->setSizeHint(chavesDoPeriodo(QStringLiteral("DtaIni"), QStringLiteral("DtaFim")));
@@ -429,8 +647,10 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
         spdsLOG->setCommandText(SqlPesquisaLog(
             coluna, texto, indiceData_ ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))") : QString()));
         spdsLOG->setPageParams({}, {});
+        spdsLOG->setReverseCommandText({});
     } else {
         spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo));
+        spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true));
         spdsLOG->setPageParams(QStringLiteral("PRIMEIRA"), QStringLiteral("ULTIMA"));
         spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto.left(PrefixSearchMax)));
     }

@@ -40,11 +40,13 @@ inline constexpr int LimitePeriodoLog = 4000;
 // The typed text up to its first wildcard.
 QString LiteralPesquisaLog(const QString& texto);
 // The statement of a PorValor search of `coluna`, the rows in the
-// column's order as SqlPesquisaLog gives them; parameters PCON (as for
-// SqlPesquisaLog), PLIT (LiteralPesquisaLog), DtaI, DtaF, and PRIMEIRA and
-// ULTIMA, the row numbers returned.  Empty for Periodo or a column that
-// cannot be searched.
-QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo);
+// column's order as SqlPesquisaLog gives them (the rows of one value by
+// date, then by key); parameters PCON (as for SqlPesquisaLog), PLIT
+// (LiteralPesquisaLog), DtaI, DtaF, and PRIMEIRA and ULTIMA, the row numbers
+// returned.  `doFim`: the same rows in exactly the reverse order, the list
+// read from its end.  Empty for Periodo or a column that cannot be
+// searched.
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim = false);
 // The indexes the PorValor searches need.
 QStringList IndicesPesquisaLog();
 

@@ -244,6 +244,192 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
     }
 }
 
+TEST_F(ConAcesso, ASearchWalkedByValueReadFromItsEndGivesExactlyItsRowsInTheReverseOrder)
+{
+    // rows of 27/02 to 10/04 (and two outside): values that are the
+    // beginning of others, a trailing blank (the same value as without it),
+    // a blank inside, accents and characters of two, three and four bytes,
+    // an empty text, and one value over several days, written out of the
+    // days' order and twice on one day
+    struct Linha { const char* usuario; int terminal; QDate data; const char* opcao; const char* chave; };
+    const Linha linhas[] = {
+        {"TE", 2, QDate(2026, 3, 15), "INC", "1"},
+        {"TE", 1, QDate(2026, 3, 5), "INCLUI", "10"},
+        {"TE", 100, QDate(2026, 3, 10), "inc", "1 2"},
+        {"TE ", 11, QDate(2026, 3, 10), "ALT", "100"},
+        {"TE X", 1, QDate(2026, 3, 10), "Inc", "12"},
+        {"TEA", 10, QDate(2026, 4, 10), "INC X", "2"},
+        {"TZ", -1, QDate(2026, 2, 27), "INCA", "1"},
+        {"Te", 1, QDate(2026, 3, 1), "ínc", "13"},
+        {"TÉ", 12, QDate(2026, 3, 2), "INC", "€1"},
+        {"T€", 2, QDate(2026, 3, 3), "IN", "1€"},
+        {"T\xF0\x9F\x98\x80", 1, QDate(2026, 3, 4), "INC", "1\xF0\x9F\x98\x80"},
+        {"tÉo", 1, QDate(2026, 3, 5), "INC", ""},
+        {"T", 1, QDate(2026, 3, 6), "INC", "1"},
+        {"", 1, QDate(2026, 3, 6), "", "1"},
+        {"U", 1, QDate(2026, 3, 6), "JNC", "3"},
+        {"TE", 1, QDate(2026, 2, 26), "INC", "1"},  // before the period
+        {"TEA", 1, QDate(2026, 4, 11), "INC", "1"}, // after it
+    };
+    for (const Linha& l : linhas) {
+        Query q(Conexao(), "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, "
+                           "USUARIO) VALUES (1, :O, 'Ordem', :C, :N, :D, '10:00', :U)");
+        q.bind("O", QString::fromUtf8(l.opcao));
+        q.bind("C", QString::fromUtf8(l.chave));
+        q.bind("N", l.terminal);
+        q.bind("D", l.data);
+        q.bind("U", QString::fromUtf8(l.usuario));
+        q.exec();
+    }
+    // the matches in the order of the column's index (code points, a value
+    // before those it begins), then by date and key, worked out by hand;
+    // the fixture's own rows in the period are TEO (27/02), TESTE, teodoro,
+    // ANA and TEREZA (02 to 05/03)
+    struct Caso { const char* coluna; const char* texto; QStringList valores; };
+    const Caso casos[] = {
+        {"USUARIO", "t", {"T", "TE", "TE", "TE ", "TE", "TE X", "TEA", "TEO", "TEREZA", "TESTE", "TZ", "Te", "TÉ", "T€",
+                          "T\xF0\x9F\x98\x80", "teodoro", "tÉo"}},
+        {"USUARIO", "te", {"TE", "TE", "TE ", "TE", "TE X", "TEA", "TEO", "TEREZA", "TESTE", "Te", "teodoro"}},
+        {"USUARIO", "te ", {"TE X"}},
+        {"USUARIO", "t%o", {"TEO", "teodoro", "tÉo"}},
+        {"USUARIO", "x", {}},
+        {"OPCAO", "in", {"IN", "INC", "INC", "INC", "INC", "INC", "INC", "INC", "INC X", "INCA", "INCLUI", "Inc", "inc"}},
+        {"COD_CAD_TABELA", "1", {"1", "1", "1", "1", "1 2", "10", "100", "12", "13", "1€", "1\xF0\x9F\x98\x80"}},
+        {"COD_CAD_TABELA", "€", {"€1"}},
+        // by the number, matched by its digits (-1 does not begin with 1)
+        {"TERMINAL", "1", {"1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "10", "10", "11", "12", "100"}},
+    };
+    const auto le = [](DataSet& ds) {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            QStringList campos;
+            for (int c = 0; c < ds.fieldCount(); ++c)
+                campos << ds.rawValueAt(r, c).toString();
+            out << campos.join('|');
+        }
+        return out;
+    };
+    for (const Caso& c : casos) {
+        const QString sql = SqlBlocoPesquisaLog(c.coluna, c.texto, ModoPesquisaLog::PorValor);
+        const QString fim = SqlBlocoPesquisaLog(c.coluna, c.texto, ModoPesquisaLog::PorValor, true);
+        ASSERT_FALSE(fim.isEmpty());
+        const auto abre = [&](DataSet& ds, bool comFim) {
+            ds.setReadOnly(true);
+            ds.setPageSize(2);
+            ds.setPageParams("PRIMEIRA", "ULTIMA");
+            if (comFim)
+                ds.setReverseCommandText(fim);
+            ds.setParam("PLIT", LiteralPesquisaLog(c.texto));
+            ds.setParam("PCON", prefixSearch({}, {}, c.texto).value);
+            ds.setParam("DtaI", QDate(2026, 2, 27));
+            ds.setParam("DtaF", QDate(2026, 4, 10));
+            ds.open();
+        };
+        // from the start
+        DataSet inicio(Conexao(), sql);
+        abre(inicio, false);
+        inicio.fetchAll();
+        QStringList valores;
+        for (inicio.first(); !inicio.eof(); inicio.next())
+            valores << inicio.field(c.coluna).asString();
+        EXPECT_EQ(valores, c.valores) << c.coluna << " " << c.texto;
+        const QStringList linhasDoInicio = le(inicio);
+        // the reversed statement alone: the same rows, last first
+        Query q(Conexao(), fim);
+        q.bind("PLIT", LiteralPesquisaLog(c.texto));
+        q.bind("PCON", prefixSearch({}, {}, c.texto).value);
+        q.bind("DtaI", QDate(2026, 2, 27));
+        q.bind("DtaF", QDate(2026, 4, 10));
+        q.bind("PRIMEIRA", 1);
+        q.bind("ULTIMA", INT_MAX);
+        q.exec();
+        QStringList doFim;
+        for (const QVariantList& r : q.rows()) {
+            QStringList campos;
+            for (const QVariant& v : r)
+                campos << v.toString();
+            doFim.prepend(campos.join('|'));
+        }
+        EXPECT_EQ(doFim, linhasDoInicio) << c.coluna << " " << c.texto;
+        // a list whose end is read first, then walked up to its start
+        DataSet lista(Conexao(), sql);
+        abre(lista, true);
+        lista.last();
+        QStringList subindo;
+        for (; !lista.bof(); lista.prior())
+            subindo.prepend(le(lista).value(lista.recNo() - 1));
+        EXPECT_EQ(subindo, linhasDoInicio) << c.coluna << " " << c.texto;
+    }
+}
+
+TEST_F(ConAcesso, ManyValuesWalkedDownGiveTheRowsWalkedUpReversed)
+{
+    // 600 rows over the period's days, of texts made of a few characters
+    // of one to four bytes and the space, many the beginning of others
+    const QStringList letras {"A", "B", "a", "É", "€", "\xF0\x9F\x98\x80", " ", "0", "1"};
+    quint32 semente = 12345;
+    const auto sorteia = [&semente](int n) {
+        semente = semente * 1103515245u + 12345u;
+        return int((semente >> 16) % quint32(n));
+    };
+    {
+        Transaction tr(Conexao());
+        Query q(Conexao(), "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, "
+                           "USUARIO) VALUES (1, 'INC', 'Ordem', :C, :N, :D, '10:00', :U)", &tr);
+        for (int i = 0; i < 600; ++i) {
+            QString usuario, chave;
+            for (int k = 1 + sorteia(5); k > 0; --k)
+                usuario += letras[sorteia(int(letras.size()))];
+            for (int k = 1 + sorteia(7); k > 0; --k)
+                chave += letras[sorteia(int(letras.size()))];
+            q.bind("C", chave);
+            q.bind("N", sorteia(30) - 5);
+            q.bind("D", QDate(2026, 2, 20).addDays(sorteia(60)));
+            q.bind("U", usuario.left(20));
+            q.exec();
+        }
+        tr.commit();
+    }
+    struct Caso { const char* coluna; const char* texto; };
+    const Caso casos[] = {{"USUARIO", "a"}, {"USUARIO", "É"}, {"USUARIO", "a a"}, {"USUARIO", "a%1"},
+                          {"COD_CAD_TABELA", "1"}, {"COD_CAD_TABELA", "\xF0\x9F\x98\x80"}, {"COD_CAD_TABELA", "0 1"},
+                          {"TERMINAL", "1"}, {"TERMINAL", "-"}};
+    for (const Caso& c : casos) {
+        const auto le = [&](bool doFim) {
+            Query q(Conexao(), SqlBlocoPesquisaLog(c.coluna, c.texto, ModoPesquisaLog::PorValor, doFim));
+            q.bind("PLIT", LiteralPesquisaLog(c.texto));
+            q.bind("PCON", prefixSearch({}, {}, c.texto).value);
+            q.bind("DtaI", QDate(2026, 2, 27));
+            q.bind("DtaF", QDate(2026, 4, 10));
+            q.bind("PRIMEIRA", 1);
+            q.bind("ULTIMA", INT_MAX);
+            q.exec();
+            QStringList out;
+            for (const QVariantList& r : q.rows())
+                out << r.value(0).toString();
+            return out;
+        };
+        const QStringList subindo = le(false);
+        QStringList descendo = le(true);
+        std::reverse(descendo.begin(), descendo.end());
+        EXPECT_EQ(descendo, subindo) << c.coluna << " " << c.texto;
+        // the same rows as the period's statement finds
+        Query q(Conexao(), SqlPesquisaLog(c.coluna, c.texto));
+        q.bind("PCON", prefixSearch({}, {}, c.texto).value);
+        q.bind("DtaI", QDate(2026, 2, 27));
+        q.bind("DtaF", QDate(2026, 4, 10));
+        q.exec();
+        QStringList doPeriodo;
+        for (const QVariantList& r : q.rows())
+            doPeriodo << r.value(0).toString();
+        QStringList ordenadas = subindo;
+        std::sort(ordenadas.begin(), ordenadas.end());
+        std::sort(doPeriodo.begin(), doPeriodo.end());
+        EXPECT_EQ(ordenadas, doPeriodo) << c.coluna << " " << c.texto;
+        EXPECT_FALSE(subindo.isEmpty() && c.coluna != QLatin1String("TERMINAL")) << c.coluna << " " << c.texto;
+    }
+}
+
 TEST_F(ConAcesso, ShowsTheLogAndSearchesThePeriod)
 {
     TFrmConAcesso f(nullptr);
@@ -345,7 +531,22 @@ TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
     esperadas = esperadas.mid(0, 120) << "teodoro";
     EXPECT_EQ(coluna(ds, "USUARIO"), esperadas);
 
+    // Ctrl+End reads the end of the search, not the rows before it
+    ed->selectAll();
+    QTest::keyClicks(ed, "te");
+    grid->setFocus();
+    const qint64 antes = Query::rowsFetched();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_LT(Query::rowsFetched() - antes, 100);
+    const int n = ds->recordCount();
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(ds->recNo(), n);
+    EXPECT_EQ(ds->rawValueAt(n - 3, ds->fieldIndex("USUARIO")).toString(), "TEREZA");
+    EXPECT_EQ(ds->rawValueAt(n - 2, ds->fieldIndex("USUARIO")).toString(), "TESTE");
+    EXPECT_EQ(ds->rawValueAt(n - 1, ds->fieldIndex("USUARIO")).toString(), "teodoro");
+
     // a text longer than any value finds nothing, and says nothing
+    ed->setFocus();
     ed->selectAll();
     QTest::keyClicks(ed, QString(40, 'T'));
     EXPECT_EQ(ds->recordCount(), 0);

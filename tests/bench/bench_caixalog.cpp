@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -206,8 +207,18 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
                 m.mostra(QStringLiteral("audit log, %1, by %2 (%3 texts)")
                              .arg(QLatin1String(p.nome), QLatin1String(c.campo))
                              .arg(textos.size()));
+                // the end of the last text's list
+                grade->setFocus();
+                t.restart();
+                const double c1 = cpuMs();
+                QTest::keyClick(grade, Qt::Key_End, Qt::ControlModifier);
+                processa();
+                const double fim = double(t.nsecsElapsed()) / 1e6;
+                const double fimCpu = cpuMs() - c1;
                 out() << "    title click " << QString::number(clique, 'f', 1) << " ms (CPU "
-                      << QString::number(cliqueCpu, 'f', 1) << ")\n";
+                      << QString::number(cliqueCpu, 'f', 1) << "); Ctrl+End on the last text's list "
+                      << QString::number(fim, 'f', 1) << " ms (CPU " << QString::number(fimCpu, 'f', 1) << ", "
+                      << f.dataSet()->recordCount() << " rows)\n";
             }
         }
     }
