@@ -67,6 +67,31 @@ struct ConAcesso : ::testing::Test {
                                .arg(n)
                                .arg(QLatin1String(usuario)));
     }
+    // A row's values as text, joined by '|'.
+    static QString juntos(const QVariantList& linha)
+    {
+        QStringList campos;
+        for (const QVariant& v : linha)
+            campos << v.toString();
+        return campos.join('|');
+    }
+    // The rows a search walked by value finds over 27/02 to 10/04, from its
+    // start or, with `doFim`, from its end.
+    static QStringList porValor(const char* coluna, const char* texto, bool doFim)
+    {
+        Query q(Conexao(), SqlBlocoPesquisaLog(coluna, texto, ModoPesquisaLog::PorValor, doFim));
+        q.bind("PLIT", LiteralPesquisaLog(texto));
+        q.bind("PCON", prefixSearch({}, {}, texto).value);
+        q.bind("DtaI", QDate(2026, 2, 27));
+        q.bind("DtaF", QDate(2026, 4, 10));
+        q.bind("PRIMEIRA", 1);
+        q.bind("ULTIMA", INT_MAX);
+        q.exec();
+        QStringList out;
+        for (const QVariantList& r : q.rows())
+            out << juntos(r);
+        return out;
+    }
     static QStringList coluna(DataSet* ds, const char* campo)
     {
         QStringList out;
@@ -302,10 +327,10 @@ TEST_F(ConAcesso, ASearchWalkedByValueReadFromItsEndGivesExactlyItsRowsInTheReve
     const auto le = [](DataSet& ds) {
         QStringList out;
         for (int r = 0; r < ds.recordCount(); ++r) {
-            QStringList campos;
+            QVariantList campos;
             for (int c = 0; c < ds.fieldCount(); ++c)
-                campos << ds.rawValueAt(r, c).toString();
-            out << campos.join('|');
+                campos << ds.rawValueAt(r, c);
+            out << juntos(campos);
         }
         return out;
     };
@@ -335,21 +360,8 @@ TEST_F(ConAcesso, ASearchWalkedByValueReadFromItsEndGivesExactlyItsRowsInTheReve
         EXPECT_EQ(valores, c.valores) << c.coluna << " " << c.texto;
         const QStringList linhasDoInicio = le(inicio);
         // the reversed statement alone: the same rows, last first
-        Query q(Conexao(), fim);
-        q.bind("PLIT", LiteralPesquisaLog(c.texto));
-        q.bind("PCON", prefixSearch({}, {}, c.texto).value);
-        q.bind("DtaI", QDate(2026, 2, 27));
-        q.bind("DtaF", QDate(2026, 4, 10));
-        q.bind("PRIMEIRA", 1);
-        q.bind("ULTIMA", INT_MAX);
-        q.exec();
-        QStringList doFim;
-        for (const QVariantList& r : q.rows()) {
-            QStringList campos;
-            for (const QVariant& v : r)
-                campos << v.toString();
-            doFim.prepend(campos.join('|'));
-        }
+        QStringList doFim = porValor(c.coluna, c.texto, true);
+        std::reverse(doFim.begin(), doFim.end());
         EXPECT_EQ(doFim, linhasDoInicio) << c.coluna << " " << c.texto;
         // a list whose end is read first, then walked up to its start
         DataSet lista(Conexao(), sql);
@@ -395,22 +407,8 @@ TEST_F(ConAcesso, ManyValuesWalkedDownGiveTheRowsWalkedUpReversed)
                           {"COD_CAD_TABELA", "1"}, {"COD_CAD_TABELA", "\xF0\x9F\x98\x80"}, {"COD_CAD_TABELA", "0 1"},
                           {"TERMINAL", "1"}, {"TERMINAL", "-"}};
     for (const Caso& c : casos) {
-        const auto le = [&](bool doFim) {
-            Query q(Conexao(), SqlBlocoPesquisaLog(c.coluna, c.texto, ModoPesquisaLog::PorValor, doFim));
-            q.bind("PLIT", LiteralPesquisaLog(c.texto));
-            q.bind("PCON", prefixSearch({}, {}, c.texto).value);
-            q.bind("DtaI", QDate(2026, 2, 27));
-            q.bind("DtaF", QDate(2026, 4, 10));
-            q.bind("PRIMEIRA", 1);
-            q.bind("ULTIMA", INT_MAX);
-            q.exec();
-            QStringList out;
-            for (const QVariantList& r : q.rows())
-                out << r.value(0).toString();
-            return out;
-        };
-        const QStringList subindo = le(false);
-        QStringList descendo = le(true);
+        const QStringList subindo = porValor(c.coluna, c.texto, false);
+        QStringList descendo = porValor(c.coluna, c.texto, true);
         std::reverse(descendo.begin(), descendo.end());
         EXPECT_EQ(descendo, subindo) << c.coluna << " " << c.texto;
         // the same rows as the period's statement finds
@@ -421,7 +419,7 @@ TEST_F(ConAcesso, ManyValuesWalkedDownGiveTheRowsWalkedUpReversed)
         q.exec();
         QStringList doPeriodo;
         for (const QVariantList& r : q.rows())
-            doPeriodo << r.value(0).toString();
+            doPeriodo << juntos(r);
         QStringList ordenadas = subindo;
         std::sort(ordenadas.begin(), ordenadas.end());
         std::sort(doPeriodo.begin(), doPeriodo.end());
@@ -725,12 +723,8 @@ TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFr
         q.bind("DtaIni", QDate(2026, 3, 1));
         q.bind("DtaFim", QDate(2026, 3, 20));
         q.exec();
-        for (const QVariantList& r : q.rows()) {
-            QStringList campos;
-            for (const QVariant& v : r)
-                campos << v.toString();
-            esperadas << campos.join('|');
-        }
+        for (const QVariantList& r : q.rows())
+            esperadas << juntos(r);
     }
     ASSERT_EQ(esperadas.size(), 12004);
     TFrmConAcesso f(nullptr);
@@ -738,10 +732,10 @@ TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFr
     DataSet* ds = f.dataSet();
     auto* grid = f.findChild<DataGrid*>("dgConsulta");
     const auto linha = [&](int r) {
-        QStringList campos;
+        QVariantList campos;
         for (int c = 0; c < ds->fieldCount(); ++c)
-            campos << ds->rawValueAt(r, c).toString();
-        return campos.join('|');
+            campos << ds->rawValueAt(r, c);
+        return juntos(campos);
     };
     // from the top, every column of every row
     f.btPesquisaClick();
