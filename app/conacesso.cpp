@@ -36,12 +36,6 @@ const QStringList& colunasLog()
     return c;
 }
 
-// The rows of one time and date (written in the same second) by their key,
-// so that the list read from its end comes in exactly the reverse order.
-// No index gives this order: the server sorts the period's rows whole, so
-// its sort carries the key, the date and the time only (a period of five
-// years, two million rows, was sorted in 2.4 s with every column, 1.4 s so,
-// and given back in 58 ms against 8 when the list closed).
 // About how many rows a period holds, told by keys: the log's keys are
 // given in the order its rows are written, which is their dates' order but
 // for a workstation's clock, so the key of the period's first row and that
@@ -55,6 +49,12 @@ QString chavesDoPeriodo(const QString& ini, const QString& fim)
         .arg(ini, fim);
 }
 
+// The rows of one time and date (written in the same second) by their key,
+// so that the list read from its end comes in exactly the reverse order.
+// No index gives this order: the server sorts the period's rows whole, so
+// its sort carries the key, the date and the time only (a period of five
+// years, two million rows, was sorted in 2.4 s with every column, 1.4 s so,
+// and given back in 58 ms against 8 when the list closed).
 QString selecaoPeriodo()
 {
     return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunasLog(),
@@ -149,9 +149,6 @@ QStringList IndicesPesquisaLog()
 }
 
 namespace {
-
-// The log's columns a search block returns, in the table's order.
-const char* const kColunasBloco = "CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO";
 
 // The functions of a block read from the end: the largest value of the
 // column below a bound, through the (column, date) index, which is read in
@@ -307,7 +304,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
         return {};
     const QString campo = QLatin1String(c->campo);
     const QString indice = QLatin1String(c->porValor);
-    const QString colunas = QLatin1String(kColunasBloco);
+    const QString colunas = colunasLog().join(QStringLiteral(", ")).toUpper();
     // a number is matched by its digits; its values are few and all walked
     const QString valor = c->numero ? QStringLiteral("CAST(V AS VARCHAR(20))") : QStringLiteral("V");
     const QString casa = prefixSearch(valor, QStringLiteral("P"), texto).like
