@@ -319,12 +319,14 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
     // with a character below the space compares below V).
     const QString seguinte = c->numero ? QStringLiteral(">= :V + 1")
                                        : QStringLiteral("> :V AND %1 >= :V || ASCII_CHAR(1)").arg(campo);
-    // A day's rows of a value, by their key (in either direction).
+    // A day's rows of a value, by their key (in either direction): the keys
+    // sorted, each row read by its key.
     const auto doDia = [&](const char* sentido) {
-        return QStringLiteral("FOR SELECT %1 FROM LOG_USUARIO WHERE %2 = :V AND DATA = :D\n"
+        return QStringLiteral("FOR SELECT CODIGO FROM LOG_USUARIO WHERE %2 = :V AND DATA = :D\n"
                               "          PLAN SORT (LOG_USUARIO INDEX (%3)) ORDER BY CODIGO %4\n"
-                              "          INTO %1 DO\n"
+                              "          INTO CK DO\n"
                               "        BEGIN\n"
+                              "          SELECT %1 FROM LOG_USUARIO WHERE CODIGO = :CK INTO %1;\n"
                               "          C = C + 1;\n"
                               "          IF (C >= PRIMEIRA) THEN SUSPEND;\n"
                               "          IF (C >= ULTIMA) THEN EXIT;\n"
@@ -367,6 +369,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
                          "DECLARE E DATE;\n"
                          "DECLARE M DATE;\n"
                          "DECLARE T DATE;\n"
+                         "DECLARE CK INTEGER;\n"
                          "BEGIN\n"
                          "  U = UPPER(L);\n")
               .arg(campo)
