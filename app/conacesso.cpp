@@ -1,5 +1,6 @@
 #include "conacesso.h"
 
+#include "cursorespera.h"
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
@@ -560,6 +561,10 @@ void TFrmConAcesso::verificaIndices()
 
 void TFrmConAcesso::abrePeriodo()
 {
+    // the server sorts a long period whole before the first row comes
+    CursorEspera espera(CursorEspera::Depois);
+    if (linhasDoPeriodo() >= LimitePeriodoLog)
+        espera.mostra();
     spdsLOG->close();
     spdsLOG->setCommandText(selecaoPeriodo());
     spdsLOG->setReverseCommandText({});
@@ -641,6 +646,10 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     const ModoPesquisaLog modo
         = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), indiceBloco_.value(coluna.toUpper(), false),
                              int(ini.daysTo(fim)) + 1);
+    // a long period's rows read and sorted
+    CursorEspera espera(CursorEspera::Depois);
+    if (modo == ModoPesquisaLog::Periodo && linhasDoPeriodo() >= LimitePeriodoLog)
+        espera.mostra();
     spdsLOG->close();
     spdsLOG->clearParams();
     if (modo == ModoPesquisaLog::Periodo) {

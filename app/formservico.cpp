@@ -108,12 +108,3 @@ QString FormServicoBanco::hora()
     return AgoraSistema().time().toString(QStringLiteral("hh:mm:ss"));
 }
 
-CursorEspera::CursorEspera()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-CursorEspera::~CursorEspera()
-{
-    QApplication::restoreOverrideCursor();
-}

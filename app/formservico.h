@@ -40,11 +40,3 @@ protected:
     QString erro_;
 };
 
-// Hourglass cursor for as long as it lives.
-class CursorEspera {
-public:
-    CursorEspera();
-    ~CursorEspera();
-    CursorEspera(const CursorEspera&) = delete;
-    CursorEspera& operator=(const CursorEspera&) = delete;
-};

@@ -1,5 +1,6 @@
 #include "restore.h"
 
+#include "cursorespera.h"
 #include "database.h"
 #include "dialogs.h"
 #include "fbservices.h"

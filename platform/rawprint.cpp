@@ -1,13 +1,12 @@
 #include "rawprint.h"
 
+#include "cursorespera.h"
 #include "inifile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -411,28 +410,6 @@ QString textOf(ipp_t* response, const char* name)
     return v ? QString::fromUtf8(v).trimmed() : QString();
 }
 
-// A wait cursor from the first wait to the end of the scope (GUI only).
-class WaitCursor {
-public:
-    WaitCursor() = default;
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    void show()
-    {
-        if (!shown_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            shown_ = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (shown_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool shown_ = false;
-};
 
 struct JobState {
     bool known = false;
@@ -552,7 +529,7 @@ QString queueProblem(const QString& printer)
 JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting)
 {
     const QDeadlineTimer deadline(kFollowMs);
-    WaitCursor cursor;
+    CursorEspera cursor(CursorEspera::Depois);
     JobOutcome out;
     auto finish = [&](JobOutcome::State state, const QString& phrase, const QString& message) {
         out.state = state;
@@ -595,7 +572,7 @@ JobOutcome followJob(const QString& printer, int job, const std::function<bool()
         // until the follow time is over (the job then goes on by itself).
         if (deadline.hasExpired() || (keepWaiting && !keepWaiting()))
             return out;
-        cursor.show();
+        cursor.mostra();
         waitResponsive(round < 10 ? 50 : 200, bool(keepWaiting));
     }
 }

@@ -1,6 +1,7 @@
 #include "relatorio.h"
 #include "termo.h"
 
+#include "cursorespera.h"
 #include "database.h"
 #include "dialogs.h"
 #include "formatos.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QDir>
@@ -138,17 +138,15 @@ Execucao executa(const QString& programa, const QStringList& args, int limiteMs)
         p.kill();
     });
     // The window stays responsive while the suite works, under a wait cursor.
-    const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (cursor)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    p.start(programa, args);
-    if (p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart) {
-        limite.start(limiteMs);
-        if (p.state() != QProcess::NotRunning)
-            espera.exec();
+    {
+        const CursorEspera cursor;
+        p.start(programa, args);
+        if (p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart) {
+            limite.start(limiteMs);
+            if (p.state() != QProcess::NotRunning)
+                espera.exec();
+        }
     }
-    if (cursor)
-        QGuiApplication::restoreOverrideCursor();
     if (p.error() == QProcess::FailedToStart) {
         r.naoIniciou = true;
         r.motivo = p.errorString();

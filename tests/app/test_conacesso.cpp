@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
@@ -549,6 +550,42 @@ TEST_F(ConAcesso, ALongLogIsSearchedValueByValueAndScrolledToTheEnd)
     QTest::keyClicks(ed, QString(40, 'T'));
     EXPECT_EQ(ds->recordCount(), 0);
     EXPECT_TRUE(dlg::shownMessages().isEmpty());
+}
+
+TEST_F(ConAcesso, ALongPeriodIsListedAndSearchedThroughItsRowsUnderTheHourglass)
+{
+    TFrmConAcesso f(nullptr);
+    f.show();
+    DataSet* ds = f.dataSet();
+    auto* grid = f.findChild<DataGrid*>("dgConsulta");
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    // the cursor over the program while each list is read
+    QList<bool> espera;
+    QObject::connect(ds, &DataSet::stateChanged, [&] {
+        if (ds->isOpen())
+            espera << (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    });
+    // a short period: no hourglass
+    f.btPesquisaClick();
+    grid->clickTitle(7);
+    ed->setFocus();
+    QTest::keyClicks(ed, "%e");
+    EXPECT_EQ(espera, (QList<bool>{false, false, false, false}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // a long one: the hourglass while the server sorts the whole period
+    // (search button, title) and reads its rows for a text with no
+    // beginning ("%", "%e"), not while it walks the values ("t")
+    linhasNoPeriodo(4200, "'TECNICO'");
+    f.findChild<QDateEdit*>("DtaIni")->setDate(QDate(2026, 3, 2));
+    espera.clear();
+    f.btPesquisaClick();
+    grid->clickTitle(7);
+    ed->selectAll();
+    QTest::keyClicks(ed, "%e");
+    ed->selectAll();
+    QTest::keyClicks(ed, "t");
+    EXPECT_EQ(espera, (QList<bool>{true, true, true, true, false}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ConAcesso, APeriodIsTakenForAsLongAsItIsHoweverItsRowsWereWritten)
