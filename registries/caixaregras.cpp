@@ -295,7 +295,8 @@ struct SomaPeriodo {
 // The day rows come in date order; the days between them (and before the
 // first and after the last) that have none are summed from their
 // movements, each run of such days with one range of the movements' key.
-QString blocoPeriodo(std::initializer_list<SomaPeriodo> somas)
+QString blocoPeriodo(std::initializer_list<SomaPeriodo> somas, const QString& ini = QStringLiteral("DtaIni"),
+                     const QString& fim = QStringLiteral("DtaFim"))
 {
     QStringList saidas, zeros, deDias, doDia, deMovimentos, doMovimento, declara, somaDia, somaMov;
     for (const SomaPeriodo& c : somas) {
@@ -313,7 +314,7 @@ QString blocoPeriodo(std::initializer_list<SomaPeriodo> somas)
     const QString movimentos = QStringLiteral("SELECT ") + deMovimentos.join(QStringLiteral(", "))
         + QStringLiteral(" FROM MOV_CAIXA\n        WHERE DATA_MOV >= :DE AND DATA_MOV %1 INTO ")
         + doMovimento.join(QStringLiteral(", ")) + QStringLiteral(";\n");
-    return QStringLiteral("EXECUTE BLOCK (DI DATE = :DtaIni, DF DATE = :DtaFim)\n")
+    return QStringLiteral("EXECUTE BLOCK (DI DATE = :%1, DF DATE = :%2)\n").arg(ini, fim)
         + QStringLiteral("RETURNS (") + saidas.join(QStringLiteral(", ")) + QStringLiteral(")\nAS\n")
         + QStringLiteral("DECLARE D DATE;\nDECLARE DE DATE;\n") + declara.join(QString())
         + QStringLiteral("BEGIN\n") + zeros.join(QString()) + QStringLiteral("  DE = DI;\n")
@@ -337,9 +338,9 @@ QString CaixaRegras::sqlTotaisPeriodo()
                          {"PAGO", "NUMERIC(18,2)", "SUM(PAGO)", "COALESCE(SUM(IIF(TIPO = 'P', VALOR, 0)), 0)"}});
 }
 
-QString CaixaRegras::sqlQuantidadePeriodo()
+QString CaixaRegras::sqlQuantidadePeriodo(const QString& ini, const QString& fim)
 {
-    return blocoPeriodo({{"QTD", "BIGINT", "SUM(QTD)", "COUNT(*)"}});
+    return blocoPeriodo({{"QTD", "BIGINT", "SUM(QTD)", "COUNT(*)"}}, ini, fim);
 }
 
 TotaisMovimento CaixaRegras::totalizaPeriodo(const QDate& inicial, const QDate& final)

@@ -139,9 +139,10 @@ public:
     // The statement of totalizaPeriodo (parameters DtaIni and DtaFim; one
     // row, RECEBIDO and PAGO).
     static QString sqlTotaisPeriodo();
-    // How many movements the period holds, the same way (parameters DtaIni
-    // and DtaFim; one row, QTD).
-    static QString sqlQuantidadePeriodo();
+    // How many movements the period holds, the same way (parameters `ini`
+    // and `fim`, by default DtaIni and DtaFim; one row, QTD).
+    static QString sqlQuantidadePeriodo(const QString& ini = QStringLiteral("DtaIni"),
+                                        const QString& fim = QStringLiteral("DtaFim"));
 
 private:
     int terminal_;

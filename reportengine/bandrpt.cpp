@@ -717,8 +717,10 @@ void TBRController::Execute()
             if (active)
                 DataSet->next();
         }
+        // a source that reads a block at a time tells about how many rows
+        // it has: past that the progress stays full
         if (reportsProgress && RecordCount != 0 && r->ReportPrinter())
-            r->ReportPrinter()->SetProgress(DetailNumber * 100 / RecordCount);
+            r->ReportPrinter()->SetProgress(std::min(100, DetailNumber * 100 / RecordCount));
     }
     if (cancelled())
         return;

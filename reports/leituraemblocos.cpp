@@ -25,6 +25,45 @@ LeituraEmBlocos::LeituraEmBlocos(Connection& conn, const QString& tabela, const 
 {
 }
 
+LeituraEmBlocos::LeituraEmBlocos(Connection& conn, int linhasPorBloco)
+    : conn_(conn), porBloco_(std::max(2, linhasPorBloco))
+{
+}
+
+LeituraEmBlocos::~LeituraEmBlocos()
+{
+    solta();
+}
+
+void LeituraEmBlocos::solta()
+{
+    cursor_.reset();
+    if (instante_) {
+        instante_.reset(); // read only: nothing to keep
+        conn_.removeCloseHook(this);
+    }
+}
+
+void LeituraEmBlocos::requery(const QVariantMap& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        setParam(it.key(), it.value());
+    if (ativo_)
+        open();
+}
+
+bool LeituraEmBlocos::leBlocoDoCursor(std::vector<QVariantList>& linhas)
+{
+    if (!cursor_ || !cursor_->cursorOpen())
+        return false;
+    cursor_->fetch(porBloco_);
+    linhas = std::move(cursor_->rows());
+    lidas_ += qint64(linhas.size());
+    if (!cursor_->cursorOpen())
+        solta(); // the end: the cursor and the snapshot go at once
+    return !linhas.empty();
+}
+
 std::vector<QVariantList> LeituraEmBlocos::consulta(const QString& condicao, const QString& plano,
                                                     const QString& ordem, const QVariantMap& params)
 {
@@ -46,6 +85,38 @@ std::vector<QVariantList> LeituraEmBlocos::consulta(const QString& condicao, con
 void LeituraEmBlocos::open()
 {
     close();
+    if (tabela_.isEmpty()) {
+        // the caller's select, through one cursor in one moment of the
+        // database; its size told by the caller's statement, or the first
+        // block's and one more until the end is read
+        instante_ = std::make_unique<Transaction>(conn_, Transaction::ReadOnlySnapshot);
+        conn_.addCloseHook(this, [this]() { solta(); });
+        try {
+            cursor_ = std::make_unique<Query>(conn_, sql_, instante_.get());
+            for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+                cursor_->bind(it.key(), it.value());
+            cursor_->openCursor();
+            colunas_ = cursor_->columns();
+            qint64 tamanho = 0;
+            if (!tamanhoSql_.isEmpty())
+                tamanho = queryValue(conn_, tamanhoSql_, params_, instante_.get()).toLongLong();
+            ativo_ = true;
+            bof_ = true;
+            numero_ = 0;
+            std::vector<QVariantList> linhas;
+            eof_ = !leBlocoDoCursor(linhas);
+            bloco_ = std::move(linhas);
+            pos_ = 0;
+            total_ = int(std::clamp<qint64>(tamanho, qint64(bloco_.size()) + (cursor_ ? 1 : 0),
+                                            std::numeric_limits<int>::max()));
+            if (!eof_)
+                numero_ = 1;
+        } catch (...) {
+            solta();
+            throw;
+        }
+        return;
+    }
     // the count, for the report's progress: the range of the keys (at once
     // from the key's two indexes; at least the rows there are, so the
     // progress never passes the end), exact once the end is read
@@ -66,6 +137,7 @@ void LeituraEmBlocos::open()
 
 void LeituraEmBlocos::close()
 {
+    solta();
     ativo_ = false;
     eof_ = bof_ = true;
     total_ = numero_ = 0;
@@ -79,6 +151,17 @@ void LeituraEmBlocos::close()
 // The next block after the last row read; false at the end of the list.
 bool LeituraEmBlocos::leBloco()
 {
+    if (tabela_.isEmpty()) {
+        std::vector<QVariantList> linhas;
+        if (!leBlocoDoCursor(linhas))
+            return false;
+        if (!bloco_.empty())
+            anterior_ = bloco_.back();
+        bloco_ = std::move(linhas);
+        pos_ = 0;
+        noAnterior_ = false;
+        return true;
+    }
     const QString plano = QStringLiteral("PLAN SORT (%1 INDEX (%2))").arg(tabela_, indice_);
     const QString navega = QStringLiteral("PLAN (%1 ORDER %2)").arg(tabela_, indice_);
     std::vector<QVariantList> linhas;
@@ -254,6 +337,13 @@ bool LeituraEmBlocos::fieldIsNull(int index) const
 {
     const QVariantList* r = atual();
     return !r || index < 0 || index >= r->size() || !r->at(index).isValid() || r->at(index).isNull();
+}
+
+QVariant LeituraEmBlocos::value(const QString& name) const
+{
+    const QVariantList* r = atual();
+    const int i = fieldIndex(name);
+    return r && i >= 0 && i < r->size() ? r->at(i) : QVariant();
 }
 
 QVariant LeituraEmBlocos::fieldValue(int index) const

@@ -9,11 +9,18 @@
 //
 // Each block seeks after the last row read (by the column's index, then the
 // key), so a block deep in the list costs what the first one costs.
+//
+// Made without a table, it reads a select of the caller's (setCommandText,
+// setParam) the same way through one open cursor, in a read-only snapshot
+// of the database taken at open(): a block is the cursor's next rows, in
+// the select's own order.
 
 #include "database.h"
 #include "recordsource.h"
 
 #include <QString>
+#include <QVariantMap>
+#include <memory>
 #include <vector>
 
 class LeituraEmBlocos : public RecordSource {
@@ -22,6 +29,24 @@ public:
     // primary key.
     LeituraEmBlocos(Connection& conn, const QString& tabela, const QString& coluna, const QString& chave,
                     const QString& indice, int linhasPorBloco = 500);
+    // A select read through its cursor.
+    explicit LeituraEmBlocos(Connection& conn, int linhasPorBloco = 500);
+    ~LeituraEmBlocos() override;
+    LeituraEmBlocos(const LeituraEmBlocos&) = delete;
+    LeituraEmBlocos& operator=(const LeituraEmBlocos&) = delete;
+
+    // The select, its parameters (by name, any case), and a statement giving
+    // about how many rows it has (one number, run with the same parameters
+    // at open(): the report's progress until the end is read).
+    void setCommandText(const QString& sql) { sql_ = sql; }
+    void setParam(const QString& name, const QVariant& value) { params_.insert(name.toUpper(), value); }
+    void clearParams() { params_.clear(); }
+    void setTamanho(const QString& sql) { tamanhoSql_ = sql; }
+    QVariantMap parameters() const override { return params_; }
+    void requery(const QVariantMap& values) override;
+    // The current row's value of a field by name, as read (Decimal for an
+    // exact numeric); invalid when there is no current row or no such field.
+    QVariant value(const QString& name) const;
 
     void open();
     void close();
@@ -56,8 +81,15 @@ private:
                                        const QVariantMap& params);
     const QVariantList* atual() const;
 
+    bool leBlocoDoCursor(std::vector<QVariantList>& linhas);
+    void solta();
+
     Connection& conn_;
     QString tabela_, coluna_, chave_, indice_;
+    QString sql_, tamanhoSql_;
+    QVariantMap params_;
+    std::unique_ptr<Transaction> instante_;
+    std::unique_ptr<Query> cursor_;
     int porBloco_;
     bool ativo_ = false;
     bool eof_ = true;

@@ -5,9 +5,11 @@
 #include "brctrls.h"
 #include "brpdffilter.h"
 #include "brshapes.h"
+#include "caixaregras.h"
 #include "database.h"
 #include "dataset.h"
 #include "formatos.h"
+#include "leituraemblocos.h"
 #include "gravalog.h"
 #include "rotinas.h"
 
@@ -85,10 +87,10 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
     QrConfigura = new DataSet(Conexao(), QStringLiteral("select * from CONFIGURACAO"), this);
     QrConfigura->setObjectName(QStringLiteral("QrConfigura"));
     QrConfigura->setReadOnly(true);
-    spdsMovtoCaixa = new DataSet(Conexao(), this);
-    spdsMovtoCaixa->setObjectName(QStringLiteral("spdsMovtoCaixa"));
-    spdsMovtoCaixa->setReadOnly(true);
-    BRepCaixa->SetDataSet(spdsMovtoCaixa);
+    // the movements of a period, read a block at a time: five years hold a
+    // million, and the window answers while the pages are made
+    spdsMovtoCaixa = std::make_unique<LeituraEmBlocos>(Conexao());
+    BRepCaixa->SetDataSet(spdsMovtoCaixa.get());
 
     TBRBand* cabecalho = BRepCaixa->Bands().SetHasPageHeader(true);
     const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
@@ -121,7 +123,7 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
         Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y + 14, c.alinhamento == TAlignment::taLeftJustify ? 0 : c.width,
                c.alinhamento)
             ->SetFont(Fonte(8, true));
-        TBRDBText* t = Campo(detalhe, spdsMovtoCaixa, QString::fromLatin1(c.campo), c.left, 0.5, c.width,
+        TBRDBText* t = Campo(detalhe, spdsMovtoCaixa.get(), QString::fromLatin1(c.campo), c.left, 0.5, c.width,
                              QString::fromLatin1(c.mascara), c.alinhamento);
         if (QLatin1String(c.campo) == QLatin1String("TIPO")) {
             // receipts "+", payments "-"
@@ -144,7 +146,7 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
             saldo_ -= valor;
     };
 
-    SemDetalheVazio(detalhe, spdsMovtoCaixa);
+    SemDetalheVazio(detalhe, spdsMovtoCaixa.get());
 
     TBRBand* sumario = BRepCaixa->Bands().SetHasSummary(true);
     sumario->Size().SetHeight(12);
@@ -174,9 +176,19 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
         spdsMovtoCaixa->setParam(QStringLiteral("datafin"), final_);
         if (forma_ != kTodos)
             spdsMovtoCaixa->setParam(QStringLiteral("opcao"), forma_);
+        // the day rows count the period's movements (of every form: the
+        // progress of one form's report runs ahead)
+        spdsMovtoCaixa->setTamanho(CaixaRegras::sqlQuantidadePeriodo(QStringLiteral("dataini"), QStringLiteral("datafin")));
         spdsMovtoCaixa->open();
         saldo_ = 0;
     };
+    // the rows are let go as soon as the pages are made
+    BRepCaixa->AfterPreview = [this](TCustomBandReport*) { spdsMovtoCaixa->close(); };
+}
+
+TFrmRelMovCaixa::~TFrmRelMovCaixa()
+{
+    delete BRepCaixa; // before the rows it reads
 }
 
 void TFrmRelMovCaixa::MontaTotaisFormas(const QList<LiquidoForma>& totais)

@@ -9,8 +9,10 @@
 #include <QDialog>
 #include <QList>
 #include <QObject>
+#include <memory>
 
 class DataSet;
+class LeituraEmBlocos;
 class QComboBox;
 class QDateEdit;
 class QToolButton;
@@ -34,9 +36,10 @@ class TFrmRelMovCaixa : public QObject {
     Q_OBJECT
 public:
     TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDate& final, const QString& forma);
+    ~TFrmRelMovCaixa() override;
 
     TBandReport* BRepCaixa;
-    DataSet* spdsMovtoCaixa;
+    std::unique_ptr<LeituraEmBlocos> spdsMovtoCaixa;
     DataSet* QrConfigura;
     TBRPDFFilter* PDFFilter;
     TBRLabel* Inicial;

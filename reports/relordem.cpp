@@ -3,6 +3,7 @@
 #include "bandrpt.h"
 #include "brctrls.h"
 #include "dataset.h"
+#include "leituraemblocos.h"
 #include "rotinas.h"
 
 using namespace relatorio;
@@ -19,11 +20,11 @@ TFrmRelOrdemBase::TFrmRelOrdemBase(QObject* owner, const OpcoesRelOrdem& opcoes,
 
     QrConfigura = new DataSet(Conexao(), kConfiguracao, this);
     QrConfigura->setObjectName(QStringLiteral("QrConfigura"));
-    QrOrdem = new DataSet(Conexao(), this);
-    QrOrdem->setObjectName(QStringLiteral("QrOrdem"));
-    QrOrdem->setReadOnly(true);
+    // the orders of a period, read a block at a time: a period may hold a
+    // year's orders or more, and the window answers while its pages are made
+    QrOrdem = std::make_unique<LeituraEmBlocos>(Conexao());
     QrConfigura->setReadOnly(true);
-    QkpRelatorio->SetDataSet(QrOrdem);
+    QkpRelatorio->SetDataSet(QrOrdem.get());
 
     TBRBand* cabecalho = QkpRelatorio->Bands().SetHasPageHeader(true);
     const double y = CabecalhoEmpresa(cabecalho, QrConfigura);
@@ -56,8 +57,22 @@ TFrmRelOrdemBase::TFrmRelOrdemBase(QObject* owner, const OpcoesRelOrdem& opcoes,
         montaConsulta();
         QrOrdem->setParam(QStringLiteral("dataini"), opcoes_.periodo.inicial);
         QrOrdem->setParam(QStringLiteral("datafin"), opcoes_.periodo.final);
+        // the orders are numbered as they are entered: the numbers of the
+        // period's first order and of the first after it tell about how
+        // many it holds, for the progress
+        QrOrdem->setTamanho(QStringLiteral(
+            "Select COALESCE((Select first 1 ORDEM from ORDEM where DATAENTRADA > :datafin order by DATAENTRADA), "
+            "(Select first 1 ORDEM from ORDEM order by ORDEM desc) + 1) - (Select first 1 ORDEM from ORDEM where "
+            "DATAENTRADA >= :dataini order by DATAENTRADA) from RDB$DATABASE"));
         QrOrdem->open();
     };
+    // the rows are let go as soon as the pages are made
+    QkpRelatorio->AfterPreview = [this](TCustomBandReport*) { QrOrdem->close(); };
+}
+
+TFrmRelOrdemBase::~TFrmRelOrdemBase()
+{
+    delete QkpRelatorio; // before the rows it reads
 }
 
 void TFrmRelOrdemBase::monta()
@@ -65,7 +80,7 @@ void TFrmRelOrdemBase::monta()
     TBRCustomBand* cabecalho = QkpRelatorio->Bands().Band(TBRBandType::rbPageHeader);
     TBRCustomBand* detalhe = QkpRelatorio->Bands().Band(TBRBandType::rbDetail);
     montaColunas(cabecalho, detalhe);
-    SemDetalheVazio(detalhe, QrOrdem);
+    SemDetalheVazio(detalhe, QrOrdem.get());
     QrConfigura->open();
 }
 
@@ -81,7 +96,7 @@ TFrmRelGerOS::TFrmRelGerOS(QObject* owner, const OpcoesRelOrdem& opcoes)
 void TFrmRelGerOS::montaColunas(TBRCustomBand* cabecalho, TBRCustomBand* detalhe)
 {
     const double y = cabecalho->Size().Height() - 6.5;
-    Colunas(cabecalho, y, detalhe, QrOrdem,
+    Colunas(cabecalho, y, detalhe, QrOrdem.get(),
             {
                 {"Ordem", "ORDEM", 0, 14, "#000000"},         {"Cliente", "NOMECLI", 15, 62, "", true},
                 {"Entrada", "DATAENTRADA", 78, 18, ""},
@@ -123,7 +138,7 @@ void TFrmRelStaOS::montaColunas(TBRCustomBand* cabecalho, TBRCustomBand* detalhe
 {
     const double y = cabecalho->Size().Height() - 6.5;
     const QList<TBRDBText*> campos = Colunas(
-        cabecalho, y, detalhe, QrOrdem,
+        cabecalho, y, detalhe, QrOrdem.get(),
         {
             {"Ordem", "ORDEM", 0, 14, "#000000"},        {"Cliente", "NOMECLI", 15, 70, "", true},
             {"Entrada", "DATAENTRADA", 86, 18, "DD/MM/YYYY"}, {"Saída", "DATASOLUCAO", 105, 18, "DD/MM/YYYY"},

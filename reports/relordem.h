@@ -7,8 +7,10 @@
 #include "opcoesperiodo.h"
 
 #include <QObject>
+#include <memory>
 
 class DataSet;
+class LeituraEmBlocos;
 class TBandReport;
 class TBRCustomBand;
 class TBRDBText;
@@ -24,11 +26,13 @@ class TFrmRelOrdemBase : public QObject {
     Q_OBJECT
 public:
     TBandReport* QkpRelatorio;
-    DataSet* QrOrdem;
+    std::unique_ptr<LeituraEmBlocos> QrOrdem;
     DataSet* QrConfigura;
     TBRLabel* Titulo;
     TBRLabel* Inicial;
     TBRLabel* Final;
+
+    ~TFrmRelOrdemBase() override;
 
 protected:
     TFrmRelOrdemBase(QObject* owner, const OpcoesRelOrdem& opcoes, const QString& titulo);

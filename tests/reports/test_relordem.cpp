@@ -6,12 +6,18 @@
 #include "gerrelos.h"
 #include "relatorioteste.h"
 #include "relordem.h"
+#include "relatorio.h"
+#include "rotinas.h"
+#include "database.h"
+#include "leituraemblocos.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 
 namespace {
 
@@ -258,6 +264,54 @@ TEST_F(RelOrdem, ManyOrdersRunOverPagesWithTheHeaderOnEach)
     }
     EXPECT_EQ(ordens().size(), 60);
     EXPECT_TRUE(pdfPageText(execucoes[0].pdf, 2).simplified().contains("Total de Ordens: 0000060"));
+}
+
+TEST_F(RelOrdem, ALongPeriodIsReadABlockAtATimeWhileTheWindowAnswers)
+{
+    // 1,200 orders over two days, numbered out of their days' order, and
+    // the fixture's around them
+    execSql(Conexao(), "EXECUTE BLOCK AS DECLARE N INTEGER = 0; BEGIN WHILE (N < 1200) DO BEGIN "
+                       "INSERT INTO ORDEM (ORDEM, CLIENTE, DATAENTRADA, CONCLUIDO, STATUS, APARELHO, TECNICO) "
+                       "VALUES (:N + 1000, 1, IIF(MOD(:N, 3) = 0, DATE '2024-01-20', DATE '2024-01-21'), 'NAO', "
+                       "'Orçamento', 'TV', 'JOSE'); N = N + 1; END END");
+    Periodo periodo;
+    periodo.inicial = QDate(2024, 1, 20);
+    periodo.final = QDate(2024, 1, 21);
+    periodo.textoInicial = "20/01/2024";
+    periodo.textoFinal = "21/01/2024";
+    TFrmRelGerOS rel(nullptr, {QStringLiteral("TODOS"), periodo});
+    // a timer of the window's event loop, looking at the rows as they are read
+    int vezes = 0;
+    int lidasAoDisparar = -1;
+    int retidas = 0;
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        ++vezes;
+        retidas = std::max(retidas, rel.QrOrdem->linhasRetidas());
+        if (rel.QrOrdem->isActive() && lidasAoDisparar < 0 && rel.QrOrdem->recNo() > 1)
+            lidasAoDisparar = rel.QrOrdem->recNo();
+    });
+    vigia.start();
+    relatorio::Executa(*rel.QkpRelatorio, relatorio::Saida::Imprimir);
+    vigia.stop();
+    EXPECT_GT(lidasAoDisparar, 1); // the window answered while the rows were read
+    EXPECT_LT(lidasAoDisparar, 1200);
+    EXPECT_LE(retidas, 501);       // a block of 500 and the row before it
+    // every order of the period once, the first day's before the second's
+    const QStringList impressas = ordens();
+    ASSERT_EQ(impressas.size(), 1200);
+    QStringList esperadas;
+    for (int dia = 0; dia < 2; ++dia)
+        for (int n = 0; n < 1200; ++n)
+            if ((n % 3 == 0) == (dia == 0))
+                esperadas << QStringLiteral("%1").arg(n + 1000, 6, 10, QLatin1Char('0'));
+    QStringList porDia = impressas;
+    // rows of one day come in the order the server reads them: compare each day's set
+    std::sort(porDia.begin(), porDia.begin() + 400);
+    std::sort(porDia.begin() + 400, porDia.end());
+    EXPECT_EQ(porDia, esperadas);
+    EXPECT_TRUE(texto().simplified().contains("Total de Ordens: 0001200"));
 }
 
 } // namespace
