@@ -89,4 +89,7 @@ void TFrmOpcoesPeriodo::executa(relatorio::Saida saida)
     } catch (const std::exception& e) {
         Mensagem(QString::fromStdString(e.what()), kAtencaoRelatorio, 16, this);
     }
+    // the report, its pages and its rows are gone: their memory goes back
+    // to the system
+    relatorio::DevolveMemoria();
 }

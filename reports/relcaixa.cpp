@@ -6,6 +6,7 @@
 #include "brpdffilter.h"
 #include "brshapes.h"
 #include "caixaregras.h"
+#include "cursorespera.h"
 #include "database.h"
 #include "dataset.h"
 #include "formatos.h"
@@ -275,11 +276,19 @@ void TFrmGerRelCaixa::executa(relatorio::Saida saida)
     formaEscolhida() = cbForma->currentIndex() >= 0 ? cbForma->currentText() : kTodos;
     try {
         TFrmRelMovCaixa rel(this, DtaIni->date(), DtaFim->date(), formaEscolhida());
-        rel.MontaTotaisFormas(TotaisFormas(DtaIni->date(), DtaFim->date(), formaEscolhida()));
+        {
+            // the forms' totals sum the period's movements before the report
+            // runs: a year's take a few tenths of a second
+            const CursorEspera espera;
+            rel.MontaTotaisFormas(TotaisFormas(DtaIni->date(), DtaFim->date(), formaEscolhida()));
+        }
         Executa(*rel.BRepCaixa, saida);
     } catch (const DbError& e) {
         Mensagem(e.message(), QStringLiteral("Atenção"), 16, this);
     } catch (const std::exception& e) {
         Mensagem(QString::fromStdString(e.what()), QStringLiteral("Atenção"), 16, this);
     }
+    // the report, its pages and its rows are gone: their memory goes back
+    // to the system
+    DevolveMemoria();
 }
