@@ -151,6 +151,11 @@ void TFrmRelStaOS::montaConsulta()
 {
     QrOrdem->setCommandText(QStringLiteral("Select * From Ordem,Cliente where DataEntrada >= :dataini and DataEntrada <= :datafin ")
                             + QStringLiteral("and ordem.Status = :wOpc ")
-                            + QStringLiteral("and ordem.cliente = Cliente.Cliente ") + QStringLiteral("order by Ordem, DataEntrada"));
+                            + QStringLiteral("and ordem.cliente = Cliente.Cliente ")
+                            // the order number is the key: the date after it
+                            // never decides, and without it the server walks
+                            // the numbers' index keeping the period's orders
+                            // (the rows come at once) instead of sorting them
+                            + QStringLiteral("order by Ordem"));
     QrOrdem->setParam(QStringLiteral("wOpc"), opcoes_.filtro);
 }
