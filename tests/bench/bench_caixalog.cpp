@@ -7,9 +7,11 @@
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
+#include "gerrelos.h"
 #include "gravalog.h"
 #include "pesqmovcaixa.h"
 #include "relatorio.h"
+#include "relcaixa.h"
 #include "relcliente.h"
 #include "rotinas.h"
 
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <unistd.h>
 
 using namespace bancada;
@@ -224,34 +227,59 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
     }
 
     if (mede("relatorio")) {
-        out() << "\nthe all-clients report (preview; closed as soon as made)\n";
-        processa();
-        const double antes = residenteMb();
-        Vigia vigia;
-        vigia.inicia();
-        QElapsedTimer t;
-        t.start();
-        const double c0 = cpuMs();
-        int paginas = 0;
-        double feito = 0, congeladoAteFim = 0;
-        relatorio::DefineObservador({ {}, [&](TCustomBandReport& r, relatorio::Saida) {
-                                         paginas = r.PageNumber;
-                                         feito = double(t.nsecsElapsed()) / 1e6;
-                                         congeladoAteFim = double(vigia.maior) / 1e6;
-                                     } });
-        TFrmRelCliente::Visualiza(nullptr);
-        const double wall = double(t.nsecsElapsed()) / 1e6;
-        const double cpu = cpuMs() - c0;
-        const double congelado = vigia.paraMs();
-        relatorio::DefineObservador({});
-        processa();
-        const double depois = residenteMb();
-        out() << "  " << paginas << " pages in " << QString::number(wall / 1000, 'f', 1) << " s (CPU "
-              << QString::number(cpu / 1000, 'f', 1) << " s); longest time without events " << QString::number(congelado, 'f', 1) << " ms ("
-              << QString::number(congeladoAteFim, 'f', 1) << " ms until the preview closed at "
-              << QString::number(feito / 1000, 'f', 1) << " s, the longest from " << QString::number(double(vigia.quando) / 1e9, 'f', 2)
-              << " s); resident " << QString::number(antes, 'f', 0)
-              << " MB before, " << QString::number(depois, 'f', 0) << " MB after the preview closed\n";
+        out() << "\nlong reports (preview; closed as soon as made)\n";
+        // one report run as the menu runs it: pages, time, the longest time
+        // the window went without events, and the memory before and after
+        const auto mede = [](const QString& nome, const std::function<void()>& executa) {
+            processa();
+            const double antes = residenteMb();
+            Vigia vigia;
+            vigia.inicia();
+            QElapsedTimer t;
+            t.start();
+            const double c0 = cpuMs();
+            int paginas = 0;
+            double feito = 0, congeladoAteFim = 0;
+            relatorio::DefineObservador({ {}, [&](TCustomBandReport& r, relatorio::Saida) {
+                                             paginas = r.PageNumber;
+                                             feito = double(t.nsecsElapsed()) / 1e6;
+                                             congeladoAteFim = double(vigia.maior) / 1e6;
+                                         } });
+            executa();
+            const double wall = double(t.nsecsElapsed()) / 1e6;
+            const double cpu = cpuMs() - c0;
+            const double congelado = vigia.paraMs();
+            relatorio::DefineObservador({});
+            processa();
+            const double depois = residenteMb();
+            out() << "  " << nome << ": " << paginas << " pages in " << QString::number(wall / 1000, 'f', 1)
+                  << " s (CPU " << QString::number(cpu / 1000, 'f', 1) << " s); longest time without events "
+                  << QString::number(congelado, 'f', 1) << " ms (" << QString::number(congeladoAteFim, 'f', 1)
+                  << " ms until the preview closed at " << QString::number(feito / 1000, 'f', 1)
+                  << " s, the longest from " << QString::number(double(vigia.quando) / 1e9, 'f', 2)
+                  << " s); resident " << QString::number(antes, 'f', 0) << " MB before, "
+                  << QString::number(depois, 'f', 0) << " MB after the preview closed\n";
+        };
+        mede(QStringLiteral("all clients"), [] { TFrmRelCliente::Visualiza(nullptr); });
+        const QString ini = hoje.addYears(-1).toString(QStringLiteral("dd/MM/yyyy"));
+        const QString fim = hoje.toString(QStringLiteral("dd/MM/yyyy"));
+        mede(QStringLiteral("orders of a year"), [&] {
+            TFrmGerRelOS f;
+            f.EdInicial->setText(ini);
+            f.EdFinal->setText(fim);
+            f.SbVisualizaClick();
+        });
+        mede(QStringLiteral("orders of a year by status"), [&] {
+            TFrmGerStaOs f;
+            f.EdInicial->setText(ini);
+            f.EdFinal->setText(fim);
+            f.SbVisualizaClick();
+        });
+        mede(QStringLiteral("cash movements of a year"), [&] {
+            TFrmGerRelCaixa f;
+            periodo(&f, hoje.addYears(-1), hoje);
+            f.SbVisualizaClick();
+        });
     }
 
     if (mede("insercoes")) {
