@@ -99,6 +99,9 @@ TBRLabel* TituloPeriodo(TBRCustomBand* cabecalho, const QString& titulo, double 
 TBRLabel* Rotulo(QObject* banda, const QString& texto, double left, double top, double width, TAlignment alinhamento)
 {
     auto* l = new TBRLabel(banda, texto);
+    // in millimetres, as every report here is laid out, also when made while
+    // a report runs (the report then works in its native unit)
+    l->Size().SetUnits(TBRUnit::MM);
     l->SetWordWrap(false);
     if (width > 0) {
         l->SetAutoSize(false);

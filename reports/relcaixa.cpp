@@ -6,7 +6,6 @@
 #include "brpdffilter.h"
 #include "brshapes.h"
 #include "caixaregras.h"
-#include "cursorespera.h"
 #include "database.h"
 #include "dataset.h"
 #include "formatos.h"
@@ -37,41 +36,7 @@ QString& formaEscolhida()
     return f;
 }
 
-// Sums of one kind of movement per form, in the form's order.
-QMap<QString, qint64> somas(const QString& tipo, const QDate& inicial, const QDate& final, const QString& forma)
-{
-    const QString filtro = forma == kTodos ? QString() : QStringLiteral("and forma = :OPCAO ");
-    Query q(Conexao(), QStringLiteral("Select SUM(VALOR) as Total, forma From MOV_CAIXA where DATA_MOV >=  :dataini "
-                                      "and DATA_MOV <= :datafin and TIPO = :TIPO ")
-                           + filtro + QStringLiteral("GROUP BY FORMA order by FORMA"));
-    q.bind(QStringLiteral("dataini"), inicial);
-    q.bind(QStringLiteral("datafin"), final);
-    q.bind(QStringLiteral("TIPO"), tipo);
-    if (!filtro.isEmpty())
-        q.bind(QStringLiteral("OPCAO"), forma);
-    q.exec();
-    QMap<QString, qint64> r;
-    for (int i = 0; i < q.rowCount(); ++i) {
-        const QVariant total = q.value(QStringLiteral("TOTAL"), i);
-        r[q.value(QStringLiteral("FORMA"), i).toString()] += total.isNull() ? 0 : total.value<Decimal>().cents();
-    }
-    return r;
-}
-
 } // namespace
-
-QList<LiquidoForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma)
-{
-    const QMap<QString, qint64> recebido = somas(QStringLiteral("R"), inicial, final, forma);
-    const QMap<QString, qint64> pago = somas(QStringLiteral("P"), inicial, final, forma);
-    QMap<QString, qint64> liquido = recebido;
-    for (auto it = pago.cbegin(); it != pago.cend(); ++it)
-        liquido[it.key()] -= it.value();
-    QList<LiquidoForma> r;
-    for (auto it = liquido.cbegin(); it != liquido.cend(); ++it)
-        r.append({it.key(), it.value()});
-    return r;
-}
 
 // ---------------------------------------------------------------- report
 
@@ -141,10 +106,17 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
             return;
         const QVariant v = spdsMovtoCaixa->value(QStringLiteral("VALOR"));
         const qint64 valor = v.isNull() || !v.isValid() ? 0 : v.value<Decimal>().cents();
-        if (spdsMovtoCaixa->value(QStringLiteral("TIPO")).toString() == QLatin1String("R"))
+        const QString tipo = spdsMovtoCaixa->value(QStringLiteral("TIPO")).toString();
+        if (tipo == QLatin1String("R"))
             saldo_ += valor;
         else
             saldo_ -= valor;
+        // each form's receipts less its payments, from the rows printed
+        const QString forma = spdsMovtoCaixa->value(QStringLiteral("FORMA")).toString();
+        if (tipo == QLatin1String("R"))
+            liquidos_[forma] += valor;
+        else if (tipo == QLatin1String("P"))
+            liquidos_[forma] -= valor;
     };
 
     SemDetalheVazio(detalhe, spdsMovtoCaixa.get());
@@ -161,7 +133,17 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
     QkpShape->Brush().Solid = false;
     QkpShape->SetBounds(60, 8, 70, 1);
     QkpShape->SetEnabled(false);
-    sumario->BeforePrint = [this](TBRCustomBand*, bool&) { Total->SetCaption(Reais(saldo_)); };
+    sumario->BeforePrint = [this](TBRCustomBand*, bool&) {
+        Total->SetCaption(Reais(saldo_));
+        // the forms' totals were summed as the movements printed: the
+        // period's movements are read once, as the report goes
+        QList<LiquidoForma> totais;
+        for (auto it = liquidos_.cbegin(); it != liquidos_.cend(); ++it)
+            totais.append({it.key(), it.value()});
+        MontaTotaisFormas(totais);
+        for (TBRLabel* l : rotulos_)
+            l->Prepare(); // made while the report runs: ready as those made before
+    };
 
     BRepCaixa->BeforePrint = [this](TCustomBandReport*, bool&) {
         QrConfigura->close();
@@ -182,6 +164,7 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
         spdsMovtoCaixa->setTamanho(CaixaRegras::sqlQuantidadePeriodo(QStringLiteral("dataini"), QStringLiteral("datafin")));
         spdsMovtoCaixa->open();
         saldo_ = 0;
+        liquidos_.clear();
     };
     // the rows are let go as soon as the pages are made
     BRepCaixa->AfterPreview = [this](TCustomBandReport*) { spdsMovtoCaixa->close(); };
@@ -197,6 +180,10 @@ void TFrmRelMovCaixa::MontaTotaisFormas(const QList<LiquidoForma>& totais)
     qDeleteAll(rotulos_);
     rotulos_.clear();
     TBRCustomBand* sumario = BRepCaixa->Bands().Band(TBRBandType::rbSummary);
+    // in millimetres, also while the report runs (it then works in its
+    // native unit)
+    sumario->Size().SetUnits(TBRUnit::MM);
+    QkpShape->Size().SetUnits(TBRUnit::MM);
     const double topo = 9, altura = 4.5, esquerda = 60, largura = 70;
     for (const LiquidoForma& t : totais) {
         TBRLabel* l = Rotulo(sumario, t.forma + QStringLiteral(" = ") + Reais(t.liquido), esquerda + 1,
@@ -276,12 +263,6 @@ void TFrmGerRelCaixa::executa(relatorio::Saida saida)
     formaEscolhida() = cbForma->currentIndex() >= 0 ? cbForma->currentText() : kTodos;
     try {
         TFrmRelMovCaixa rel(this, DtaIni->date(), DtaFim->date(), formaEscolhida());
-        {
-            // the forms' totals sum the period's movements before the report
-            // runs: a year's take a few tenths of a second
-            const CursorEspera espera;
-            rel.MontaTotaisFormas(TotaisFormas(DtaIni->date(), DtaFim->date(), formaEscolhida()));
-        }
         Executa(*rel.BRepCaixa, saida);
     } catch (const DbError& e) {
         Mensagem(e.message(), QStringLiteral("Atenção"), 16, this);

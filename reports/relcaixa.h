@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <memory>
 
@@ -27,11 +28,6 @@ struct LiquidoForma {
     qint64 liquido = 0; // cents
 };
 
-// The per-form totals of the movements from `inicial` to `final` of
-// `forma` ("TODOS" for every form), by form name: every form with any
-// movement, receipts less payments.
-QList<LiquidoForma> TotaisFormas(const QDate& inicial, const QDate& final, const QString& forma);
-
 class TFrmRelMovCaixa : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +43,9 @@ public:
     TBRLabel* Total;
     TBRShape* QkpShape;
 
-    // One centred label per payment form in the summary band, framed.
+    // One centred label per payment form in the summary band, framed; the
+    // report makes them as its summary prints, from the movements printed
+    // (every form with a receipt or a payment, receipts less payments).
     void MontaTotaisFormas(const QList<LiquidoForma>& totais);
     QList<TBRLabel*> RotulosFormas() const { return rotulos_; }
     // The running balance of the last run, in cents.
@@ -57,6 +55,7 @@ private:
     QDate inicial_, final_;
     QString forma_;
     qint64 saldo_ = 0;
+    QMap<QString, qint64> liquidos_; // by form, cents
     QList<TBRLabel*> rotulos_;
 };
 

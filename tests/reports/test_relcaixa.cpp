@@ -6,6 +6,9 @@
 #include "relatorioteste.h"
 #include "brpreview.h"
 #include "relcaixa.h"
+#include "brshapes.h"
+#include "brctrls.h"
+#include "bandrpt.h"
 // the cash book's rules live in the same program as the report
 #include "caixaregras.h"
 #include "menuteste.h"
@@ -103,6 +106,28 @@ TEST_F(RelCaixa, BalanceAndNetTotalOfEachForm)
     EXPECT_EQ(TFrmGerRelCaixa::forma(), "TODOS");
 }
 
+TEST_F(RelCaixa, TheFormsTotalsAreSummedAsTheMovementsPrintAndFramedInMillimetres)
+{
+    TFrmRelMovCaixa rel(nullptr, QDate(2024, 3, 1), QDate(2024, 3, 5), "TODOS");
+    relatorio::Executa(*rel.BRepCaixa, relatorio::Saida::Imprimir);
+    ASSERT_EQ(execucoes.size(), 1);
+    // one label a form with a movement, by name, 4.5 mm apart from 10 mm
+    // down the summary, in a frame 70 mm wide from 60 mm
+    const QList<TBRLabel*> rotulos = rel.RotulosFormas();
+    ASSERT_EQ(rotulos.size(), 3);
+    const QStringList textos{"CHEQUE = -R$ 20,00", "DINHEIRO = R$ 1.200,00", "PIX = R$ 100,17"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rotulos[i]->Caption(), textos[i]);
+        EXPECT_DOUBLE_EQ(rotulos[i]->Size().Left(), 61);
+        EXPECT_DOUBLE_EQ(rotulos[i]->Size().Top(), 10 + 4.5 * i);
+        EXPECT_DOUBLE_EQ(rotulos[i]->Size().Width(), 68);
+    }
+    EXPECT_DOUBLE_EQ(rel.QkpShape->Size().Left(), 60);
+    EXPECT_DOUBLE_EQ(rel.QkpShape->Size().Width(), 70);
+    EXPECT_DOUBLE_EQ(rel.QkpShape->Size().Height(), 15.5);
+    EXPECT_DOUBLE_EQ(rel.BRepCaixa->Bands().Band(TBRBandType::rbSummary)->Size().Height(), 26.5);
+}
+
 TEST_F(RelCaixa, OneFormOnly)
 {
     TFrmGerRelCaixa f;
@@ -161,7 +186,6 @@ TEST_F(RelCaixa, PeriodWithoutMovements)
     const QStringList l = linhas();
     EXPECT_TRUE(l.contains("Total em Caixa R$ 0,00"));
     EXPECT_FALSE(texto().contains(" = R$"));
-    EXPECT_TRUE(TotaisFormas(QDate(2023, 1, 1), QDate(2023, 1, 31), "TODOS").isEmpty());
 }
 
 TEST_F(RelCaixa, PrintButtonPrints)
