@@ -37,17 +37,12 @@ const QStringList& colunasLog()
     return c;
 }
 
-// About how many rows a period holds, told by keys: the log's keys are
-// given in the order its rows are written, which is their dates' order but
-// for a workstation's clock, so the key of the period's first row and that
-// of the first row after it are that many rows apart (null when no row is
-// dated from the period's start on).  `ini` and `fim` name the parameters.
+// About how many rows a period holds, told by the log's keys (see
+// keySpanOfPeriodSql); `ini` and `fim` name the parameters.
 QString chavesDoPeriodo(const QString& ini, const QString& fim)
 {
-    return QStringLiteral("Select COALESCE((Select first 1 CODIGO from LOG_USUARIO where DATA > :%2 "
-                          "order by DATA), GEN_ID(LOG_USUARIO_CONT, 0) + 1) - (Select first 1 CODIGO "
-                          "from LOG_USUARIO where DATA >= :%1 order by DATA) from RDB$DATABASE")
-        .arg(ini, fim);
+    return keySpanOfPeriodSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), QStringLiteral("DATA"), ini, fim,
+                              QStringLiteral("GEN_ID(LOG_USUARIO_CONT, 0) + 1"));
 }
 
 // The rows of one time and date (written in the same second) by their key,

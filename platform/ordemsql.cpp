@@ -305,6 +305,14 @@ QString keySortedSql(const QString& table, const QString& key, const QStringList
         + QLatin1Char(' ') + rest.trimmed();
 }
 
+QString keySpanOfPeriodSql(const QString& table, const QString& key, const QString& dateColumn, const QString& ini,
+                           const QString& fim, const QString& afterLast)
+{
+    return QStringLiteral("Select COALESCE((Select first 1 %2 from %1 where %3 > :%5 order by %3), %6) - "
+                          "(Select first 1 %2 from %1 where %3 >= :%4 order by %3) from RDB$DATABASE")
+        .arg(table, key, dateColumn, ini, fim, afterLast);
+}
+
 QString numberSpanSql(const QString& table, const QString& column)
 {
     return QStringLiteral("Select (Select first 1 %2 from %1 order by %2 desc) - "

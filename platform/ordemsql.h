@@ -33,6 +33,16 @@ QString reversedOrderSql(const QString& sql, const std::function<QString(const Q
 QString keySortedSql(const QString& table, const QString& key, const QStringList& columns, const QStringList& kept,
                      const QString& rest);
 
+// About how many rows of `table` are dated from :`ini` to :`fim` in
+// `dateColumn` (both parameters), when its integer `key` is given in the
+// order rows are written, which is their dates' order but for a
+// workstation's clock: the key of the period's first row (by date) and that
+// of the first row after the period are that many apart.  `afterLast` is the
+// key after the table's last (when no row is dated after the period); null
+// when no row is dated from the period's start on.
+QString keySpanOfPeriodSql(const QString& table, const QString& key, const QString& dateColumn, const QString& ini,
+                           const QString& fim, const QString& afterLast);
+
 // About how many rows `table` holds when `column` numbers them one after
 // another: the last number - the first + 1, read through the column's index
 // and its descending twin (without the twin the server would sort the table).

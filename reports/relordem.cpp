@@ -4,6 +4,7 @@
 #include "brctrls.h"
 #include "dataset.h"
 #include "leituraemblocos.h"
+#include "ordemsql.h"
 #include "rotinas.h"
 
 using namespace relatorio;
@@ -60,10 +61,10 @@ TFrmRelOrdemBase::TFrmRelOrdemBase(QObject* owner, const OpcoesRelOrdem& opcoes,
         // the orders are numbered as they are entered: the numbers of the
         // period's first order and of the first after it tell about how
         // many it holds, for the progress
-        QrOrdem->setTamanho(QStringLiteral(
-            "Select COALESCE((Select first 1 ORDEM from ORDEM where DATAENTRADA > :datafin order by DATAENTRADA), "
-            "(Select first 1 ORDEM from ORDEM order by ORDEM desc) + 1) - (Select first 1 ORDEM from ORDEM where "
-            "DATAENTRADA >= :dataini order by DATAENTRADA) from RDB$DATABASE"));
+        QrOrdem->setTamanho(keySpanOfPeriodSql(QStringLiteral("ORDEM"), QStringLiteral("ORDEM"),
+                                               QStringLiteral("DATAENTRADA"), QStringLiteral("dataini"),
+                                               QStringLiteral("datafin"),
+                                               QStringLiteral("(Select first 1 ORDEM from ORDEM order by ORDEM desc) + 1")));
         QrOrdem->open();
     };
     // the rows are let go as soon as the pages are made
