@@ -546,12 +546,18 @@ void TFrmConAcesso::verificaIndices()
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
     indiceData_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_USUARIO_DATA")});
-    // each column's own, as a database may lack some of them
-    indiceBloco_.clear();
+    // each column's own, as a database may lack some of them (the
+    // database's indexes read once)
+    QStringList colunas;
     for (const Condicao& c : kCondicoes)
         if (c.porValor)
-            indiceBloco_.insert(QLatin1String(c.campo),
-                                indexesExist(Conexao(), {QLatin1String(c.porValor), QStringLiteral("IX_LOG_USUARIO_DATA")}));
+            colunas << QLatin1String(c.campo);
+    const QStringList comIndices = columnsWithIndexes(Conexao(), colunas, [](const QString& coluna) {
+        return QStringList{QLatin1String(condicao(coluna)->porValor), QStringLiteral("IX_LOG_USUARIO_DATA")};
+    });
+    indiceBloco_.clear();
+    for (const QString& c : colunas)
+        indiceBloco_.insert(c, comIndices.contains(c));
 }
 
 void TFrmConAcesso::abrePeriodo()
