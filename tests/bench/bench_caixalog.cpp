@@ -230,7 +230,7 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
         out() << "\nlong reports (preview; closed as soon as made)\n";
         // one report run as the menu runs it: pages, time, the longest time
         // the window went without events, and the memory before and after
-        const auto mede = [](const QString& nome, const std::function<void()>& executa) {
+        const auto umRelatorio = [](const QString& nome, const std::function<void()>& executa) {
             processa();
             const double antes = residenteMb();
             Vigia vigia;
@@ -260,22 +260,22 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
                   << " s); resident " << QString::number(antes, 'f', 0) << " MB before, "
                   << QString::number(depois, 'f', 0) << " MB after the preview closed\n";
         };
-        mede(QStringLiteral("all clients"), [] { TFrmRelCliente::Visualiza(nullptr); });
+        umRelatorio(QStringLiteral("all clients"), [] { TFrmRelCliente::Visualiza(nullptr); });
         const QString ini = hoje.addYears(-1).toString(QStringLiteral("dd/MM/yyyy"));
         const QString fim = hoje.toString(QStringLiteral("dd/MM/yyyy"));
-        mede(QStringLiteral("orders of a year"), [&] {
+        umRelatorio(QStringLiteral("orders of a year"), [&] {
             TFrmGerRelOS f;
             f.EdInicial->setText(ini);
             f.EdFinal->setText(fim);
             f.SbVisualizaClick();
         });
-        mede(QStringLiteral("orders of a year by status"), [&] {
+        umRelatorio(QStringLiteral("orders of a year by status"), [&] {
             TFrmGerStaOs f;
             f.EdInicial->setText(ini);
             f.EdFinal->setText(fim);
             f.SbVisualizaClick();
         });
-        mede(QStringLiteral("cash movements of a year"), [&] {
+        umRelatorio(QStringLiteral("cash movements of a year"), [&] {
             TFrmGerRelCaixa f;
             periodo(&f, hoje.addYears(-1), hoje);
             f.SbVisualizaClick();
