@@ -219,10 +219,17 @@ void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& 
             || (align == TBRTextAlign::Left && x > 3 * qint64(size_.width()))))
         return;
     // Only a text placed by its right edge or centre is measured.
+    qint64 start = x;
     if (align == TBRTextAlign::Right)
-        x -= fm.horizontalAdvance(text);
+        start -= fm.horizontalAdvance(text);
     else if (align == TBRTextAlign::Center)
-        x -= fm.horizontalAdvance(text) / 2;
+        start -= fm.horizontalAdvance(text) / 2;
+    // A damaged file may place a text at the ends of the coordinates' range:
+    // it begins, or its baseline lies, where no page reaches.
+    constexpr qint64 kFar = std::numeric_limits<int>::max() / 2;
+    if (start < -kFar || start > kFar || qint64(y) < -kFar || qint64(y) > kFar)
+        return;
+    x = int(start);
     // On a screen or an image (not in a PDF or a recording) letters too
     // large for the glyph cache are filled as outlines on every paint: of
     // such a text only the letters that reach into the page's width are

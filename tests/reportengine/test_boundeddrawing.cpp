@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QTextItem>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -213,4 +214,24 @@ TEST(BoundedDrawing, PensWiderThanAPageOnePixelHighAreDrawnAsWideAsItIs)
     EXPECT_GE(work.reach.top(), -2.0 * kPaper.height() - 1);
     EXPECT_LE(work.reach.bottom(), 3.0 * kPaper.height() + 1);
     EXPECT_LE(work.pathElements, 250 * 40);
+}
+
+TEST(BoundedDrawing, TextsAtTheEndsOfTheCoordinatesAreNotDrawn)
+{
+    // Texts a damaged file placed at the ends of the coordinates' range, by
+    // each of their alignments (a right-aligned one at the far left once
+    // wrapped round to the far right), and one text on the page.
+    testsupport::ScratchDir dir;
+    TBRRecordingCanvas c(kPaper, 96);
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    for (TBRTextAlign a : {TBRTextAlign::Left, TBRTextAlign::Right, TBRTextAlign::Center})
+        for (QPoint p : {QPoint(kMin, 100), QPoint(kMax, 100), QPoint(kMin + 5, 100), QPoint(100, kMin),
+                         QPoint(100, kMax)})
+            c.textOut(p.x(), p.y(), a, QStringLiteral("Total R$ 10,00"));
+    c.textOut(100, 100, TBRTextAlign::Right, QStringLiteral("Total R$ 10,00"));
+    qint64 size = 0;
+    const TBRRecordedPage page = savedAndOpened(dir, c.page(), &size);
+    CountingDevice device(kPaper);
+    const CountingEngine& work = painted(page, device);
+    EXPECT_EQ(work.texts, 1);
 }
