@@ -136,6 +136,8 @@ bool TFrmAltExcSai::reescreveTotal()
     try {
         AtualizaTotalOrdem(Conexao(), numero_);
         return true;
+    } catch (const OrdemConcluida&) {
+        return true; // concluded meanwhile: the closing wrote its total
     } catch (const DbError& e) {
         Mensagem(e.message(), kAtencao, 16, this);
         return false;

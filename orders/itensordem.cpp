@@ -18,13 +18,32 @@ qint64 SomaItensOrdem(Connection& conn, int ordem, Transaction* tr)
     return v.toLongLong() * 100;
 }
 
+OrdemConcluida::OrdemConcluida() : DbError(QStringLiteral("Ordem já Fechada / Concluída !!!")) {}
+
 qint64 AtualizaTotalOrdem(Connection& conn, int ordem, Transaction* tr)
 {
     const qint64 soma = SomaItensOrdem(conn, ordem, tr);
-    execSql(conn, QStringLiteral("UPDATE ORDEM SET VALORTOT = :pTot where ORDEM = :pOrd"),
-            {{QStringLiteral("pTot"), QVariant::fromValue(Decimal::fromCents(soma))}, {QStringLiteral("pOrd"), ordem}},
+    Query q(conn,
+            QStringLiteral("UPDATE ORDEM SET VALORTOT = :pTot where ORDEM = :pOrd and CONCLUIDO IS DISTINCT FROM 'SIM'"),
             tr);
+    q.bind(QStringLiteral("pTot"), QVariant::fromValue(Decimal::fromCents(soma)));
+    q.bind(QStringLiteral("pOrd"), ordem);
+    q.exec();
+    if (q.rowsAffected() == 0
+        && queryValue(conn, QStringLiteral("select count(*) from ORDEM where ORDEM = :pOrd and CONCLUIDO = 'SIM'"),
+                      {{QStringLiteral("pOrd"), ordem}}, tr)
+                   .toInt()
+            > 0)
+        throw OrdemConcluida();
     return soma;
+}
+
+bool OrdemConcluidaGravada(Connection& conn, int ordem, Transaction& tr)
+{
+    Query q(conn, QStringLiteral("select CONCLUIDO from ORDEM where ORDEM = :pOrd with lock"), &tr);
+    q.bind(QStringLiteral("pOrd"), ordem);
+    q.exec();
+    return !q.isEmpty() && q.value(QStringLiteral("CONCLUIDO")).toString() == QLatin1String("SIM");
 }
 
 qint64 ExcluiItemOrdem(Connection& conn, int ordem, const QString& produto)

@@ -220,6 +220,11 @@ void TFrmOrdem::BtnSalvarClick()
     const QString mostrado = edOrdem->text();
     try {
         Transaction tr(Conexao());
+        // An order concluded elsewhere since this form read it is not
+        // altered: its receipt was written for what it then held.  (A
+        // reopening writes over the conclusion on purpose.)
+        if (!novaOrdem_ && operacao_ != QLatin1String("RET") && OrdemConcluidaGravada(Conexao(), numero, tr))
+            throw OrdemConcluida();
         if (!ArqImagem.isEmpty()) {
             // the scanned picture waiting for this order
             QByteArray bytes;

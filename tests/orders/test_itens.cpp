@@ -376,3 +376,95 @@ TEST_F(Itens, TheClosingFormOpensTheProductSearchAndTheRemovalDialog)
     EXPECT_EQ(totalOrdem(7), 1500);
     EXPECT_EQ(NumOrdem, 0);
 }
+
+// Another workstation closes the order (its receipt written for the total
+// then) while this one has it open: no form changes the order's lines or
+// total afterwards, nor its header; each says the order is closed.
+TEST_F(Itens, AnOrderConcludedElsewhereKeepsItsLinesAndTotalInEveryForm)
+{
+    const QString fechada = QStringLiteral("Ordem já Fechada / Concluída !!!");
+    auto fecha = [](int n) { sql("update ORDEM set CONCLUIDO = 'SIM' where ORDEM = :O", {{"O", n}}); };
+    auto digita = [](QWidget* f, const char* nome, const QString& texto) {
+        QLineEdit* e = ed(f, nome);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), texto);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(int)> faz; // opens a form on order n, has it closed elsewhere, tries a change
+    };
+    const std::vector<Caso> casos = {
+        {"order form, a new line",
+         [&](int n) {
+             TFrmOrdem f;
+             mostra(&f);
+             ASSERT_EQ(f.ordemAtual(), n);
+             ui<QPushButton>(&f, "BtnAlterar")->click();
+             ASSERT_EQ(f.Tag(), 2);
+             fecha(n);
+             digita(&f, "edCodPro", "120");
+             digita(&f, "edQtd", "2");
+             digita(&f, "edValUni", "1,10");
+             ui<QPushButton>(&f, "BtnCancelar")->click();
+         }},
+        {"order form, a line removed",
+         [&](int n) {
+             TFrmOrdem f;
+             mostra(&f);
+             ASSERT_EQ(f.ordemAtual(), n);
+             ui<QPushButton>(&f, "BtnAlterar")->click();
+             fecha(n);
+             dlg::queueAnswer(dlg::IDYES);
+             digita(&f, "edCodPro", "12");
+             ui<QPushButton>(&f, "BtnCancelar")->click();
+         }},
+        {"order form, the order saved",
+         [&](int n) {
+             TFrmOrdem f;
+             mostra(&f);
+             ASSERT_EQ(f.ordemAtual(), n);
+             ui<QPushButton>(&f, "BtnAlterar")->click();
+             fecha(n);
+             digita(&f, "edObserva02", "TROCAR TELA");
+             ui<QPushButton>(&f, "BtnSalvar")->click();
+             EXPECT_EQ(f.Tag(), 2) << "the form stays in alteration";
+             ui<QPushButton>(&f, "BtnCancelar")->click();
+         }},
+        {"removal dialog",
+         [&](int n) {
+             NumOrdem = n;
+             {
+                 TFrmAltExcSai f(nullptr);
+                 mostra(&f);
+                 fecha(n);
+                 dlg::queueAnswer(dlg::IDYES);
+                 ui<QPushButton>(&f, "BtnExcluir")->click();
+                 EXPECT_TRUE(f.close());
+             }
+             NumOrdem = 0;
+         }},
+    };
+    int n = 70;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++n;
+        ordem(n);
+        linha(n, "12", 750);
+        sql("update ORDEM set VALORTOT = 7.50 where ORDEM = :O", {{"O", n}});
+        dlg::resetScript();
+        c.faz(n);
+        QStringList textos;
+        for (const auto& m : dlg::shownMessages())
+            if (m.text != "Deseja Realmente Excluir o Registro"
+                && !m.text.startsWith("Item já Cadastrado na Ordem de Serviço"))
+                textos << m.text;
+        EXPECT_EQ(textos, QStringList{fechada});
+        EXPECT_EQ(linhas(n), 1);
+        EXPECT_EQ(somaLinhas(n), 750);
+        EXPECT_EQ(totalOrdem(n), 750);
+        EXPECT_TRUE(valor("select OBSERVA02 from ORDEM where ORDEM = :O", {{"O", n}}).toString().isEmpty());
+        EXPECT_EQ(valor("select count(*) from LOG_USUARIO where TABELA = 'Ordem' and OPCAO = 'ALT'").toInt(), 0);
+    }
+}
