@@ -145,6 +145,7 @@ void TFrmFechaOS::montaTela()
     auto* linha = new QGridLayout;
     edProduto_ = novoEdit(QStringLiteral("EdProduto"));
     edProduto_->setMaxLength(8);
+    MaiusculasAoDigitar(edProduto_); // codes are stored in upper case
     sbProduto_ = new QToolButton(this);
     sbProduto_->setObjectName(QStringLiteral("SbProduto"));
     sbProduto_->setText(QStringLiteral("..."));

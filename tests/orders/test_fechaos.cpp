@@ -4,6 +4,7 @@
 #include "fechaos.h"
 #include "formregistry.h"
 #include "formsordens.h"
+#include "ordem.h"
 #include "menuteste.h"
 #include "ordemteste.h"
 #include "principal.h"
@@ -378,6 +379,36 @@ TEST_F(FechaOS, ProductLines)
     EXPECT_EQ(ed(&f, "EdNomCli")->text(), "");
     EXPECT_EQ(valor("select count(*) from ORDEMDET where CODPRODUTO = '120'").toInt(), 0);
     EXPECT_TRUE(ativo(&f, "BtnSair"));
+}
+
+// Product codes are kept in upper case: one typed in lower case is the
+// same code in both forms that take a product by its code.
+TEST_F(FechaOS, ProductCodeTypedInLowerCaseIsFoundInBothForms)
+{
+    produto("AB1", "CABO USB", 1990, 5000);
+    {
+        TFrmFechaOS f;
+        f.show();
+        consultaComMaoDeObra(f, 7);
+        digita(&f, "EdProduto", "ab1");
+        EXPECT_EQ(ed(&f, "EdProduto")->text(), "AB1");
+        enter(&f, "EdProduto");
+        EXPECT_EQ(textos(), QStringList{});
+        EXPECT_EQ(ed(&f, "EdDescricao")->text(), "CABO USB");
+    }
+    tipo(3);
+    TFrmOrdem o;
+    o.show();
+    ASSERT_EQ(o.ordemAtual(), 7);
+    ui<QPushButton>(&o, "BtnAlterar")->click();
+    QLineEdit* codigo = ed(&o, "edCodPro");
+    codigo->setFocus();
+    codigo->selectAll();
+    QTest::keyClicks(codigo, "ab1");
+    QTest::keyClick(codigo, Qt::Key_Return);
+    EXPECT_EQ(textos(), QStringList{});
+    EXPECT_EQ(ed(&o, "edDescricao")->text(), "CABO USB");
+    ui<QPushButton>(&o, "BtnCancelar")->click();
 }
 
 TEST_F(FechaOS, AmountsTypedAreReadExactlyOrRefused)
