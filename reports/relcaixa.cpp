@@ -74,23 +74,25 @@ TFrmRelMovCaixa::TFrmRelMovCaixa(QObject* owner, const QDate& inicial, const QDa
         double left, width;
         const char* mascara;
         TAlignment alinhamento;
+        bool linhas; // long texts wrap in their column, the row growing
     } colunas[] = {
-        {"Data", "DATA_MOV", 0, 15, "dd/MM/yyyy", TAlignment::taLeftJustify},
-        {"Hora", "HORA", 16, 12, "", TAlignment::taLeftJustify},
-        {"Histórico", "HISTORICO", 29, 66, "", TAlignment::taLeftJustify},
-        {"Usuário", "USUARIO", 96, 19, "", TAlignment::taLeftJustify},
+        {"Data", "DATA_MOV", 0, 15, "dd/MM/yyyy", TAlignment::taLeftJustify, false},
+        {"Hora", "HORA", 16, 12, "", TAlignment::taLeftJustify, false},
+        {"Histórico", "HISTORICO", 29, 66, "", TAlignment::taLeftJustify, true},
+        {"Usuário", "USUARIO", 96, 19, "", TAlignment::taLeftJustify, true},
         // the largest amount of the column whole: 9999999999999,99
-        {"Valor", "VALOR", 116, 27, "##0.00", TAlignment::taRightJustify},
-        {"Tipo", "TIPO", 144, 7, "", TAlignment::taCenter},
-        // the whole payment form (20 characters)
-        {"Forma", "FORMA", 152, 38, "", TAlignment::taLeftJustify},
+        {"Valor", "VALOR", 116, 27, "##0.00", TAlignment::taRightJustify, false},
+        {"Tipo", "TIPO", 144, 7, "", TAlignment::taCenter, false},
+        {"Forma", "FORMA", 152, 38, "", TAlignment::taLeftJustify, true},
     };
     for (const auto& c : colunas) {
         Rotulo(cabecalho, QString::fromUtf8(c.titulo), c.left, y + 14, c.alinhamento == TAlignment::taLeftJustify ? 0 : c.width,
                c.alinhamento)
             ->SetFont(Fonte(8, true));
-        TBRDBText* t = Campo(detalhe, spdsMovtoCaixa.get(), QString::fromLatin1(c.campo), c.left, 0.5, c.width,
-                             QString::fromLatin1(c.mascara), c.alinhamento);
+        TBRDBText* t = c.linhas
+            ? CampoLinhas(detalhe, spdsMovtoCaixa.get(), QString::fromLatin1(c.campo), c.left, 0.5, c.width)
+            : Campo(detalhe, spdsMovtoCaixa.get(), QString::fromLatin1(c.campo), c.left, 0.5, c.width,
+                    QString::fromLatin1(c.mascara), c.alinhamento);
         if (QLatin1String(c.campo) == QLatin1String("TIPO")) {
             // receipts "+", payments "-"
             t->OnPrint = [](TBRCustomLabel*, QString& valor) {
@@ -184,17 +186,23 @@ void TFrmRelMovCaixa::MontaTotaisFormas(const QList<LiquidoForma>& totais)
     // native unit)
     sumario->Size().SetUnits(TBRUnit::MM);
     QkpShape->Size().SetUnits(TBRUnit::MM);
-    const double topo = 9, altura = 4.5, esquerda = 60, largura = 70;
+    // Each label as wide as its text; the frame 70 mm wide, or wider when a
+    // label needs it, both centred on the page's 190 mm.
+    const double topo = 9, altura = 4.5, centro = 95;
+    double largura = 70;
     for (const LiquidoForma& t : totais) {
-        TBRLabel* l = Rotulo(sumario, t.forma + QStringLiteral(" = ") + Reais(t.liquido), esquerda + 1,
-                             topo + 1 + altura * rotulos_.size(), largura - 2, TAlignment::taCenter);
+        TBRLabel* l = Rotulo(sumario, t.forma + QStringLiteral(" = ") + Reais(t.liquido), 0,
+                             topo + 1 + altura * rotulos_.size());
         l->setObjectName(QStringLiteral("Qrl%1").arg(rotulos_.size() + 1));
         l->SetFont(Fonte(10, true));
+        largura = std::max(largura, l->Size().Width() + 4);
         rotulos_ << l;
     }
+    for (TBRLabel* l : rotulos_)
+        l->Size().SetLeft(centro - l->Size().Width() / 2);
     // The frame around the labels, and room for them in the band.
     QkpShape->SetEnabled(!rotulos_.isEmpty());
-    QkpShape->SetBounds(esquerda, topo, largura, altura * rotulos_.size() + 2);
+    QkpShape->SetBounds(centro - largura / 2, topo, largura, altura * rotulos_.size() + 2);
     sumario->Size().SetHeight(std::max(12.0, topo + altura * rotulos_.size() + 4));
 }
 

@@ -108,24 +108,50 @@ TEST_F(RelCaixa, BalanceAndNetTotalOfEachForm)
 
 TEST_F(RelCaixa, TheFormsTotalsAreSummedAsTheMovementsPrintAndFramedInMillimetres)
 {
+    // one label a form with a movement, by name, each as wide as its text
+    // and centred on the page's 190 mm, 4.5 mm apart from 10 mm down the
+    // summary; the frame 70 mm wide (60 to 130 mm) while the labels fit in
+    // it, otherwise 4 mm wider than the widest, centred too
+    const auto confere = [](TFrmRelMovCaixa& rel, const QStringList& textos, bool largo) {
+        const QList<TBRLabel*> rotulos = rel.RotulosFormas();
+        ASSERT_EQ(rotulos.size(), textos.size());
+        double maisLargo = 0;
+        for (int i = 0; i < rotulos.size(); ++i) {
+            EXPECT_EQ(rotulos[i]->Caption(), textos[i]);
+            const auto& r = rotulos[i]->Size();
+            EXPECT_GT(r.Width(), 10);
+            EXPECT_NEAR(r.Left() + r.Width() / 2, 95, 0.01);
+            EXPECT_DOUBLE_EQ(r.Top(), 10 + 4.5 * i);
+            maisLargo = std::max(maisLargo, r.Width());
+        }
+        const auto& q = rel.QkpShape->Size();
+        if (largo) {
+            EXPECT_GT(maisLargo, 66);
+            EXPECT_NEAR(q.Width(), maisLargo + 4, 0.01);
+        } else {
+            EXPECT_LT(maisLargo, 66);
+            EXPECT_DOUBLE_EQ(q.Width(), 70);
+        }
+        EXPECT_NEAR(q.Left() + q.Width() / 2, 95, 0.01);
+        EXPECT_DOUBLE_EQ(q.Height(), 4.5 * textos.size() + 2);
+        EXPECT_DOUBLE_EQ(rel.BRepCaixa->Bands().Band(TBRBandType::rbSummary)->Size().Height(),
+                         9 + 4.5 * textos.size() + 4);
+    };
+    {
+        TFrmRelMovCaixa rel(nullptr, QDate(2024, 3, 1), QDate(2024, 3, 5), "TODOS");
+        relatorio::Executa(*rel.BRepCaixa, relatorio::Saida::Imprimir);
+        ASSERT_EQ(execucoes.size(), 1);
+        confere(rel, {"CHEQUE = -R$ 20,00", "DINHEIRO = R$ 1.200,00", "PIX = R$ 100,17"}, false);
+    }
+    // a form name of 20 characters and the largest amount
+    movimento(QDate(2024, 3, 5), "09:00", "R", 999999999999999, "TRANSFERENCIA BANCAR");
     TFrmRelMovCaixa rel(nullptr, QDate(2024, 3, 1), QDate(2024, 3, 5), "TODOS");
     relatorio::Executa(*rel.BRepCaixa, relatorio::Saida::Imprimir);
-    ASSERT_EQ(execucoes.size(), 1);
-    // one label a form with a movement, by name, 4.5 mm apart from 10 mm
-    // down the summary, in a frame 70 mm wide from 60 mm
-    const QList<TBRLabel*> rotulos = rel.RotulosFormas();
-    ASSERT_EQ(rotulos.size(), 3);
-    const QStringList textos{"CHEQUE = -R$ 20,00", "DINHEIRO = R$ 1.200,00", "PIX = R$ 100,17"};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rotulos[i]->Caption(), textos[i]);
-        EXPECT_DOUBLE_EQ(rotulos[i]->Size().Left(), 61);
-        EXPECT_DOUBLE_EQ(rotulos[i]->Size().Top(), 10 + 4.5 * i);
-        EXPECT_DOUBLE_EQ(rotulos[i]->Size().Width(), 68);
-    }
-    EXPECT_DOUBLE_EQ(rel.QkpShape->Size().Left(), 60);
-    EXPECT_DOUBLE_EQ(rel.QkpShape->Size().Width(), 70);
-    EXPECT_DOUBLE_EQ(rel.QkpShape->Size().Height(), 15.5);
-    EXPECT_DOUBLE_EQ(rel.BRepCaixa->Bands().Band(TBRBandType::rbSummary)->Size().Height(), 26.5);
+    ASSERT_EQ(execucoes.size(), 2);
+    confere(rel,
+            {"CHEQUE = -R$ 20,00", "DINHEIRO = R$ 1.200,00", "PIX = R$ 100,17",
+             "TRANSFERENCIA BANCAR = R$ 9.999.999.999.999,99"},
+            true);
 }
 
 TEST_F(RelCaixa, OneFormOnly)

@@ -7,6 +7,7 @@
 #include "impressaofechamento.h"
 #include "imprecavulso.h"
 #include "relatorioteste.h"
+#include "relcaixa.h"
 #include "relcliente.h"
 #include "relordem.h"
 
@@ -247,4 +248,32 @@ TEST_F(TextosLongos, FreeReceipt)
                                             "SETE MIL DUZENTOS E NOVENTA E CINCO REAIS E NOVENTA E NOVE CENTAVOS )");
     EXPECT_EQ(faltam(palavras), QStringList());
     EXPECT_EQ(texto().count("CENTAVOS"), 2);
+}
+
+TEST_F(TextosLongos, CashReport)
+{
+    // a form name, a user and a history as long as their columns, and the
+    // largest amount: in its row and in the form's net total
+    sql("insert into MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
+        "values ('2024-03-05', '09:00', 1, 1, :U, 'R', 9999999999999.99, :H, :F)",
+        {{"U", guarda("MOV_CAIXA.USUARIO", longo('U', 20))},
+         {"H", guarda("MOV_CAIXA.HISTORICO", longo('H', 40))},
+         {"F", guarda("MOV_CAIXA.FORMA", longo('W', 20))}});
+    sql("insert into MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
+        "values ('2024-03-05', '10:00', 1, 1, 'ANA', 'P', 1, 'TROCO', 'DINHEIRO')");
+    TFrmRelMovCaixa rel(nullptr, QDate(2024, 3, 1), QDate(2024, 3, 31), QStringLiteral("TODOS"));
+    relatorio::Executa(*rel.BRepCaixa, relatorio::Saida::Visualizar);
+    ASSERT_EQ(execucoes.size(), 1);
+    semSobreposicao();
+    inteiros(empresa());
+    inteiros({"MOV_CAIXA.USUARIO", "MOV_CAIXA.HISTORICO", "MOV_CAIXA.FORMA"});
+    const QString t = texto();
+    EXPECT_TRUE(t.contains("9999999999999,99"));
+    EXPECT_TRUE(t.contains(valores.last().second + " = R$ 9.999.999.999.999,99")) << t.toStdString();
+    EXPECT_TRUE(t.contains("DINHEIRO = -R$ 1,00")) << t.toStdString();
+    EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("Total em Caixa\\s+R\\$ 9\\.999\\.999\\.999\\.998,99"))));
+    // the form's name whole in its row too, not only in its total
+    const QString linhas = t.left(t.indexOf("Total em Caixa"));
+    for (const QString& palavra : valores.last().second.split(' '))
+        EXPECT_TRUE(linhas.contains(palavra)) << palavra.toStdString();
 }
