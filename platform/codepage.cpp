@@ -72,6 +72,40 @@ std::shared_ptr<Table> table(const QByteArray& page)
     return t;
 }
 
+unsigned char byteOf(const Table* t, char16_t u) { return t ? t->fromUnicode[u] : (u < 0x80 ? uchar(u) : 0); }
+
+// The nearest character a page has for one it lacks, one byte for one
+// character (the text's columns stay where they were): a letter without its
+// accent ("ã" on a page without it prints "a"), typographic quotes, dashes
+// and blanks as their plain forms; '?' when there is none.
+unsigned char nearestByte(const Table* t, char16_t u)
+{
+    const QChar c(u);
+    if (c.decompositionTag() == QChar::Canonical) {
+        const QString d = c.decomposition();
+        if (!d.isEmpty() && d[0].unicode() != u) {
+            if (const unsigned char b = byteOf(t, d[0].unicode()))
+                return b;
+            return nearestByte(t, d[0].unicode());
+        }
+    }
+    switch (u) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032:
+        return '\'';
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033:
+        return '"';
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+        return '-';
+    case 0x2026:
+        return '.';
+    case 0x2002: case 0x2003: case 0x2004: case 0x2005: case 0x2006: case 0x2007: case 0x2008:
+    case 0x2009: case 0x200A: case 0x202F:
+        return ' ';
+    default:
+        return '?';
+    }
+}
+
 QByteArray encodeWith(const Table* t, const QString& text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
@@ -79,9 +113,9 @@ QByteArray encodeWith(const Table* t, const QString& text)
     const QChar* p = text.constData();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = p[i].unicode();
-        unsigned char b = t ? t->fromUnicode[u] : (u < 0x80 ? uchar(u) : 0);
+        unsigned char b = byteOf(t, u);
         if (b == 0 && u != 0)
-            b = '?';
+            b = nearestByte(t, u);
         o[i] = char(b);
     }
     return out;

@@ -125,15 +125,33 @@ TEST(PrinterModel, AccentsAndCodePages)
     EXPECT_EQ(convertText(QStringLiteral("çã"), TAcento::Transliterate, TModelo::HP), B({0x87, 0xC6}));
     // The graphic model keeps the text (Windows page in files).
     EXPECT_EQ(convertText(QStringLiteral("çã"), TAcento::Transliterate, TModelo::Grafico), B({0xE7, 0xE3}));
-    // Control characters print as blanks; characters the page lacks as '?'.
+    // Control characters print as blanks; characters the page lacks as the
+    // nearest it has, one for one, or '?'.
     EXPECT_EQ(convertText(QStringLiteral("a\x1b" "b\x0c" "c€"), TAcento::Transliterate, TModelo::Epson), "a b c?");
+    const struct {
+        const char16_t* texto;
+        const char* impresso;
+    } casos[] = {
+        {u"\u201cTELA\u201d", "\"TELA\""},                  // typographic double quotes
+        {u"D\u2019AGUA \u2018X\u2019", "D'AGUA 'X'"},        // single quotes, apostrophe
+        {u"10\u201320 \u2014 A\u2212B", "10-20 - A-B"},     // dashes, minus
+        {u"FIM\u2026", "FIM."},                               // ellipsis: one column
+        {u"R$\u202f10\u2009m", "R$ 10 m"},                    // narrow blanks
+        {u"\u0103\u01ce\u1ebd\u0159", "aaer"},                // letters with accents the page lacks
+        {u"\u263a", "?"},                                     // nothing near
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(convertText(QString::fromUtf16(c.texto), TAcento::Transliterate, TModelo::Epson),
+                  QByteArray(c.impresso))
+            << QString::fromUtf16(c.texto).toStdString();
 }
 
 TEST(PrinterModel, OemPageIsConfigurable)
 {
     EXPECT_EQ(codepage::oemCodePage(), "CP850");
     ASSERT_TRUE(codepage::setOemCodePage("CP437"));
-    EXPECT_EQ(convertText(QStringLiteral("ã"), TAcento::Transliterate, TModelo::Epson), "?"); // not in 437
+    // not in 437: the letter without its accent
+    EXPECT_EQ(convertText(QStringLiteral("ãõÃ"), TAcento::Transliterate, TModelo::Epson), "aoA");
     EXPECT_EQ(convertText(QStringLiteral("ç"), TAcento::Transliterate, TModelo::Epson), B({0x87}));
     EXPECT_FALSE(codepage::setOemCodePage("NO-SUCH-PAGE"));
     EXPECT_EQ(codepage::oemCodePage(), "CP437");
