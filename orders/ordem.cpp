@@ -574,7 +574,9 @@ QWidget* TFrmOrdem::montaPainel03()
     c<QLineEdit>(QStringLiteral("edDescricao"))->setReadOnly(true);
     c<QLineEdit>(QStringLiteral("edValTotal"))->setReadOnly(true);
     bindItens_->bind(c<QLineEdit>(QStringLiteral("edDescricao")), QStringLiteral("DESCPRODUTO"));
-    bindItens_->bind(edQtd, QStringLiteral("QUANTIDADE"), BindOptions{QStringLiteral("#0")});
+    // whole quantities are typed here; a line given a fraction by the closing
+    // form shows it, and is not confirmed with it rounded
+    bindItens_->bind(edQtd, QStringLiteral("QUANTIDADE"), BindOptions{QStringLiteral("#0.##")});
     bindItens_->bind(edValUni, QStringLiteral("VALORUNI"), BindOptions{QStringLiteral("##0.00")});
     bindItens_->bind(c<QLineEdit>(QStringLiteral("edValTotal")), QStringLiteral("VALORTOTAL"),
                      BindOptions{QStringLiteral("##0.00")});

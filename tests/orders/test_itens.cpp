@@ -468,3 +468,49 @@ TEST_F(Itens, AnOrderConcludedElsewhereKeepsItsLinesAndTotalInEveryForm)
         EXPECT_EQ(valor("select count(*) from LOG_USUARIO where TABELA = 'Ordem' and OPCAO = 'ALT'").toInt(), 0);
     }
 }
+
+// A line the closing form stored with a fraction (1,5 x 2,50) is shown as
+// it is, and Enter over it does not store it rounded: the order form takes
+// whole quantities, so it says so and the line stays until one is typed.
+TEST_F(Itens, ALineWithAFractionIsShownWholeAndNeverRewrittenRounded)
+{
+    ordem(80);
+    sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, QUANTIDADE, VALORUNI, VALORTOTAL) "
+        "values (80, '12', 'PARAFUSO', 1.5, 2.50, 3.75)");
+    sql("update ORDEM set VALORTOT = 3.75 where ORDEM = 80");
+    TFrmOrdem f;
+    mostra(&f);
+    ASSERT_EQ(f.ordemAtual(), 80);
+    ui<QPushButton>(&f, "BtnAlterar")->click();
+    ASSERT_EQ(ed(&f, "edCodPro")->text(), "12");
+    EXPECT_EQ(ed(&f, "edQtd")->text(), "1,5");
+    EXPECT_EQ(ed(&f, "edValTotal")->text(), "3,75");
+    auto linha = [] {
+        return valor("select cast(QUANTIDADE * 100 as integer) || '/' || cast(VALORTOTAL * 100 as integer) "
+                     "from ORDEMDET where CODORDEM = 80")
+            .toString();
+    };
+    for (const char* campo : {"edQtd", "edValUni"}) {
+        SCOPED_TRACE(campo);
+        dlg::resetScript();
+        QLineEdit* e = ed(&f, campo);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_Return);
+        ASSERT_EQ(dlg::shownMessages().size(), 1);
+        EXPECT_EQ(dlg::lastMessage().text, "'1,5' não é um valor válido para o campo QUANTIDADE");
+        EXPECT_EQ(linha(), "150/375");
+        EXPECT_EQ(totalOrdem(80), 375);
+    }
+    // a whole quantity typed is stored, with its total
+    dlg::resetScript();
+    QLineEdit* qtd = ed(&f, "edQtd");
+    qtd->setFocus();
+    qtd->selectAll();
+    QTest::keyClicks(qtd, "2");
+    QTest::keyClick(qtd, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    EXPECT_EQ(linha(), "200/500");
+    EXPECT_EQ(totalOrdem(80), 500);
+    ui<QPushButton>(&f, "BtnCancelar")->click();
+}
