@@ -1,8 +1,19 @@
 #include "precoproduto.h"
 
+#include <limits>
+
 namespace {
 
 using Largo = __int128;
+
+// A quotient too large for 64 bits (a price of trillions on a cent of cost)
+// keeps its sign at the largest magnitude: a value the columns refuse, never
+// one wrapped round into another.
+qint64 satura(Largo q)
+{
+    constexpr Largo maior = std::numeric_limits<qint64>::max();
+    return qint64(q > maior ? maior : q < -maior ? -maior : q);
+}
 
 // num / den rounded to the nearest integer, halves to the even neighbour.
 qint64 divideParaPar(Largo num, Largo den)
@@ -23,7 +34,7 @@ qint64 divideParaPar(Largo num, Largo den)
         if (dobro > den || (dobro == den && q % 2 != 0))
             ++q;
     }
-    return qint64(q);
+    return satura(q);
 }
 
 // num / den rounded to the nearest integer, halves away from zero.
@@ -36,7 +47,7 @@ qint64 divideLongeDoZero(Largo num, Largo den)
     const bool negativo = num < 0;
     const Largo a = negativo ? -num : num;
     const Largo q = (2 * a + den) / (2 * den);
-    return qint64(negativo ? -q : q);
+    return satura(negativo ? -q : q);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "precoproduto.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -78,6 +79,15 @@ const Caso casos[] = {
     {"large amounts stay exact", Saida::Custo,
      {99999999999999LL, 9999, 0, {0, 0, 0, 0}}, {0, 0, 0, 0},
      {99999999999999LL, 9999, 199989999999998LL, {0, 0, 0, 0}}},
+    // (9.999.999.999.999,99 - 0,01) / 0,01 x 10000: past 64 bits, kept at
+    // the largest positive, which the column refuses (it once wrapped to a
+    // negative margin)
+    {"a margin past 64 bits keeps its sign at the largest value", Saida::Preco,
+     {1, 0, 999999999999999LL, {0, 0, 0, 0}}, {0, 0, 0, 0},
+     {1, std::numeric_limits<qint64>::max(), 999999999999999LL, {0, 0, 0, 0}}},
+    {"a price past 64 bits likewise", Saida::Custo,
+     {999999999999999LL, 999999999999999LL, 0, {0, 0, 0, 0}}, {0, 0, 0, 0},
+     {999999999999999LL, 999999999999999LL, std::numeric_limits<qint64>::max(), {0, 0, 0, 0}}},
 };
 
 } // namespace
