@@ -180,7 +180,6 @@ void TFrmRegMovCaixa::FormCreate()
     ModoNavegacao();
     DesabilitaCampos(this);
     rgTipo->setEnabled(false);
-    RegraGerente();
 }
 
 void TFrmRegMovCaixa::showEvent(QShowEvent* e)
@@ -394,7 +393,6 @@ void TFrmRegMovCaixa::BtnSalvarClick()
     editando_ = false;
     RecarregaMovimentos(m, 0);
     ModoNavegacao();
-    RegraGerente();
     DesabilitaCampos(this);
     rgTipo->setEnabled(false);
 }
@@ -405,7 +403,6 @@ void TFrmRegMovCaixa::BtnCancelarClick()
     rgTipo->setEnabled(false);
     dtDataMov->setEnabled(false);
     ModoNavegacao();
-    RegraGerente();
     editando_ = false;
     MostraMovimento();
 }
@@ -462,6 +459,7 @@ void TFrmRegMovCaixa::ModoNavegacao()
         w->setEnabled(true);
     BtnSalvar->setEnabled(false);
     BtnCancelar->setEnabled(false);
+    RegraGerente(); // never a manager's button without the manager
 }
 
 void TFrmRegMovCaixa::RegraGerente()
