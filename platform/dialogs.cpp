@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <deque>
 
 namespace dlg {
@@ -137,6 +138,25 @@ int execModal(QDialog* form)
     if (form->isVisible())
         form->hide();
     return form->result();
+}
+
+void showProgress(QDialog* form)
+{
+    QWidget* sobre = QApplication::activeModalWidget();
+    if (!sobre)
+        sobre = QApplication::activeWindow();
+    if (sobre)
+        sobre = sobre->window();
+    form->setWindowModality(Qt::ApplicationModal);
+    dimensiona(form);
+    // Kept above the form it belongs to, without being owned by it: the
+    // work's own code deletes it.
+    if (sobre && sobre != form && !form->parentWidget()) {
+        form->winId();
+        if (QWindow* janela = form->windowHandle())
+            janela->setTransientParent(sobre->windowHandle());
+    }
+    form->show();
 }
 
 void setScripted(bool on) { script().on = on; }

@@ -43,6 +43,15 @@ int lastAnswer();
 // Shows a form modally and returns its result (QDialog::Accepted/Rejected).
 int execModal(QDialog* form);
 
+// Shows the progress window of work that the caller goes on doing (letting
+// window messages through now and then) and returns at once.  The window is
+// modal itself, over the window the user is in: every form is modal, and
+// Qt gives no input to a window opened beside a modal one, so this is what
+// lets its cancel button be clicked or pressed; it also keeps the user from
+// starting the same work again meanwhile.  Hiding or deleting it gives the
+// input back to the form below.
+void showProgress(QDialog* form);
+
 // ---- scripting, for tests ----
 // Once scripting is on, no real box or modal loop is entered: message boxes
 // take the next queued answer (OK, or No for a question, when the queue is

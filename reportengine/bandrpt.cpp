@@ -1121,7 +1121,12 @@ void TCustomBandReport::CreateReport(bool composite)
 
             RunBody();
 
-            const bool cancelled = Cancelled || pr->Cancelled();
+            // Stopped through its printer (the progress window, the preview
+            // closed while the pages come) is cancelled as by Cancel: the
+            // export filter leaves its file alone and the caller can tell.
+            if (pr->Cancelled())
+                Cancelled = true;
+            const bool cancelled = Cancelled;
             if (composite) {
                 if (Tag == 999) {
                     Finished = true;

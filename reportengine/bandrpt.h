@@ -381,6 +381,8 @@ public:
     int ColumnTop = 0;
     double PageFooterSpace = 0;
     bool Idle() const { return idle_; }
+    // The run was cancelled, by Cancel or through its printer; kept after
+    // the run until the next one starts.
     bool Cancelled = false;
     bool Finished = false;
     bool PrintToDevice = true;

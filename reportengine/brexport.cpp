@@ -1,5 +1,12 @@
 #include "brexport.h"
 
+#include "bandrpt.h"
+
+bool TBRExportFilter::RunComplete() const
+{
+    return !Report || (Report->Finished && !Report->Cancelled);
+}
+
 void TBRExportFilterLibrary::RegisterFilter(const TBRExportFilterClass& filterClass)
 {
     if (!filterClass)

@@ -46,6 +46,12 @@ public:
     virtual void TextOut(double X, double Y, const QFont& Font, const QColor& FontColor, const QColor& BGColor,
                          TAlignment Alignment, const QString& Text) {}
 
+    // Whether the run the filter received went to its end, neither failed
+    // nor cancelled (by the report or through its printer); true without a
+    // report.  A filter writes its file only then: an older file is
+    // replaced by a whole document or not at all.
+    bool RunComplete() const;
+
     QString FileName;
     bool Active = false;
     // The report being exported, set for the run; its report printer gives

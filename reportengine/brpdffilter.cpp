@@ -200,7 +200,7 @@ void TBRPDFDocumentFilter::Finish()
     started_ = false;
     std::unique_ptr<QSaveFile> file = std::move(file_);
     // A run that failed or was cancelled leaves no partial document behind.
-    if (Report && (!Report->Finished || Report->Cancelled)) {
+    if (!RunComplete()) {
         if (file)
             file->cancelWriting();
         return;

@@ -1,6 +1,7 @@
 #include "brprogress.h"
 
 #include "brprinter.h"
+#include "dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -46,12 +47,14 @@ void TBRProgressForm::CancelButtonClick()
         printer_->Cancel();
 }
 
+void TBRProgressForm::reject() { CancelButtonClick(); }
+
 TBRProgressForm* TBRProgressForm::ShowFor(TBRPrinter* printer)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     auto* form = new TBRProgressForm(printer);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
-    form->show();
+    dlg::showProgress(form);
     return form;
 }

@@ -29,6 +29,11 @@ public:
 public slots:
     void ProgressUpdate(int progress);
 
+protected:
+    // Esc and the close box cancel the run, as the button does; the run
+    // closes the window when it stops.
+    void reject() override;
+
 private slots:
     void CancelButtonClick();
 

@@ -203,9 +203,10 @@ bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
     for (QWidget* b : botoes)
         b->setEnabled(false);
     QString falha;
+    bool impresso = false;
     try {
         TFrmImpRecAvulso impressao(this, codigo);
-        relatorio::Executa(*impressao.BandReport1, saida);
+        impresso = relatorio::Executa(*impressao.BandReport1, saida);
     } catch (const std::exception& e) {
         const auto* db = dynamic_cast<const DbError*>(&e);
         falha = db ? db->message() : QString::fromStdString(e.what());
@@ -214,9 +215,11 @@ bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
     }
     for (QWidget* b : botoes)
         b->setEnabled(true);
-    if (falha.isEmpty())
+    if (falha.isEmpty() && impresso)
         return true;
-    Mensagem(falha, kAtencao, 16, this);
+    // cancelled by the user, who knows it: only the failure is told
+    if (!falha.isEmpty())
+        Mensagem(falha, kAtencao, 16, this);
     marcaPendente(codigo);
     return false;
 }

@@ -80,8 +80,8 @@ private:
     void novoRecibo();
     void tomaCodigo();
     void emite(relatorio::Saida saida);
-    // Runs the receipt `codigo` to `saida`; false (told, and the receipt
-    // kept on screen as pending) when it failed.
+    // Runs the receipt `codigo` to `saida`; false, the receipt kept on
+    // screen as pending, when it failed (told) or its print was cancelled.
     bool imprime(int codigo, relatorio::Saida saida);
     void marcaPendente(int codigo);
 

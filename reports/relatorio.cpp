@@ -39,9 +39,10 @@ bool ImpressoraDisponivel()
     return bool(observador().arquivoImpressao) || !TBRPrinter::printerNames().isEmpty();
 }
 
-void Executa(TCustomBandReport& rep, Saida saida)
+bool Executa(TCustomBandReport& rep, Saida saida)
 {
     const Observador o = observador();
+    bool impresso = true;
     if (saida == Saida::Visualizar) {
         rep.Preview();
     } else {
@@ -50,9 +51,12 @@ void Executa(TCustomBandReport& rep, Saida saida)
         if (rep.PrinterSettings.OutputFileName.isEmpty() && TBRPrinter::printerNames().isEmpty())
             throw SemImpressora();
         rep.Print();
+        // a cancelled run returns as a finished one does, its job aborted
+        impresso = !rep.Cancelled;
     }
     if (o.depois)
         o.depois(rep, saida);
+    return impresso;
 }
 
 QString Reais(qint64 centavos)

@@ -33,8 +33,11 @@ public:
 };
 
 // Runs `rep` to the preview or to the printer.  Throws SemImpressora for a
-// print without any printer installed, and what the run throws.
-void Executa(TCustomBandReport& rep, Saida saida);
+// print without any printer installed, and what the run throws.  False
+// when the print was cancelled (its progress window's Cancel): the job was
+// dropped and nothing printed.  A preview gives true once shown; what is
+// printed from it is the preview's own business.
+bool Executa(TCustomBandReport& rep, Saida saida);
 
 // Whether a printed report has somewhere to go.
 bool ImpressoraDisponivel();

@@ -144,7 +144,7 @@ ProgressSession::ProgressSession(const QString& caption, const QString& label, i
     form_->Progresso->setRange(0, qMax(0, maximum));
     form_->Progresso->setValue(0);
     form_->setCancelFlag(cancelFlag);
-    form_->show();
+    dlg::showProgress(form_);
     clock_.start();
 }
 

@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -255,6 +256,38 @@ TEST(PdfExport, AFileThatCannotBeWrittenIsReportedAndTheReportStaysUsable)
     TBRPDFDocumentFilter filter(good);
     sample.rep.ExportToFilter(&filter);
     EXPECT_EQ(pdfPageCount(good), 2);
+}
+
+// The progress window's Cancel stops the export through the report printer:
+// the file saved before stays as it was, byte for byte.
+TEST(PdfExport, AnExportCancelledThroughThePrinterLeavesTheOldFileAsItWas)
+{
+    PinScreen pin;
+    testsupport::ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("relatorio.pdf"));
+    const QByteArray before = "%PDF-1.3\nthe document saved last week\n%%EOF\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(before), before.size());
+    }
+    SampleReport sample;
+    sample.rep.ShowProgress = false;
+    int printed = 0;
+    // 14 records over 2 pages: cancelled on the second page
+    sample.rep.Bands().Band(TBRBandType::rbDetail)->BeforePrint = [&](TBRCustomBand*, bool&) {
+        if (++printed == 12)
+            sample.rep.ReportPrinter()->Cancel();
+    };
+    TBRPDFDocumentFilter filter(file);
+    sample.rep.ExportToFilter(&filter);
+    EXPECT_GE(printed, 12);
+    EXPECT_FALSE(filter.Active);
+    EXPECT_TRUE(sample.rep.Idle());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("relatorio.pdf")});
 }
 
 TEST(PdfExport, RunLengthEncodedPicturesDecodeToTheSamePixels)

@@ -6,17 +6,21 @@
 #include "gerrelos.h"
 #include "formsrelatorios.h"
 #include "imprecavulso.h"
+#include "brprogress.h"
 #include "reciboavulso.h"
 #include "relatorioteste.h"
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <cups/cups.h>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -283,6 +287,64 @@ TEST_F(Recibo, WithoutAPrinterNothingIsIssued)
     TFrmGerRelOS g;
     g.SbImprime->click();
     EXPECT_EQ(textosMensagens(), QStringList{"Nenhuma impressora instalada !!!"});
+}
+
+// A click as the window system delivers it: a modal window keeps it from
+// the windows below.
+void clicaComoUsuario(QWidget* w)
+{
+    QWindow* janela = w->window()->windowHandle();
+    ASSERT_NE(janela, nullptr);
+    QTest::mouseClick(janela, Qt::LeftButton, {}, janela->mapFromGlobal(w->mapToGlobal(w->rect().center())));
+}
+
+// A print cancelled in its progress window printed nothing: the receipt
+// stays stored once, on screen and pending, as after a failed print, and
+// the next Imprimir prints that same receipt.
+TEST_F(Recibo, CancelledPrintKeepsTheReceiptPending)
+{
+    TFrmReciboAvulso f;
+    f.setWindowModality(Qt::ApplicationModal); // as the menu opens it
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    preenche(f, "JOÃO PEREIRA", "1,00", "CONSERTO DE RADIO");
+    // The user clicks Cancel as soon as the progress window shows.
+    int cancelados = 0;
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* p = qobject_cast<TBRProgressForm*>(w);
+            if (p && p->isVisible()) {
+                vigia.stop();
+                ++cancelados;
+                clicaComoUsuario(p->findChild<QPushButton*>(QStringLiteral("CancelButton")));
+                return;
+            }
+        }
+    });
+    vigia.start();
+    clicaComoUsuario(f.SbImprime);
+    vigia.stop();
+    ASSERT_EQ(cancelados, 1);
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    ASSERT_EQ(execucoes.size(), 1);
+    EXPECT_FALSE(QFile::exists(execucoes.last().pdf));
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(f.reciboPendente(), 41);
+    EXPECT_EQ(f.edCodigo->text(), "000041");
+    EXPECT_TRUE(f.edCliente->isReadOnly());
+    EXPECT_FALSE(f.lbPendente->isHidden());
+
+    // Printed again, to its end: the same receipt, nothing more stored.
+    clicaComoUsuario(f.SbImprime);
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(logs(), 1);
+    ASSERT_EQ(execucoes.size(), 2);
+    EXPECT_EQ(texto().simplified().count("Nº 000041"), 2);
+    EXPECT_EQ(f.reciboPendente(), 0);
+    EXPECT_EQ(f.codigo(), 42);
 }
 
 } // namespace
