@@ -168,7 +168,9 @@ TEST(PdfWriter, TextsAreEscapedInTheWindowsCodePage)
         {QStringLiteral("a(b)c\\d"), "a\\(b\\)c\\\\d"},
         {QStringLiteral("Ação €"), "A\\347\\343o \\200"},
         {QStringLiteral("tab\there"), "tab\\011here"},
-        {QString(QChar(0x0150)), "?"},
+        // a letter the page lacks as the nearest it has, '?' without one
+        {QString(QChar(0x0150)), "O"},
+        {QString(QChar(0x263A)), "?"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(TPDFDocument::EscapeText(in), out) << in.toStdString();
