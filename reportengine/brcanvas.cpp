@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,9 @@ constexpr quint16 kVersion = 1;
 constexpr int kHeaderSize = 16;
 // How many times over the large letters of one page may cover it.
 constexpr int kLargeLetterPages = 16;
+// How much more a page may be stretched one way than the other before its
+// texts are filled as outlines rather than drawn from the glyph cache.
+constexpr double kStretchedText = 4;
 
 enum Op : quint8 {
     OpPen = 1, OpBrush, OpFont, OpFill, OpRect, OpEllipse, OpRound, OpLine, OpText, OpImage, OpClip, OpNoClip
@@ -256,6 +260,22 @@ void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& 
         largeLetters_ += qint64(shown.size()) * fm.height() * fm.height();
         if (largeLetters_ > kLargeLetterPages * qint64(size_.width()) * size_.height())
             return;
+    }
+    // A page stretched far more one way than the other (a damaged file's
+    // page one pixel wide, say) would ask the glyph cache for letters
+    // thousands of pixels long and a fraction of one thick, which it cannot
+    // render: those letters are filled as outlines.
+    if (engine && engine->type() != QPaintEngine::Pdf && engine->type() != QPaintEngine::Picture) {
+        const QTransform m = p_->combinedTransform();
+        const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
+        if (!(sx > 0) || !(sy > 0))
+            return;
+        if (sx > kStretchedText * sy || sy > kStretchedText * sx) {
+            QPainterPath outline;
+            outline.addText(QPointF(x, y + fm.ascent()), qfont_, shown);
+            p_->fillPath(outline, font_.color);
+            return;
+        }
     }
     p_->setPen(QPen(font_.color));
     p_->drawText(QPoint(x, y + fm.ascent()), shown);

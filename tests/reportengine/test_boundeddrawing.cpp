@@ -6,7 +6,9 @@
 
 #include "brcanvas.h"
 #include "brglobals.h"
+#include "brpreview.h"
 #include "brprinter.h"
+#include "fuzzing.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -234,4 +236,40 @@ TEST(BoundedDrawing, TextsAtTheEndsOfTheCoordinatesAreNotDrawn)
     CountingDevice device(kPaper);
     const CountingEngine& work = painted(page, device);
     EXPECT_EQ(work.texts, 1);
+}
+
+TEST(BoundedDrawing, TextsOnAPageStretchedFarMoreOneWayThanTheOtherArePainted)
+{
+    // Pages a damaged file may give, one pixel wide or high, painted over a
+    // page-shaped preview and thumbnail: their letters are stretched to
+    // thousands of pixels one way and a fraction of one the other, which the
+    // glyph cache cannot render (the painting crashed).  Each size is
+    // painted in a process of its own, so a crash fails only its row.
+    const struct {
+        QSize page;
+        double points;
+    } casos[] = {{{1, 1123}, 2}, {{1, 1123}, 8}, {{1, 1123}, 30}, {{794, 1}, 8}, {{794, 1}, 30}, {{3, 1123}, 8}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.page.width() << "x" << c.page.height() << " " << c.points << " pt");
+        TBRRecordingCanvas canvas(c.page, 96);
+        TBRFontInfo f;
+        f.family = QStringLiteral("DejaVu Sans");
+        f.pointSize = c.points;
+        canvas.setFont(f);
+        canvas.textOut(0, 0, TBRTextAlign::Left, QStringLiteral("Ordem 00012345 W"));
+        canvas.textOut(0, 5, TBRTextAlign::Right, QStringLiteral("Total R$ 10,00"));
+        const TBRRecordedPage page = canvas.page();
+        const fuzzing::Outcome o = fuzzing::runIsolated(
+            [&] {
+                for (QSize alvo : {QSize(400, 566), QSize(60, 85), QSize(566, 400)}) {
+                    QImage imagem(alvo, QImage::Format_ARGB32_Premultiplied);
+                    imagem.fill(Qt::gray);
+                    QPainter painter(&imagem);
+                    brDrawPreviewPage(painter, imagem.rect(), page);
+                }
+                return int(fuzzing::ExitLoaded);
+            },
+            10000);
+        EXPECT_EQ(o.exitCode, int(fuzzing::ExitLoaded)) << o.describe();
+    }
 }
