@@ -10,6 +10,7 @@
 #include "gravalog.h"
 #include "inifile.h"
 #include "rotinas.h"
+#include "usuarios.h"
 #include "versaobanco.h"
 
 #include "bmsxplabel.h"
@@ -344,7 +345,8 @@ void TFrmLogin::verificaUsuario(bool porEnter)
         painel_->clear();
         marca(EdUsuario, false);
         senhaLogin_ = Decifra(CdsUsuario->field(QStringLiteral("SENHA")).asString());
-        TipoLogin = CdsUsuario->field(QStringLiteral("TIPO")).asString();
+        // an empty or unknown type logs in with a plain user's rights
+        TipoLogin = TipoEfetivo(CdsUsuario->field(QStringLiteral("TIPO")).asString());
         UsuarioLogin = CdsUsuario->field(QStringLiteral("USUARIO")).asString();
         Tentativas = 0;
         return;
@@ -400,7 +402,9 @@ void TFrmLogin::aceita()
 {
     aceito_ = true;
     Retorno = UsuarioLogin;
+    // the name and the rights change together
     Usuario = UsuarioLogin;
+    TipoUsuario = TipoLogin;
     tag_ = 1;
     Operacao = QStringLiteral("LOGIN");
     try {

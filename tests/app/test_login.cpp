@@ -531,6 +531,65 @@ TEST_F(Login, FirstManagerThroughTheMainWindow)
 }
 
 namespace {
+// Types the name and the password into the login as a user does, each
+// confirmed with Enter in the field that has the focus.
+void digitaLogin(QDialog* d, const char* nome, const char* senha)
+{
+    QApplication::setActiveWindow(d);
+    for (const auto& [edit, texto] : {std::pair{"EdUsuario", nome}, std::pair{"EdSenha", senha}}) {
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_EQ(foco, d->findChild<QLineEdit*>(edit)) << edit;
+        QTest::keyClicks(foco, texto);
+        QTest::keyClick(foco, Qt::Key_Return);
+    }
+}
+} // namespace
+
+// Whoever logs in, at start-up or in a switch, works with his own rights: a
+// type other than "GERENTE" (none, empty, unknown) is a plain user's, and the
+// status bar names the new user.
+TEST_F(Login, AUserOfNoKnownTypeWorksAsAPlainUserAtStartUpAndAfterAManager)
+{
+    execSql(Conexao(), "INSERT INTO USUARIO (USUARIO, SENHA, TIPO) VALUES ('BIA', :S, 'GERENTE')",
+            {{"S", Cifra("bia123", 5)}});
+    TFrmPrincipal::setLogin(ExecutaFormLogin);
+    const QVariant tipos[] = {QVariant(), QString(""), QString("OPERADOR"), QString("gerente")};
+    for (const QVariant& tipo : tipos) {
+        SCOPED_TRACE(tipo.isNull() ? "null" : tipo.toString().toStdString());
+        execSql(Conexao(), "DELETE FROM USUARIO WHERE USUARIO = 'CARLOS'");
+        execSql(Conexao(), "INSERT INTO USUARIO (USUARIO, SENHA, TIPO) VALUES ('CARLOS', :S, :T)",
+                {{"S", Cifra("carlos1", 9)}, {"T", tipo}});
+        TipoUsuario.clear();
+        TipoLogin.clear();
+        const auto comoUsuario = [](TFrmPrincipal& w) {
+            EXPECT_EQ(w.textoPainel(0), "Usuário:  CARLOS");
+            EXPECT_EQ(Usuario, "CARLOS");
+            EXPECT_EQ(TipoUsuario, "USUARIO");
+            EXPECT_FALSE(w.item("AtualizarTabelas1")->isVisible()); // a manager's item
+        };
+
+        dlg::queueModal([](QDialog* d) { digitaLogin(d, "CARLOS", "carlos1"); });
+        TFrmPrincipal w;
+        w.FormCreate();
+        w.show();
+        ASSERT_FALSE(Aplicacao::Encerrado());
+        comoUsuario(w);
+
+        // a manager takes his place, then he takes the manager's
+        dlg::queueModal([](QDialog* d) { digitaLogin(d, "BIA", "bia123"); });
+        w.item("rocarUsurio1")->trigger();
+        EXPECT_EQ(w.textoPainel(0), "Gerente:  BIA");
+        EXPECT_EQ(TipoUsuario, "GERENTE");
+        EXPECT_TRUE(w.item("AtualizarTabelas1")->isVisible());
+        dlg::queueModal([](QDialog* d) { digitaLogin(d, "CARLOS", "carlos1"); });
+        w.item("rocarUsurio1")->trigger();
+        comoUsuario(w);
+        EXPECT_EQ(dlg::pendingModals(), 0);
+        w.Sair();
+    }
+}
+
+namespace {
 void escreveIniBruto(const QString& path, const QString& texto)
 {
     QFile f(path);
