@@ -295,11 +295,14 @@ void TFrmLogin::escolheEmpresa()
             + QStringLiteral("  -  ") + path;
         abreUsuarios();
     } catch (const DbError& e) {
-        // a database newer than the program is named as such
+        // a database newer than the program is named as such; any other
+        // failure keeps the data layer's own words (a missing file, the
+        // server's refusal of the credentials, a file another program holds)
+        // under the usual lines
         QString texto = dynamic_cast<const VersaoBancoRecusada*>(&e)
             ? e.message()
             : QStringLiteral("Caminho ") + path + QStringLiteral(" não encontrado\n")
-                + QStringLiteral("Entre em contato com o suporte técnico.");
+                + QStringLiteral("Entre em contato com o suporte técnico.\n\n") + e.message();
         if (tag_ != 0)
             texto += QStringLiteral("\nA empresa anterior continua em uso.");
         Mensagem(texto, kAtencao, 16, this);
