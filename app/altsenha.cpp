@@ -201,7 +201,7 @@ void TFrmAltSenha::SbUsuarioClick()
     Retorno.clear();
     if (nome.isEmpty())
         return;
-    if (EdUsuario->text() != Usuario && TipoUsuario == kTipoUsuario) {
+    if (EdUsuario->text() != Usuario && !UsuarioGerente()) {
         // a plain user must have typed his own name first
         aviso(kNaoAutorizado);
         focaRecusado(EdUsuario);

@@ -10,6 +10,7 @@
 #include "gravalog.h"
 #include "inifile.h"
 #include "rotinas.h"
+#include "usuarios.h"
 #include "versaobanco.h"
 
 #include "bmsxplabel.h"
@@ -294,11 +295,14 @@ void TFrmLogin::escolheEmpresa()
             + QStringLiteral("  -  ") + path;
         abreUsuarios();
     } catch (const DbError& e) {
-        // a database newer than the program is named as such
+        // a database newer than the program is named as such; any other
+        // failure keeps the data layer's own words (a missing file, the
+        // server's refusal of the credentials, a file another program holds)
+        // under the usual lines
         QString texto = dynamic_cast<const VersaoBancoRecusada*>(&e)
             ? e.message()
             : QStringLiteral("Caminho ") + path + QStringLiteral(" não encontrado\n")
-                + QStringLiteral("Entre em contato com o suporte técnico.");
+                + QStringLiteral("Entre em contato com o suporte técnico.\n\n") + e.message();
         if (tag_ != 0)
             texto += QStringLiteral("\nA empresa anterior continua em uso.");
         Mensagem(texto, kAtencao, 16, this);
@@ -344,7 +348,8 @@ void TFrmLogin::verificaUsuario(bool porEnter)
         painel_->clear();
         marca(EdUsuario, false);
         senhaLogin_ = Decifra(CdsUsuario->field(QStringLiteral("SENHA")).asString());
-        TipoLogin = CdsUsuario->field(QStringLiteral("TIPO")).asString();
+        // an empty or unknown type logs in with a plain user's rights
+        TipoLogin = TipoEfetivo(CdsUsuario->field(QStringLiteral("TIPO")).asString());
         UsuarioLogin = CdsUsuario->field(QStringLiteral("USUARIO")).asString();
         Tentativas = 0;
         return;
@@ -400,7 +405,9 @@ void TFrmLogin::aceita()
 {
     aceito_ = true;
     Retorno = UsuarioLogin;
+    // the name and the rights change together
     Usuario = UsuarioLogin;
+    TipoUsuario = TipoLogin;
     tag_ = 1;
     Operacao = QStringLiteral("LOGIN");
     try {

@@ -8,6 +8,7 @@
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
+#include "usuarios.h"
 #include "versaobanco.h"
 #include "xp_mainmenu.h"
 #include "xpcores.h"
@@ -230,7 +231,7 @@ void TFrmPrincipal::abre(const ItemMenu& def)
 
 void TFrmPrincipal::AtualizaMenus()
 {
-    const bool gerente = TipoUsuario == QLatin1String("GERENTE");
+    const bool gerente = UsuarioGerente();
     for (const ItemMenu& def : itens_) {
         QAction* a = item(def.nome);
         if (!a)
@@ -318,12 +319,13 @@ void TFrmPrincipal::AplicaLogin()
 {
     if (TipoLogin.isEmpty())
         return;
-    TipoUsuario = TipoLogin;
+    // the name, the rights and what the status bar tells change together
+    TipoUsuario = TipoEfetivo(TipoLogin);
     Usuario = Retorno;
-    if (TipoUsuario == QLatin1String("USUARIO"))
-        painel0_->setText(QStringLiteral("Usuário:  ") + Retorno);
-    else
+    if (UsuarioGerente())
         painel0_->setText(QStringLiteral("Gerente:  ") + Retorno);
+    else
+        painel0_->setText(QStringLiteral("Usuário:  ") + Retorno);
     painel1_->setText(QStringLiteral("Terminal : ") + Terminal + QStringLiteral("   |    ") + Caminho);
     AtualizaMenus();
 }

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "fbservices.h"
 #include "rotinas.h"
+#include "versaobanco.h"
 
 #include <QFileDialog>
 #include <QPlainTextEdit>
@@ -40,6 +41,8 @@ void TFrmRestore::BtnRestaurarClick()
     }
     if (!avisoConexao_.isEmpty())
         Mensagem(avisoConexao_, kCaption, dlg::MB_ICONSTOP, this);
+    if (!avisoVersao_.isEmpty())
+        Mensagem(avisoVersao_, QStringLiteral("Atenção"), dlg::MB_ICONWARNING, this);
     BtnRestaurar->setEnabled(true);
 }
 
@@ -47,6 +50,7 @@ bool TFrmRestore::EfetuaRestauracao()
 {
     erro_.clear();
     avisoConexao_.clear();
+    avisoVersao_.clear();
     reaberta_ = false;
     if (Conexao().isOpen() && ServicoBanco::bancoServido(Conexao().database())) {
         // the server's files are the server's: a restore here could not
@@ -88,7 +92,15 @@ bool TFrmRestore::EfetuaRestauracao()
     ServicoBanco::Restauracao r;
     try {
         ServicoBanco servico;
-        r = servico.restauraBackup(arquivo, banco, &Conexao(), [this](const QString& linha) { saida(linha); });
+        // the version rule of the start-up and of the company choice: a
+        // database newer than this program does not take the place of the
+        // one in use; an older one does, with the warning that names the
+        // upgrade command
+        r = servico.restauraBackup(
+            arquivo, banco, &Conexao(), [this](const QString& linha) { saida(linha); },
+            [&banco](Connection& restaurado) {
+                return AvisoVersaoBanco(LeVersaoBanco(restaurado), VersaoEsperadaBanco(), banco);
+            });
     } catch (const DbError& e) {
         erro_ = e.message();
         resumo(QStringLiteral("Problemas na restauração do Backup"), Qt::red, 12);
@@ -98,6 +110,7 @@ bool TFrmRestore::EfetuaRestauracao()
     resumo(QStringLiteral("nome do arquivo gerado: "), Qt::black, 12);
     resumo(banco, Qt::blue, 12);
     resumo(QStringLiteral("Finalizada às %1 h").arg(hora()), Qt::darkGreen, 12);
+    avisoVersao_ = r.aviso;
     if (r.conexaoFechada) {
         reaberta_ = r.conexaoReaberta;
         if (r.conexaoReaberta) {

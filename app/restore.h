@@ -1,8 +1,9 @@
 #pragma once
 // Rebuilding a database file from a backup through the server's restore
-// service.  The chosen database is replaced only by a complete restore; when
-// it is the database the program has open, the connection is closed for the
-// replacement and reopened afterwards.
+// service.  The chosen database is replaced only by a complete restore of a
+// schema version this program uses (an older one after a warning, as at
+// start-up); when it is the database the program has open, the connection is
+// closed for the replacement and reopened afterwards.
 
 #include "formservico.h"
 
@@ -27,4 +28,5 @@ private:
     QPushButton* BtnRestaurar = nullptr;
     bool reaberta_ = false;
     QString avisoConexao_; // connection closed and not reopened
+    QString avisoVersao_;  // the restored database is older than the program
 };

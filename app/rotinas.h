@@ -13,7 +13,7 @@ class QTableView;
 // ---- globals (all empty or zero when the program starts)
 extern QString Parametro;     // hand-over value between a caller and the form it opens
 extern int CodCliente;        // client chosen in the client search, 0 = none
-extern QString TipoUsuario;   // "GERENTE" or "USUARIO"
+extern QString TipoUsuario;   // "GERENTE" or "USUARIO" (UsuarioGerente() tells the rights)
 extern int NumOrdem;          // current service order number
 extern QString Caminho;       // database path, or the company display text after a company choice
 extern QString Terminal;      // this workstation's terminal number, as digits
@@ -26,7 +26,7 @@ extern QString Usuario;       // logged user's name
 extern QString CaminhoDoc;    // folder of the document templates
 extern QString MultiEmpresa;  // "S" or "N": does the login offer a company choice
 extern QString ArqImagem;     // image waiting to be stored with the order being edited
-extern QString TipoLogin;     // user type left by the login (empty: nobody logged in)
+extern QString TipoLogin;     // user type left by the login, "GERENTE" or "USUARIO" (empty: nobody logged in)
 
 // The one database connection of the program.
 Connection& Conexao();

@@ -3,6 +3,21 @@
 #include "criptografa.h"
 #include "database.h"
 #include "dataset.h"
+#include "rotinas.h"
+
+QString TipoEfetivo(const QString& tipo)
+{
+    // a type read from a fixed-width column comes padded with blanks
+    QStringView t(tipo);
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t == kTipoGerente ? kTipoGerente : kTipoUsuario;
+}
+
+bool UsuarioGerente()
+{
+    return TipoEfetivo(TipoUsuario) == kTipoGerente;
+}
 
 bool SenhaAceita(const QString& senha)
 {
@@ -74,7 +89,7 @@ TrocaSenha::Escolha TrocaSenha::escolhe(const QString& nome, const QString& loga
     if (!usuarios_ || !usuarios_->isOpen() || nome.isEmpty()
         || !usuarios_->locate(QStringLiteral("USUARIO"), nome))
         return Escolha::NaoCadastrado;
-    if (tipoLogado == kTipoUsuario && nome != logado)
+    if (TipoEfetivo(tipoLogado) != kTipoGerente && nome != logado)
         return Escolha::NaoAutorizado;
     escolhido_ = usuarios_->field(QStringLiteral("USUARIO")).asString();
     senhaAtual_ = Decifra(usuarios_->field(QStringLiteral("SENHA")).asString());

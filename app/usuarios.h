@@ -12,6 +12,12 @@ class Transaction;
 
 inline const QString kTipoGerente = QStringLiteral("GERENTE");
 inline const QString kTipoUsuario = QStringLiteral("USUARIO");
+
+// The type a user works as: a manager only when USUARIO.TIPO says
+// "GERENTE"; any other value, empty or unknown, gives a plain user's rights.
+QString TipoEfetivo(const QString& tipo);
+// The logged user (TipoUsuario) has a manager's rights.
+bool UsuarioGerente();
 // Typed passwords have at most this many characters (enciphered they fill
 // 2 + 2 * 8 of the 20 characters of SENHA).
 inline constexpr int kTamanhoSenha = 8;
@@ -44,7 +50,8 @@ public:
     DataSet* dados() const { return usuarios_; }
 
     // Chooses the user named exactly `nome`.  A plain user (`tipoLogado`
-    // "USUARIO") may choose only himself (`logado`); a manager anyone.
+    // other than "GERENTE") may choose only himself (`logado`); a manager
+    // anyone.
     Escolha escolhe(const QString& nome, const QString& logado, const QString& tipoLogado);
     const QString& escolhido() const { return escolhido_; }
     // The typed current password is the chosen user's.  An unreadable

@@ -14,6 +14,7 @@
 #include "gravalog.h"
 #include "impressaofechamento.h"
 #include "rotinas.h"
+#include "usuarios.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,7 +40,7 @@ const QString kDinheiro = QStringLiteral("###,##0.00");
 
 bool gerente()
 {
-    return TipoUsuario == QLatin1String("GERENTE");
+    return UsuarioGerente();
 }
 
 QLabel* rotulo(const QString& texto, QWidget* buddy)

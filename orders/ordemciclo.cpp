@@ -16,6 +16,7 @@
 #include "jpeg.h"
 #include "regrasordem.h"
 #include "rotinas.h"
+#include "usuarios.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -151,7 +152,7 @@ void TFrmOrdem::BtnAlterarClick()
         }
         tag_ = 2;
         HabilitaCampos();
-        if (TipoUsuario != QLatin1String("GERENTE"))
+        if (!UsuarioGerente())
             w_.value(QStringLiteral("EdValorOrca"))->setEnabled(false);
         ModoEdicao();
         w_.value(QStringLiteral("EdOrdem"))->setEnabled(false);
@@ -315,7 +316,7 @@ void TFrmOrdem::BtnExcluirClick()
 {
     if (tag_ != 0)
         return;
-    if (TipoUsuario == QLatin1String("USUARIO")) {
+    if (!UsuarioGerente()) {
         Mensagem(QStringLiteral("Exclusão não Autorizada!!!"), kAtencao, 48, this);
         return;
     }

@@ -372,7 +372,8 @@ void ServicoBanco::geraBackup(const QString& banco, const QString& arquivo, cons
 }
 
 ServicoBanco::Restauracao ServicoBanco::restauraBackup(const QString& arquivo, const QString& banco,
-                                                       Connection* emUso, const Saida& saida)
+                                                       Connection* emUso, const Saida& saida,
+                                                       const Conferencia& confere)
 {
     Restauracao r;
     criaPasta(banco);
@@ -391,10 +392,13 @@ ServicoBanco::Restauracao ServicoBanco::restauraBackup(const QString& arquivo, c
     try {
         restore(arquivo, temporario, false, saida);
         {
-            // the new file must open before it takes the place of the old one
+            // the new file must open, and be accepted, before it takes the
+            // place of the old one
             Connection prova;
             prova.open(temporario);
             queryValue(prova, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS"));
+            if (confere)
+                r.aviso = confere(prova);
         }
         if (emUso && emUso->isOpen() && mesmoArquivo(emUso->database(), alvo)) {
             emUso->close();

@@ -51,15 +51,19 @@ public:
         bool conexaoFechada = false; // `emUso` had the target open: closed for the replacement
         bool conexaoReaberta = false;
         QString erroReabertura;      // server text when reopening failed
+        QString aviso;               // what `confere` said of the restored database
     };
+    // Looks at the restored database before it replaces anything: throws
+    // DbError to refuse it, or returns a warning ("" when there is none).
+    using Conferencia = std::function<QString(Connection& restaurado)>;
     // Restores `arquivo` into `banco` through a temporary file in `banco`'s
     // folder (created when missing).  The target is replaced only after the
-    // restore ended cleanly and the new file opens; it is refused while
-    // other connections have the target open.  When `emUso` is open on the
-    // target it is closed just for the replacement and reopened afterwards
-    // (also when the replacement is refused).
+    // restore ended cleanly, the new file opens and `confere` accepts it; it
+    // is refused while other connections have the target open.  When `emUso`
+    // is open on the target it is closed just for the replacement and
+    // reopened afterwards (also when the replacement is refused).
     Restauracao restauraBackup(const QString& arquivo, const QString& banco, Connection* emUso,
-                               const Saida& saida = {});
+                               const Saida& saida = {}, const Conferencia& confere = {});
 
     // True when `a` and `b` name the same database file.
     static bool mesmoArquivo(const QString& a, const QString& b);

@@ -9,6 +9,7 @@
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
+#include "usuarios.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,7 +35,7 @@ constexpr int kSim = 6;
 
 bool ehGerente()
 {
-    return TipoUsuario == QLatin1String("GERENTE");
+    return UsuarioGerente();
 }
 } // namespace
 

@@ -162,6 +162,9 @@ TEST_F(AltSenha, WhoMayChangeWhichPassword)
         {"ANA", "USUARIO", "TESTE", "Usuário não está Autorizado"},
         {"ANA", "USUARIO", "ZE", "Usuário não está Cadastrado"},
         {"ANABELA", "USUARIO", "ANA", "Usuário não está Autorizado"},
+        // a type other than "GERENTE" gives a plain user's rights
+        {"ANA", "", "TESTE", "Usuário não está Autorizado"},
+        {"ANA", "OPERADOR", "TESTE", "Usuário não está Autorizado"},
         {"TESTE", "GERENTE", "ANABELA", ""},
         {"TESTE", "GERENTE", "AN", "Usuário não está Cadastrado"}, // never by the beginning of a name
         {"TESTE", "GERENTE", "", "Usuário não está Cadastrado"},

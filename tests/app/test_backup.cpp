@@ -13,6 +13,7 @@
 #include "restore.h"
 #include "rotinas.h"
 #include "testsupport.h"
+#include "versaobanco.h"
 
 #include "bmsxpbutton.h"
 #include "bmsxptopbar.h"
@@ -234,4 +235,61 @@ TEST_F(Backups, BrokenBackupRefusedWithTheDatabaseIntact)
     f.BtnRestaurarClick();
     EXPECT_EQ(dlg::lastMessage().text, "Falha na Restauração do Backup");
     EXPECT_EQ(dlg::pendingModals(), 0);
+}
+
+// The version rule of the start-up over a restore of the database in use: a
+// backup of a newer schema is refused and the database stays as it was; an
+// older one takes its place, with the start-up's warning.
+TEST_F(Backups, ARestoreOverTheDatabaseInUseFollowsTheStartUpsVersionRule)
+{
+    const int atual = VersaoEsperadaBanco();
+    const struct {
+        int versao;
+        bool substitui;
+    } casos[] = {{atual + 1, false}, {0, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        const QString gbk = dir.file(QStringLiteral("versao%1.gbk").arg(c.versao));
+        execSql(Conexao(), "DELETE FROM TECNICO");
+        execSql(Conexao(), "UPDATE VERSAO_BANCO SET VERSAO = :V", {{"V", c.versao}});
+        ServicoBanco().geraBackup(banco, gbk);
+        execSql(Conexao(), "UPDATE VERSAO_BANCO SET VERSAO = :V", {{"V", atual}});
+        insereTecnico(1); // after the backup
+        dlg::resetScript();
+
+        TFrmRestore f(nullptr);
+        escolhe("OpBackup", gbk);
+        escolhe("SaveBanco", banco);
+        f.findChild<QPushButton*>("BtnRestaurar")->click();
+        ASSERT_TRUE(Conexao().isOpen());
+        const QList<dlg::ShownMessage> m = dlg::shownMessages();
+        if (c.substitui) {
+            ASSERT_EQ(m.size(), 2);
+            EXPECT_TRUE(m[0].text.startsWith("Restauração Realizada com Sucesso")) << m[0].text.toStdString();
+            EXPECT_EQ(m[1].caption, "Atenção");
+            EXPECT_EQ(m[1].flags, 48);
+            EXPECT_TRUE(m[1].text.startsWith(QStringLiteral("O banco de dados %1 está na versão 0 da estrutura; "
+                                                            "este programa usa a versão %2.")
+                                                 .arg(banco)
+                                                 .arg(atual)))
+                << m[1].text.toStdString();
+            EXPECT_TRUE(m[1].text.contains("db/upgrade.sh " + banco));
+            EXPECT_EQ(LeVersaoBanco(Conexao()), 0);
+            EXPECT_EQ(tecnicos(), 0);
+        } else {
+            ASSERT_EQ(m.size(), 1);
+            EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Falha na Restauração do Backup\n\nO banco de dados %1 "
+                                                            "está na versão %2 da estrutura, mais nova que a versão %3")
+                                                 .arg(banco)
+                                                 .arg(atual + 1)
+                                                 .arg(atual)))
+                << m[0].text.toStdString();
+            EXPECT_EQ(m[0].flags, 16);
+            EXPECT_EQ(corDaLinha(f, "Problemas na restauração do Backup"), QColor(Qt::red));
+            // the database in use as it was, and nothing left beside it
+            EXPECT_EQ(LeVersaoBanco(Conexao()), atual);
+            EXPECT_EQ(tecnicos(), 1);
+            EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"DADOS'1.FDB"});
+        }
+    }
 }

@@ -20,8 +20,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,6 +125,19 @@ struct Login : ::testing::Test {
 
 Passo ue(const char* t) { return {Acao::UsuarioEnter, QString::fromUtf8(t)}; }
 Passo se(const char* t) { return {Acao::SenhaEnter, QString::fromUtf8(t)}; }
+
+// Types the name and the password into the login as a user does, each
+// confirmed with Enter in the field that has the focus.
+void digitaLogin(QDialog* d, const char* nome, const char* senha)
+{
+    QApplication::setActiveWindow(d);
+    for (const auto& [edit, texto] : {std::pair{"EdUsuario", nome}, std::pair{"EdSenha", senha}}) {
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_EQ(foco, d->findChild<QLineEdit*>(edit)) << edit;
+        QTest::keyClicks(foco, texto);
+        QTest::keyClick(foco, Qt::Key_Return);
+    }
+}
 
 } // namespace
 
@@ -454,6 +469,69 @@ TEST_F(Empresas, MissingDatabase)
     EXPECT_EQ(TipoLogin, "");
 }
 
+// A company whose database does not open: the message keeps the data
+// layer's own words of why, under the usual lines.
+TEST_F(Empresas, AFailedChoiceTellsWhyTheDatabaseDidNotOpen)
+{
+    // another program has LOJA B's embedded file open
+    QProcess outro;
+    outro.setProcessChannelMode(QProcess::MergedChannels);
+    // a program of its own: none of this process's open files (the
+    // database in use among them) goes with it
+    outro.setChildProcessModifier([] {
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+    });
+    outro.start("isql-fb", {"-q", "-user", "SYSDBA", banco2});
+    ASSERT_TRUE(outro.waitForStarted(10000));
+    outro.write("SELECT 'aberto' FROM RDB$DATABASE;\n");
+    QByteArray saida;
+    while (!saida.contains("\naberto") && outro.waitForReadyRead(20000))
+        saida += outro.readAll();
+    ASSERT_TRUE(saida.contains("\naberto")) << saida.toStdString();
+
+    const struct {
+        int indice;
+        QString caminho;
+        QString causa;
+    } casos[] = {
+        {1, banco2,
+         QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador.\nFeche o outro programa.")
+             .arg(banco2)},
+        {2, "/nao/existe/C.FDB", "Não foi possível abrir o banco de dados /nao/existe/C.FDB.\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.indice);
+        dlg::resetScript();
+        dlg::queueModal([&c](QDialog* d) {
+            QApplication::setActiveWindow(d);
+            auto* cb = d->findChild<QComboBox*>("cbEmpresa");
+            ASSERT_EQ(QApplication::focusWidget(), cb);
+            for (int i = 0; i < c.indice; ++i)
+                QTest::keyClick(cb, Qt::Key_Down);
+            QTest::keyClick(cb, Qt::Key_Return);
+            // the previous company stays; LOJA A is chosen instead
+            ASSERT_EQ(QApplication::focusWidget(), cb);
+            for (int i = 0; i < c.indice; ++i)
+                QTest::keyClick(cb, Qt::Key_Up);
+            QTest::keyClick(cb, Qt::Key_Return);
+            digitaLogin(d, "ANA", "ana123");
+        });
+        ExecutaFormLogin(nullptr, 1);
+        ASSERT_GE(dlg::shownMessages().size(), 1);
+        const dlg::ShownMessage m = dlg::shownMessages().first();
+        EXPECT_TRUE(m.text.startsWith("Caminho " + c.caminho + " não encontrado\nEntre em contato com o suporte "
+                                      "técnico.\n\n" + c.causa))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.endsWith("\nA empresa anterior continua em uso.")) << m.text.toStdString();
+        EXPECT_EQ(m.flags, 16);
+        EXPECT_EQ(TipoLogin, "USUARIO");
+        EXPECT_EQ(Conexao().database(), banco);
+    }
+    outro.kill();
+    outro.waitForFinished(5000);
+}
+
 TEST_F(Empresas, NoCompanyListedTurnsTheChoiceOff)
 {
     escreveIni({}, "S");
@@ -528,6 +606,50 @@ TEST_F(Login, FirstManagerThroughTheMainWindow)
     EXPECT_EQ(w.textoPainel(0), "Gerente:  TESTE");
     EXPECT_EQ(TipoUsuario, "GERENTE");
     w.Sair();
+}
+
+// Whoever logs in, at start-up or in a switch, works with his own rights: a
+// type other than "GERENTE" (none, empty, unknown) is a plain user's, and the
+// status bar names the new user.
+TEST_F(Login, AUserOfNoKnownTypeWorksAsAPlainUserAtStartUpAndAfterAManager)
+{
+    execSql(Conexao(), "INSERT INTO USUARIO (USUARIO, SENHA, TIPO) VALUES ('BIA', :S, 'GERENTE')",
+            {{"S", Cifra("bia123", 5)}});
+    TFrmPrincipal::setLogin(ExecutaFormLogin);
+    const QVariant tipos[] = {QVariant(), QString(""), QString("OPERADOR"), QString("gerente")};
+    for (const QVariant& tipo : tipos) {
+        SCOPED_TRACE(tipo.isNull() ? "null" : tipo.toString().toStdString());
+        execSql(Conexao(), "DELETE FROM USUARIO WHERE USUARIO = 'CARLOS'");
+        execSql(Conexao(), "INSERT INTO USUARIO (USUARIO, SENHA, TIPO) VALUES ('CARLOS', :S, :T)",
+                {{"S", Cifra("carlos1", 9)}, {"T", tipo}});
+        TipoUsuario.clear();
+        TipoLogin.clear();
+        const auto comoUsuario = [](TFrmPrincipal& w) {
+            EXPECT_EQ(w.textoPainel(0), "Usuário:  CARLOS");
+            EXPECT_EQ(Usuario, "CARLOS");
+            EXPECT_EQ(TipoUsuario, "USUARIO");
+            EXPECT_FALSE(w.item("AtualizarTabelas1")->isVisible()); // a manager's item
+        };
+
+        dlg::queueModal([](QDialog* d) { digitaLogin(d, "CARLOS", "carlos1"); });
+        TFrmPrincipal w;
+        w.FormCreate();
+        w.show();
+        ASSERT_FALSE(Aplicacao::Encerrado());
+        comoUsuario(w);
+
+        // a manager takes his place, then he takes the manager's
+        dlg::queueModal([](QDialog* d) { digitaLogin(d, "BIA", "bia123"); });
+        w.item("rocarUsurio1")->trigger();
+        EXPECT_EQ(w.textoPainel(0), "Gerente:  BIA");
+        EXPECT_EQ(TipoUsuario, "GERENTE");
+        EXPECT_TRUE(w.item("AtualizarTabelas1")->isVisible());
+        dlg::queueModal([](QDialog* d) { digitaLogin(d, "CARLOS", "carlos1"); });
+        w.item("rocarUsurio1")->trigger();
+        comoUsuario(w);
+        EXPECT_EQ(dlg::pendingModals(), 0);
+        w.Sair();
+    }
 }
 
 namespace {

@@ -73,8 +73,11 @@ Execucao atualiza(const QString& banco, const QString& pastaDb = testsupport::so
 }
 
 // Everything the schema defines, one line per object, in a fixed order:
-// columns with their types, keys, indexes with their columns or expressions,
-// generators and triggers.
+// columns with their types (type, sub-type, length in characters or bytes,
+// precision, scale, character set, required), keys, indexes with their
+// columns or expressions, generators and triggers.  A column that a database
+// made now has wider than an upgraded one shows up here, so that a widening
+// cannot be left without its upgrade step.
 QStringList esquema(const QString& banco)
 {
     Connection c;
@@ -87,9 +90,11 @@ QStringList esquema(const QString& banco)
             l << q.row(i).at(0).toString().simplified();
     };
     junta(QStringLiteral(
-        "SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' ' || F.RDB$FIELD_TYPE || ' '"
-        " || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) || ' ' || COALESCE(F.RDB$FIELD_SCALE, 0)"
-        " || IIF(RF.RDB$NULL_FLAG = 1, ' NOT NULL', '') FROM RDB$RELATION_FIELDS RF"
+        "SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' type ' || F.RDB$FIELD_TYPE || '/'"
+        " || COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || ' length ' || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH)"
+        " || ' precision ' || COALESCE(F.RDB$FIELD_PRECISION, 0) || ' scale ' || COALESCE(F.RDB$FIELD_SCALE, 0)"
+        " || ' charset ' || COALESCE(F.RDB$CHARACTER_SET_ID, 0) || IIF(RF.RDB$NULL_FLAG = 1, ' NOT NULL', '')"
+        " FROM RDB$RELATION_FIELDS RF"
         " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0"
         " ORDER BY 1"));
     junta(QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME) || ' ' || TRIM(RDB$CONSTRAINT_TYPE) || ' '"
@@ -222,6 +227,8 @@ TEST_F(Atualizacao, ABareDatabaseKeepsItsRowsAndItsKeysAreGivenByTheDatabaseAfte
     const Execucao e = atualiza(banco);
     ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
     EXPECT_TRUE(e.saida.contains(QStringLiteral("+ column CLIENTE.TELEFONE01CLI VARCHAR(14)"))) << e.saida.toStdString();
+    EXPECT_TRUE(e.saida.contains(QStringLiteral("+ column LOG_USUARIO.COD_CAD_TABELA VARCHAR(40)")))
+        << e.saida.toStdString();
     Connection c;
     c.open(banco);
     EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(DISTINCT CODIGO) FROM LOG_USUARIO")).toInt(), 3);
@@ -231,6 +238,12 @@ TEST_F(Atualizacao, ABareDatabaseKeepsItsRowsAndItsKeysAreGivenByTheDatabaseAfte
     // a new row sent with 1 gets the next key
     execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (1, 'PESQ')"));
     EXPECT_EQ(queryValue(c, QStringLiteral("SELECT CODIGO FROM LOG_USUARIO WHERE OPCAO = 'PESQ'")).toInt(), 4);
+    // the key of a user's row is his name, of up to 20 characters
+    execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA) VALUES (1, 'INC', "
+                              "'Usuario', :N)"),
+            {{QStringLiteral("N"), QStringLiteral("ABCDEFGHIJKLMNOPQRST")}});
+    EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COD_CAD_TABELA FROM LOG_USUARIO WHERE TABELA = 'Usuario'")).toString(),
+              QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
     // the stored telephone is kept; a mobile number fits now
     EXPECT_EQ(queryValue(c, QStringLiteral("SELECT TELEFONE01CLI FROM CLIENTE")).toString(), QStringLiteral("(11)3333-4444"));
     EXPECT_EQ(execSql(c, QStringLiteral("UPDATE CLIENTE SET TELEFONE02CLI = '(11)98888-7777'")), 1);
