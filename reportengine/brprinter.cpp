@@ -11,9 +11,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QWidget>
 #include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <dialogs.h>
 
 namespace {
@@ -362,8 +367,11 @@ void TBRPrinter::openPage()
     if (!painter_.isActive()) {
         printer_->setDocName(Title);
         startSpoolerCheck();
-        if (!painter_.begin(printer_))
+        beginFileJob();
+        if (!painter_.begin(printer_)) {
+            endFileJob(false);
             throw EBRError(QStringLiteral("The printer could not start the document"));
+        }
     } else if (printerNeedsNewPage_) {
         printer_->newPage();
     }
@@ -395,6 +403,48 @@ void TBRPrinter::closePage()
     bumpPagesReady();
 }
 
+void TBRPrinter::beginFileJob()
+{
+    fileTarget_.clear();
+    if (printer_->outputFormat() != QPrinter::PdfFormat || printer_->outputFileName().isEmpty())
+        return;
+    const QString target = printer_->outputFileName();
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        throw EBRError(QStringLiteral("The file %1 could not be written: %2").arg(target, temp.errorString()));
+    // the permissions the file has, or those of a new file
+    if (QFile::exists(target)) {
+        temp.setPermissions(QFile::permissions(target));
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(temp.handle(), 0666 & ~mask);
+    }
+    temp.close();
+    fileTarget_ = target;
+    printer_->setOutputFileName(temp.fileName());
+}
+
+void TBRPrinter::endFileJob(bool whole)
+{
+    if (fileTarget_.isEmpty())
+        return;
+    const QString temp = printer_->outputFileName();
+    const QString target = fileTarget_;
+    fileTarget_.clear();
+    printer_->setOutputFileName(target);
+    if (!whole) {
+        QFile::remove(temp);
+        return;
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        throw EBRError(QStringLiteral("The file %1 could not be written: %2").arg(target, why));
+    }
+}
+
 void TBRPrinter::startSpoolerCheck()
 {
     // Only a job for a spooler queue: a file is written by the printer itself.
@@ -410,12 +460,11 @@ QString TBRPrinter::endPrinterJob(bool aborted)
         printer_->abort();
         painter_.end();
         spoolerCheck_.begin(QString());
-        // A file job that cannot be cancelled is removed instead.
-        if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
-            QFile::remove(printer_->outputFileName());
+        endFileJob(false);
         return {};
     }
     painter_.end();
+    endFileJob(true);
     return spoolerCheck_.end();
 }
 
@@ -567,8 +616,11 @@ void TBRPrinter::PrintPages()
     cancelled_ = false;
     QPainter painter;
     startSpoolerCheck();
-    if (!painter.begin(printer_))
+    beginFileJob();
+    if (!painter.begin(printer_)) {
+        endFileJob(false);
         throw EBRError(QStringLiteral("The printer could not start the document"));
+    }
     std::unique_ptr<TBRProgressForm> progress(TBRProgressForm::ShowFor(this));
     bool aborted = false;
     for (int p = first; p <= last; ++p) {
@@ -593,8 +645,7 @@ void TBRPrinter::PrintPages()
         // Stop at once: nothing more reaches the printer once it aborted.
         printer_->abort();
         painter.end();
-        if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
-            QFile::remove(printer_->outputFileName());
+        endFileJob(false);
     }
     progress.reset();
     if (aborted)
@@ -602,6 +653,7 @@ void TBRPrinter::PrintPages()
     QString refusal;
     if (painter.isActive()) {
         painter.end();
+        endFileJob(true);
         refusal = spoolerCheck_.end();
     }
     if (!refusal.isEmpty())

@@ -215,6 +215,11 @@ private:
     // gives the spooler's reason when the queue did not take it (else empty).
     QString endPrinterJob(bool aborted);
     void startSpoolerCheck();
+    // A job printed to a file is written to a temporary file of its folder
+    // and put in the file's place only when it ended whole: a cancelled or
+    // failed job leaves an older file as it was.
+    void beginFileJob();
+    void endFileJob(bool whole);
     void bumpPagesReady();
     void setStatus(quint8 status);
 
@@ -238,6 +243,7 @@ private:
     bool loadedFromFile_ = false;
     int printerIndex_ = -1;
     rawprint::SpoolerCheck spoolerCheck_;
+    QString fileTarget_; // the file a file job is for (the printer writes a temporary one)
     QPointer<QWidget> previewForm_;
     QPointer<QTreeWidget> outlineView_;
 };

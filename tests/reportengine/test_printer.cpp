@@ -8,6 +8,8 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -267,6 +269,75 @@ TEST(Printer, PrintingStoredPagesStopsAtOnceWhenCancelled)
     EXPECT_EQ(progress, QList<int>({20}));
     EXPECT_EQ(pr.PageNumber(), 1);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("cancel.pdf"))));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Printing to a file that is there already: a job cancelled, by the stored
+// pages' print or in the middle of a report's run, leaves it as it was; a
+// whole job takes its place, with its permissions.  No other file is left.
+TEST(Printer, APrintToAFileReplacesItOnlyWithAWholeDocument)
+{
+    PinScreen pin;
+    testsupport::ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("relatorio.pdf"));
+    const QByteArray before = "%PDF-1.3\nthe document printed last week\n%%EOF\n";
+    auto antigo = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(before), before.size());
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    };
+    auto conteudo = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto sozinho = [&] {
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("relatorio.pdf")});
+    };
+    {
+        SCOPED_TRACE("stored pages, cancelled");
+        antigo();
+        TBRPrinter pr;
+        recordFivePages(pr);
+        pr.PrinterSettings().OutputFileName = file;
+        QObject::connect(&pr, &TBRPrinter::progressChanged, [&](int) { pr.Cancel(); });
+        pr.PrintPages();
+        EXPECT_TRUE(conteudo() == before);
+        sozinho();
+    }
+    for (bool inteiro : {false, true}) {
+        SCOPED_TRACE(inteiro ? "pages printed as they are made, whole" : "pages printed as they are made, stopped");
+        antigo();
+        TBRPrinter pr;
+        pr.Destination = TBRPrinter::PrinterDestination;
+        pr.PrinterSettings().OutputFileName = file;
+        pr.BeginDoc();
+        for (int i = 1; i <= 3; ++i) {
+            pr.NewPage();
+            pr.Canvas()->textOut(pr.XPos(200), pr.YPos(200), TBRTextAlign::Left, QStringLiteral("Folha %1").arg(i));
+        }
+        if (inteiro) {
+            pr.EndDoc();
+            EXPECT_EQ(pdfPageCount(file), 3);
+        } else {
+            pr.Abort();
+            EXPECT_TRUE(conteudo() == before);
+        }
+        sozinho();
+    }
+    {
+        SCOPED_TRACE("stored pages, whole");
+        antigo();
+        TBRPrinter pr;
+        recordFivePages(pr);
+        pr.PrinterSettings().OutputFileName = file;
+        pr.PrintPages();
+        EXPECT_EQ(pdfPageCount(file), 5);
+        EXPECT_EQ(QFile::permissions(file) & (QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther),
+                  QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        sozinho();
+    }
 }
 
 TEST(Printer, PreviewPrintAsksForARerunWhenAWindowWaitsForIt)
