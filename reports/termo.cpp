@@ -1,4 +1,5 @@
 #include "relatorio.h"
+#include "processofilho.h"
 #include "termo.h"
 
 #include "cursorespera.h"
@@ -123,6 +124,7 @@ Execucao executa(const QString& programa, const QStringList& args, int limiteMs)
 {
     Execucao r;
     QProcess p;
+    SemArquivosHerdados(p);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QEventLoop espera;
     bool esgotado = false;

@@ -1,4 +1,5 @@
 #include "auxiliar.h"
+#include "processofilho.h"
 
 #include "protocolo.h"
 
@@ -120,6 +121,7 @@ Resposta Auxiliar::inicia(bool entrada)
     cancelando_ = false;
     const QString caminho = caminhoAuxiliar();
     auto* p = new QProcess;
+    SemArquivosHerdados(*p);
     p->setProgram(caminho);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start();

@@ -1,7 +1,9 @@
 #include "database.h"
 #include "dataset.h"
+#include "processofilho.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using testsupport::ScratchDir;
@@ -226,4 +228,34 @@ TEST(DecimalValue, ComparesAcrossScalesWithoutOverflow)
     EXPECT_FALSE((Decimal{200005, 2} == Decimal{200006, 2}));
     EXPECT_TRUE((Decimal{922337203685477580LL, 2} == Decimal{922337203685477580LL, 2}));
     EXPECT_FALSE((Decimal{922337203685477580LL, 0} == Decimal{922337203685477580LL, 2}));
+}
+
+// A program the program starts gets its standard channels only: the
+// database file and the engine's lock files stay with the program (a child
+// that kept them kept an embedded database taken while it lived).  A
+// program that cannot start is still told as such.
+TEST_F(Db, AChildProcessInheritsNeitherTheDatabaseNorTheEnginesFiles)
+{
+    auto abertos = [](bool protegido) {
+        QProcess p;
+        if (protegido)
+            SemArquivosHerdados(p);
+        p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("ls -l /proc/$$/fd")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    const QString banco = conn.param(QStringLiteral("Database"));
+    ASSERT_FALSE(banco.isEmpty());
+    // without it, the child holds them (the reason for it)
+    EXPECT_TRUE(abertos(false).contains(banco));
+    const QString filho = abertos(true);
+    EXPECT_FALSE(filho.contains(banco)) << filho.toStdString();
+    EXPECT_FALSE(filho.contains(QStringLiteral("fb_lock"))) << filho.toStdString();
+    EXPECT_TRUE(filho.contains(QStringLiteral(" 0 -> "))) << "its standard channels stay";
+
+    QProcess ausente;
+    SemArquivosHerdados(ausente);
+    ausente.start(QStringLiteral("/nonexistent/ordemservico-helper"), {});
+    EXPECT_FALSE(ausente.waitForStarted(10000));
+    EXPECT_EQ(ausente.error(), QProcess::FailedToStart);
 }
