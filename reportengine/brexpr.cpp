@@ -175,8 +175,9 @@ TBREvResultClass applyOperator(int code, TBREvResultClass l, TBREvResultClass r)
         const QString verb = QString::fromLatin1(
             verbs[code == opPlus ? 0 : code == opMinus ? 1 : code == opTimes ? 2 : 3]);
         if (kind == TBREvResult::String) {
+            // the expressions' strings are short strings: 255 characters
             if (code == opPlus)
-                return TBREvResultClass::ofString(l.Result.strResult + r.Result.strResult);
+                return TBREvResultClass::ofString((l.Result.strResult + r.Result.strResult).left(255));
             return TBREvResultClass::ofError(fmt("Cannot %1 %2 expressions", verb, QStringLiteral("string")));
         }
         if (kind == TBREvResult::Boolean)

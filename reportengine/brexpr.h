@@ -127,8 +127,26 @@ struct TBRLibraryEntry {
 
     // The digit of Arguments as an index into brFunctionCategories().
     int Category() const { return Arguments.isEmpty() ? 0 : Arguments.at(0).digitValue(); }
-    QString Syntax() const { return Description.section(QLatin1Char('|'), 0, 0); }
-    QString Help() const { return Description.section(QLatin1Char('|'), 1); }
+    // The description is the syntax, a "|" (with blanks round it in some)
+    // and the help text; a few have no "|": their syntax ends at its ")".
+    QString Syntax() const { return Description.left(syntaxEnd()).trimmed(); }
+    QString Help() const
+    {
+        QString rest = Description.mid(syntaxEnd()).trimmed();
+        if (rest.startsWith(QLatin1Char('|')))
+            rest = rest.mid(1).trimmed();
+        return rest;
+    }
+
+private:
+    qsizetype syntaxEnd() const
+    {
+        const qsizetype bar = Description.indexOf(QLatin1Char('|'));
+        if (bar >= 0)
+            return bar;
+        const qsizetype close = Description.indexOf(QLatin1Char(')'));
+        return close >= 0 ? close + 1 : Description.size();
+    }
 };
 
 class TBRFunctionLibrary {

@@ -34,6 +34,9 @@ struct Meta {
     const char* syntax;
     const char* help;
     const char* arguments;
+    // between the syntax and the help text in the description: "|" for
+    // most, " | " for MIN and DIV, nothing for SIN, COTAN, COSECANT and HYPOT
+    const char* separador = "|";
 };
 
 class Function : public TBREvElementFunction {
@@ -42,7 +45,7 @@ public:
     QString GetName() const override { return QLatin1String(meta_.name); }
     QString GetDescription() const override
     {
-        return QLatin1String(meta_.syntax) + QLatin1Char('|') + QLatin1String(meta_.help);
+        return QLatin1String(meta_.syntax) + QLatin1String(meta_.separador) + QLatin1String(meta_.help);
     }
     QString GetArguments() const override { return QLatin1String(meta_.arguments); }
 
@@ -506,11 +509,11 @@ struct MathEntry {
 const MathEntry kTrig[] = {
     {{"ARCCOS", "ARCCOS(<X>)", "Returns the angle whose cosine is given", "2N"}, [](double x) { return std::acos(x); }},
     {{"COS", "COS(<X>)", "Returns the cosine of the given angle", "2N"}, [](double x) { return std::cos(x); }},
-    {{"SIN", "SIN(<X>)", "Returns the sine of the given angle", "2N"}, [](double x) { return std::sin(x); }},
+    {{"SIN", "SIN(<X>)", "Returns the sine of the given angle", "2N", ""}, [](double x) { return std::sin(x); }},
     {{"TAN", "TAN(<X>)", "Returns the tangent of the given angle", "2N"}, [](double x) { return std::tan(x); }},
-    {{"COTAN", "COTAN(<X>)", "Returns the cotangent of the given angle", "2N"}, [](double x) { return 1 / std::tan(x); }},
+    {{"COTAN", "COTAN(<X>)", "Returns the cotangent of the given angle", "2N", ""}, [](double x) { return 1 / std::tan(x); }},
     {{"SECANT", "SECANT(<X>)", "Returns the secant of the given angle", "2N"}, [](double x) { return 1 / std::cos(x); }},
-    {{"COSECANT", "COSECANT(<X>)", "Returns the cosecant of the given angle", "2N"}, [](double x) { return 1 / std::sin(x); }},
+    {{"COSECANT", "COSECANT(<X>)", "Returns the cosecant of the given angle", "2N", ""}, [](double x) { return 1 / std::sin(x); }},
 };
 
 const MathEntry kConversions[] = {
@@ -568,7 +571,7 @@ TBRFunctionLibrary buildLibrary()
     lib.RegisterFunction(
         [] { return std::make_unique<ExtremeFunction>(Meta{"MAX", "MAX(<X>)", "Returns the highest <X>", "3V"}, 1); });
     lib.RegisterFunction(
-        [] { return std::make_unique<ExtremeFunction>(Meta{"MIN", "MIN( <V>)", "Returns the lowest <X>", "3N"}, -1); });
+        [] { return std::make_unique<ExtremeFunction>(Meta{"MIN", "MIN( <V>)", "Returns the lowest <X>", "3N", " | "}, -1); });
     lib.RegisterFunction([] {
         return std::make_unique<AverageFunction>(
             Meta{"AVERAGE", "AVERAGE(<X>)", "Returns the average of numeric <X>", "3N"});
@@ -578,13 +581,13 @@ TBRFunctionLibrary buildLibrary()
     plain({"INT", "INT(<X>)", "Returns the integer part of <X>", "2N"}, calcInt);
     plain({"FRAC", "FRAC(<X>)", "Returns the fractional part of <X>", "2N"}, calcFrac);
     plain({"SQRT", "SQRT(<X>)", "Returns square root of <X>", "2N"}, calcSqrt);
-    plain({"DIV", "DIV(<X>, <Y>)", "Integer division of <X> by <Y>", "2NN"}, calcDiv);
+    plain({"DIV", "DIV(<X>, <Y>)", "Integer division of <X> by <Y>", "2NN", " | "}, calcDiv);
     plain({"TYPEOF", "TYPEOF(<Exp>)", "Returns the data type of <Exp>", "6N"}, calcTypeOf);
     plain({"FORMATNUMERIC", "FORMATNUMERIC(<F>,<N>)", "Formats numeric <N> using the mask in <F>", "7SN"},
           calcFormatNumeric);
     for (const MathEntry& e : kTrig)
         plain(e.meta, [e](const Args& a) { return math1(e.meta.name, a, e.f); });
-    plain({"HYPOT", "HYPOT(<X>, <Y>)", "Returns the hypoteneuse of the given lengths", "2NN"},
+    plain({"HYPOT", "HYPOT(<X>, <Y>)", "Returns the hypoteneuse of the given lengths", "2NN", ""},
           [](const Args& a) {
               // The only numeric function that takes no integer for a float.
               if (a.size() == 2 && !firstError(a)

@@ -292,6 +292,15 @@ TEST(Expressions, TableOfResults)
         EXPECT_EQ(f.eval(QString::fromUtf8(c.expression)), QString::fromUtf8(c.expected)) << c.expression;
 }
 
+TEST(Expressions, AConcatenationKeepsTheFirst255Characters)
+{
+    Fixture f;
+    const QString a(200, QLatin1Char('a')), b(100, QLatin1Char('b'));
+    EXPECT_EQ(f.eval("'" + a + "'+'" + b + "'"), "S:" + a + QString(55, QLatin1Char('b')));
+    EXPECT_EQ(f.eval("'" + a + "'+'" + QString(55, QLatin1Char('b')) + "'"), "S:" + a + QString(55, QLatin1Char('b')));
+    EXPECT_EQ(f.eval("'" + a + "'+12"), "S:" + a + "12");
+}
+
 TEST(Expressions, EveryFunctionOfTheLibraryIsInTheTable)
 {
     QSet<QString> used;
@@ -314,6 +323,30 @@ TEST(Expressions, EveryFunctionOfTheLibraryIsInTheTable)
     EXPECT_EQ(iff.Description,
               QStringLiteral("IF(<Exp>, <X>, <Y>)|Returns <X> or <Y> depending on the boolean expression <Exp>"));
     EXPECT_EQ(iff.Arguments, QStringLiteral("5BVV"));
+    // the separators as each function has it, and the builder's two parts
+    const struct {
+        const char* nome;
+        const char* descricao;
+        const char* sintaxe;
+        const char* ajuda;
+    } descricoes[] = {
+        {"MIN", "MIN( <V>) | Returns the lowest <X>", "MIN( <V>)", "Returns the lowest <X>"},
+        {"DIV", "DIV(<X>, <Y>) | Integer division of <X> by <Y>", "DIV(<X>, <Y>)", "Integer division of <X> by <Y>"},
+        {"SIN", "SIN(<X>)Returns the sine of the given angle", "SIN(<X>)", "Returns the sine of the given angle"},
+        {"COTAN", "COTAN(<X>)Returns the cotangent of the given angle", "COTAN(<X>)",
+         "Returns the cotangent of the given angle"},
+        {"COSECANT", "COSECANT(<X>)Returns the cosecant of the given angle", "COSECANT(<X>)",
+         "Returns the cosecant of the given angle"},
+        {"HYPOT", "HYPOT(<X>, <Y>)Returns the hypoteneuse of the given lengths", "HYPOT(<X>, <Y>)",
+         "Returns the hypoteneuse of the given lengths"},
+        {"COUNT", "COUNT|Increments for each iteration", "COUNT", "Increments for each iteration"},
+    };
+    for (const auto& d : descricoes) {
+        const TBRLibraryEntry& e = entries[functionLibrary().IndexOf(QLatin1String(d.nome))];
+        EXPECT_EQ(e.Description, QLatin1String(d.descricao));
+        EXPECT_EQ(e.Syntax(), QLatin1String(d.sintaxe));
+        EXPECT_EQ(e.Help(), QLatin1String(d.ajuda));
+    }
     EXPECT_EQ(brFunctionCategories().value(iff.Category()), QStringLiteral("Logical"));
 }
 
