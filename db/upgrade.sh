@@ -110,3 +110,41 @@ if [ "$applied" = 0 ]; then
 else
   echo "upgrade: $path is now at schema version $version"
 fi
+
+# A served database the shop's user was granted (scripts/server-db.sh):
+# every user that may read the program's configuration gets the same rights
+# on the tables and generators the steps added, so that the workstations go
+# on working after an upgrade.  Nothing for a database of one user (its
+# owner's, or an embedded file).
+if ! run_sql <<'SQL' >/dev/null; then
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE QUEM VARCHAR(63);
+  DECLARE NOME VARCHAR(63);
+BEGIN
+  FOR SELECT DISTINCT TRIM(P.RDB$USER) FROM RDB$USER_PRIVILEGES P
+      WHERE P.RDB$RELATION_NAME = 'CONFIGURACAO' AND P.RDB$PRIVILEGE = 'S' AND P.RDB$USER_TYPE = 8
+        AND P.RDB$USER <> CURRENT_USER
+        AND P.RDB$USER <> (SELECT R.RDB$OWNER_NAME FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = 'CONFIGURACAO')
+      INTO :QUEM DO
+  BEGIN
+    FOR SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R
+        WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL
+          AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE TRIM(P.RDB$USER) = :QUEM
+                            AND P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'S')
+        INTO :NOME DO
+      EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE ON "' || NOME || '" TO USER "' || QUEM || '"';
+    FOR SELECT TRIM(G.RDB$GENERATOR_NAME) FROM RDB$GENERATORS G
+        WHERE COALESCE(G.RDB$SYSTEM_FLAG, 0) = 0
+          AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE TRIM(P.RDB$USER) = :QUEM
+                            AND P.RDB$RELATION_NAME = G.RDB$GENERATOR_NAME AND P.RDB$PRIVILEGE = 'G')
+        INTO :NOME DO
+      EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || NOME || '" TO USER "' || QUEM || '"';
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+  echo "upgrade: the rights of the shop's user on new tables could not be given here:" \
+       "run scripts/server-db.sh on the server for this database" >&2
+fi

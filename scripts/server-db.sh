@@ -32,7 +32,8 @@
 # The administrator's credentials: ISC_USER and ISC_PASSWORD when set, else
 # SYSDBA and the password the package wrote into
 # /etc/firebird/3.0/SYSDBA.password.  They stay on this machine.  Run it as
-# root; run it again after db/upgrade.sh so that new tables are granted too.
+# root.  (db/upgrade.sh grants the tables its steps add to the users already
+# granted; running this again after an upgrade does no harm.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 

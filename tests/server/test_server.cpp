@@ -912,3 +912,75 @@ TEST(UsuarioComum, CreatesTheDatabaseLogsInAndSavesAnOrder)
 }
 
 } // namespace
+
+// A database of an earlier release, served and granted to the shop's user,
+// then brought to this release's schema by the administrator: the shop's
+// user reads the tables and takes the generators the upgrade added (the
+// schema version the program checks at start-up among them).
+TEST_F(Servidor, AnUpgradeGrantsTheShopsUserWhatItAdds)
+{
+    const QString usuario = QStringLiteral("OSATUAL%1").arg(::getpid());
+    struct Limpa {
+        QString usuario, senha;
+        ~Limpa()
+        {
+            QProcess::execute(QStringLiteral("fbsvcmgr"),
+                              {QStringLiteral("localhost:service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
+                               QStringLiteral("password"), senha, QStringLiteral("action_delete_user"),
+                               QStringLiteral("sec_username"), usuario});
+            QFile::remove(QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(usuario));
+        }
+    } limpa{usuario, senha_};
+    const auto roda = [](const QString& programa, const QStringList& args, const QProcessEnvironment& env,
+                         const QByteArray& entrada = {}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programa, args);
+        p.waitForStarted(10000);
+        p.write(entrada);
+        p.closeWriteChannel();
+        p.waitForFinished(180000);
+        const QString saida = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitCode(), 0) << programa.toStdString() << "\n" << saida.toStdString();
+        return saida;
+    };
+    // the earlier release's tables, made by the administrator
+    const QString antiga = pasta_->path() + QStringLiteral("/ANTIGA.FDB");
+    QFile esquema(testsupport::sourcePath(QStringLiteral("tests/db/fixtures/schema-part-only.sql")));
+    ASSERT_TRUE(esquema.open(QIODevice::ReadOnly));
+    QProcessEnvironment semCredenciais = QProcessEnvironment::systemEnvironment();
+    semCredenciais.remove(QStringLiteral("ISC_USER"));
+    semCredenciais.remove(QStringLiteral("ISC_PASSWORD"));
+    roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail"}, semCredenciais,
+         "SET SQL DIALECT 3;\nCREATE DATABASE '" + antiga.toUtf8()
+             + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" + esquema.readAll());
+    // served, its tables granted to the shop's user; then upgraded
+    roda(testsupport::sourcePath(QStringLiteral("scripts/server-db.sh")), {QStringLiteral("--user"), usuario, antiga},
+         semCredenciais);
+    const QString saida =
+        roda(testsupport::sourcePath(QStringLiteral("db/upgrade.sh")), {QStringLiteral("localhost:") + antiga}, env_);
+    EXPECT_FALSE(saida.contains(QStringLiteral("could not be given"))) << saida.toStdString();
+
+    QFile f(QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(usuario));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString senhaLoja;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("ISC_PASSWORD="))
+            senhaLoja = QString::fromUtf8(l.mid(13));
+    ASSERT_FALSE(senhaLoja.isEmpty());
+    qputenv("ISC_USER", usuario.toUtf8());
+    qputenv("ISC_PASSWORD", senhaLoja.toUtf8());
+    Connection c;
+    c.open(QStringLiteral("localhost:") + antiga);
+    EXPECT_NO_THROW(EXPECT_GT(queryValue(c, QStringLiteral("SELECT MAX(VERSAO) FROM VERSAO_BANCO")).toInt(), 0));
+    EXPECT_NO_THROW(EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM MOV_CAIXA_DIA")).toInt(), 0));
+    EXPECT_NO_THROW(EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("ORDEM_CONT"), c), 1));
+    // a key given by the trigger the upgrade added, from its generator
+    EXPECT_NO_THROW(execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (OPCAO, TABELA) VALUES ('INC', 'Ordem')")));
+    c.close();
+    qputenv("ISC_USER", "SYSDBA");
+    qputenv("ISC_PASSWORD", senha_.toUtf8());
+    // a second run gives nothing twice and fails nothing
+    roda(testsupport::sourcePath(QStringLiteral("db/upgrade.sh")), {QStringLiteral("localhost:") + antiga}, env_);
+}
