@@ -395,43 +395,34 @@ TEST_F(Itens, AnOrderConcludedElsewhereKeepsItsLinesAndTotalInEveryForm)
         const char* nome;
         std::function<void(int)> faz; // opens a form on order n, has it closed elsewhere, tries a change
     };
+    // the order form in alteration when the order is closed elsewhere
+    auto naOrdem = [&](std::function<void(TFrmOrdem&)> tenta) {
+        return [&, tenta](int n) {
+            TFrmOrdem f;
+            mostra(&f);
+            ASSERT_EQ(f.ordemAtual(), n);
+            ui<QPushButton>(&f, "BtnAlterar")->click();
+            ASSERT_EQ(f.Tag(), 2);
+            fecha(n);
+            tenta(f);
+            ui<QPushButton>(&f, "BtnCancelar")->click();
+        };
+    };
     const std::vector<Caso> casos = {
-        {"order form, a new line",
-         [&](int n) {
-             TFrmOrdem f;
-             mostra(&f);
-             ASSERT_EQ(f.ordemAtual(), n);
-             ui<QPushButton>(&f, "BtnAlterar")->click();
-             ASSERT_EQ(f.Tag(), 2);
-             fecha(n);
+        {"order form, a new line", naOrdem([&](TFrmOrdem& f) {
              digita(&f, "edCodPro", "120");
              digita(&f, "edQtd", "2");
              digita(&f, "edValUni", "1,10");
-             ui<QPushButton>(&f, "BtnCancelar")->click();
-         }},
-        {"order form, a line removed",
-         [&](int n) {
-             TFrmOrdem f;
-             mostra(&f);
-             ASSERT_EQ(f.ordemAtual(), n);
-             ui<QPushButton>(&f, "BtnAlterar")->click();
-             fecha(n);
+         })},
+        {"order form, a line removed", naOrdem([&](TFrmOrdem& f) {
              dlg::queueAnswer(dlg::IDYES);
              digita(&f, "edCodPro", "12");
-             ui<QPushButton>(&f, "BtnCancelar")->click();
-         }},
-        {"order form, the order saved",
-         [&](int n) {
-             TFrmOrdem f;
-             mostra(&f);
-             ASSERT_EQ(f.ordemAtual(), n);
-             ui<QPushButton>(&f, "BtnAlterar")->click();
-             fecha(n);
+         })},
+        {"order form, the order saved", naOrdem([&](TFrmOrdem& f) {
              digita(&f, "edObserva02", "TROCAR TELA");
              ui<QPushButton>(&f, "BtnSalvar")->click();
              EXPECT_EQ(f.Tag(), 2) << "the form stays in alteration";
-             ui<QPushButton>(&f, "BtnCancelar")->click();
-         }},
+         })},
         {"removal dialog",
          [&](int n) {
              NumOrdem = n;

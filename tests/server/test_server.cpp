@@ -253,6 +253,35 @@ protected:
     }
     int conta(const QString& sql, const QVariantMap& p = {}) { return queryValue(conn_, sql, p).toInt(); }
 
+    // A shop's user that scripts/server-db.sh makes, removed from the server
+    // with its password file when the test ends.
+    struct UsuarioDaLoja {
+        QString nome;
+        QString arquivoSenha() const
+        {
+            return QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(nome);
+        }
+        // the password the script kept for it (empty when there is none)
+        QString senha() const
+        {
+            QFile f(arquivoSenha());
+            if (!f.open(QIODevice::ReadOnly))
+                return {};
+            for (const QByteArray& l : f.readAll().split('\n'))
+                if (l.startsWith("ISC_PASSWORD="))
+                    return QString::fromUtf8(l.mid(13));
+            return {};
+        }
+        ~UsuarioDaLoja()
+        {
+            QProcess::execute(QStringLiteral("fbsvcmgr"),
+                              {QStringLiteral("localhost:service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
+                               QStringLiteral("password"), senha_, QStringLiteral("action_delete_user"),
+                               QStringLiteral("sec_username"), nome});
+            QFile::remove(arquivoSenha());
+        }
+    };
+
     static inline std::string motivo_;
     static inline QString senha_;
     static inline bool iniciadoAqui_ = false;
@@ -553,19 +582,9 @@ TEST_F(Servidor, TheShopsUserWorksInItsDatabaseOnlyAndNoWorkstationHoldsTheAdmin
     const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"), {"/usr/sbin", "/sbin"});
     if (!nobody || runuser.isEmpty())
         GTEST_SKIP() << "no user 'nobody' or no runuser on this machine";
-    const QString usuario = QStringLiteral("OSTESTE%1").arg(::getpid());
-    const QString arquivoSenha = QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(usuario);
-    struct Limpa {
-        QString usuario, arquivo, senha;
-        ~Limpa()
-        {
-            QProcess::execute(QStringLiteral("fbsvcmgr"),
-                              {QStringLiteral("localhost:service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
-                               QStringLiteral("password"), senha, QStringLiteral("action_delete_user"),
-                               QStringLiteral("sec_username"), usuario});
-            QFile::remove(arquivo);
-        }
-    } limpa{usuario, arquivoSenha, senha_};
+    const UsuarioDaLoja lojista{QStringLiteral("OSTESTE%1").arg(::getpid())};
+    const QString usuario = lojista.nome;
+    const QString arquivoSenha = lojista.arquivoSenha();
 
     const QString loja = pasta_->path() + QStringLiteral("/loja/DADOS.FDB");
     const auto script = [&](const QString& banco) {
@@ -594,12 +613,7 @@ TEST_F(Servidor, TheShopsUserWorksInItsDatabaseOnlyAndNoWorkstationHoldsTheAdmin
     ASSERT_EQ(::stat(QFile::encodeName(arquivoSenha).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, 0u);
-    QFile f(arquivoSenha);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QString senhaLoja;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("ISC_PASSWORD="))
-            senhaLoja = QString::fromUtf8(l.mid(13));
+    const QString senhaLoja = lojista.senha();
     ASSERT_FALSE(senhaLoja.isEmpty());
 
     // the shop's user works in its database: rows, keys from triggers,
@@ -919,18 +933,8 @@ TEST(UsuarioComum, CreatesTheDatabaseLogsInAndSavesAnOrder)
 // schema version the program checks at start-up among them).
 TEST_F(Servidor, AnUpgradeGrantsTheShopsUserWhatItAdds)
 {
-    const QString usuario = QStringLiteral("OSATUAL%1").arg(::getpid());
-    struct Limpa {
-        QString usuario, senha;
-        ~Limpa()
-        {
-            QProcess::execute(QStringLiteral("fbsvcmgr"),
-                              {QStringLiteral("localhost:service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
-                               QStringLiteral("password"), senha, QStringLiteral("action_delete_user"),
-                               QStringLiteral("sec_username"), usuario});
-            QFile::remove(QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(usuario));
-        }
-    } limpa{usuario, senha_};
+    const UsuarioDaLoja lojista{QStringLiteral("OSATUAL%1").arg(::getpid())};
+    const QString usuario = lojista.nome;
     const auto roda = [](const QString& programa, const QStringList& args, const QProcessEnvironment& env,
                          const QByteArray& entrada = {}) {
         QProcess p;
@@ -962,12 +966,7 @@ TEST_F(Servidor, AnUpgradeGrantsTheShopsUserWhatItAdds)
         roda(testsupport::sourcePath(QStringLiteral("db/upgrade.sh")), {QStringLiteral("localhost:") + antiga}, env_);
     EXPECT_FALSE(saida.contains(QStringLiteral("could not be given"))) << saida.toStdString();
 
-    QFile f(QStringLiteral("/etc/firebird/3.0/ordemservico-%1.password").arg(usuario));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QString senhaLoja;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("ISC_PASSWORD="))
-            senhaLoja = QString::fromUtf8(l.mid(13));
+    const QString senhaLoja = lojista.senha();
     ASSERT_FALSE(senhaLoja.isEmpty());
     qputenv("ISC_USER", usuario.toUtf8());
     qputenv("ISC_PASSWORD", senhaLoja.toUtf8());
