@@ -68,9 +68,31 @@ QByteArray deflaBruto(const QByteArray& dados)
     return saida;
 }
 
+// The value as XML text: the markup characters escaped, and the characters
+// XML does not allow in a document (controls other than tab and line ends,
+// a surrogate without its pair, U+FFFE and U+FFFF), pasted into a field,
+// written as blanks, so that the filled document still opens.
 QByteArray escapaXml(const QString& s)
 {
-    return s.toHtmlEscaped().toUtf8();
+    QString limpo = s;
+    for (qsizetype i = 0; i < limpo.size(); ++i) {
+        const char16_t c = limpo.at(i).unicode();
+        bool permitido = c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
+        if (c == 0xFFFE || c == 0xFFFF)
+            permitido = false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < limpo.size() && QChar::isLowSurrogate(limpo.at(i + 1).unicode())) {
+                ++i;
+                continue;
+            }
+            permitido = false;
+        } else if (QChar::isLowSurrogate(c)) {
+            permitido = false;
+        }
+        if (!permitido)
+            limpo[i] = QLatin1Char(' ');
+    }
+    return limpo.toHtmlEscaped().toUtf8();
 }
 
 bool falha(QString* erro, const QString& texto)

@@ -76,7 +76,12 @@ TEST(DocumentoOdt, ZipRoundTripWithTheMimeTypeFirstAndStored)
 
 TEST(DocumentoOdt, Placeholders)
 {
-    const QMap<QString, QString> v = {{"CLIENTE", "ANA & FILHOS <LTDA>"}, {"ORDEM", "123"}, {"KIT", ""}};
+    const QMap<QString, QString> v = {{"CLIENTE", "ANA & FILHOS <LTDA>"},
+                                      {"ORDEM", "123"},
+                                      {"KIT", ""},
+                                      // pasted controls, a lone surrogate, an emoji
+                                      {"SERIE", QString::fromUtf16(u"A\u000bB\u000cC\u0001D\tE")},
+                                      {"NF", QString(QChar(0xD800)) + QString::fromUtf16(u"X\U0001F600")}};
     const struct {
         const char* xml;
         const char* esperado;
@@ -86,6 +91,9 @@ TEST(DocumentoOdt, Placeholders)
         {"<p>&lt;@CLIENTE@&gt;</p>", "<p>ANA &amp; FILHOS &lt;LTDA&gt;</p>"},
         {"<p>&lt;@<span>ORD</span>EM@&gt;</p>", "<p>123<span></span></p>"},
         {"<p>&lt;@KIT@&gt;.</p>", "<p>.</p>"},
+        // characters XML does not allow are written as blanks; the rest kept
+        {"<p>&lt;@SERIE@&gt;</p>", "<p>A B C D\tE</p>"},
+        {"<p>&lt;@NF@&gt;</p>", "<p> X\xf0\x9f\x98\x80</p>"},
         {"<p>&lt;@OUTRO@&gt; &lt;@ &lt;@ORDEM</p>", "<p>&lt;@OUTRO@&gt; &lt;@ &lt;@ORDEM</p>"},
     };
     for (const auto& c : casos) {
