@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,4 +36,19 @@ void fechaNaExecucao()
 
 } // namespace
 
-void SemArquivosHerdados(QProcess& p) { p.setChildProcessModifier(fechaNaExecucao); }
+void SemArquivosHerdados(QProcess& p, bool grupoProprio)
+{
+    p.setChildProcessModifier([grupoProprio] {
+        if (grupoProprio)
+            ::setpgid(0, 0);
+        fechaNaExecucao();
+    });
+}
+
+void EncerraComFilhos(QProcess& p)
+{
+    const qint64 pid = p.processId();
+    if (pid > 0 && ::getpgid(pid_t(pid)) == pid_t(pid))
+        ::kill(-pid_t(pid), SIGKILL);
+    p.kill();
+}

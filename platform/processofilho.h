@@ -9,5 +9,10 @@
 class QProcess;
 
 // Has `p` start its program with every file of this process but its
-// standard channels closed.  Call it before p.start().
-void SemArquivosHerdados(QProcess& p);
+// standard channels closed; with `grupoProprio`, in a process group of its
+// own, which EncerraComFilhos() ends whole.  Call it before p.start().
+void SemArquivosHerdados(QProcess& p, bool grupoProprio = false);
+
+// Kills `p` and every process of its group: a program that starts others
+// (the office suite's script starts its real program) leaves none running.
+void EncerraComFilhos(QProcess& p);

@@ -124,7 +124,9 @@ Execucao executa(const QString& programa, const QStringList& args, int limiteMs)
 {
     Execucao r;
     QProcess p;
-    SemArquivosHerdados(p);
+    // in a group of its own: the suite's script starts the real program,
+    // which a time-out must end too
+    SemArquivosHerdados(p, true);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QEventLoop espera;
     bool esgotado = false;
@@ -137,7 +139,7 @@ Execucao executa(const QString& programa, const QStringList& args, int limiteMs)
     limite.setSingleShot(true);
     QObject::connect(&limite, &QTimer::timeout, &espera, [&] {
         esgotado = true;
-        p.kill();
+        EncerraComFilhos(p);
     });
     // The window stays responsive while the suite works, under a wait cursor.
     {

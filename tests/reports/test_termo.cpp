@@ -377,3 +377,38 @@ TEST_F(Termo, OfficeSuiteConvertsTheFilledTerm)
 }
 
 } // namespace
+
+// An office suite that does not end in time is ended whole: its script
+// started the real program, which must not go on running (and writing in
+// folders already removed) after the time-out.
+TEST(SuiteEscritorio, ATimeOutEndsTheSuiteAndWhatItStarted)
+{
+    testsupport::ScratchDir dir;
+    const QString pid = dir.file("filho.pid");
+    QFile script(dir.file("soffice"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 60 &\necho $! > '" + pid.toUtf8() + "'\nwait\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + path);
+    QString erro;
+    const bool ok = ExecutaSuiteEscritorio({QStringLiteral("--version")}, &erro, 1500);
+    qputenv("PATH", path);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(erro.contains("não terminou")) << erro.toStdString();
+    QFile f(pid);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray filho = f.readAll().trimmed();
+    ASSERT_FALSE(filho.isEmpty());
+    // gone, or a zombie waiting to be reaped: not running
+    bool vivo = false;
+    for (int i = 0; i < 50; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(filho)));
+        vivo = stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+        if (!vivo)
+            break;
+        QThread::msleep(20);
+    }
+    EXPECT_FALSE(vivo) << "the suite's own program still runs: pid " << filho.toStdString();
+}
