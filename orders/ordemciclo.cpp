@@ -344,6 +344,14 @@ void TFrmOrdem::BtnExcluirClick()
         try {
             // the order, its check-list and the audit row go together
             Transaction tr(Conexao());
+            // closed or returned elsewhere while the question was up: the
+            // order stays (its row locked until this ends)
+            if (OrdemConcluidaGravada(Conexao(), numero, tr)
+                || queryValue(Conexao(), QStringLiteral("select count(*) from RETORNO where ORDEM = :PORD"),
+                              {{QStringLiteral("PORD"), numero}}, &tr)
+                           .toInt()
+                       > 0)
+                throw DbError(QStringLiteral("Ordem não pode ser Excluída !!!"));
             cdsOrdem_->applyUpdates(tr);
             if (!cdsOrdemAnexo_->isEmpty()) {
                 cdsOrdemAnexo_->remove();

@@ -12,6 +12,8 @@ namespace {
 struct Script {
     bool on = false;
     std::deque<int> answers;
+    // what happens elsewhere while the box of the answer at the same place waits
+    std::deque<std::function<void()>> meanwhile;
     std::deque<std::function<void(QDialog*)>> modals;
     QList<ShownMessage> shown;
     int last = 0;
@@ -90,6 +92,10 @@ int messageBox(const QString& text, const QString& caption, int flags, QWidget* 
         if (!s.answers.empty()) {
             answer = s.answers.front();
             s.answers.pop_front();
+            std::function<void()> acao = std::move(s.meanwhile.front());
+            s.meanwhile.pop_front();
+            if (acao)
+                acao();
         } else {
             answer = defaultAnswer(flags);
         }
@@ -161,7 +167,11 @@ void showProgress(QDialog* form)
 
 void setScripted(bool on) { script().on = on; }
 bool scripted() { return script().on; }
-void queueAnswer(int answer) { script().answers.push_back(answer); }
+void queueAnswer(int answer, std::function<void()> meanwhile)
+{
+    script().answers.push_back(answer);
+    script().meanwhile.push_back(std::move(meanwhile));
+}
 void queueModal(std::function<void(QDialog*)> action) { script().modals.push_back(std::move(action)); }
 const QList<ShownMessage>& shownMessages() { return script().shown; }
 ShownMessage lastMessage() { return script().shown.isEmpty() ? ShownMessage{} : script().shown.last(); }
@@ -171,6 +181,7 @@ void resetScript()
 {
     Script& s = script();
     s.answers.clear();
+    s.meanwhile.clear();
     s.modals.clear();
     s.shown.clear();
     s.last = 0;

@@ -59,7 +59,9 @@ void showProgress(QDialog* form);
 // the form while it is "open"; a form without an action is rejected.
 void setScripted(bool on);
 bool scripted();
-void queueAnswer(int answer);
+// `meanwhile`, when given, runs while the box that takes this answer waits
+// (what another workstation does before the user answers).
+void queueAnswer(int answer, std::function<void()> meanwhile = {});
 void queueModal(std::function<void(QDialog*)> action);
 const QList<ShownMessage>& shownMessages();
 ShownMessage lastMessage();

@@ -506,6 +506,35 @@ TEST_F(Ordem, DeletionRefusals)
     EXPECT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000001");
 }
 
+// Closed or returned on another workstation while "Deseja Realmente Excluir
+// o Registro" waits for the answer: the order stays, with its receipt's
+// reason to exist.
+TEST_F(Ordem, AnOrderClosedOrReturnedElsewhereDuringTheQuestionIsNotDeleted)
+{
+    tipo(1);
+    TipoUsuario = "GERENTE";
+    const std::pair<const char*, const char*> casos[] = {
+        {"closed", "update ORDEM set CONCLUIDO = 'SIM' where ORDEM = 1"},
+        {"returned", "insert into RETORNO (CODIGO, ORDEM) values (1, 1)"},
+    };
+    for (const auto& [nome, outraEstacao] : casos) {
+        SCOPED_TRACE(nome);
+        sql("delete from RETORNO");
+        sql("delete from ORDEM");
+        ordem(1);
+        TFrmOrdem f;
+        f.show();
+        ASSERT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000001");
+        dlg::resetScript();
+        dlg::queueAnswer(dlg::IDYES, [sql = QString::fromLatin1(outraEstacao)] { Ordem::sql(sql); });
+        clica(&f, "BtnExcluir");
+        EXPECT_EQ(dlg::lastMessage().text, "Ordem não pode ser Excluída !!!");
+        EXPECT_EQ(valor("select count(*) from ORDEM").toInt(), 1);
+        EXPECT_EQ(valor("select count(*) from LOG_USUARIO where OPCAO = 'EXC'").toInt(), 0);
+        EXPECT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000001");
+    }
+}
+
 TEST_F(Ordem, BrowsingAndSearchingKeepOneOrderInMemory)
 {
     tipo(1);
