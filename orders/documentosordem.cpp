@@ -24,23 +24,33 @@ QTemporaryDir& pastaTemporaria()
 
 int GravaDocumento(Connection& conn, Transaction& tr, int ordem, const QByteArray& jpeg)
 {
-    const QVariant ultimo =
-        queryValue(conn, QStringLiteral("select max(NRDOC) from ORDEM_DOC where ORDEM = :POrd"),
-                   {{QStringLiteral("POrd"), ordem}}, &tr);
-    const int nrdoc = (ultimo.isValid() && !ultimo.isNull() ? ultimo.toInt() : 0) + 1;
-    const QTime t = AgoraSistema().time();
-    Query q(conn,
-            QStringLiteral("insert into ORDEM_DOC (ORDEM, NRDOC, DATA, HORA, USUARIO, DOC) "
-                           "values (:pOrd, :pNRDOC, :pData, :pHora, :pUsuario, :pDoc)"),
-            &tr);
-    q.bind(QStringLiteral("pOrd"), ordem);
-    q.bind(QStringLiteral("pNRDOC"), nrdoc);
-    q.bind(QStringLiteral("pData"), AgoraSistema().date());
-    q.bind(QStringLiteral("pHora"), QTime(t.hour(), t.minute(), t.second()));
-    q.bind(QStringLiteral("pUsuario"), Usuario);
-    q.bind(QStringLiteral("pDoc"), jpeg);
-    q.exec();
-    return nrdoc;
+    // Another workstation storing a document of the same order at the same
+    // moment takes the same number: the insert, undone alone, is made again
+    // with the number after the one the other took.
+    for (int tentativa = 1;; ++tentativa) {
+        const QVariant ultimo =
+            queryValue(conn, QStringLiteral("select max(NRDOC) from ORDEM_DOC where ORDEM = :POrd"),
+                       {{QStringLiteral("POrd"), ordem}}, &tr);
+        const int nrdoc = (ultimo.isValid() && !ultimo.isNull() ? ultimo.toInt() : 0) + 1;
+        const QTime t = AgoraSistema().time();
+        Query q(conn,
+                QStringLiteral("insert into ORDEM_DOC (ORDEM, NRDOC, DATA, HORA, USUARIO, DOC) "
+                               "values (:pOrd, :pNRDOC, :pData, :pHora, :pUsuario, :pDoc)"),
+                &tr);
+        q.bind(QStringLiteral("pOrd"), ordem);
+        q.bind(QStringLiteral("pNRDOC"), nrdoc);
+        q.bind(QStringLiteral("pData"), AgoraSistema().date());
+        q.bind(QStringLiteral("pHora"), QTime(t.hour(), t.minute(), t.second()));
+        q.bind(QStringLiteral("pUsuario"), Usuario);
+        q.bind(QStringLiteral("pDoc"), jpeg);
+        try {
+            q.exec();
+            return nrdoc;
+        } catch (const DbError& e) {
+            if (!(e.isKeyViolation() || e.isUpdateConflict()) || tentativa >= 20)
+                throw;
+        }
+    }
 }
 
 QByteArray LeDocumento(Connection& conn, int ordem, int nrdoc)

@@ -513,3 +513,36 @@ TEST(DocumentoAnexado, APipeOrALinkToADeviceIsRefusedUnread)
         EXPECT_EQ(erro, "Não foi possível ler o arquivo " + QDir::toNativeSeparators(a));
     }
 }
+
+// Two workstations storing a document of the same order at the same moment:
+// the second takes the number after the first's, and both are kept.
+TEST_F(Documentos, TwoWorkstationsStoringADocumentAtOnceGetTwoNumbers)
+{
+    ordem(60);
+    const QByteArray foto = jpeg::encode(QImage(QSize(30, 20), QImage::Format_RGB32), 80);
+    Connection outra;
+    outra.open(caminho);
+    std::atomic<bool> inserido{false};
+    int primeiro = 0;
+    // the other workstation numbers its document and keeps its transaction
+    // open a moment
+    std::thread estacao([&] {
+        Transaction tr(outra);
+        primeiro = GravaDocumento(outra, tr, 60, foto);
+        inserido = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tr.commit();
+    });
+    while (!inserido)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int segundo = 0;
+    {
+        Transaction tr(Conexao());
+        EXPECT_NO_THROW(segundo = GravaDocumento(Conexao(), tr, 60, foto));
+        tr.commit();
+    }
+    estacao.join();
+    EXPECT_EQ(primeiro, 1);
+    EXPECT_EQ(segundo, 2);
+    EXPECT_EQ(valor("select count(*) from ORDEM_DOC where ORDEM = 60").toInt(), 2);
+}
