@@ -8,7 +8,6 @@
 #include "regrasordem.h"
 #include "rotinas.h"
 
-#include <QThread>
 
 namespace {
 
@@ -375,15 +374,7 @@ FechamentoOS::Resultado FechamentoOS::fecha(int ordem, qint64 descPer, qint64 va
     // Another workstation closing the same order at the same moment makes
     // this transaction's update conflict once that one commits: run again,
     // and the order is then found concluded.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            return fechaUmaVez(ordem, descPer, valorDesc, r, recebido);
-        } catch (const DbError& e) {
-            if (!e.isUpdateConflict() || tentativa >= 20)
-                throw;
-            QThread::msleep(10 * tentativa);
-        }
-    }
+    return RepeteSeConflito([&] { return fechaUmaVez(ordem, descPer, valorDesc, r, recebido); });
 }
 
 FechamentoOS::Resultado FechamentoOS::fechaUmaVez(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,

@@ -14,9 +14,11 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "recordsource.h"
@@ -61,6 +63,23 @@ private:
     long gdsCode_;
     int sqlCode_;
 };
+
+// Runs `acao`, a transaction of its own from its start to its commit, again
+// when a concurrent change of another connection made it conflict (update
+// conflict, deadlock, lock conflict or time-out), a few times with a
+// growing pause; any other failure, or a conflict that persists, is thrown.
+template <class Acao> auto RepeteSeConflito(Acao&& acao) -> decltype(acao())
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return acao();
+        } catch (const DbError& e) {
+            if (!e.isUpdateConflict() || tentativa >= 20)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 * tentativa));
+        }
+    }
+}
 
 // The lock folder of the embedded engine.  FIREBIRD_LOCK when it is set;
 // otherwise /tmp/ordemservico-firebird-<uid>, a folder of the running user

@@ -199,15 +199,24 @@ void CaixaRegras::insereMovimento(const MovimentoCaixa& m, Transaction& tr)
     q.exec();
 }
 
+// Another terminal's movement of the same day changes the same day total
+// (its trigger): a save or a deletion at the same moment is made again.
 void CaixaRegras::gravaMovimento(const MovimentoCaixa& m, const QString& operacao) const
 {
-    Transaction tr(Conexao());
-    insereMovimento(m, tr);
-    GravaLog(operacao, QStringLiteral("Movimento"), valorComoTexto(m.valor), &tr);
-    tr.commit();
+    RepeteSeConflito([&] {
+        Transaction tr(Conexao());
+        insereMovimento(m, tr);
+        GravaLog(operacao, QStringLiteral("Movimento"), valorComoTexto(m.valor), &tr);
+        tr.commit();
+    });
 }
 
 bool CaixaRegras::excluiMovimento(const MovimentoCaixa& m) const
+{
+    return RepeteSeConflito([&] { return excluiUmaVez(m); });
+}
+
+bool CaixaRegras::excluiUmaVez(const MovimentoCaixa& m) const
 {
     Transaction tr(Conexao());
     Query q(Conexao(),

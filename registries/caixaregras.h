@@ -145,5 +145,6 @@ public:
                                         const QString& fim = QStringLiteral("DtaFim"));
 
 private:
+    bool excluiUmaVez(const MovimentoCaixa& m) const;
     int terminal_;
 };

@@ -1,6 +1,10 @@
 #include "caixaregras.h"
 #include "caixateste.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 struct Total {
@@ -263,4 +267,47 @@ TEST_F(Regras, TotalStoredMeanwhileIsReportedAndTheOthersGoOn)
     EXPECT_EQ(res.gravados[0].descricao, "PIX");
     EXPECT_EQ(totais(), (std::vector<Total>{{dia(10), 2, 1, 100}, {dia(10), 5, 1, 2000}}));
     EXPECT_EQ(queryValue(Conexao(), "SELECT STATUS FROM CAIXA").toString(), "F"); // the closing still happened
+}
+
+// Another workstation writes a movement of this register's day at the same moment (the
+// day's total row changes under both): the movement saved, or deleted, here
+// waits for it and is made again, once, with nothing lost.
+TEST_F(Regras, AMovementOfTheRegistersDayWrittenElsewhereAtOnceIsWaitedFor)
+{
+    agora(10, 9);
+    CaixaRegras cx(1);
+    const MovimentoCaixa antes = mov(dia(10), QTime(8, 0), "R", 500, "DINHEIRO");
+    cx.gravaMovimento(antes, "INC");
+    Connection outra;
+    outra.open(Conexao().param(QStringLiteral("Database")));
+    struct Caso {
+        const char* nome;
+        std::function<void()> aqui;
+    };
+    const Caso casos[] = {
+        {"a save", [&] { cx.gravaMovimento(mov(dia(10), QTime(9, 0), "R", 1000, "DINHEIRO"), "INC"); }},
+        {"a deletion", [&] { EXPECT_TRUE(cx.excluiMovimento(antes)); }},
+    };
+    int minuto = 10;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::atomic<bool> escrito{false};
+        std::thread outraEstacao([&, hora = QTime(9, ++minuto)] {
+            Transaction tr(outra);
+            execSql(outra,
+                    "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
+                    "VALUES (:D, :H, 1, 1, 'BIA', 'R', 7, 'AVULSO', 'DINHEIRO')",
+                    {{"D", dia(10)}, {"H", hora}}, &tr);
+            escrito = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            tr.commit();
+        });
+        while (!escrito)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_NO_THROW(c.aqui());
+        outraEstacao.join();
+    }
+    // 5,00 deleted; 10,00 and the other terminal's two of 7,00 kept
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 3);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT SUM(VALOR) FROM MOV_CAIXA").value<Decimal>().cents(), 2400);
 }
