@@ -132,6 +132,13 @@ void TFrmOrdem::BtnScannerClick()
 void TFrmOrdem::DorvikTwainTwainAcquire(TDorvikTwain*, int, const QImage& image, bool& cancel)
 {
     cancel = true; // only the first picture of a scan is taken
+    // refused before it is written: stored, it could never be shown again
+    const QString excesso = ExcessoDocumento(image.size());
+    if (!excesso.isEmpty()) {
+        Mensagem(QStringLiteral("A imagem digitalizada %1.\nDigitalize novamente com uma resolução menor.").arg(excesso),
+                 kAtencao, 48, this);
+        return;
+    }
     const QString arquivo = NomeArquivoDigitalizado(ordemAtual());
     QString erro;
     if (!jpeg::save(image, arquivo, kQualidadeDigitalizacao, &erro)) {
