@@ -336,6 +336,19 @@ TEST_F(Scanner, CancelDuringTheScanStopsIt)
     EXPECT_EQ(eventos, (QStringList{"cancelado", "desabilitado"}));
 }
 
+TEST_F(Scanner, PageTooLargeToBeShownAgainIsRefusedBeforeItIsRead)
+{
+    // 200 x 200 mm at 1200 dpi: 9.448 pixels a side (200 / 25,4 * 1200 =
+    // 9.448,8), 89.264.704 in all, over the 80.000.000 the program decodes
+    abre();
+    digitaliza({{"resolution", 1200}, {"br-x", 200.0}, {"br-y", 200.0}});
+    EXPECT_TRUE(imagens.isEmpty());
+    EXPECT_EQ(eventos, (QStringList{"erro 1: A página digitalizada teria 9.448 x 9.448 pixels, mais do que o programa "
+                                    "consegue mostrar (no máximo 80.000.000 pixels ao todo e 30.000 de lado).\n"
+                                    "Digitalize com uma resolução menor.",
+                                    "desabilitado"}));
+}
+
 TEST_F(Scanner, HelperThatHangsOrDiesIsEndedAndReported)
 {
     const struct {
