@@ -102,6 +102,12 @@ void TFrmOrdem::BtnScannerClick()
         termina();
         return;
     }
+    if (twain->SourceCount() == 0 && !twain->ListError().isEmpty()) {
+        // a driver hung or crashed while the scanners were listed
+        twain->OnAcquireError(twain, 0, 0, twain->ListError());
+        termina();
+        return;
+    }
     if (twain->SourceCount() == 0) {
         Mensagem(QStringLiteral("Nenhum scanner foi encontrado.\nVerifique se o scanner está ligado e conectado a este "
                                 "computador."),

@@ -1,6 +1,7 @@
 // Documents of an order: scanning from the scanner library's test driver,
 // attaching picture files, the list, showing, extracting and deleting.
 
+#include "auxiliar.h"
 #include "dataset.h"
 #include "documentosordem.h"
 #include "formregistry.h"
@@ -228,12 +229,19 @@ TEST_F(Documentos, FailedOrAbandonedScanLeavesNothingWaiting)
 
 TEST_F(Documentos, WithoutAScannerTheUserIsTold)
 {
-    // no scanner attached; the program that reaches the scanners missing
+    // no scanner attached; the program that reaches the scanners missing,
+    // or hanging or crashing while it lists them
     const struct {
         const char* caso;
         const char* auxiliar; // nullptr: the project's own
         const char* mensagem;
+        const char* modo = ""; // of the misbehaving helper
     } casos[] = {
+        {"hangs while listing", OS_SCANHELPER_FALSO,
+         "Não foi possível digitalizar o documento: O scanner não respondeu", "lista-dorme"},
+        {"crashes while listing", OS_SCANHELPER_FALSO,
+         "Não foi possível digitalizar o documento: O programa de acesso ao scanner terminou inesperadamente",
+         "lista-morre"},
         {"no scanner", nullptr,
          "Nenhum scanner foi encontrado.\nVerifique se o scanner está ligado e conectado a este computador."},
         {"no helper", "/nonexistent/os_scanhelper",
@@ -242,10 +250,13 @@ TEST_F(Documentos, WithoutAScannerTheUserIsTold)
     };
     scannerteste::semScanner();
     const QByteArray auxiliar = qgetenv("OS_SCANHELPER");
+    const int limite = scanner::tempoLimite();
     painel(1);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         qputenv("OS_SCANHELPER", c.auxiliar ? QByteArray(c.auxiliar) : auxiliar);
+        qputenv("OS_SCANHELPER_FALSO", c.modo);
+        scanner::defineTempoLimite(*c.modo ? 500 : limite); // a hang is not waited for long
         TFrmOrdem f;
         f.show();
         novaOrdem(&f);
@@ -261,6 +272,8 @@ TEST_F(Documentos, WithoutAScannerTheUserIsTold)
         clica(&f, "BtnCancelar");
     }
     qputenv("OS_SCANHELPER", auxiliar);
+    qunsetenv("OS_SCANHELPER_FALSO");
+    scanner::defineTempoLimite(limite);
 }
 
 TEST_F(Documentos, CancellingTheOrderDropsTheWaitingScan)

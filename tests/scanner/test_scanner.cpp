@@ -388,6 +388,27 @@ TEST_F(Scanner, HelperThatHangsOrDiesIsEndedAndReported)
     }
 }
 
+TEST_F(Scanner, DriverThatHangsOrCrashesWhileListingIsReportedNotTakenForNoScanner)
+{
+    const struct {
+        const char* modo;
+        QString erro;
+    } casos[] = {
+        {"lista-dorme", "O scanner não respondeu"},
+        {"lista-morre", "O programa de acesso ao scanner terminou inesperadamente"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        AuxiliarFalso falso(c.modo, 500, 500);
+        TDorvikTwain t;
+        t.SetLibraryLoaded(true);
+        ASSERT_TRUE(t.LibraryLoaded());
+        t.SetSourceManagerLoaded(true);
+        EXPECT_EQ(t.SourceCount(), 0);
+        EXPECT_EQ(t.ListError(), c.erro);
+    }
+}
+
 TEST_F(Scanner, HelperThatCannotStartLeavesTheLibraryUnloaded)
 {
     const struct {
