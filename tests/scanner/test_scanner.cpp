@@ -409,6 +409,22 @@ TEST_F(Scanner, DriverThatHangsOrCrashesWhileListingIsReportedNotTakenForNoScann
     }
 }
 
+TEST_F(Scanner, WhatADriverPrintsNeverMixesWithTheHelpersAnswers)
+{
+    // the helper's standard output is its standard error once it started;
+    // the answers still arrive on the pipe the program reads
+    QProcess p;
+    p.setProgram(scannerteste::auxiliar());
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForReadyRead(30000));
+    EXPECT_EQ(p.readLine(), "OK\n");
+    const QString fd = QStringLiteral("/proc/%1/fd/").arg(p.processId());
+    EXPECT_EQ(QFile::symLinkTarget(fd + "1"), QFile::symLinkTarget(fd + "2"));
+    p.write("SAI\n");
+    EXPECT_TRUE(p.waitForFinished(10000));
+}
+
 TEST_F(Scanner, HelperThatCannotStartLeavesTheLibraryUnloaded)
 {
     const struct {
