@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
@@ -20,10 +21,29 @@ QTemporaryDir& pastaTemporaria()
     return dir;
 }
 
+QString milhares(qint64 n)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n);
+}
+
 } // namespace
+
+QString ExcessoDocumento(const QSize& tamanho)
+{
+    if (!tamanho.isValid() || jpeg::cabeNosLimites(tamanho.width(), tamanho.height()))
+        return {};
+    return QStringLiteral("tem %1 x %2 pixels, mais do que o programa consegue mostrar depois "
+                          "(no máximo %3 pixels ao todo e %4 de lado)")
+        .arg(milhares(tamanho.width()), milhares(tamanho.height()), milhares(jpeg::kMaxPixels),
+             milhares(jpeg::kMaxLado));
+}
 
 int GravaDocumento(Connection& conn, Transaction& tr, int ordem, const QByteArray& jpeg)
 {
+    // a picture that could never be shown or extracted again is not stored
+    const QString excesso = ExcessoDocumento(jpeg::headerSize(jpeg));
+    if (!excesso.isEmpty())
+        throw DbError(QStringLiteral("O documento %1 e não foi gravado").arg(excesso));
     // Another workstation storing a document of the same order at the same
     // moment takes the same number: the insert, undone alone, is made again
     // with the number after the one the other took.
@@ -66,6 +86,15 @@ QByteArray LeArquivoImagem(const QString& arquivo, QString* erro)
     if (!jpeg::readFile(arquivo, &bytes)) {
         if (erro)
             *erro = QStringLiteral("Não foi possível ler o arquivo %1").arg(QDir::toNativeSeparators(arquivo));
+        return {};
+    }
+    // the header alone tells a picture too large for the decoder
+    const QString excesso = ExcessoDocumento(jpeg::headerSize(bytes));
+    if (!excesso.isEmpty()) {
+        if (erro)
+            *erro = QStringLiteral("O arquivo %1 %2.\nReduza a imagem (ou digitalize-a com uma resolução menor) "
+                                   "antes de anexá-la.")
+                        .arg(QDir::toNativeSeparators(QFileInfo(arquivo).fileName()), excesso);
         return {};
     }
     if (jpeg::decode(bytes).isNull()) {

@@ -10,6 +10,7 @@
 // folder belongs to this program run and goes with it.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 class Connection;
@@ -18,16 +19,24 @@ class Transaction;
 // Quality (1 to 100) of the JPEG written for a scanned picture.
 constexpr int kQualidadeDigitalizacao = 10;
 
+// Empty when a picture of `tamanho` (an invalid size: unknown) can be
+// decoded again once stored; else what is wrong with it, to follow "O
+// arquivo x " or "A imagem digitalizada ": "tem 10.000 x 8.001 pixels, mais
+// do que ...".
+QString ExcessoDocumento(const QSize& tamanho);
+
 // Stores `jpeg` as the next document of order `ordem` inside `tr`: its
 // number is the order's highest NRDOC + 1, read in the same transaction.
-// Returns the number.  Throws DbError.
+// Returns the number.  Throws DbError, also (storing nothing) for a JPEG
+// whose header declares a picture larger than the decoder accepts.
 int GravaDocumento(Connection& conn, Transaction& tr, int ordem, const QByteArray& jpeg);
 
 // The bytes of one document (empty when there is no such document).
 QByteArray LeDocumento(Connection& conn, int ordem, int nrdoc);
 
 // The bytes of a picture file to be stored; empty, with the reason in
-// `erro`, when the file cannot be read or is not a JPEG picture.
+// `erro`, when the file cannot be read, is not a JPEG picture or is one
+// larger than the decoder accepts (told from its header).
 QByteArray LeArquivoImagem(const QString& arquivo, QString* erro);
 
 // This run's temporary folder (created on first use).

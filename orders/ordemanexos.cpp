@@ -102,6 +102,12 @@ void TFrmOrdem::BtnScannerClick()
         termina();
         return;
     }
+    if (twain->SourceCount() == 0 && !twain->ListError().isEmpty()) {
+        // a driver hung or crashed while the scanners were listed
+        twain->OnAcquireError(twain, 0, 0, twain->ListError());
+        termina();
+        return;
+    }
     if (twain->SourceCount() == 0) {
         Mensagem(QStringLiteral("Nenhum scanner foi encontrado.\nVerifique se o scanner está ligado e conectado a este "
                                 "computador."),
@@ -132,6 +138,13 @@ void TFrmOrdem::BtnScannerClick()
 void TFrmOrdem::DorvikTwainTwainAcquire(TDorvikTwain*, int, const QImage& image, bool& cancel)
 {
     cancel = true; // only the first picture of a scan is taken
+    // refused before it is written: stored, it could never be shown again
+    const QString excesso = ExcessoDocumento(image.size());
+    if (!excesso.isEmpty()) {
+        Mensagem(QStringLiteral("A imagem digitalizada %1.\nDigitalize novamente com uma resolução menor.").arg(excesso),
+                 kAtencao, 48, this);
+        return;
+    }
     const QString arquivo = NomeArquivoDigitalizado(ordemAtual());
     QString erro;
     if (!jpeg::save(image, arquivo, kQualidadeDigitalizacao, &erro)) {

@@ -17,6 +17,13 @@ constexpr qint64 kMaxPixels = 80'000'000;
 constexpr qint64 kMaxBytesImagem = qint64(256) << 20;
 constexpr qint64 kMaxBytesArquivo = qint64(256) << 20;
 
+// Whether a picture of `largura` by `altura` pixels is within the sides and
+// pixels that decode() accepts.
+constexpr bool cabeNosLimites(qint64 largura, qint64 altura)
+{
+    return largura <= kMaxLado && altura <= kMaxLado && largura * altura <= kMaxPixels;
+}
+
 // True when `dados` start with the JPEG start-of-image marker.
 bool hasSignature(const QByteArray& dados);
 
@@ -29,6 +36,10 @@ QByteArray encode(const QImage& imagem, int qualidade, QString* erro = nullptr);
 // can be read.  Grey pictures come back as Format_Grayscale8, the others as
 // Format_RGB888.
 QImage decode(const QByteArray& dados, QString* erro = nullptr);
+
+// The picture's size as its header declares it, read without decoding the
+// picture; an invalid size (and `erro`) when the header cannot be read.
+QSize headerSize(const QByteArray& dados, QString* erro = nullptr);
 
 // Writes `imagem` to `arquivo` as a JPEG: the file appears whole or not at
 // all (an earlier file of that name stays untouched on failure).

@@ -155,7 +155,8 @@ void TDorvikTwain::listaSources()
 {
     fechaSources();
     QList<scanner::InfoDispositivo> lista;
-    esperaBiblioteca([&] { lista = biblioteca_->listaDispositivos(); });
+    listError_.clear();
+    esperaBiblioteca([&] { lista = biblioteca_->listaDispositivos(&listError_); });
     for (const scanner::InfoDispositivo& i : lista) {
         auto* s = new TTwainSource(this, int(sources_.size()), i.nome);
         s->Manufacturer = i.fabricante;

@@ -101,6 +101,9 @@ public:
     // 0 unless library and source manager are loaded; lists the sources on
     // first use (asking every scanner driver may take a few seconds).
     int SourceCount();
+    // Why the last listing failed ("" when it did not): a driver that hung
+    // or crashed while the scanners were listed, rather than no scanner.
+    const QString& ListError() const { return listError_; }
     // The source at `index`; -1 gives the default source; anything else null.
     TTwainSource* Source(int index);
     // Index of the last source chosen in this program run, else 0.
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<scanner::Biblioteca> biblioteca_;
     bool libraryLoaded_ = false;
     QString libraryError_;
+    QString listError_;
     bool sourceManagerLoaded_ = false;
     bool sourcesListed_ = false;
     bool selecting_ = false;

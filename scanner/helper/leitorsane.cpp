@@ -1,5 +1,8 @@
 #include "leitorsane.h"
 
+#include "jpeg.h"
+
+#include <QLocale>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -70,6 +73,20 @@ Leitura falha(const QString& mensagem)
     r.codigo = int(SANE_STATUS_UNSUPPORTED);
     r.mensagem = mensagem;
     return r;
+}
+
+// A page the program could not show again once stored (the limits of its
+// JPEG decoder) is refused before it is read: read whole, it could also take
+// more memory than there is.
+// `aoMenos`: the device does not tell its lines; `linhas` were read so far.
+Leitura paginaGrandeDemais(qint64 largura, qint64 linhas, bool aoMenos = false)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    return falha(QStringLiteral("A página digitalizada teria %5%1 x %2 pixels, mais do que o programa consegue "
+                                "mostrar (no máximo %3 pixels ao todo e %4 de lado).\nDigitalize com uma "
+                                "resolução menor.")
+                     .arg(br.toString(largura), br.toString(linhas), br.toString(jpeg::kMaxPixels),
+                          br.toString(jpeg::kMaxLado), aoMenos ? QStringLiteral("ao menos ") : QString()));
 }
 
 // One plane of grey values from the device's lines (1, 8 or 16 bits).
@@ -330,6 +347,8 @@ Leitura Dispositivo::le(const std::function<void(int, int)>& progresso)
                              .arg(int(p.format))
                              .arg(p.depth));
         }
+        if (!jpeg::cabeNosLimites(p.pixels_per_line, qMax<SANE_Int>(p.lines, 1)))
+            return paginaGrandeDemais(p.pixels_per_line, p.lines);
         QByteArray dados;
         if (p.lines > 0)
             dados.reserve(qsizetype(p.lines) * p.bytes_per_line);
@@ -341,6 +360,9 @@ Leitura Dispositivo::le(const std::function<void(int, int)>& progresso)
                 dados.append(reinterpret_cast<const char*>(bloco.data()), lidos);
                 // told once per line completed, however small the device's pieces
                 const int completas = int(dados.size() / p.bytes_per_line);
+                // a device that does not tell its lines is stopped on the first one too many
+                if (!jpeg::cabeNosLimites(p.pixels_per_line, completas))
+                    return paginaGrandeDemais(p.pixels_per_line, completas, true);
                 if (progresso && completas > linhasAvisadas) {
                     linhasAvisadas = completas;
                     progresso(completas, p.lines);

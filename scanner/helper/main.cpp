@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -26,6 +27,9 @@ using namespace scanner;
 namespace {
 
 std::mutex saida;
+// Where the answers go: a copy of the standard output made at the start,
+// which the drivers know nothing of (they may print on the standard output).
+int canalRespostas = STDOUT_FILENO;
 
 void escreve(const QStringList& campos)
 {
@@ -34,7 +38,7 @@ void escreve(const QStringList& campos)
     const char* p = t.constData();
     qsizetype falta = t.size();
     while (falta > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(falta));
+        const ssize_t n = ::write(canalRespostas, p, size_t(falta));
         if (n <= 0) {
             if (n < 0 && errno == EINTR)
                 continue;
@@ -198,6 +202,11 @@ int main()
     if (getppid() != pai)
         return 0;
     std::signal(SIGPIPE, SIG_IGN);
+    // the answers keep the standard output to themselves: what a driver
+    // prints there goes to the standard error
+    const int copia = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (copia >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0)
+        canalRespostas = copia;
     QString e;
     if (!sane::iniciaBiblioteca(&e)) {
         erro(kCodigoNaoSuportado, e);

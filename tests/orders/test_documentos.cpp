@@ -1,6 +1,7 @@
 // Documents of an order: scanning from the scanner library's test driver,
 // attaching picture files, the list, showing, extracting and deleting.
 
+#include "auxiliar.h"
 #include "dataset.h"
 #include "documentosordem.h"
 #include "formregistry.h"
@@ -228,12 +229,19 @@ TEST_F(Documentos, FailedOrAbandonedScanLeavesNothingWaiting)
 
 TEST_F(Documentos, WithoutAScannerTheUserIsTold)
 {
-    // no scanner attached; the program that reaches the scanners missing
+    // no scanner attached; the program that reaches the scanners missing,
+    // or hanging or crashing while it lists them
     const struct {
         const char* caso;
         const char* auxiliar; // nullptr: the project's own
         const char* mensagem;
+        const char* modo = ""; // of the misbehaving helper
     } casos[] = {
+        {"hangs while listing", OS_SCANHELPER_FALSO,
+         "Não foi possível digitalizar o documento: O scanner não respondeu", "lista-dorme"},
+        {"crashes while listing", OS_SCANHELPER_FALSO,
+         "Não foi possível digitalizar o documento: O programa de acesso ao scanner terminou inesperadamente",
+         "lista-morre"},
         {"no scanner", nullptr,
          "Nenhum scanner foi encontrado.\nVerifique se o scanner está ligado e conectado a este computador."},
         {"no helper", "/nonexistent/os_scanhelper",
@@ -242,10 +250,13 @@ TEST_F(Documentos, WithoutAScannerTheUserIsTold)
     };
     scannerteste::semScanner();
     const QByteArray auxiliar = qgetenv("OS_SCANHELPER");
+    const int limite = scanner::tempoLimite();
     painel(1);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         qputenv("OS_SCANHELPER", c.auxiliar ? QByteArray(c.auxiliar) : auxiliar);
+        qputenv("OS_SCANHELPER_FALSO", c.modo);
+        scanner::defineTempoLimite(*c.modo ? 500 : limite); // a hang is not waited for long
         TFrmOrdem f;
         f.show();
         novaOrdem(&f);
@@ -261,6 +272,8 @@ TEST_F(Documentos, WithoutAScannerTheUserIsTold)
         clica(&f, "BtnCancelar");
     }
     qputenv("OS_SCANHELPER", auxiliar);
+    qunsetenv("OS_SCANHELPER_FALSO");
+    scanner::defineTempoLimite(limite);
 }
 
 TEST_F(Documentos, CancellingTheOrderDropsTheWaitingScan)
@@ -358,6 +371,86 @@ TEST_F(Documentos, AttachmentAndItsAuditRowGoTogether)
     clica(&f, "btAnexar03");
     EXPECT_TRUE(dlg::lastMessage().text.contains("log recusado")) << dlg::lastMessage().text.toStdString();
     EXPECT_EQ(documentos(50), 0);
+    clica(&f, "BtnCancelar");
+}
+
+// A small JPEG whose header declares `largura` x `altura` pixels: the size
+// checks read the header alone.
+QByteArray declarando(int largura, int altura)
+{
+    QImage img(8, 8, QImage::Format_Grayscale8);
+    img.fill(0);
+    QByteArray b = jpeg::encode(img, 90);
+    const qsizetype sof = b.indexOf(QByteArray("\xFF\xC0", 2)); // length, precision, height, width
+    b[sof + 5] = char(altura >> 8);
+    b[sof + 6] = char(altura & 0xFF);
+    b[sof + 7] = char(largura >> 8);
+    b[sof + 8] = char(largura & 0xFF);
+    return b;
+}
+
+TEST_F(Documentos, APictureTooLargeToBeShownAgainIsNeverStored)
+{
+    painel(3);
+    ordem(50);
+    // the decoder takes at most 80.000.000 pixels and 30.000 on a side
+    const struct {
+        int largura, altura;
+        const char* excesso; // nullptr: stored
+    } casos[] = {
+        {8000, 10000, nullptr},
+        {10000, 8001, "tem 10.000 x 8.001 pixels"},
+        {30001, 10, "tem 30.001 x 10 pixels"},
+        {10, 30001, "tem 10 x 30.001 pixels"},
+    };
+    const QString limite =
+        ", mais do que o programa consegue mostrar depois (no máximo 80.000.000 pixels ao todo e 30.000 de lado)";
+    int guardados = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.excesso ? c.excesso : "stored");
+        QString erro;
+        try {
+            Transaction tr(Conexao());
+            GravaDocumento(Conexao(), tr, 50, declarando(c.largura, c.altura));
+            tr.commit();
+            ++guardados;
+        } catch (const DbError& e) {
+            erro = e.message();
+        }
+        EXPECT_EQ(erro, c.excesso ? "O documento " + QString(c.excesso) + limite + " e não foi gravado" : QString());
+        EXPECT_EQ(documentos(50), guardados);
+    }
+
+    // attaching such a file: refused with its size and the remedy
+    const QString grande = dir.file("grande.jpg");
+    QFile g(grande);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(declarando(10000, 8001));
+    g.close();
+    TFrmOrdem f;
+    f.show();
+    clica(&f, "BtnAlterar");
+    dlg::queueModal([grande](QDialog* d) {
+        static_cast<QFileDialog*>(d)->selectFile(grande);
+        d->done(QDialog::Accepted);
+    });
+    clica(&f, "btAnexar03");
+    EXPECT_EQ(dlg::lastMessage().text, "O arquivo grande.jpg tem 10.000 x 8.001 pixels" + limite
+                                           + ".\nReduza a imagem (ou digitalize-a com uma resolução menor) antes de "
+                                             "anexá-la.");
+    EXPECT_EQ(documentos(50), 1);
+
+    // a scanned picture of that kind never waits for the order's save
+    bool cancela = false;
+    QImage larga(30001, 1, QImage::Format_Grayscale8);
+    larga.fill(0);
+    f.DorvikTwainTwainAcquire(nullptr, 0, larga, cancela);
+    EXPECT_EQ(dlg::lastMessage().text,
+              "A imagem digitalizada tem 30.001 x 1 pixels" + limite + ".\nDigitalize novamente com uma resolução menor.");
+    EXPECT_TRUE(cancela);
+    EXPECT_TRUE(ArqImagem.isEmpty());
+    EXPECT_TRUE(digitalizadosPendentes().isEmpty());
+    EXPECT_TRUE(visualizadores(&f).isEmpty());
     clica(&f, "BtnCancelar");
 }
 

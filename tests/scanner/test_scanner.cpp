@@ -336,6 +336,19 @@ TEST_F(Scanner, CancelDuringTheScanStopsIt)
     EXPECT_EQ(eventos, (QStringList{"cancelado", "desabilitado"}));
 }
 
+TEST_F(Scanner, PageTooLargeToBeShownAgainIsRefusedBeforeItIsRead)
+{
+    // 200 x 200 mm at 1200 dpi: 9.448 pixels a side (200 / 25,4 * 1200 =
+    // 9.448,8), 89.264.704 in all, over the 80.000.000 the program decodes
+    abre();
+    digitaliza({{"resolution", 1200}, {"br-x", 200.0}, {"br-y", 200.0}});
+    EXPECT_TRUE(imagens.isEmpty());
+    EXPECT_EQ(eventos, (QStringList{"erro 1: A página digitalizada teria 9.448 x 9.448 pixels, mais do que o programa "
+                                    "consegue mostrar (no máximo 80.000.000 pixels ao todo e 30.000 de lado).\n"
+                                    "Digitalize com uma resolução menor.",
+                                    "desabilitado"}));
+}
+
 TEST_F(Scanner, HelperThatHangsOrDiesIsEndedAndReported)
 {
     const struct {
@@ -373,6 +386,43 @@ TEST_F(Scanner, HelperThatHangsOrDiesIsEndedAndReported)
         EXPECT_TRUE(terminou(pid));
         twain.reset();
     }
+}
+
+TEST_F(Scanner, DriverThatHangsOrCrashesWhileListingIsReportedNotTakenForNoScanner)
+{
+    const struct {
+        const char* modo;
+        QString erro;
+    } casos[] = {
+        {"lista-dorme", "O scanner não respondeu"},
+        {"lista-morre", "O programa de acesso ao scanner terminou inesperadamente"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        AuxiliarFalso falso(c.modo, 500, 500);
+        TDorvikTwain t;
+        t.SetLibraryLoaded(true);
+        ASSERT_TRUE(t.LibraryLoaded());
+        t.SetSourceManagerLoaded(true);
+        EXPECT_EQ(t.SourceCount(), 0);
+        EXPECT_EQ(t.ListError(), c.erro);
+    }
+}
+
+TEST_F(Scanner, WhatADriverPrintsNeverMixesWithTheHelpersAnswers)
+{
+    // the helper's standard output is its standard error once it started;
+    // the answers still arrive on the pipe the program reads
+    QProcess p;
+    p.setProgram(scannerteste::auxiliar());
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForReadyRead(30000));
+    EXPECT_EQ(p.readLine(), "OK\n");
+    const QString fd = QStringLiteral("/proc/%1/fd/").arg(p.processId());
+    EXPECT_EQ(QFile::symLinkTarget(fd + "1"), QFile::symLinkTarget(fd + "2"));
+    p.write("SAI\n");
+    EXPECT_TRUE(p.waitForFinished(10000));
 }
 
 TEST_F(Scanner, HelperThatCannotStartLeavesTheLibraryUnloaded)

@@ -5,6 +5,7 @@
 //   morre    the helper crashes in the scan
 //   emperra  the scan reports a paper jam, then the helper hangs for good
 //   mudo     the helper never answers, not even when it starts
+//   lista-dorme, lista-morre   it hangs or crashes while listing the devices
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,10 @@ int main()
     while (std::getline(std::cin, linha)) {
         const std::string cmd = linha.substr(0, linha.find('\t'));
         if (cmd == "LISTA") {
+            if (modo == "lista-morre")
+                std::abort();
+            if (modo == "lista-dorme")
+                paraSempre();
             responde("DISPOSITIVO\tfalso:0\tNinguem\tfalso\tvirtual device");
             responde("OK");
         } else if (cmd == "ABRE" || cmd == "OPCOES" || cmd == "DEFINE") {
