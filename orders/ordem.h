@@ -178,6 +178,7 @@ private:
     QString operacao_;
     TTextPrint* textPrint1_ = nullptr;
     QString operacaoHist_;
+    QString historicoLido_; // the note as it was when its alteration began
 
     DataSet* cdsOrdem_ = nullptr;
     DataSet* cdsOrdemAnexo_ = nullptr;

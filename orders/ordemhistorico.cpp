@@ -117,6 +117,12 @@ void TFrmOrdem::entraAlteracaoRetorno()
         colmeia->setFocus();
 }
 
+namespace {
+const QString kHistoricoDeOutraEstacao = QStringLiteral(
+    "O histórico desta ordem foi gravado em outra estação enquanto este era digitado.\n"
+    "Copie o texto digitado, cancele e abra o histórico outra vez para alterá-lo.");
+} // namespace
+
 void TFrmOrdem::btIncHistClick()
 {
     const int numero = ordemAtual();
@@ -128,6 +134,7 @@ void TFrmOrdem::btIncHistClick()
         if (!cdsHistorico_->isEmpty()) {
             cdsHistorico_->edit();
             operacaoHist_ = QStringLiteral("ALT");
+            historicoLido_ = cdsHistorico_->field(QStringLiteral("HISTORICO_ORD")).asString();
         } else {
             cdsHistorico_->append();
             cdsHistorico_->field(QStringLiteral("COD_HIST")).setInteger(1);
@@ -163,9 +170,29 @@ void TFrmOrdem::btGraHistClick()
             cdsHistorico_->field(QStringLiteral("HORA_INC")).setTime(agora());
         }
         cdsHistorico_->field(QStringLiteral("CLIENTE")).setValue(cdsOrdem_->field(QStringLiteral("CLIENTE")).value());
+        const int codigo = cdsHistorico_->field(QStringLiteral("COD_HIST")).asInteger();
         cdsHistorico_->post();
         try {
-            cdsHistorico_->applyUpdates();
+            RepeteSeConflito([&] {
+                Transaction tr(Conexao());
+                // one note an order: another workstation's note, written
+                // since this one was begun, is neither doubled nor overwritten
+                if (operacaoHist_ == QLatin1String("ALT")) {
+                    Query q(Conexao(),
+                            QStringLiteral("select HISTORICO_ORD from HISTORICO where COD_HIST = :PCod with lock"), &tr);
+                    q.bind(QStringLiteral("PCod"), codigo);
+                    q.exec();
+                    if (q.isEmpty() || q.value(QStringLiteral("HISTORICO_ORD")).toString() != historicoLido_)
+                        throw DbError(kHistoricoDeOutraEstacao);
+                } else if (queryValue(Conexao(), QStringLiteral("select count(*) from HISTORICO where ORDEM = :POrd"),
+                                      {{QStringLiteral("POrd"), numero}}, &tr)
+                               .toInt()
+                           > 0) {
+                    throw DbError(kHistoricoDeOutraEstacao);
+                }
+                cdsHistorico_->applyUpdates(tr);
+                tr.commit();
+            });
         } catch (const DbError&) {
             cdsHistorico_->edit();
             throw;

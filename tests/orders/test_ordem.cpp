@@ -666,6 +666,50 @@ TEST_F(Ordem, ClientFormWithoutAChoiceAssignsNobody)
     EXPECT_EQ(f.findChild<DataSet*>("CdsOrdem")->field("CLIENTE").asInteger(), 5);
 }
 
+// Another workstation writes the order's note while this one types it: the
+// note is neither doubled (a second "first" note nobody would see) nor
+// overwritten; what was typed stays on screen to be copied.
+TEST_F(Ordem, AHistoryNoteWrittenElsewhereMeanwhileIsNeitherDoubledNorOverwritten)
+{
+    tipo(1);
+    const QString recusa = "O histórico desta ordem foi gravado em outra estação enquanto este era digitado.\n"
+                           "Copie o texto digitado, cancele e abra o histórico outra vez para alterá-lo.";
+    const struct {
+        const char* nome;
+        const char* botao;
+        const char* antes;      // the note stored when the button is pressed (none: "")
+        const char* outraEstacao;
+    } casos[] = {
+        {"a new note", "btIncHist", "",
+         "insert into HISTORICO (COD_HIST, ORDEM, HISTORICO_ORD) values (77, 9, 'DA OUTRA ESTACAO')"},
+        {"an altered note", "btAltHist", "ORIGINAL",
+         "update HISTORICO set HISTORICO_ORD = 'DA OUTRA ESTACAO' where ORDEM = 9"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("delete from HISTORICO");
+        sql("delete from ORDEM");
+        ordem(9);
+        if (*c.antes)
+            sql("insert into HISTORICO (COD_HIST, ORDEM, HISTORICO_ORD) values (5, 9, :T)", {{"T", c.antes}});
+        TFrmOrdem f;
+        f.show();
+        clica(&f, c.botao);
+        auto* memo = ui<QPlainTextEdit>(&f, "MemHistorico");
+        memo->setFocus();
+        QTest::keyClicks(memo, "PLACA TROCADA");
+        sql(c.outraEstacao);
+        dlg::resetScript();
+        clica(&f, "btGraHist");
+        ASSERT_EQ(dlg::shownMessages().size(), 1);
+        EXPECT_EQ(dlg::lastMessage().text, recusa);
+        EXPECT_EQ(valor("select count(*) from HISTORICO where ORDEM = 9").toInt(), 1);
+        EXPECT_EQ(valor("select HISTORICO_ORD from HISTORICO where ORDEM = 9").toString(), "DA OUTRA ESTACAO");
+        EXPECT_TRUE(memo->toPlainText().contains("PLACA TROCADA"));
+        clica(&f, "btCanHist");
+    }
+}
+
 TEST_F(Ordem, HistoryNoteIsOneRowPerOrder)
 {
     tipo(1);
