@@ -101,6 +101,32 @@ TEST_F(AltSenha, ChangesThePasswordAfterTheChecks)
     EXPECT_EQ(entra("ANA", "nova1"), "USUARIO");
 }
 
+// A manager gives ANA another password at another workstation while ANA
+// changes hers here with the old one: the old one no longer replaces it.
+TEST_F(AltSenha, APasswordChangedElsewhereMeanwhileIsNotReplacedWithTheOldOne)
+{
+    TFrmAltSenha f(nullptr);
+    for (auto [campo, texto] : {std::pair{"EdUsuario", "ANA"}, {"EdSenAtu", "ana"}, {"EdSenNov", "minha"}}) {
+        QLineEdit* e = ed(f, campo);
+        e->setFocus();
+        QTest::keyClicks(e, texto);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    execSql(Conexao(), "update USUARIO set SENHA = :S where USUARIO = 'ANA'",
+            {{"S", Criptografa(QStringLiteral("C"), QStringLiteral("gerente"))}});
+    dlg::resetScript();
+    QLineEdit* confirmacao = ed(f, "EdConSen");
+    confirmacao->setFocus();
+    QTest::keyClicks(confirmacao, "minha");
+    QTest::keyClick(confirmacao, Qt::Key_Return);
+    QTest::mouseClick(bt(f, "BtnConfirmar"), Qt::LeftButton);
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_EQ(dlg::lastMessage().text, "A senha não foi alterada:\nA senha deste usuário foi alterada em outra estação "
+                                       "enquanto esta era trocada: informe a senha atual outra vez.");
+    EXPECT_EQ(Decifra(coluna("ANA", "SENHA").toString()).value_or("?"), "gerente");
+    EXPECT_EQ(entra("ANA", "minha"), "");
+}
+
 TEST_F(AltSenha, RetypingAfterARefusalReplacesTheText)
 {
     // each entry is typed into the focused field and confirmed with Enter;
