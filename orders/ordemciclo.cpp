@@ -236,12 +236,16 @@ void TFrmOrdem::BtnSalvarClick()
         cdsOrdem_->applyUpdates(tr);
         cdsOrdemAnexo_->applyUpdates(tr);
         const Field cliente = cdsOrdem_->field(QStringLiteral("CLIENTE"));
-        if (novaOrdem_ && !cliente.isNull())
-            execSql(Conexao(),
-                    QStringLiteral("update CLIENTE set ULTIMACOMPRA = :PDATA, ULTORDEM = :PORD where CLIENTE = :PCLI"),
-                    {{QStringLiteral("PDATA"), hoje()}, {QStringLiteral("PORD"), numero},
-                     {QStringLiteral("PCLI"), cliente.asInteger()}},
-                    &tr);
+        // (a client deleted at another workstation meanwhile is not given
+        // a new order)
+        if (novaOrdem_ && !cliente.isNull()
+            && execSql(Conexao(),
+                       QStringLiteral("update CLIENTE set ULTIMACOMPRA = :PDATA, ULTORDEM = :PORD where CLIENTE = :PCLI"),
+                       {{QStringLiteral("PDATA"), hoje()}, {QStringLiteral("PORD"), numero},
+                        {QStringLiteral("PCLI"), cliente.asInteger()}},
+                       &tr)
+                == 0)
+            throw DbError(QStringLiteral("Cliente não está Cadastrado !!!"));
         GravaLog(operacao_, QStringLiteral("Ordem"), mostrado, &tr);
         tr.commit();
     } catch (const DbError& e) {

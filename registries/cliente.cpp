@@ -178,6 +178,22 @@ Pergunta TFrmCliente::confirmacaoExclusao()
     return {QStringLiteral("Deseja Realmente Excluir o Registro"), QStringLiteral("Confirme Exclusão"), 36};
 }
 
+// A client with service orders stays: the orders would lose their client
+// (no name on them or in the reports, and no saving them again until
+// another client is chosen).  The client's row is locked first, so that an
+// order being saved for it at another workstation meanwhile is counted.
+void TFrmCliente::antesDeExcluir(Transaction& tr, const QString& chave)
+{
+    const QVariant codigo = chave.toInt();
+    queryValue(Conexao(), QStringLiteral("select CLIENTE from CLIENTE where CLIENTE = :PCli with lock"),
+               {{QStringLiteral("PCli"), codigo}}, &tr);
+    if (queryValue(Conexao(), QStringLiteral("select count(*) from ORDEM where CLIENTE = :PCli"),
+                   {{QStringLiteral("PCli"), codigo}}, &tr)
+            .toInt()
+        > 0)
+        throw DbError(QStringLiteral("Cliente possui Ordens de Serviço e não pode ser Excluído !!!"));
+}
+
 QString TFrmCliente::pesquisa()
 {
     Retorno.clear();

@@ -33,6 +33,7 @@ protected:
     bool verificaCampos() override;
     void depoisDeSalvar() override;
     Pergunta confirmacaoExclusao() override;
+    void antesDeExcluir(Transaction& tr, const QString& chave) override;
     bool temPesquisa() const override { return true; }
     QString pesquisa() override;
 

@@ -445,6 +445,7 @@ void FormCadastro::BtnExcluirClick()
         return; // answered No: nothing deleted, written or logged
     try {
         Transaction tr(Conexao());
+        antesDeExcluir(tr, chaveExcluida.trimmed());
         cds_->applyUpdates(tr);
         Operacao = QStringLiteral("EXC");
         if (!palavras_.tabelaLog.isEmpty())

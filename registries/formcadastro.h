@@ -156,6 +156,9 @@ protected:
     // After the buttons followed a change of mode.
     virtual void modoAplicado(ModoCadastro modo) {}
     virtual Pergunta confirmacaoExclusao() = 0;
+    // Inside the deleting transaction, before the row of key `chave` goes:
+    // a refusal (DbError, its message shown) keeps a row others still need.
+    virtual void antesDeExcluir(Transaction& tr, const QString& chave) {}
     virtual bool temPesquisa() const { return false; }
     // Opens the registry's search; the key chosen, or "".
     virtual QString pesquisa() { return {}; }

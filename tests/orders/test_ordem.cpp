@@ -535,6 +535,28 @@ TEST_F(Ordem, AnOrderClosedOrReturnedElsewhereDuringTheQuestionIsNotDeleted)
     }
 }
 
+// The client chosen for a new order is deleted at another workstation before
+// the order is saved: the order is not stored without its client.
+TEST_F(Ordem, ANewOrderOfAClientDeletedElsewhereIsNotStored)
+{
+    tipo(1);
+    TFrmOrdem f;
+    f.show();
+    clica(&f, "BtnIncluir");
+    cliente(&f, "5");
+    ASSERT_EQ(ui<QLineEdit>(&f, "EdNomCli")->text(), "MARIA SILVA");
+    QLineEdit* problema = ui<QLineEdit>(&f, "EdProblema");
+    problema->setFocus();
+    QTest::keyClicks(problema, "NAO LIGA");
+    sql("delete from CLIENTE where CLIENTE = 5");
+    dlg::resetScript();
+    clica(&f, "BtnSalvar");
+    EXPECT_TRUE(textos().contains("Cliente não está Cadastrado !!!")) << textos().join('|').toStdString();
+    EXPECT_EQ(f.Tag(), 1) << "the order stays typed";
+    EXPECT_EQ(valor("select count(*) from ORDEM").toInt(), 0);
+    clica(&f, "BtnCancelar");
+}
+
 TEST_F(Ordem, BrowsingAndSearchingKeepOneOrderInMemory)
 {
     tipo(1);

@@ -338,6 +338,47 @@ TEST_F(CadastroTeste, ClienteDeleteAndSearch)
     EXPECT_EQ(log().last(), "EXC Cliente 00000030");
 }
 
+// A client with service orders is kept (its orders would lose their
+// client), also when the order comes from another workstation while the
+// question waits; one without orders goes.
+TEST_F(CadastroTeste, ClienteWithOrdersIsNotDeleted)
+{
+    execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (3, 'ANA')");
+    execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (4, 'BRUNO')");
+    execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (5, 'CAIO')");
+    execSql(Conexao(), "INSERT INTO ORDEM (ORDEM, CLIENTE, DATAENTRADA, CONCLUIDO) VALUES (1, 3, CURRENT_DATE, 'NAO')");
+    TFrmCliente f(nullptr);
+    const struct {
+        const char* codigo;
+        std::function<void()> outraEstacao;
+        bool fica;
+    } casos[] = {
+        {"3", {}, true},
+        {"4",
+         [] {
+             execSql(Conexao(),
+                     "INSERT INTO ORDEM (ORDEM, CLIENTE, DATAENTRADA, CONCLUIDO) VALUES (2, 4, CURRENT_DATE, 'NAO')");
+         },
+         true},
+        {"5", {}, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        ASSERT_TRUE(f.dados()->locate("CLIENTE", QString::fromLatin1(c.codigo)));
+        dlg::resetScript();
+        dlg::queueAnswer(dlg::IDYES, c.outraEstacao);
+        clica(&f, "BtnExcluir");
+        const int cliente = QString::fromLatin1(c.codigo).toInt();
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTE WHERE CLIENTE = %1").arg(cliente)), c.fica ? 1 : 0);
+        if (c.fica) {
+            EXPECT_EQ(dlg::lastMessage().text, "Cliente possui Ordens de Serviço e não pode ser Excluído !!!");
+            EXPECT_EQ(dlg::lastMessage().flags, 16);
+            EXPECT_EQ(texto(&f, "EdCodCli").toInt(), cliente) << "the client stays on screen";
+        }
+    }
+    EXPECT_EQ(log(), QStringList{"EXC Cliente 00000005"});
+}
+
 TEST_F(CadastroTeste, ClienteChecksRunWhenTheEditIsLeft)
 {
     TFrmCliente f(nullptr);
