@@ -254,6 +254,14 @@ void TFrmAltSenha::BtnConfirmarClick()
     } catch (const DbError& e) {
         // nothing was written; the form stays as it was
         aviso(QStringLiteral("A senha não foi alterada:\n") + e.message());
+        if (!regras_->conferida()) {
+            // the stored password changed meanwhile: the current one is
+            // asked again, the new one kept to be confirmed after it
+            EdSenAtu->clear();
+            EdSenAtu->setEnabled(true);
+            BtnConfirmar->setEnabled(false);
+            focaRecusado(EdSenAtu);
+        }
         return;
     }
     switch (r) {

@@ -125,6 +125,18 @@ TEST_F(AltSenha, APasswordChangedElsewhereMeanwhileIsNotReplacedWithTheOldOne)
                                        "enquanto esta era trocada: informe a senha atual outra vez.");
     EXPECT_EQ(Decifra(coluna("ANA", "SENHA").toString()).value_or("?"), "gerente");
     EXPECT_EQ(entra("ANA", "minha"), "");
+    // the current password asked again: the one given elsewhere lets the
+    // change go on
+    ASSERT_TRUE(ed(f, "EdSenAtu")->isEnabled());
+    EXPECT_EQ(f.focusWidget(), ed(f, "EdSenAtu"));
+    EXPECT_FALSE(bt(f, "BtnConfirmar")->isEnabled());
+    dlg::resetScript();
+    QTest::keyClicks(ed(f, "EdSenAtu"), "gerente");
+    QTest::keyClick(ed(f, "EdSenAtu"), Qt::Key_Return);
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    QTest::mouseClick(bt(f, "BtnConfirmar"), Qt::LeftButton);
+    EXPECT_TRUE(dlg::shownMessages().isEmpty());
+    EXPECT_EQ(Decifra(coluna("ANA", "SENHA").toString()).value_or("?"), "minha");
 }
 
 TEST_F(AltSenha, RetypingAfterARefusalReplacesTheText)
