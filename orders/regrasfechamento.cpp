@@ -374,7 +374,8 @@ FechamentoOS::Resultado FechamentoOS::fecha(int ordem, qint64 descPer, qint64 va
     // Another workstation closing the same order at the same moment makes
     // this transaction's update conflict once that one commits: run again,
     // and the order is then found concluded.
-    return RepeteSeConflito([&] { return fechaUmaVez(ordem, descPer, valorDesc, r, recebido); });
+    return RepeteSeConflito([&] { return fechaUmaVez(ordem, descPer, valorDesc, r, recebido); },
+                            CaixaRegras::DiaCriadoAoMesmoTempo);
 }
 
 FechamentoOS::Resultado FechamentoOS::fechaUmaVez(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,

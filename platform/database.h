@@ -68,13 +68,16 @@ private:
 // when a concurrent change of another connection made it conflict (update
 // conflict, deadlock, lock conflict or time-out), a few times with a
 // growing pause; any other failure, or a conflict that persists, is thrown.
-template <class Acao> auto RepeteSeConflito(Acao&& acao) -> decltype(acao())
+// `tambem`, when given, names another failure of the same kind (a row two
+// connections both created at once, say).
+template <class Acao>
+auto RepeteSeConflito(Acao&& acao, const std::function<bool(const DbError&)>& tambem = {}) -> decltype(acao())
 {
     for (int tentativa = 1;; ++tentativa) {
         try {
             return acao();
         } catch (const DbError& e) {
-            if (!e.isUpdateConflict() || tentativa >= 20)
+            if (!(e.isUpdateConflict() || (tambem && tambem(e))) || tentativa >= 20)
                 throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(10 * tentativa));
         }

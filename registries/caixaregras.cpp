@@ -201,19 +201,26 @@ void CaixaRegras::insereMovimento(const MovimentoCaixa& m, Transaction& tr)
 
 // Another terminal's movement of the same day changes the same day total
 // (its trigger): a save or a deletion at the same moment is made again.
+bool CaixaRegras::DiaCriadoAoMesmoTempo(const DbError& e)
+{
+    return e.isKeyViolation() && e.message().contains(QLatin1String("MOV_CAIXA_DIA"));
+}
+
 void CaixaRegras::gravaMovimento(const MovimentoCaixa& m, const QString& operacao) const
 {
-    RepeteSeConflito([&] {
-        Transaction tr(Conexao());
-        insereMovimento(m, tr);
-        GravaLog(operacao, QStringLiteral("Movimento"), valorComoTexto(m.valor), &tr);
-        tr.commit();
-    });
+    RepeteSeConflito(
+        [&] {
+            Transaction tr(Conexao());
+            insereMovimento(m, tr);
+            GravaLog(operacao, QStringLiteral("Movimento"), valorComoTexto(m.valor), &tr);
+            tr.commit();
+        },
+        DiaCriadoAoMesmoTempo);
 }
 
 bool CaixaRegras::excluiMovimento(const MovimentoCaixa& m) const
 {
-    return RepeteSeConflito([&] { return excluiUmaVez(m); });
+    return RepeteSeConflito([&] { return excluiUmaVez(m); }, DiaCriadoAoMesmoTempo);
 }
 
 bool CaixaRegras::excluiUmaVez(const MovimentoCaixa& m) const

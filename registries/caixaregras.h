@@ -16,6 +16,7 @@
 
 class DataSet;
 class Transaction;
+class DbError;
 
 // The CAIXA row of a terminal.  An invalid date or time is an empty column.
 struct RegistroCaixa {
@@ -113,6 +114,9 @@ public:
     // Inserts one MOV_CAIXA row inside the caller's transaction (an order
     // closing writes its receipt this way, together with the order).
     static void insereMovimento(const MovimentoCaixa& m, Transaction& tr);
+    // The day's total row of a register, created by two connections at once
+    // by their first movements of the day: the one that lost is made again.
+    static bool DiaCriadoAoMesmoTempo(const DbError& e);
     // Writes a movement and its audit row ("Movimento", the value as text)
     // in one transaction.  Throws DbError (a key violation when a movement
     // with the same key exists); nothing is written then.

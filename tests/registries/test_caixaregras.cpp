@@ -282,22 +282,25 @@ TEST_F(Regras, AMovementOfTheRegistersDayWrittenElsewhereAtOnceIsWaitedFor)
     outra.open(Conexao().param(QStringLiteral("Database")));
     struct Caso {
         const char* nome;
+        int dia; // of the other workstation's movement
         std::function<void()> aqui;
     };
     const Caso casos[] = {
-        {"a save", [&] { cx.gravaMovimento(mov(dia(10), QTime(9, 0), "R", 1000, "DINHEIRO"), "INC"); }},
-        {"a deletion", [&] { EXPECT_TRUE(cx.excluiMovimento(antes)); }},
+        {"a save", 10, [&] { cx.gravaMovimento(mov(dia(10), QTime(9, 0), "R", 1000, "DINHEIRO"), "INC"); }},
+        {"a deletion", 10, [&] { EXPECT_TRUE(cx.excluiMovimento(antes)); }},
+        // both the day's first: both create the day's total row
+        {"the day's first", 11, [&] { cx.gravaMovimento(mov(dia(11), QTime(9, 0), "R", 300, "DINHEIRO"), "INC"); }},
     };
     int minuto = 10;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         std::atomic<bool> escrito{false};
-        std::thread outraEstacao([&, hora = QTime(9, ++minuto)] {
+        std::thread outraEstacao([&, hora = QTime(9, ++minuto), dia = dia(c.dia)] {
             Transaction tr(outra);
             execSql(outra,
                     "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
                     "VALUES (:D, :H, 1, 1, 'BIA', 'R', 7, 'AVULSO', 'DINHEIRO')",
-                    {{"D", dia(10)}, {"H", hora}}, &tr);
+                    {{"D", dia}, {"H", hora}}, &tr);
             escrito = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             tr.commit();
@@ -307,7 +310,9 @@ TEST_F(Regras, AMovementOfTheRegistersDayWrittenElsewhereAtOnceIsWaitedFor)
         EXPECT_NO_THROW(c.aqui());
         outraEstacao.join();
     }
-    // 5,00 deleted; 10,00 and the other terminal's two of 7,00 kept
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 3);
-    EXPECT_EQ(queryValue(Conexao(), "SELECT SUM(VALOR) FROM MOV_CAIXA").value<Decimal>().cents(), 2400);
+    // 5,00 deleted; 10,00, 3,00 and the other workstation's three of 7,00
+    // kept, and each day's total is its movements'
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 5);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT SUM(VALOR) FROM MOV_CAIXA").value<Decimal>().cents(), 3400);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT SUM(RECEBIDO) FROM MOV_CAIXA_DIA").value<Decimal>().cents(), 3400);
 }
