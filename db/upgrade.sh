@@ -112,20 +112,22 @@ else
 fi
 
 # A served database the shop's user was granted (scripts/server-db.sh):
-# every user that may read the program's configuration gets the same rights
-# on the tables and generators the steps added, so that the workstations go
-# on working after an upgrade.  Nothing for a database of one user (its
-# owner's, or an embedded file).
+# every user granted the program's tables in full (reading and writing its
+# configuration, as the script grants) gets the same rights on the tables
+# and generators the steps added, so that the workstations go on working
+# after an upgrade; a user granted less (a read-only account) gets nothing.
+# Nothing for a database of one user (its owner's, or an embedded file).
 if ! run_sql <<'SQL' >/dev/null; then
 SET TERM ^ ;
 EXECUTE BLOCK AS
   DECLARE QUEM VARCHAR(63);
   DECLARE NOME VARCHAR(63);
 BEGIN
-  FOR SELECT DISTINCT TRIM(P.RDB$USER) FROM RDB$USER_PRIVILEGES P
-      WHERE P.RDB$RELATION_NAME = 'CONFIGURACAO' AND P.RDB$PRIVILEGE = 'S' AND P.RDB$USER_TYPE = 8
-        AND P.RDB$USER <> CURRENT_USER
+  FOR SELECT TRIM(P.RDB$USER) FROM RDB$USER_PRIVILEGES P
+      WHERE P.RDB$RELATION_NAME = 'CONFIGURACAO' AND P.RDB$PRIVILEGE IN ('S', 'I', 'U', 'D')
+        AND P.RDB$USER_TYPE = 8 AND P.RDB$USER <> CURRENT_USER
         AND P.RDB$USER <> (SELECT R.RDB$OWNER_NAME FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = 'CONFIGURACAO')
+      GROUP BY P.RDB$USER HAVING COUNT(DISTINCT P.RDB$PRIVILEGE) = 4
       INTO :QUEM DO
   BEGIN
     FOR SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R

@@ -959,9 +959,18 @@ TEST_F(Servidor, AnUpgradeGrantsTheShopsUserWhatItAdds)
     roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail"}, semCredenciais,
          "SET SQL DIALECT 3;\nCREATE DATABASE '" + antiga.toUtf8()
              + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" + esquema.readAll());
-    // served, its tables granted to the shop's user; then upgraded
+    // served, its tables granted to the shop's user, and a read-only
+    // account given the configuration only; then upgraded
     roda(testsupport::sourcePath(QStringLiteral("scripts/server-db.sh")), {QStringLiteral("--user"), usuario, antiga},
          semCredenciais);
+    const UsuarioDaLoja leitor{QStringLiteral("OSLEITOR%1").arg(::getpid())};
+    roda(QStringLiteral("fbsvcmgr"),
+         {QStringLiteral("localhost:service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
+          QStringLiteral("password"), senha_, QStringLiteral("action_add_user"), QStringLiteral("sec_username"),
+          leitor.nome, QStringLiteral("sec_password"), QStringLiteral("leitura1")},
+         semCredenciais);
+    roda(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", "-password", senha_, "localhost:" + antiga},
+         semCredenciais, "GRANT SELECT ON CONFIGURACAO TO USER " + leitor.nome.toUtf8() + ";\nCOMMIT;\n");
     const QString saida =
         roda(testsupport::sourcePath(QStringLiteral("db/upgrade.sh")), {QStringLiteral("localhost:") + antiga}, env_);
     EXPECT_FALSE(saida.contains(QStringLiteral("could not be given"))) << saida.toStdString();
@@ -982,4 +991,13 @@ TEST_F(Servidor, AnUpgradeGrantsTheShopsUserWhatItAdds)
     qputenv("ISC_PASSWORD", senha_.toUtf8());
     // a second run gives nothing twice and fails nothing
     roda(testsupport::sourcePath(QStringLiteral("db/upgrade.sh")), {QStringLiteral("localhost:") + antiga}, env_);
+    // the read-only account was given nothing
+    Connection admin;
+    admin.open(QStringLiteral("localhost:") + antiga);
+    EXPECT_EQ(queryValue(admin,
+                         QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :U "
+                                        "AND RDB$RELATION_NAME <> 'CONFIGURACAO'"),
+                         {{QStringLiteral("U"), leitor.nome}})
+                  .toInt(),
+              0);
 }
