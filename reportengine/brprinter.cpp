@@ -403,6 +403,25 @@ void TBRPrinter::closePage()
     bumpPagesReady();
 }
 
+namespace {
+// The process's file creation mask, read without changing it (umask()
+// would change it for every thread of the program while it is read).
+mode_t mascaraDoProcesso()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& linha : status.readAll().split('\n'))
+            if (linha.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mascara = linha.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mascara);
+            }
+    }
+    return 022;
+}
+} // namespace
+
 void TBRPrinter::beginFileJob()
 {
     fileTarget_.clear();
@@ -417,9 +436,7 @@ void TBRPrinter::beginFileJob()
     if (QFile::exists(target)) {
         temp.setPermissions(QFile::permissions(target));
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(temp.handle(), 0666 & ~mask);
+        ::fchmod(temp.handle(), 0666 & ~mascaraDoProcesso());
     }
     temp.close();
     fileTarget_ = target;

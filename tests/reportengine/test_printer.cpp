@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 struct PinScreen {
@@ -325,6 +326,20 @@ TEST(Printer, APrintToAFileReplacesItOnlyWithAWholeDocument)
             EXPECT_TRUE(conteudo() == before);
         }
         sozinho();
+    }
+    {
+        SCOPED_TRACE("a new file, with the permissions of the process's mask");
+        const QString novo = dir.file(QStringLiteral("novo.pdf"));
+        const mode_t antes = ::umask(027);
+        TBRPrinter pr;
+        recordFivePages(pr);
+        pr.PrinterSettings().OutputFileName = novo;
+        pr.PrintPages();
+        ::umask(antes);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(novo).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        QFile::remove(novo);
     }
     {
         SCOPED_TRACE("stored pages, whole");
