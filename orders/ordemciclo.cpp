@@ -220,34 +220,39 @@ void TFrmOrdem::BtnSalvarClick()
     const int numero = ordemAtual();
     const QString mostrado = edOrdem->text();
     try {
-        Transaction tr(Conexao());
-        // An order concluded elsewhere since this form read it is not
-        // altered: its receipt was written for what it then held.  (A
-        // reopening writes over the conclusion on purpose.)
-        if (!novaOrdem_ && operacao_ != QLatin1String("RET") && OrdemConcluidaGravada(Conexao(), numero, tr))
-            throw OrdemConcluida();
-        if (!ArqImagem.isEmpty()) {
-            // the scanned picture waiting for this order
-            QByteArray bytes;
-            if (!jpeg::readFile(ArqImagem, &bytes))
-                throw DbError(QStringLiteral("Não foi possível ler o arquivo %1").arg(ArqImagem));
-            GravaDocumento(Conexao(), tr, numero, bytes);
-        }
-        cdsOrdem_->applyUpdates(tr);
-        cdsOrdemAnexo_->applyUpdates(tr);
-        const Field cliente = cdsOrdem_->field(QStringLiteral("CLIENTE"));
-        // (a client deleted at another workstation meanwhile is not given
-        // a new order)
-        if (novaOrdem_ && !cliente.isNull()
-            && execSql(Conexao(),
-                       QStringLiteral("update CLIENTE set ULTIMACOMPRA = :PDATA, ULTORDEM = :PORD where CLIENTE = :PCLI"),
-                       {{QStringLiteral("PDATA"), hoje()}, {QStringLiteral("PORD"), numero},
-                        {QStringLiteral("PCLI"), cliente.asInteger()}},
-                       &tr)
-                == 0)
-            throw DbError(QStringLiteral("Cliente não está Cadastrado !!!"));
-        GravaLog(operacao_, QStringLiteral("Ordem"), mostrado, &tr);
-        tr.commit();
+        // another workstation's save of the same order or client at the same
+        // moment (a closing, an order of the same client) is waited for and
+        // the save made again, with the order's state as it then is
+        RepeteSeConflito([&] {
+            Transaction tr(Conexao());
+            // An order concluded elsewhere since this form read it is not
+            // altered: its receipt was written for what it then held.  (A
+            // reopening writes over the conclusion on purpose.)
+            if (!novaOrdem_ && operacao_ != QLatin1String("RET") && OrdemConcluidaGravada(Conexao(), numero, tr))
+                throw OrdemConcluida();
+            if (!ArqImagem.isEmpty()) {
+                // the scanned picture waiting for this order
+                QByteArray bytes;
+                if (!jpeg::readFile(ArqImagem, &bytes))
+                    throw DbError(QStringLiteral("Não foi possível ler o arquivo %1").arg(ArqImagem));
+                GravaDocumento(Conexao(), tr, numero, bytes);
+            }
+            cdsOrdem_->applyUpdates(tr);
+            cdsOrdemAnexo_->applyUpdates(tr);
+            const Field cliente = cdsOrdem_->field(QStringLiteral("CLIENTE"));
+            // (a client deleted at another workstation meanwhile is not given
+            // a new order)
+            if (novaOrdem_ && !cliente.isNull()
+                && execSql(Conexao(),
+                           QStringLiteral("update CLIENTE set ULTIMACOMPRA = :PDATA, ULTORDEM = :PORD where CLIENTE = :PCLI"),
+                           {{QStringLiteral("PDATA"), hoje()}, {QStringLiteral("PORD"), numero},
+                            {QStringLiteral("PCLI"), cliente.asInteger()}},
+                           &tr)
+                    == 0)
+                throw DbError(QStringLiteral("Cliente não está Cadastrado !!!"));
+            GravaLog(operacao_, QStringLiteral("Ordem"), mostrado, &tr);
+            tr.commit();
+        });
     } catch (const DbError& e) {
         // nothing was written: the form stays as it was, ready to try again
         cdsOrdem_->edit();

@@ -22,6 +22,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 void clica(QWidget* form, const char* nome)
@@ -555,6 +559,42 @@ TEST_F(Ordem, ANewOrderOfAClientDeletedElsewhereIsNotStored)
     EXPECT_EQ(f.Tag(), 1) << "the order stays typed";
     EXPECT_EQ(valor("select count(*) from ORDEM").toInt(), 0);
     clica(&f, "BtnCancelar");
+}
+
+// Another workstation saves a new order of the same client at the same
+// moment (both stamp the client's last order): this one waits for it and is
+// saved too, instead of showing the server's conflict text.
+TEST_F(Ordem, TwoNewOrdersOfOneClientSavedAtOnceAreBothStored)
+{
+    tipo(1);
+    TFrmOrdem f;
+    f.show();
+    clica(&f, "BtnIncluir");
+    cliente(&f, "5");
+    QLineEdit* problema = ui<QLineEdit>(&f, "EdProblema");
+    problema->setFocus();
+    QTest::keyClicks(problema, "NAO LIGA");
+    Connection outra;
+    outra.open(caminho);
+    std::atomic<bool> gravando{false};
+    std::thread estacao([&] {
+        Transaction tr(outra);
+        execSql(outra, "insert into ORDEM (ORDEM, CLIENTE, CONCLUIDO, PROBLEMA) values (900, 5, 'NAO', 'RUIDO')", {},
+                &tr);
+        execSql(outra, "update CLIENTE set ULTORDEM = 900 where CLIENTE = 5", {}, &tr);
+        gravando = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tr.commit();
+    });
+    while (!gravando)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    dlg::resetScript();
+    clica(&f, "BtnSalvar");
+    estacao.join();
+    EXPECT_TRUE(textos().isEmpty() || textos() == QStringList{"Deseja Alterar Cadastro do Cliente ?"})
+        << textos().join('|').toStdString();
+    EXPECT_EQ(f.Tag(), 0);
+    EXPECT_EQ(valor("select count(*) from ORDEM where CLIENTE = 5").toInt(), 2);
 }
 
 TEST_F(Ordem, BrowsingAndSearchingKeepOneOrderInMemory)
