@@ -97,6 +97,8 @@ struct Decoder {
     jpeg_progress_mgr progresso;
     const QByteArray* dados = nullptr;
     QSize caber; // when valid: decoded at the smallest scale still as large as this fit
+    bool soCabecalho = false; // only the size the header declares, into `declarado`
+    QSize declarado;
     QImage imagem;
     std::vector<unsigned char> linhaCmyk;
     bool criado = false;
@@ -121,6 +123,10 @@ bool runDecoder(Decoder& d)
     jpeg_read_header(&d.cinfo, TRUE);
     // The size the header claims is checked before anything is allocated.
     const qint64 larguraDeclarada = d.cinfo.image_width, alturaDeclarada = d.cinfo.image_height;
+    if (d.soCabecalho) {
+        d.declarado = QSize(int(larguraDeclarada), int(alturaDeclarada));
+        return true;
+    }
     if (!cabeNosLimites(larguraDeclarada, alturaDeclarada)) {
         std::snprintf(d.err.mensagem, sizeof d.err.mensagem, "imagem grande demais (%lldx%lld)",
                       static_cast<long long>(larguraDeclarada), static_cast<long long>(alturaDeclarada));
@@ -288,47 +294,23 @@ QImage decode(const QByteArray& dados, QString* erro)
     return decodeJpeg(dados, QSize(), erro);
 }
 
-namespace {
-struct LeitorCabecalho {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    const QByteArray* dados = nullptr;
-    QSize tamanho;
-    bool criado = false;
-};
-
-bool runHeader(LeitorCabecalho& h)
-{
-    h.cinfo.err = &h.err.pub;
-    setupErrors(h.err);
-    if (setjmp(h.err.salto))
-        return false;
-    jpeg_create_decompress(&h.cinfo);
-    h.criado = true;
-    jpeg_mem_src(&h.cinfo, reinterpret_cast<const unsigned char*>(h.dados->constData()),
-                 static_cast<unsigned long>(h.dados->size()));
-    jpeg_read_header(&h.cinfo, TRUE);
-    h.tamanho = QSize(int(h.cinfo.image_width), int(h.cinfo.image_height));
-    return true;
-}
-} // namespace
-
 QSize headerSize(const QByteArray& dados, QString* erro)
 {
     if (!hasSignature(dados)) {
         setError(erro, QStringLiteral("não é uma imagem JPEG"));
         return {};
     }
-    LeitorCabecalho h;
-    h.dados = &dados;
-    const bool ok = runHeader(h);
-    if (h.criado)
-        jpeg_destroy_decompress(&h.cinfo);
+    Decoder d;
+    d.dados = &dados;
+    d.soCabecalho = true;
+    const bool ok = runDecoder(d);
+    if (d.criado)
+        jpeg_destroy_decompress(&d.cinfo);
     if (!ok) {
-        setError(erro, QString::fromLocal8Bit(h.err.mensagem));
+        setError(erro, QString::fromLocal8Bit(d.err.mensagem));
         return {};
     }
-    return h.tamanho;
+    return d.declarado;
 }
 
 bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* erro)
