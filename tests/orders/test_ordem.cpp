@@ -75,6 +75,16 @@ struct Ordem : OrdemTeste {
         dlg::queueAnswer(dlg::IDNO);
         QTest::keyClick(e, Qt::Key_Return);
     }
+    // A new order of client 5 (MARIA SILVA), its problem typed, not saved.
+    static void novaOrdemDoCliente5(TFrmOrdem& f)
+    {
+        clica(&f, "BtnIncluir");
+        cliente(&f, "5");
+        ASSERT_EQ(ui<QLineEdit>(&f, "EdNomCli")->text(), "MARIA SILVA");
+        QLineEdit* problema = ui<QLineEdit>(&f, "EdProblema");
+        problema->setFocus();
+        QTest::keyClicks(problema, "NAO LIGA");
+    }
 };
 
 } // namespace
@@ -546,12 +556,7 @@ TEST_F(Ordem, ANewOrderOfAClientDeletedElsewhereIsNotStored)
     tipo(1);
     TFrmOrdem f;
     f.show();
-    clica(&f, "BtnIncluir");
-    cliente(&f, "5");
-    ASSERT_EQ(ui<QLineEdit>(&f, "EdNomCli")->text(), "MARIA SILVA");
-    QLineEdit* problema = ui<QLineEdit>(&f, "EdProblema");
-    problema->setFocus();
-    QTest::keyClicks(problema, "NAO LIGA");
+    novaOrdemDoCliente5(f);
     sql("delete from CLIENTE where CLIENTE = 5");
     dlg::resetScript();
     clica(&f, "BtnSalvar");
@@ -569,11 +574,7 @@ TEST_F(Ordem, TwoNewOrdersOfOneClientSavedAtOnceAreBothStored)
     tipo(1);
     TFrmOrdem f;
     f.show();
-    clica(&f, "BtnIncluir");
-    cliente(&f, "5");
-    QLineEdit* problema = ui<QLineEdit>(&f, "EdProblema");
-    problema->setFocus();
-    QTest::keyClicks(problema, "NAO LIGA");
+    novaOrdemDoCliente5(f);
     Connection outra;
     outra.open(caminho);
     std::atomic<bool> gravando{false};
