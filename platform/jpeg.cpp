@@ -267,6 +267,18 @@ QByteArray encode(const QImage& imagem, int qualidade, QString* erro)
 }
 
 namespace {
+// Runs `d` and lets libjpeg's state go; false, with the reason in `erro`,
+// when it failed.
+bool decodifica(Decoder& d, QString* erro)
+{
+    const bool ok = runDecoder(d);
+    if (d.criado)
+        jpeg_destroy_decompress(&d.cinfo);
+    if (!ok)
+        setError(erro, QString::fromLocal8Bit(d.err.mensagem));
+    return ok;
+}
+
 // A JPEG's picture, decoded at the smallest scale still covering `caber`
 // when that is valid.
 QImage decodeJpeg(const QByteArray& dados, const QSize& caber, QString* erro)
@@ -274,14 +286,7 @@ QImage decodeJpeg(const QByteArray& dados, const QSize& caber, QString* erro)
     Decoder d;
     d.dados = &dados;
     d.caber = caber;
-    const bool ok = runDecoder(d);
-    if (d.criado)
-        jpeg_destroy_decompress(&d.cinfo);
-    if (!ok) {
-        setError(erro, QString::fromLocal8Bit(d.err.mensagem));
-        return {};
-    }
-    return std::move(d.imagem);
+    return decodifica(d, erro) ? std::move(d.imagem) : QImage();
 }
 } // namespace
 
@@ -303,14 +308,7 @@ QSize headerSize(const QByteArray& dados, QString* erro)
     Decoder d;
     d.dados = &dados;
     d.soCabecalho = true;
-    const bool ok = runDecoder(d);
-    if (d.criado)
-        jpeg_destroy_decompress(&d.cinfo);
-    if (!ok) {
-        setError(erro, QString::fromLocal8Bit(d.err.mensagem));
-        return {};
-    }
-    return d.declarado;
+    return decodifica(d, erro) ? d.declarado : QSize();
 }
 
 bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* erro)
