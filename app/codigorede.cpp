@@ -3,17 +3,6 @@
 #include "database.h"
 #include "rotinas.h"
 
-#include <QThread>
-
-namespace {
-bool ehConflito(const DbError& e)
-{
-    // update conflicts / deadlock / lock timeout between terminals
-    return e.gdsCode() == 335544336L || e.gdsCode() == 335544345L || e.gdsCode() == 335544510L
-        || e.sqlCode() == -913 || e.sqlCode() == -901 || e.isKeyViolation();
-}
-} // namespace
-
 int CodigoRede(int Tabela)
 {
     return CodigoRede(Conexao(), TerminalNumero(), Tabela);
@@ -21,8 +10,10 @@ int CodigoRede(int Tabela)
 
 int CodigoRede(Connection& conn, int terminal, int Tabela)
 {
-    for (int tentativa = 0;; ++tentativa) {
-        try {
+    // two terminals taking a code at once: the counter's row conflicts, or
+    // both insert the table's first counter row
+    return RepeteSeConflito(
+        [&] {
             Transaction tr(conn);
             Query res(conn, QStringLiteral("SELECT COD_RESERVA FROM COD_RES_TERMINAL "
                                            "WHERE TERMINAL = :TERMINAL AND TABELA = :TABELA"),
@@ -55,12 +46,8 @@ int CodigoRede(Connection& conn, int terminal, int Tabela)
                     &tr);
             tr.commit();
             return codigo;
-        } catch (const DbError& e) {
-            if (tentativa >= 50 || !ehConflito(e))
-                throw;
-            QThread::msleep(5 + tentativa * 2);
-        }
-    }
+        },
+        [](const DbError& e) { return e.isKeyViolation(); });
 }
 
 void LiberaCodigoRede(int Tabela, Transaction* tr)

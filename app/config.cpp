@@ -430,10 +430,12 @@ void TFrmConfig::BtnGravarClick()
         return;
     }
     try {
-        Transaction tr(Conexao());
-        CdsConfigura->applyUpdates(tr);
-        GravaLog(Operacao, QStringLiteral("Configura"), QString(), &tr);
-        tr.commit();
+        RepeteSeConflito([&] {
+            Transaction tr(Conexao());
+            CdsConfigura->applyUpdates(tr);
+            GravaLog(Operacao, QStringLiteral("Configura"), QString(), &tr);
+            tr.commit();
+        });
     } catch (const DbError& e) {
         // nothing was written: the row stays in edit with what was typed
         Mensagem(QStringLiteral("A configuração não foi gravada:\n") + e.message(), kAtencao, 16, this);

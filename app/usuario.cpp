@@ -282,17 +282,28 @@ bool TFrmUsuario::BtnSalvarClick()
         antes.valores << CdsUsuario->rawValue(i);
 
     try {
-        Transaction tr(Conexao());
-        if (!inclusao && CdsUsuario->field(kCampoTipo).asString() != kTipoGerente
-            && UltimoGerente(Conexao(), nome, &tr)) {
+        // made again when another workstation changed the same rows at the
+        // same moment
+        bool outraVez = false;
+        const bool ultimoGerente = RepeteSeConflito([&] {
+            if (outraVez)
+                voltaEdicao(antes); // the row as typed, in edit again
+            outraVez = true;
+            Transaction tr(Conexao());
+            if (!inclusao && CdsUsuario->field(kCampoTipo).asString() != kTipoGerente
+                && UltimoGerente(Conexao(), nome, &tr))
+                return true;
+            CdsUsuario->post();
+            CdsUsuario->applyUpdates(tr);
+            GravaLog(Operacao, QStringLiteral("Usuario"), nome, &tr);
+            tr.commit();
+            return false;
+        });
+        if (ultimoGerente) {
             // nobody could maintain the users any more
             return recusa(CBUsuario, QStringLiteral("O usuário ") + nome
                                          + QStringLiteral(" é o único Gerente e não pode deixar de ser Gerente"));
         }
-        CdsUsuario->post();
-        CdsUsuario->applyUpdates(tr);
-        GravaLog(Operacao, QStringLiteral("Usuario"), nome, &tr);
-        tr.commit();
     } catch (const DbError& e) {
         voltaEdicao(antes);
         Mensagem(e.isKeyViolation() ? QStringLiteral("Usuário já cadastrado") : e.message(), kAtencaoSalvar, 16, this);
@@ -380,18 +391,23 @@ void TFrmUsuario::BtnExcluirClick()
     if (!CdsUsuario->remove())
         return; // answered No
     try {
-        Transaction tr(Conexao());
-        if (UltimoGerente(Conexao(), nome, &tr)) {
+        const bool ultimoGerente = RepeteSeConflito([&] {
+            Transaction tr(Conexao());
+            if (UltimoGerente(Conexao(), nome, &tr))
+                return true;
+            CdsUsuario->applyUpdates(tr);
+            Operacao = QStringLiteral("EXC");
+            GravaLog(Operacao, QStringLiteral("Usuario"), nome, &tr);
+            tr.commit();
+            return false;
+        });
+        if (ultimoGerente) {
             // another terminal took the other managers away meanwhile
             CdsUsuario->cancelUpdates();
             CdsUsuario->locate(kCampoUsuario, nome);
             Mensagem(ultimo, kAtencaoSalvar, 16, this);
             return;
         }
-        CdsUsuario->applyUpdates(tr);
-        Operacao = QStringLiteral("EXC");
-        GravaLog(Operacao, QStringLiteral("Usuario"), nome, &tr);
-        tr.commit();
     } catch (const DbError& e) {
         CdsUsuario->cancelUpdates();
         CdsUsuario->locate(kCampoUsuario, nome);

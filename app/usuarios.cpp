@@ -118,24 +118,28 @@ TrocaSenha::Confirmacao TrocaSenha::confirma(const QString& nova, const QString&
     usuarios_->field(QStringLiteral("SENHA")).setString(Criptografa(QStringLiteral("C"), nova));
     usuarios_->post();
     try {
-        Transaction tr(conn_);
-        // the password checked must still be the stored one: one changed
-        // meanwhile (a manager gave another at another workstation) is not
-        // replaced by whoever knew the old one
-        Query q(conn_, QStringLiteral("select SENHA from USUARIO where USUARIO = :U with lock"), &tr);
-        q.bind(QStringLiteral("U"), escolhido_);
-        q.exec();
-        if (q.isEmpty())
-            throw DbError(QStringLiteral("O usuário %1 não está mais cadastrado.").arg(escolhido_));
-        const std::optional<QString> guardada = Decifra(q.value(QStringLiteral("SENHA")).toString());
-        if (!guardada || !senhaAtual_ || *guardada != *senhaAtual_) {
-            conferida_ = false;
-            senhaAtual_ = guardada;
-            throw DbError(QStringLiteral("A senha deste usuário foi alterada em outra estação enquanto esta era "
-                                         "trocada: informe a senha atual outra vez."));
-        }
-        usuarios_->applyUpdates(tr);
-        tr.commit();
+        // made again when another workstation changed the user's row at
+        // the same moment (it is then read again below)
+        RepeteSeConflito([&] {
+            Transaction tr(conn_);
+            // the password checked must still be the stored one: one changed
+            // meanwhile (a manager gave another at another workstation) is not
+            // replaced by whoever knew the old one
+            Query q(conn_, QStringLiteral("select SENHA from USUARIO where USUARIO = :U with lock"), &tr);
+            q.bind(QStringLiteral("U"), escolhido_);
+            q.exec();
+            if (q.isEmpty())
+                throw DbError(QStringLiteral("O usuário %1 não está mais cadastrado.").arg(escolhido_));
+            const std::optional<QString> guardada = Decifra(q.value(QStringLiteral("SENHA")).toString());
+            if (!guardada || !senhaAtual_ || *guardada != *senhaAtual_) {
+                conferida_ = false;
+                senhaAtual_ = guardada;
+                throw DbError(QStringLiteral("A senha deste usuário foi alterada em outra estação enquanto esta era "
+                                             "trocada: informe a senha atual outra vez."));
+            }
+            usuarios_->applyUpdates(tr);
+            tr.commit();
+        });
     } catch (const DbError&) {
         usuarios_->cancelUpdates();
         throw;

@@ -120,10 +120,12 @@ void TFrmAltExcSai::BtnExcluirClick()
         return; // answered No: nothing removed
     try {
         // the line and the order's new total are written together
-        Transaction tr(Conexao());
-        tbOrdemDet->applyUpdates(tr);
-        AtualizaTotalOrdem(Conexao(), numero_, &tr);
-        tr.commit();
+        RepeteSeConflito([&] {
+            Transaction tr(Conexao());
+            tbOrdemDet->applyUpdates(tr);
+            AtualizaTotalOrdem(Conexao(), numero_, &tr);
+            tr.commit();
+        });
         TbOrdem->refresh();
     } catch (const DbError& e) {
         tbOrdemDet->cancelUpdates();

@@ -22,6 +22,16 @@ OrdemConcluida::OrdemConcluida() : DbError(QStringLiteral("Ordem já Fechada / C
 
 qint64 AtualizaTotalOrdem(Connection& conn, int ordem, Transaction* tr)
 {
+    if (!tr) {
+        // the sum and its writing in one transaction of their own, made
+        // again when another workstation's change of the order met it
+        return RepeteSeConflito([&] {
+            Transaction proprio(conn);
+            const qint64 soma = AtualizaTotalOrdem(conn, ordem, &proprio);
+            proprio.commit();
+            return soma;
+        });
+    }
     const qint64 soma = SomaItensOrdem(conn, ordem, tr);
     Query q(conn,
             QStringLiteral("UPDATE ORDEM SET VALORTOT = :pTot where ORDEM = :pOrd and CONCLUIDO IS DISTINCT FROM 'SIM'"),
@@ -48,12 +58,14 @@ bool OrdemConcluidaGravada(Connection& conn, int ordem, Transaction& tr)
 
 qint64 ExcluiItemOrdem(Connection& conn, int ordem, const QString& produto)
 {
-    Transaction tr(conn);
-    execSql(conn, QStringLiteral("delete from ORDEMDET where CODORDEM = :pOrd and CODPRODUTO = :pPro"),
-            {{QStringLiteral("pOrd"), ordem}, {QStringLiteral("pPro"), produto}}, &tr);
-    const qint64 soma = AtualizaTotalOrdem(conn, ordem, &tr);
-    tr.commit();
-    return soma;
+    return RepeteSeConflito([&] {
+        Transaction tr(conn);
+        execSql(conn, QStringLiteral("delete from ORDEMDET where CODORDEM = :pOrd and CODPRODUTO = :pPro"),
+                {{QStringLiteral("pOrd"), ordem}, {QStringLiteral("pPro"), produto}}, &tr);
+        const qint64 soma = AtualizaTotalOrdem(conn, ordem, &tr);
+        tr.commit();
+        return soma;
+    });
 }
 
 std::optional<qint64> TotalItem(qint64 quantidade, qint64 unitario)

@@ -265,10 +265,12 @@ void TFrmOrdem::btnExcluirAxClick()
             return; // the confirmation was refused
         try {
             // the document and its audit row go together
-            Transaction tr(Conexao());
-            cdsOrdemDoc_->applyUpdates(tr);
-            GravaLog(QStringLiteral("EXC"), QStringLiteral("Anexo"), StrZero(numero, 8), &tr);
-            tr.commit();
+            RepeteSeConflito([&] {
+                Transaction tr(Conexao());
+                cdsOrdemDoc_->applyUpdates(tr);
+                GravaLog(QStringLiteral("EXC"), QStringLiteral("Anexo"), StrZero(numero, 8), &tr);
+                tr.commit();
+            });
         } catch (const DbError&) {
             cdsOrdemDoc_->cancelUpdates();
             abreDocumentos(numero);

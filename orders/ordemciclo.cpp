@@ -311,14 +311,16 @@ void TFrmOrdem::apagaOrfaos(int numero)
     // Rows written under the number of an order that was never saved (a
     // warranty return, a history note, its items and attached pictures) go
     // with it.
-    Transaction tr(Conexao());
-    const QVariantMap p{{QStringLiteral("PORD"), numero}};
-    const QString semOrdem = QStringLiteral(" and not exists (select 1 from ORDEM where ORDEM.ORDEM = :PORD)");
-    execSql(Conexao(), QStringLiteral("delete from RETORNO where ORDEM = :PORD") + semOrdem, p, &tr);
-    execSql(Conexao(), QStringLiteral("delete from HISTORICO where ORDEM = :PORD") + semOrdem, p, &tr);
-    execSql(Conexao(), QStringLiteral("delete from ORDEMDET where CODORDEM = :PORD") + semOrdem, p, &tr);
-    execSql(Conexao(), QStringLiteral("delete from ORDEM_DOC where ORDEM = :PORD") + semOrdem, p, &tr);
-    tr.commit();
+    RepeteSeConflito([&] {
+        Transaction tr(Conexao());
+        const QVariantMap p{{QStringLiteral("PORD"), numero}};
+        const QString semOrdem = QStringLiteral(" and not exists (select 1 from ORDEM where ORDEM.ORDEM = :PORD)");
+        execSql(Conexao(), QStringLiteral("delete from RETORNO where ORDEM = :PORD") + semOrdem, p, &tr);
+        execSql(Conexao(), QStringLiteral("delete from HISTORICO where ORDEM = :PORD") + semOrdem, p, &tr);
+        execSql(Conexao(), QStringLiteral("delete from ORDEMDET where CODORDEM = :PORD") + semOrdem, p, &tr);
+        execSql(Conexao(), QStringLiteral("delete from ORDEM_DOC where ORDEM = :PORD") + semOrdem, p, &tr);
+        tr.commit();
+    });
 }
 
 void TFrmOrdem::BtnExcluirClick()
@@ -351,23 +353,25 @@ void TFrmOrdem::BtnExcluirClick()
             return; // the confirmation was refused
         defineOperacao(QStringLiteral("EXC"));
         try {
-            // the order, its check-list and the audit row go together
-            Transaction tr(Conexao());
-            // closed or returned elsewhere while the question was up: the
-            // order stays (its row locked until this ends)
-            if (OrdemConcluidaGravada(Conexao(), numero, tr)
-                || queryValue(Conexao(), QStringLiteral("select count(*) from RETORNO where ORDEM = :PORD"),
-                              {{QStringLiteral("PORD"), numero}}, &tr)
-                           .toInt()
-                       > 0)
-                throw DbError(QStringLiteral("Ordem não pode ser Excluída !!!"));
-            cdsOrdem_->applyUpdates(tr);
-            if (!cdsOrdemAnexo_->isEmpty()) {
+            if (!cdsOrdemAnexo_->isEmpty())
                 cdsOrdemAnexo_->remove();
+            // the order, its check-list and the audit row go together; made
+            // again when another workstation's change of the order met it
+            RepeteSeConflito([&] {
+                Transaction tr(Conexao());
+                // closed or returned elsewhere while the question was up: the
+                // order stays (its row locked until this ends)
+                if (OrdemConcluidaGravada(Conexao(), numero, tr)
+                    || queryValue(Conexao(), QStringLiteral("select count(*) from RETORNO where ORDEM = :PORD"),
+                                  {{QStringLiteral("PORD"), numero}}, &tr)
+                               .toInt()
+                           > 0)
+                    throw DbError(QStringLiteral("Ordem não pode ser Excluída !!!"));
+                cdsOrdem_->applyUpdates(tr);
                 cdsOrdemAnexo_->applyUpdates(tr);
-            }
-            GravaLog(operacao_, QStringLiteral("Ordem"), StrZero(numero, 8), &tr);
-            tr.commit();
+                GravaLog(operacao_, QStringLiteral("Ordem"), StrZero(numero, 8), &tr);
+                tr.commit();
+            });
         } catch (const DbError&) {
             defineOperacao(QString());
             abreOrdem(numero);

@@ -72,11 +72,13 @@ qint64 TFrmOrdem::gravaItem(int numero)
     cdsOrdemDet_->post();
     try {
         // the line and the order's total are written together
-        Transaction tr(Conexao());
-        cdsOrdemDet_->applyUpdates(tr);
-        const qint64 soma = AtualizaTotalOrdem(Conexao(), numero, &tr);
-        tr.commit();
-        return soma;
+        return RepeteSeConflito([&] {
+            Transaction tr(Conexao());
+            cdsOrdemDet_->applyUpdates(tr);
+            const qint64 soma = AtualizaTotalOrdem(Conexao(), numero, &tr);
+            tr.commit();
+            return soma;
+        });
     } catch (const DbError&) {
         // nothing was written: the line goes back to being typed
         cdsOrdemDet_->cancelUpdates();

@@ -310,62 +310,70 @@ FechamentoOS::Resultado FechamentoOS::gravaItem(int ordem, const ItemOS& item, O
         if (p && !estoqueCobre(*p, item.quantidade))
             return Resultado::EstoqueInsuficiente;
     }
-    Transaction tr(Conexao());
-    Query existe(Conexao(),
-                 QStringLiteral("select count(*) from ORDEMDET where CODORDEM = :ORDEM and CODPRODUTO = :PRODUTO"), &tr);
-    existe.bind(QStringLiteral("ORDEM"), ordem);
-    existe.bind(QStringLiteral("PRODUTO"), item.codigo);
-    existe.exec();
-    if (existe.value(QStringLiteral("COUNT")).toInt() > 0)
-        return Resultado::Duplicado;
-    Query q(Conexao(),
-            QStringLiteral("INSERT INTO ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, VALORUNI, VALORTOTAL, QUANTIDADE) "
-                           "VALUES (:ORDEM, :PRODUTO, :DESCRICAO, :VALORUNI, :VALORTOTAL, :QUANTIDADE)"),
-            &tr);
-    q.bind(QStringLiteral("ORDEM"), ordem);
-    q.bind(QStringLiteral("PRODUTO"), item.codigo);
-    q.bind(QStringLiteral("DESCRICAO"), CortaTexto(item.descricao, 40));
-    q.bind(QStringLiteral("VALORUNI"), dinheiro(item.valorUni));
-    q.bind(QStringLiteral("VALORTOTAL"), dinheiro(item.valorTotal));
-    q.bind(QStringLiteral("QUANTIDADE"), dinheiro(item.quantidade));
-    try {
-        q.exec();
-    } catch (const DbError& e) {
-        if (e.isKeyViolation())
+    // Each write of the closing form is made again when another
+    // workstation's change of the same order met it (the order's total row).
+    return RepeteSeConflito([&] {
+        Transaction tr(Conexao());
+        Query existe(Conexao(),
+                     QStringLiteral("select count(*) from ORDEMDET where CODORDEM = :ORDEM and CODPRODUTO = :PRODUTO"), &tr);
+        existe.bind(QStringLiteral("ORDEM"), ordem);
+        existe.bind(QStringLiteral("PRODUTO"), item.codigo);
+        existe.exec();
+        if (existe.value(QStringLiteral("COUNT")).toInt() > 0)
             return Resultado::Duplicado;
-        throw;
-    }
-    if (!ressomaAberta(ordem, tr))
-        return Resultado::OrdemFechada;
-    tr.commit();
-    return Resultado::Gravado;
+        Query q(Conexao(),
+                QStringLiteral("INSERT INTO ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, VALORUNI, VALORTOTAL, QUANTIDADE) "
+                               "VALUES (:ORDEM, :PRODUTO, :DESCRICAO, :VALORUNI, :VALORTOTAL, :QUANTIDADE)"),
+                &tr);
+        q.bind(QStringLiteral("ORDEM"), ordem);
+        q.bind(QStringLiteral("PRODUTO"), item.codigo);
+        q.bind(QStringLiteral("DESCRICAO"), CortaTexto(item.descricao, 40));
+        q.bind(QStringLiteral("VALORUNI"), dinheiro(item.valorUni));
+        q.bind(QStringLiteral("VALORTOTAL"), dinheiro(item.valorTotal));
+        q.bind(QStringLiteral("QUANTIDADE"), dinheiro(item.quantidade));
+        try {
+            q.exec();
+        } catch (const DbError& e) {
+            if (e.isKeyViolation())
+                return Resultado::Duplicado;
+            throw;
+        }
+        if (!ressomaAberta(ordem, tr))
+            return Resultado::OrdemFechada;
+        tr.commit();
+        return Resultado::Gravado;
+    });
 }
 
 FechamentoOS::Resultado FechamentoOS::ressoma(int ordem)
 {
-    Transaction tr(Conexao());
-    if (!ressomaAberta(ordem, tr))
-        return Resultado::OrdemFechada;
-    tr.commit();
-    return Resultado::Gravado;
+    return RepeteSeConflito([&] {
+        Transaction tr(Conexao());
+        if (!ressomaAberta(ordem, tr))
+            return Resultado::OrdemFechada;
+        tr.commit();
+        return Resultado::Gravado;
+    });
 }
 
 FechamentoOS::Resultado FechamentoOS::gravaDesconto(int ordem, qint64 descPer, qint64 valorDesc)
 {
-    Transaction tr(Conexao());
-    if (!ressomaAberta(ordem, tr))
-        return Resultado::OrdemFechada;
-    const qint64 total = centavosDe(queryValue(Conexao(), QStringLiteral("select VALORTOT from ORDEM where ORDEM = :ORDEM"),
-                                               {{QStringLiteral("ORDEM"), ordem}}, &tr));
-    if (valorDesc > total)
-        return Resultado::MaiorQueTotal;
-    execSql(Conexao(), QStringLiteral("UPDATE ORDEM SET DESCPER = :DESCPER, VALORDESC = :VALORDESC WHERE ORDEM = :ORDEM"),
-            {{QStringLiteral("DESCPER"), dinheiro(descPer)},
-             {QStringLiteral("VALORDESC"), dinheiro(valorDesc)},
-             {QStringLiteral("ORDEM"), ordem}},
-            &tr);
-    tr.commit();
-    return Resultado::Gravado;
+    return RepeteSeConflito([&] {
+        Transaction tr(Conexao());
+        if (!ressomaAberta(ordem, tr))
+            return Resultado::OrdemFechada;
+        const qint64 total = centavosDe(queryValue(Conexao(), QStringLiteral("select VALORTOT from ORDEM where ORDEM = :ORDEM"),
+                                                   {{QStringLiteral("ORDEM"), ordem}}, &tr));
+        if (valorDesc > total)
+            return Resultado::MaiorQueTotal;
+        execSql(Conexao(), QStringLiteral("UPDATE ORDEM SET DESCPER = :DESCPER, VALORDESC = :VALORDESC WHERE ORDEM = :ORDEM"),
+                {{QStringLiteral("DESCPER"), dinheiro(descPer)},
+                 {QStringLiteral("VALORDESC"), dinheiro(valorDesc)},
+                 {QStringLiteral("ORDEM"), ordem}},
+                &tr);
+        tr.commit();
+        return Resultado::Gravado;
+    });
 }
 
 FechamentoOS::Resultado FechamentoOS::fecha(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,

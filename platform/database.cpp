@@ -111,6 +111,11 @@ bool DbError::isUpdateConflict() const
         || gdsCode_ == isc_lock_timeout;
 }
 
+bool DbError::isLockTimeout() const
+{
+    return gdsCode_ == isc_lock_timeout;
+}
+
 namespace {
 
 bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
@@ -149,6 +154,16 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
     QString msg = lines.join(QLatin1Char('\n'));
     if (!context.isEmpty())
         msg = context + QLatin1Char('\n') + msg;
+    // Another workstation's change of the same rows: what the user can do
+    // first, the details after it.
+    if (gds == isc_lock_timeout)
+        msg = QStringLiteral("Outra estação de trabalho está alterando o mesmo registro há mais de 30 segundos.\n"
+                             "Tente novamente mais tarde.\n")
+            + msg;
+    else if (gds == isc_deadlock || gds == isc_update_conflict || gds == isc_lock_conflict)
+        msg = QStringLiteral("Outra estação de trabalho alterou o mesmo registro ao mesmo tempo.\n"
+                             "Tente novamente.\n")
+            + msg;
     throw DbError(msg, specific, sqlcode);
 }
 

@@ -57,6 +57,9 @@ public:
     // Another connection changed the same row first (update conflict,
     // deadlock, lock conflict or lock time-out).
     bool isUpdateConflict() const;
+    // The lock wait ran out: another connection held the row the whole
+    // time (one of the update conflicts above).
+    bool isLockTimeout() const;
 
 private:
     QString message_;
@@ -68,6 +71,7 @@ private:
 // when a concurrent change of another connection made it conflict (update
 // conflict, deadlock, lock conflict or time-out), a few times with a
 // growing pause; any other failure, or a conflict that persists, is thrown.
+// A lock wait that ran out is thrown at once: it has waited long already.
 // `tambem`, when given, names another failure of the same kind (a row two
 // connections both created at once, say).
 template <class Acao>
@@ -77,7 +81,7 @@ auto RepeteSeConflito(Acao&& acao, const std::function<bool(const DbError&)>& ta
         try {
             return acao();
         } catch (const DbError& e) {
-            if (!(e.isUpdateConflict() || (tambem && tambem(e))) || tentativa >= 20)
+            if (!(e.isUpdateConflict() || (tambem && tambem(e))) || e.isLockTimeout() || tentativa >= 20)
                 throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(10 * tentativa));
         }

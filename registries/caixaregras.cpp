@@ -143,41 +143,49 @@ ResultadoTotais CaixaRegras::totalizaDia(const QDate& dia, Transaction& tr) cons
 
 ResultadoTotais CaixaRegras::abre(const QDate& diaMovimento) const
 {
-    Transaction tr(Conexao());
-    const std::optional<RegistroCaixa> r = registro(&tr);
-    if (!r)
-        throw DbError(QStringLiteral("Terminal não possui Caixa"));
-    const ResultadoTotais res = totalizaDia(diaTotaisAbertura(*r, diaMovimento), tr);
-    const QDateTime agora = AgoraSistema();
-    Query q(Conexao(),
-            QStringLiteral("UPDATE CAIXA SET DATA_INICIAL = :HOJE, DATA_FINAL = NULL, HORA_INICIAL = :AGORA, "
-                           "HORA_FINAL = NULL, STATUS = 'A' WHERE TERMINAL = :PTERMINAL"),
-            &tr);
-    q.bind(QStringLiteral("HOJE"), agora.date());
-    q.bind(QStringLiteral("AGORA"), agora.time());
-    q.bind(QStringLiteral("PTERMINAL"), terminal_);
-    q.exec();
-    tr.commit();
-    return res;
+    // made again when another workstation changed the register's row at
+    // the same moment
+    return RepeteSeConflito([&] {
+        Transaction tr(Conexao());
+        const std::optional<RegistroCaixa> r = registro(&tr);
+        if (!r)
+            throw DbError(QStringLiteral("Terminal não possui Caixa"));
+        const ResultadoTotais res = totalizaDia(diaTotaisAbertura(*r, diaMovimento), tr);
+        const QDateTime agora = AgoraSistema();
+        Query q(Conexao(),
+                QStringLiteral("UPDATE CAIXA SET DATA_INICIAL = :HOJE, DATA_FINAL = NULL, HORA_INICIAL = :AGORA, "
+                               "HORA_FINAL = NULL, STATUS = 'A' WHERE TERMINAL = :PTERMINAL"),
+                &tr);
+        q.bind(QStringLiteral("HOJE"), agora.date());
+        q.bind(QStringLiteral("AGORA"), agora.time());
+        q.bind(QStringLiteral("PTERMINAL"), terminal_);
+        q.exec();
+        tr.commit();
+        return res;
+    });
 }
 
 ResultadoTotais CaixaRegras::fecha(const QDate& diaMovimento) const
 {
-    Transaction tr(Conexao());
-    const std::optional<RegistroCaixa> r = registro(&tr);
-    if (!r)
-        throw DbError(QStringLiteral("Terminal não possui Caixa"));
-    const ResultadoTotais res = totalizaDia(diaTotaisFechamento(*r, diaMovimento), tr);
-    Query q(Conexao(),
-            QStringLiteral("UPDATE CAIXA SET DATA_FINAL = :DATA_FINAL, HORA_FINAL = :AGORA, STATUS = 'F' "
-                           "WHERE TERMINAL = :PTERMINAL"),
-            &tr);
-    q.bind(QStringLiteral("DATA_FINAL"), lida(r->dataInicial));
-    q.bind(QStringLiteral("AGORA"), AgoraSistema().time());
-    q.bind(QStringLiteral("PTERMINAL"), terminal_);
-    q.exec();
-    tr.commit();
-    return res;
+    // made again when another workstation changed the register's row at
+    // the same moment
+    return RepeteSeConflito([&] {
+        Transaction tr(Conexao());
+        const std::optional<RegistroCaixa> r = registro(&tr);
+        if (!r)
+            throw DbError(QStringLiteral("Terminal não possui Caixa"));
+        const ResultadoTotais res = totalizaDia(diaTotaisFechamento(*r, diaMovimento), tr);
+        Query q(Conexao(),
+                QStringLiteral("UPDATE CAIXA SET DATA_FINAL = :DATA_FINAL, HORA_FINAL = :AGORA, STATUS = 'F' "
+                               "WHERE TERMINAL = :PTERMINAL"),
+                &tr);
+        q.bind(QStringLiteral("DATA_FINAL"), lida(r->dataInicial));
+        q.bind(QStringLiteral("AGORA"), AgoraSistema().time());
+        q.bind(QStringLiteral("PTERMINAL"), terminal_);
+        q.exec();
+        tr.commit();
+        return res;
+    });
 }
 
 void CaixaRegras::insereMovimento(const MovimentoCaixa& m, Transaction& tr)

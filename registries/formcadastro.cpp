@@ -368,26 +368,42 @@ bool FormCadastro::BtnSalvarClick()
     const std::optional<qint64> propostaAntes = chaveProposta_;
 
     try {
-        Transaction tr(Conexao());
-        if (inclusao && origem_ == OrigemChave::Sequencial && chaveProposta_) {
-            // the proposed code is taken again here, so that a row another
-            // terminal saved in the meantime is not collided with
-            Field chave = cds_->field(campoChave_);
-            if (chave.asInteger() == *chaveProposta_) {
-                chaveProposta_ = proximoSequencial(&tr);
-                chave.setInteger(*chaveProposta_);
+        // A save that met another workstation's change of the same rows is
+        // made again, whole, from the row as typed; so is a new row whose
+        // code, proposed here, another workstation's row took at the same
+        // moment (it gets the next one).
+        const bool codigoProposto = inclusao && origem_ == OrigemChave::Sequencial && chaveProposta_
+                                    && cds_->field(campoChave_).asInteger() == *chaveProposta_;
+        bool outraVez = false;
+        const auto codigoTomado = [&](const DbError& e) { return codigoProposto && e.isKeyViolation(); };
+        const bool gravado = RepeteSeConflito([&] {
+            if (outraVez && voltaEdicao(antes))
+                chaveProposta_ = propostaAntes;
+            outraVez = true;
+            Transaction tr(Conexao());
+            if (inclusao && origem_ == OrigemChave::Sequencial && chaveProposta_) {
+                // the proposed code is taken again here, so that a row another
+                // terminal saved in the meantime is not collided with
+                Field chave = cds_->field(campoChave_);
+                if (chave.asInteger() == *chaveProposta_) {
+                    chaveProposta_ = proximoSequencial(&tr);
+                    chave.setInteger(*chaveProposta_);
+                }
             }
-        }
-        if (!antesDeGravar(tr))
-            return false; // the transaction rolls back; the row stays being edited
-        cds_->post();
-        cds_->applyUpdates(tr);
-        if (origem_ == OrigemChave::Reserva)
-            LiberaCodigoRede(tabelaRede_, &tr);
-        depoisDeAplicar(tr);
-        if (!palavras_.tabelaLog.isEmpty())
-            GravaLog(Operacao, palavras_.tabelaLog, edChave_->text(), &tr);
-        tr.commit();
+            if (!antesDeGravar(tr))
+                return false; // the transaction rolls back; the row stays being edited
+            cds_->post();
+            cds_->applyUpdates(tr);
+            if (origem_ == OrigemChave::Reserva)
+                LiberaCodigoRede(tabelaRede_, &tr);
+            depoisDeAplicar(tr);
+            if (!palavras_.tabelaLog.isEmpty())
+                GravaLog(Operacao, palavras_.tabelaLog, edChave_->text(), &tr);
+            tr.commit();
+            return true;
+        }, codigoTomado);
+        if (!gravado)
+            return false;
     } catch (const DbError& e) {
         if (voltaEdicao(antes))
             chaveProposta_ = propostaAntes; // the row holds the key it had before
@@ -444,13 +460,15 @@ void FormCadastro::BtnExcluirClick()
     if (!cds_->remove())
         return; // answered No: nothing deleted, written or logged
     try {
-        Transaction tr(Conexao());
-        antesDeExcluir(tr, chaveExcluida.trimmed());
-        cds_->applyUpdates(tr);
-        Operacao = QStringLiteral("EXC");
-        if (!palavras_.tabelaLog.isEmpty())
-            GravaLog(Operacao, palavras_.tabelaLog, chaveExcluida, &tr);
-        tr.commit();
+        RepeteSeConflito([&] {
+            Transaction tr(Conexao());
+            antesDeExcluir(tr, chaveExcluida.trimmed());
+            cds_->applyUpdates(tr);
+            Operacao = QStringLiteral("EXC");
+            if (!palavras_.tabelaLog.isEmpty())
+                GravaLog(Operacao, palavras_.tabelaLog, chaveExcluida, &tr);
+            tr.commit();
+        });
     } catch (const DbError& e) {
         cds_->cancelUpdates();
         localizaChave(chaveExcluida);

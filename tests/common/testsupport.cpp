@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "database.h"
 #include "datagrid.h"
 
 #include "jpeg.h"
@@ -87,6 +88,39 @@ int rowsInView(const DataGrid& grid)
     const int top = std::max(0, grid.rowAt(0));
     const int bottom = grid.rowAt(grid.viewport()->height() - 1);
     return (bottom >= 0 ? bottom + 1 : grid.model() ? grid.model()->rowCount() : 0) - top;
+}
+
+OutraEstacaoGravando::OutraEstacaoGravando(const QString& banco, const QStringList& comandos, int ms)
+{
+    estacao_ = std::thread([this, banco, comandos, ms] {
+        try {
+            Connection outra;
+            outra.open(banco);
+            Transaction tr(outra);
+            for (const QString& c : comandos)
+                execSql(outra, c, {}, &tr);
+            estado_ = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            tr.commit();
+            gravou_ = true;
+        } catch (const std::exception&) {
+            estado_ = -1;
+        }
+    });
+    while (estado_ == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+OutraEstacaoGravando::~OutraEstacaoGravando()
+{
+    termina();
+}
+
+bool OutraEstacaoGravando::termina()
+{
+    if (estacao_.joinable())
+        estacao_.join();
+    return gravou_;
 }
 
 } // namespace testsupport

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class DataGrid;
 class QLineEdit;
@@ -57,5 +59,25 @@ QByteArray jpegDeclarando(int largura, int altura);
 // to /dev/zero, then (where the file system makes them) a pipe without a
 // writer, which an ordinary open would wait on forever.
 QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome);
+
+// Another workstation in the middle of a save: on a connection of its own
+// to `banco`, runs `comandos` in one transaction and holds it open, so that
+// its rows stay locked, until `ms` milliseconds later it commits.  The
+// constructor returns once the commands ran; the destructor waits for the
+// commit.
+class OutraEstacaoGravando {
+public:
+    OutraEstacaoGravando(const QString& banco, const QStringList& comandos, int ms = 400);
+    ~OutraEstacaoGravando();
+    OutraEstacaoGravando(const OutraEstacaoGravando&) = delete;
+    OutraEstacaoGravando& operator=(const OutraEstacaoGravando&) = delete;
+    // Waits for the commit; false when a command or the commit failed.
+    bool termina();
+
+private:
+    std::thread estacao_;
+    std::atomic<int> estado_{0}; // 0 running, 1 commands ran, -1 failed
+    bool gravou_ = false;
+};
 
 } // namespace testsupport

@@ -259,3 +259,55 @@ TEST_F(Db, AChildProcessInheritsNeitherTheDatabaseNorTheEnginesFiles)
     EXPECT_FALSE(ausente.waitForStarted(10000));
     EXPECT_EQ(ausente.error(), QProcess::FailedToStart);
 }
+
+// Another workstation's save of the same row commits while this one waits
+// for it: the refusal says first, in the user's words, what happened and
+// what to do; made again, the same change goes through.
+TEST_F(Db, AChangeThatMetAnotherWorkstationsSaveSaysSoAndGoesThroughWhenMadeAgain)
+{
+    execSql(conn, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (1, 'ANA')");
+    const QString banco = conn.param(QStringLiteral("Database"));
+    const auto altera = [&] {
+        Transaction tr(conn);
+        execSql(conn, "UPDATE TECNICO SET NOMTECNICO = 'CAIO' WHERE CODTECNICO = 1", {}, &tr);
+        tr.commit();
+    };
+    {
+        testsupport::OutraEstacaoGravando outra(banco, {"UPDATE TECNICO SET NOMTECNICO = 'BIA' WHERE CODTECNICO = 1"});
+        try {
+            altera();
+            ADD_FAILURE() << "the change did not meet the other save";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.isUpdateConflict());
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("Outra estação de trabalho alterou o mesmo registro ao mesmo tempo.\nTente novamente.\n")))
+                << e.message().toStdString();
+        }
+        EXPECT_TRUE(outra.termina());
+    }
+    {
+        testsupport::OutraEstacaoGravando outra(banco, {"UPDATE TECNICO SET NOMTECNICO = 'BIA' WHERE CODTECNICO = 1"});
+        EXPECT_NO_THROW(RepeteSeConflito(altera));
+        EXPECT_TRUE(outra.termina());
+    }
+    EXPECT_EQ(queryValue(conn, "SELECT NOMTECNICO FROM TECNICO WHERE CODTECNICO = 1").toString(), "CAIO");
+}
+
+// A lock wait that ran out has waited long already: it is not waited for
+// again; a conflict is, a few times; anything else is not.
+TEST(RepeticaoDeConflito, ALockWaitThatRanOutIsNotMadeAgain)
+{
+    const struct {
+        long codigo;
+        int vezes;
+    } casos[] = {{335544510L /* lock time-out */, 1}, {335544336L /* deadlock */, 20}, {335544665L /* key */, 1}};
+    for (const auto& c : casos) {
+        int vezes = 0;
+        EXPECT_THROW(RepeteSeConflito([&] {
+                         ++vezes;
+                         throw DbError(QStringLiteral("recusa"), c.codigo);
+                     }),
+                     DbError);
+        EXPECT_EQ(vezes, c.vezes) << c.codigo;
+    }
+}

@@ -217,3 +217,68 @@ TEST_F(CadastroTeste, EnterAfterTheLastFieldReachesSalvar)
         clica(f.get(), "BtnCancelar");
     }
 }
+
+// Another workstation is saving the same row at the same moment (its
+// transaction holds the row, then commits): a save or a deletion here waits
+// for it and is made again, instead of showing the server's conflict text;
+// so is a new row whose proposed code the other workstation's new row took.
+TEST_F(CadastroTeste, ASaveOrDeletionThatMetAnotherWorkstationsSaveIsMadeAgain)
+{
+    execSql(Conexao(), "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (4, 'ANA')");
+    struct Caso {
+        const char* nome;
+        std::function<FormCadastro*()> cria;
+        const char* outra; // the other workstation's statement, held for a moment
+        std::function<void(FormCadastro*)> aqui;
+        const char* confere; // a count that is 1 once this workstation's change is stored
+        const char* registro;
+    };
+    const Caso casos[] = {
+        {"an alteration", [] { return new TFrmTecnico(nullptr); },
+         "UPDATE TECNICO SET NOMTECNICO = 'BIA' WHERE CODTECNICO = 4",
+         [](FormCadastro* f) {
+             clica(f, "BtnAlterar");
+             QLineEdit* nome = edit(f, "EdTecnico");
+             nome->setFocus();
+             nome->selectAll();
+             QTest::keyClicks(nome, "ana maria");
+             clica(f, "BtnSalvar");
+         },
+         "SELECT COUNT(*) FROM TECNICO WHERE CODTECNICO = 4 AND NOMTECNICO = 'ANA MARIA'", "ALT Tecnico 4"},
+        {"a new row whose proposed code is taken at once", [] { return new TFrmFormaPagto(nullptr); },
+         "INSERT INTO FORMA_PAGTO (CODIGO, DESCRICAO) VALUES (6, 'BOLETO')",
+         [](FormCadastro* f) {
+             clica(f, "BtnIncluir");
+             EXPECT_EQ(texto(f, "edCodigo"), "006");
+             QLineEdit* descricao = edit(f, "edDescricao");
+             descricao->setFocus();
+             QTest::keyClicks(descricao, "vale");
+             clica(f, "BtnSalvar");
+         },
+         "SELECT COUNT(*) FROM FORMA_PAGTO WHERE CODIGO = 7 AND DESCRICAO = 'VALE'", "INC Pagto 007"},
+        {"a deletion", [] { return new TFrmTecnico(nullptr); },
+         "UPDATE TECNICO SET NOMTECNICO = 'CAIO' WHERE CODTECNICO = 4",
+         [](FormCadastro* f) {
+             dlg::queueAnswer(dlg::IDYES);
+             clica(f, "BtnExcluir");
+         },
+         "SELECT 1 - COUNT(*) FROM TECNICO WHERE CODTECNICO = 4", "EXC Tecnico 4"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::unique_ptr<FormCadastro> f(c.cria());
+        mostra(f.get());
+        dlg::resetScript();
+        {
+            testsupport::OutraEstacaoGravando outra(path, {QString::fromUtf8(c.outra)});
+            c.aqui(f.get());
+            EXPECT_TRUE(outra.termina());
+        }
+        QStringList vistas = mensagens();
+        vistas.removeIf([](const QString& m) { return m.startsWith(QStringLiteral("Deseja excluir")); });
+        EXPECT_TRUE(vistas.isEmpty()) << vistas.join('|').toStdString();
+        EXPECT_EQ(f->modo(), ModoCadastro::Navegacao);
+        EXPECT_EQ(conta(QString::fromUtf8(c.confere)), 1);
+        EXPECT_EQ(log().last(), QString::fromUtf8(c.registro));
+    }
+}
