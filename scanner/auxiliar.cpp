@@ -40,6 +40,14 @@ Resposta falha(int codigo, const QString& mensagem)
     return r;
 }
 
+// The answer of a command that the user cancelled.
+Resposta cancelada()
+{
+    Resposta r = falha(kCodigoCancelado, QStringLiteral("Digitalização cancelada"));
+    r.cancelado = true;
+    return r;
+}
+
 // Keeps the helpers that are ending; when the program ends, those still
 // running are killed.
 class Coletor : public QObject {
@@ -257,21 +265,24 @@ Resposta Auxiliar::espera(bool entrada, const std::function<void(const QStringLi
 
     switch (estado) {
     case Estado::Respondeu:
+        // Cancel was pressed while this answer was awaited: whatever it
+        // says (a page finished in the same moment, say), the command was
+        // cancelled and nothing of it is taken.  The helper answered, so
+        // it goes on serving.
+        if (cancelando_)
+            r = cancelada();
         break;
     case Estado::Terminou:
-        r = cancelando_ ? falha(kCodigoCancelado, QStringLiteral("Digitalização cancelada"))
-                        : falha(kCodigoFalhaComunicacao, kAuxiliarTerminou);
-        r.cancelado = cancelando_;
+        r = cancelando_ ? cancelada() : falha(kCodigoFalhaComunicacao, kAuxiliarTerminou);
         mata();
         break;
     case Estado::SemResposta:
-        r = falha(kCodigoFalhaComunicacao, kSemResposta);
+        r = cancelando_ ? cancelada() : falha(kCodigoFalhaComunicacao, kSemResposta);
         mata();
         break;
     case Estado::Cancelou:
     case Estado::Esperando: // the program is ending
-        r = falha(kCodigoCancelado, QStringLiteral("Digitalização cancelada"));
-        r.cancelado = true;
+        r = cancelada();
         mata();
         break;
     }

@@ -39,7 +39,7 @@ struct Resposta {
     QString mensagem;          // its text
     QStringList campos;        // fields of the final "OK" line
     QList<QStringList> dados;  // the data lines before it
-    bool cancelado = false;    // cut short by cancela()
+    bool cancelado = false;    // cancelled by cancela() (see there)
 };
 
 class Auxiliar {
@@ -60,7 +60,10 @@ public:
     // Sends a command that has no answer.
     void envia(const QStringList& campos);
     // Asks the running command to stop; kills the helper when it has not
-    // answered within tempoCancelamento().
+    // answered within tempoCancelamento().  Once it is called, the running
+    // command is cancelled whatever the helper answers: a page (or a list,
+    // or an option) that arrives afterwards, or that arrived and was not yet
+    // taken by the caller, gives a cancelled Resposta without its data.
     void cancela();
     // Asks the helper to end and leaves it: it is killed when it has not
     // ended within tempoCancelamento(), or when the program ends.

@@ -18,6 +18,15 @@ void defineErro(QString* erro, const QString& texto)
 
 const QString kDigitalizacaoCancelada = QStringLiteral("Digitalização cancelada");
 
+Leitura leituraCancelada()
+{
+    Leitura l;
+    l.resultado = Resultado::Cancelado;
+    l.codigo = kCodigoCancelado;
+    l.mensagem = kDigitalizacaoCancelada;
+    return l;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- library
@@ -130,6 +139,9 @@ bool Dispositivo::alimentador() const
 
 Leitura Dispositivo::le(const std::function<void(int, int)>& progresso)
 {
+    // cancelled between pages: the batch is over, the helper is not asked
+    if (cancelado_)
+        return leituraCancelada();
     Leitura l;
     QTemporaryDir pasta;
     if (!pasta.isValid()) {
@@ -143,6 +155,10 @@ Leitura Dispositivo::le(const std::function<void(int, int)>& progresso)
                                               if (progresso && c.value(0) == QLatin1String("PROGRESSO"))
                                                   progresso(c.value(1).toInt(), c.value(2).toInt());
                                           });
+    // Cancel was pressed while the page came: it is not taken (a picture
+    // the helper wrote goes with the temporary folder)
+    if (cancelado_)
+        return leituraCancelada();
     if (!r.ok) {
         l.codigo = r.codigo;
         l.mensagem = r.cancelado && r.mensagem.isEmpty() ? kDigitalizacaoCancelada : r.mensagem;
@@ -165,11 +181,13 @@ Leitura Dispositivo::le(const std::function<void(int, int)>& progresso)
 
 void Dispositivo::cancela()
 {
+    cancelado_ = true;
     auxiliar_->cancela();
 }
 
 void Dispositivo::termina()
 {
+    cancelado_ = false;
     auxiliar_->envia({QStringLiteral("TERMINA")});
 }
 

@@ -60,9 +60,13 @@ public:
     // not know).
     Leitura le(const std::function<void(int linhas, int total)>& progresso = {});
     // Asks a running le() to stop; a helper that does not stop in time is
-    // killed.
+    // killed.  The cancel holds until termina(): a page that arrives after
+    // it (or whose answer was not yet taken) is dropped, and a further le()
+    // reads nothing; both give Resultado::Cancelado.
     void cancela();
-    // Ends the current batch of pages.
+    // Whether cancela() was called since the batch began.
+    bool cancelado() const { return cancelado_; }
+    // Ends the current batch of pages (and its cancel).
     void termina();
     // The helper's process id (0 when it no longer runs).
     qint64 pid() const;
@@ -70,6 +74,7 @@ public:
 private:
     Dispositivo();
     std::unique_ptr<Auxiliar> auxiliar_;
+    bool cancelado_ = false;
 };
 
 } // namespace scanner

@@ -221,14 +221,18 @@ void TDorvikTwain::Transfere(TTwainSource* source)
     transferindo_ = true;
     scanner::Dispositivo* d = source->Dispositivo();
     const int index = source->Index();
+    const auto cancelada = [this, index] {
+        if (OnAcquireCancel)
+            OnAcquireCancel(this, index);
+    };
     for (int imagens = 0;; ++imagens) {
         // waits with the windows going: the dialog's cancel button works
         const scanner::Leitura leitura = d->le([this, index](int linhas, int total) {
             emit progresso(index, linhas - 1, total < 0 ? -2 : total - 1);
         });
-        if (leitura.resultado == scanner::Resultado::Cancelado) {
-            if (OnAcquireCancel)
-                OnAcquireCancel(this, index);
+        // a page that came as Cancel was pressed is not handed over
+        if (leitura.resultado == scanner::Resultado::Cancelado || d->cancelado()) {
+            cancelada();
             break;
         }
         if (leitura.resultado == scanner::Resultado::SemDocumentos && imagens > 0)
@@ -241,8 +245,16 @@ void TDorvikTwain::Transfere(TTwainSource* source)
         bool cancel = false;
         if (OnTwainAcquire)
             OnTwainAcquire(this, index, leitura.imagem, cancel);
-        // a flatbed has one picture; a feeder goes on until it is empty
-        if (cancel || !d->alimentador())
+        if (cancel)
+            break;
+        // a flatbed has one picture; a feeder goes on until it is empty,
+        // unless Cancel was pressed meanwhile (the pages taken stay taken)
+        const bool outraPagina = !d->cancelado() && d->alimentador();
+        if (d->cancelado()) {
+            cancelada();
+            break;
+        }
+        if (!outraPagina)
             break;
     }
     d->termina();

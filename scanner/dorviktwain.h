@@ -118,7 +118,11 @@ public:
     // source is disabled.  Called by the source's dialog (or by SetEnabled
     // without ShowUI).
     void Transfere(TTwainSource* source);
-    // Stops a running transfer (from the dialog's cancel button).
+    // Stops a running transfer (from the dialog's cancel button).  Pictures
+    // already handed to OnTwainAcquire stay with the program; one that was
+    // still on its way (even if the scanner finished it in the same moment)
+    // is dropped, no further page of a feeder is scanned, and the transfer
+    // ends with OnAcquireCancel.
     void CancelaTransferencia(TTwainSource* source);
     bool Transferindo() const { return transferindo_; }
 

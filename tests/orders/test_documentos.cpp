@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -225,6 +226,60 @@ TEST_F(Documentos, FailedOrAbandonedScanLeavesNothingWaiting)
         EXPECT_TRUE(digitalizadosPendentes().isEmpty());
         clica(&f, "BtnCancelar");
     }
+}
+
+TEST_F(Documentos, CancelPressedAsThePageArrivesStoresNothing)
+{
+    // the scanner finishes the page exactly when the user's Cancel reaches
+    // it, and its helper answers with the page
+    struct Auxiliar {
+        const QByteArray caminho = qgetenv("OS_SCANHELPER");
+        const int graca = scanner::tempoCancelamento();
+        Auxiliar()
+        {
+            qputenv("OS_SCANHELPER", OS_SCANHELPER_FALSO);
+            qputenv("OS_SCANHELPER_FALSO", "pagina-no-cancela");
+            scanner::defineTempoCancelamento(120000); // the helper is never killed for being late
+        }
+        ~Auxiliar()
+        {
+            qputenv("OS_SCANHELPER", caminho);
+            qunsetenv("OS_SCANHELPER_FALSO");
+            scanner::defineTempoCancelamento(graca);
+        }
+    } auxiliar;
+    painel(1);
+    TFrmOrdem f;
+    f.show();
+    novaOrdem(&f);
+    bool cancelou = false;
+    dlg::queueModal([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("BtnSelecionar"), Qt::LeftButton); });
+    dlg::queueModal([&cancelou](QDialog* d) {
+        auto* progresso = d->findChild<QProgressBar*>("pbProgresso");
+        auto* cancelar = d->findChild<QPushButton*>("BtnCancelar");
+        ASSERT_NE(progresso, nullptr);
+        ASSERT_NE(cancelar, nullptr);
+        // the bar moves: the user presses Cancel
+        QObject::connect(progresso, &QProgressBar::valueChanged, cancelar, [&cancelou, cancelar](int valor) {
+            if (valor > 0 && !cancelou) {
+                cancelou = true;
+                QTest::mouseClick(cancelar, Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnDigitalizar"), Qt::LeftButton);
+    });
+    clica(&f, "BtnScanner");
+    EXPECT_TRUE(cancelou);
+    EXPECT_EQ(dlg::pendingModals(), 0);
+    EXPECT_TRUE(ArqImagem.isEmpty());
+    EXPECT_EQ(Retorno, "");
+    EXPECT_TRUE(visualizadores(&f).isEmpty());
+    EXPECT_TRUE(digitalizadosPendentes().isEmpty());
+
+    // the order is saved without a document
+    clica(&f, "BtnSalvar");
+    EXPECT_EQ(f.Tag(), 0);
+    EXPECT_EQ(documentos(101), 0);
 }
 
 TEST_F(Documentos, WithoutAScannerTheUserIsTold)

@@ -16,8 +16,10 @@
 #include <QImage>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -334,6 +336,137 @@ TEST_F(Scanner, CancelDuringTheScanStopsIt)
     EXPECT_GT(progresso, 0);
     EXPECT_TRUE(imagens.isEmpty());
     EXPECT_EQ(eventos, (QStringList{"cancelado", "desabilitado"}));
+}
+
+TEST_F(Scanner, PageFinishedJustAsCancelIsPressedIsNotTaken)
+{
+    // the helper finishes the page exactly when the cancel reaches it, and
+    // answers with it; no grace period runs out meanwhile
+    AuxiliarFalso falso("pagina-no-cancela", 120000, 120000);
+    abre();
+    TTwainSource* s = twain->Source(0);
+    ASSERT_NE(s, nullptr);
+    s->SetLoaded(true);
+    ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
+    bool cancelou = false;
+    dlg::queueModal([&cancelou](QDialog* d) {
+        auto* progresso = d->findChild<QProgressBar*>("pbProgresso");
+        auto* cancelar = d->findChild<QPushButton*>("BtnCancelar");
+        ASSERT_NE(progresso, nullptr);
+        ASSERT_NE(cancelar, nullptr);
+        // the user sees the scan going and presses Cancel
+        QObject::connect(progresso, &QProgressBar::valueChanged, cancelar, [&cancelou, cancelar](int valor) {
+            if (valor > 0 && !cancelou) {
+                cancelou = true;
+                QTest::mouseClick(cancelar, Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnDigitalizar"), Qt::LeftButton);
+    });
+    s->ShowUI = true;
+    s->SetEnabled(true);
+    EXPECT_TRUE(cancelou);
+    EXPECT_EQ(dlg::pendingModals(), 0);
+    EXPECT_TRUE(imagens.isEmpty());
+    EXPECT_EQ(eventos, (QStringList{"cancelado", "desabilitado"}));
+    EXPECT_FALSE(s->Enabled());
+}
+
+TEST_F(Scanner, AnswerStillUnreadWhenCancelIsPressedIsCancelled)
+{
+    // the helper sends a scan's last line of progress and its answer in one
+    // piece: the cancel pressed on that line finds the answer waiting unread
+    AuxiliarFalso falso("pagina-junta", 120000, 120000);
+    QString erro;
+    auto d = scanner::Dispositivo::abre(QStringLiteral("falso:0"), &erro);
+    ASSERT_TRUE(d) << erro.toStdString();
+
+    // left alone, the page arrives: 3 x 2 samples of 1
+    scanner::Leitura l = d->le();
+    ASSERT_EQ(l.resultado, scanner::Resultado::Ok) << l.mensagem.toStdString();
+    EXPECT_EQ(l.imagem.size(), QSize(3, 2));
+    EXPECT_EQ(qGray(l.imagem.pixel(2, 1)), 1);
+    d->termina();
+
+    int linhas = 0;
+    l = d->le([&](int, int) {
+        ++linhas;
+        d->cancela();
+    });
+    EXPECT_EQ(linhas, 1);
+    EXPECT_EQ(l.resultado, scanner::Resultado::Cancelado);
+    EXPECT_EQ(l.codigo, 2);
+    EXPECT_EQ(l.mensagem, "Digitalização cancelada");
+    EXPECT_TRUE(l.imagem.isNull());
+    // the cancel holds until the batch ends: no other page is asked for
+    EXPECT_EQ(d->le().resultado, scanner::Resultado::Cancelado);
+    d->termina();
+    EXPECT_EQ(d->le().resultado, scanner::Resultado::Ok);
+    d->termina();
+
+    // any other answer the same way: the list of scanners, its first line
+    // read when Cancel is pressed, comes to nothing
+    scanner::Auxiliar a;
+    ASSERT_TRUE(a.inicia().ok);
+    scanner::Resposta r = a.comando({QStringLiteral("LISTA")});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.dados.size(), 1);
+    r = a.comando({QStringLiteral("LISTA")}, false, [&a](const QStringList&) { a.cancela(); });
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_TRUE(r.dados.isEmpty());
+    EXPECT_TRUE(r.campos.isEmpty());
+    // the helper answered, so it goes on serving
+    EXPECT_TRUE(a.vivo());
+    r = a.comando({QStringLiteral("ALIMENTADOR")});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.campos, QStringList{"0"});
+}
+
+TEST_F(Scanner, FeederCancelledBetweenPagesScansNoFurtherPage)
+{
+    // a feeder of three pages whose helper takes no notice of a cancel
+    AuxiliarFalso falso("alimentador", 120000, 120000);
+    QPushButton* cancelar = nullptr;
+    const auto digitalizaNoDialogo = [&] {
+        TTwainSource* s = twain->Source(0);
+        ASSERT_NE(s, nullptr);
+        s->SetLoaded(true);
+        ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
+        dlg::queueModal([&cancelar](QDialog* d) {
+            cancelar = d->findChild<QPushButton*>("BtnCancelar");
+            QTest::mouseClick(d->findChild<QPushButton*>("BtnDigitalizar"), Qt::LeftButton);
+        });
+        s->ShowUI = true;
+        s->SetEnabled(true);
+        EXPECT_FALSE(s->Enabled());
+        EXPECT_EQ(dlg::pendingModals(), 0);
+    };
+
+    // left alone, every page comes
+    abre(false);
+    digitalizaNoDialogo();
+    ASSERT_EQ(imagens.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(qGray(imagens[i].pixel(0, 0)), i + 1);
+    EXPECT_EQ(eventos, (QStringList{"imagem", "imagem", "imagem", "desabilitado"}));
+
+    // the user presses Cancel while the first page is handed over: it is
+    // kept, and the second is never scanned
+    imagens.clear();
+    eventos.clear();
+    abre(false);
+    twain->OnTwainAcquire = [&](TDorvikTwain*, int, const QImage& img, bool&) {
+        imagens << img;
+        eventos << QStringLiteral("imagem");
+        ASSERT_NE(cancelar, nullptr);
+        QTest::mouseClick(cancelar, Qt::LeftButton);
+    };
+    digitalizaNoDialogo();
+    ASSERT_EQ(imagens.size(), 1);
+    EXPECT_EQ(qGray(imagens[0].pixel(0, 0)), 1);
+    EXPECT_EQ(eventos, (QStringList{"imagem", "cancelado", "desabilitado"}));
 }
 
 TEST_F(Scanner, PageTooLargeToBeShownAgainIsRefusedBeforeItIsRead)
