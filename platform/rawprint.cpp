@@ -615,7 +615,7 @@ void SpoolerCheck::begin(const QString& printer)
     lastJob_ = active_ ? lastJobOf(printer_) : 0;
 }
 
-QString SpoolerCheck::end()
+QString SpoolerCheck::end(const std::function<bool()>& keepWaiting)
 {
     if (!active_)
         return {};
@@ -639,7 +639,7 @@ QString SpoolerCheck::end()
     // A job already done may have left the list.
     if (job == 0)
         return {};
-    const JobOutcome o = followJob(printer, job);
+    const JobOutcome o = followJob(printer, job, keepWaiting);
     held_ = o.state == JobOutcome::Stopped;
     message_ = o.message;
     return o.reason;

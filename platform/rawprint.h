@@ -171,7 +171,9 @@ class SpoolerCheck {
 public:
     void begin(const QString& printer);
     // The reason as a phrase (lower case, without the queue's name).
-    QString end();
+    // `keepWaiting` as for followJob: the Cancel of the run's progress form
+    // ends the wait, the job staying with the spooler (empty text).
+    QString end(const std::function<bool()>& keepWaiting = {});
     // After end(): the whole sentence for the user, naming the queue; whether
     // the queue refused the job at the hand-over; whether it keeps the job.
     QString message() const { return message_; }

@@ -381,8 +381,10 @@ public:
     int ColumnTop = 0;
     double PageFooterSpace = 0;
     bool Idle() const { return idle_; }
-    // The run was cancelled, by Cancel or through its printer; kept after
-    // the run until the next one starts.
+    // The run was cancelled, by Cancel or through its printer (also by the
+    // progress window's Cancel while the spooler was being waited for, the
+    // job then staying in its queue); kept after the run until the next one
+    // starts.
     bool Cancelled = false;
     bool Finished = false;
     bool PrintToDevice = true;

@@ -469,6 +469,13 @@ void TBRPrinter::startSpoolerCheck()
     spoolerCheck_.begin(queue ? printer_->printerName() : QString());
 }
 
+QString TBRPrinter::followSpoolerJob()
+{
+    if (!progressForm_)
+        return spoolerCheck_.end();
+    return spoolerCheck_.end([this] { return !cancelled_; });
+}
+
 QString TBRPrinter::endPrinterJob(bool aborted)
 {
     if (!painter_.isActive())
@@ -482,7 +489,7 @@ QString TBRPrinter::endPrinterJob(bool aborted)
     }
     painter_.end();
     endFileJob(true);
-    return spoolerCheck_.end();
+    return followSpoolerJob();
 }
 
 void TBRPrinter::EndDoc()
@@ -498,8 +505,8 @@ void TBRPrinter::EndDoc()
     QCoreApplication::processEvents();
     if (Destination == PageStoreDestination)
         pages_.Finish();
-    else if (refusal.isEmpty() && AfterPrint)
-        AfterPrint();
+    else if (refusal.isEmpty() && !cancelled_ && AfterPrint)
+        AfterPrint(); // not after a Cancel that ended the wait for the spooler
     if (!refusal.isEmpty())
         throw refused(printer_->printerName(), refusal, spoolerCheck_);
 }
@@ -595,6 +602,8 @@ void TBRPrinter::Load(const QString& fileName)
 
 QWidget* TBRPrinter::PreviewForm() const { return previewForm_.data(); }
 
+void TBRPrinter::SetProgressForm(QWidget* form) { progressForm_ = form; }
+
 QTreeWidget* TBRPrinter::OutlineView() const { return outlineView_.data(); }
 
 void TBRPrinter::SetOutlineView(QTreeWidget* tree)
@@ -663,16 +672,17 @@ void TBRPrinter::PrintPages()
         printer_->abort();
         painter.end();
         endFileJob(false);
-    }
-    progress.reset();
-    if (aborted)
         spoolerCheck_.begin(QString());
+    }
     QString refusal;
     if (painter.isActive()) {
         painter.end();
         endFileJob(true);
-        refusal = spoolerCheck_.end();
+        // the progress window stays while the spooler is waited for: its
+        // Cancel ends that wait
+        refusal = followSpoolerJob();
     }
+    progress.reset();
     if (!refusal.isEmpty())
         throw refused(printer_->printerName(), refusal, spoolerCheck_);
     if (AfterPrint)

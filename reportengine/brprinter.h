@@ -189,6 +189,11 @@ public:
     void Load(const QString& fileName);
     // The preview window opened by Preview(), while it exists.
     QWidget* PreviewForm() const;
+    // The progress window of the run, while it exists (TBRProgressForm sets
+    // it): its Cancel also ends the wait for the spooler after the pages
+    // were handed over, and the run counts as cancelled (the job stays in
+    // the queue).  Without one that wait takes no clicks or keys.
+    void SetProgressForm(QWidget* form);
     // The tree that shows the outline of the pages.
     QTreeWidget* OutlineView() const;
     void SetOutlineView(QTreeWidget* tree);
@@ -215,6 +220,9 @@ private:
     // gives the spooler's reason when the queue did not take it (else empty).
     QString endPrinterJob(bool aborted);
     void startSpoolerCheck();
+    // Follows the job handed over to the spooler (SpoolerCheck::end) until
+    // the progress window's Cancel, if there is one.
+    QString followSpoolerJob();
     // A job printed to a file is written to a temporary file of its folder
     // and put in the file's place only when it ended whole: a cancelled or
     // failed job leaves an older file as it was.
@@ -245,6 +253,7 @@ private:
     rawprint::SpoolerCheck spoolerCheck_;
     QString fileTarget_; // the file a file job is for (the printer writes a temporary one)
     QPointer<QWidget> previewForm_;
+    QPointer<QWidget> progressForm_;
     QPointer<QTreeWidget> outlineView_;
 };
 

@@ -27,8 +27,10 @@ TBRProgressForm::TBRProgressForm(TBRPrinter* printer, QWidget* parent) : QDialog
     layout->addWidget(cancel_, 0, Qt::AlignHCenter);
     resize(300, 110);
     connect(cancel_, &QPushButton::clicked, this, &TBRProgressForm::CancelButtonClick);
-    if (printer)
+    if (printer) {
         connect(printer, &TBRPrinter::progressChanged, this, &TBRProgressForm::ProgressUpdate, Qt::QueuedConnection);
+        printer->SetProgressForm(this);
+    }
 }
 
 int TBRProgressForm::ShownProgress() const { return gauge_->value(); }

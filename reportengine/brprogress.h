@@ -1,6 +1,7 @@
 #pragma once
 // The progress window of a report run or of printing stored pages: a
-// percentage with a bar and a Cancel button that cancels the run.  It
+// percentage with a bar and a Cancel button that cancels the run, or ends
+// the wait for the spooler once the pages were handed over.  It
 // follows the report printer's progress signal (queued, so it takes effect
 // whenever the running loop lets events through) and shows every fifth
 // percent.

@@ -52,6 +52,7 @@ bool Executa(TCustomBandReport& rep, Saida saida)
             throw SemImpressora();
         rep.Print();
         // a cancelled run returns as a finished one does, its job aborted
+        // (or left to the spooler, when the Cancel ended the wait for it)
         impresso = !rep.Cancelled;
     }
     if (o.depois)

@@ -189,15 +189,17 @@ struct GraphicOutput::Impl {
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
     rawprint::SpoolerCheck spooler;
+    std::function<bool()> keepWaiting;
     bool pageDrawn = false;
     TAcento acento = TAcento::Transliterate;
 };
 
 GraphicOutput::GraphicOutput(const QString& printer, const QString& title, QPageLayout::Orientation orientation,
-                             ErrorReporter report, TAcento acento)
+                             ErrorReporter report, TAcento acento, std::function<bool()> keepWaiting)
     : d(std::make_unique<Impl>())
 {
     d->acento = acento;
+    d->keepWaiting = std::move(keepWaiting);
     d->printerName = printer;
     d->title = title;
     d->orientation = orientation;
@@ -301,7 +303,7 @@ bool GraphicOutput::close()
     if (!d->painter.isActive())
         return true;
     d->painter.end();
-    const QString reason = d->spooler.end();
+    const QString reason = d->spooler.end(d->keepWaiting);
     if (reason.isEmpty())
         return true;
     d->report(d->spooler.refused() ? QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2")

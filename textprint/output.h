@@ -51,15 +51,19 @@ std::unique_ptr<ByteOutput> makeSpoolOutput(const QString& printer, const QStrin
 class GraphicOutput {
 public:
     // `acento` as the job asks: SemAcento draws the texts without accents,
-    // as every other model prints them.
+    // as every other model prints them.  `keepWaiting` (optional) is asked
+    // between two looks while close() follows the job, as for the spooler
+    // output.
     GraphicOutput(const QString& printer, const QString& title, QPageLayout::Orientation orientation,
-                  ErrorReporter report, TAcento acento = TAcento::Transliterate);
+                  ErrorReporter report, TAcento acento = TAcento::Transliterate,
+                  std::function<bool()> keepWaiting = {});
     ~GraphicOutput();
     bool open();
     // Draws a page (starting a new sheet unless it is the first one).
     void drawPage(const RecordBuffer& buffer, int page, const PageLook& look);
     // Ends the document; false (reported) when the spooler did not take it,
-    // or it failed or waits in a stopped queue.
+    // or it failed or waits in a stopped queue.  A wait ended by
+    // `keepWaiting` is no failure: the job is the spooler's.
     bool close();
     void abort();
 

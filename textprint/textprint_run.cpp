@@ -104,7 +104,7 @@ bool TTextPrint::printRun(const QString& arquivo)
     std::unique_ptr<GraphicOutput> graphic;
     if (grafico) {
         graphic = std::make_unique<GraphicOutput>(rawprint::currentPrinter(), TitulodoRelatorio, Orientacao, report,
-                                                  Acentuacao);
+                                                  Acentuacao, keepWaiting);
         if (!graphic->open())
             return false;
     } else {

@@ -1,12 +1,20 @@
 #pragma once
 // More queues on the tests' private CUPS server (privatecupsd.h): a queue
-// whose backend fails, and the administration commands that stop, start,
-// refuse and accept a queue with a reason.
+// whose backend fails, one that keeps its jobs printing until the test lets
+// them go, the administration commands that stop, start, refuse and accept
+// a queue with a reason, and the user's Cancel while a run waits for the
+// spooler.
 
 #include "privatecupsd.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 
 namespace testsupport {
 
@@ -50,5 +58,106 @@ inline bool addFailingQueue(const QString& queue, const QString& message)
     return cupsAdmin("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "tpfail:/x", "-m", "raw", "-o",
                                            "printer-error-policy=abort-job"});
 }
+
+// A queue whose backend keeps each job until the file heldRelease(output)
+// exists (a minute at most), then copies it to `output`: meanwhile the job
+// is being printed on a queue that runs, as by a printer still busy with it.
+inline QString heldRelease(const QString& output) { return output + ".release"; }
+
+inline bool addHoldingQueue(const QString& queue, const QString& output)
+{
+    PrivateCupsd& s = server();
+    const QString backend = s.dir->path() + "/bin/backend/tphold";
+    const QString script = "#!/bin/sh\n"
+                           "if [ $# -eq 0 ]; then echo 'direct tphold \"Unknown\" \"Holds each job\"'; exit 0; fi\n"
+                           "out=\"${DEVICE_URI#tphold:}\"\n"
+                           "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.tmp\"; else cat > \"$out.tmp\"; fi\n"
+                           "n=0\n"
+                           "while [ ! -e \"$out.release\" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
+                           "mv \"$out.tmp\" \"$out\"\n";
+    if (!writeText(backend, script,
+                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                       | QFile::ReadOther | QFile::ExeOther))
+        return false;
+    return cupsAdmin("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "tphold:" + output, "-m", "raw"});
+}
+
+// The jobs of `queue` not yet done, with their states, asked through a
+// connection of their own: the program's may be in the middle of sending
+// a job.
+struct ActiveJob {
+    int id;
+    ipp_jstate_t state;
+};
+inline QList<ActiveJob> activeJobs(const QString& queue)
+{
+    QList<ActiveJob> out;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                                10000, nullptr);
+    if (!http)
+        return out;
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(http, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < n; ++i)
+        out.append({jobs[i].id, jobs[i].state});
+    cupsFreeJobs(n, jobs);
+    httpClose(http);
+    return out;
+}
+
+// Lets the held jobs of a holding queue go and waits until it has printed
+// them all (up to 15 s); true when it did.
+inline bool releaseHeldJobs(const QString& queue, const QString& output)
+{
+    if (!writeText(heldRelease(output), QString()))
+        return false;
+    return waitFor([&] { return activeJobs(queue).isEmpty(); }, 15000);
+}
+
+// The user's Cancel while a run waits for the spooler: once `queue` prints
+// a job newer than those it had when this was made (the run handed the job
+// over and follows it), the button `cancel` gives is clicked once, as the
+// window system delivers a click (a modal window keeps it from the others).
+// Runs whenever the run lets events through.
+class CancelWhilePrinting {
+public:
+    CancelWhilePrinting(const QString& queue, std::function<QAbstractButton*()> cancel)
+        : queue_(queue), cancel_(std::move(cancel))
+    {
+        for (int id : queueJobs(queue_.toUtf8().constData()))
+            newest_ = qMax(newest_, id);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(50);
+    }
+    bool clicked() const { return job_ > 0; }
+    // The job being printed when Cancel was clicked.
+    int job() const { return job_; }
+    qint64 msSinceClick() const { return sinceClick_.elapsed(); }
+
+private:
+    void look()
+    {
+        QAbstractButton* button = cancel_();
+        if (!button || !button->isVisible())
+            return;
+        for (const ActiveJob& j : activeJobs(queue_)) {
+            if (j.id > newest_ && j.state == IPP_JSTATE_PROCESSING) {
+                timer_.stop();
+                job_ = j.id;
+                QWindow* window = button->window()->windowHandle();
+                sinceClick_.start();
+                QTest::mouseClick(window, Qt::LeftButton, {},
+                                  window->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+                return;
+            }
+        }
+    }
+    QString queue_;
+    std::function<QAbstractButton*()> cancel_;
+    QTimer timer_;
+    QElapsedTimer sinceClick_;
+    int newest_ = 0;
+    int job_ = 0;
+};
 
 } // namespace testsupport

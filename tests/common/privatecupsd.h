@@ -62,10 +62,10 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
 // ones too (it keeps their history): a job refused by the queue never gets
 // one, so an unchanged list proves that nothing was queued, where waiting
 // for a file not to appear would prove nothing.
-inline QList<int> queueJobs()
+inline QList<int> queueJobs(const char* queue = kQueue)
 {
     cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
     QList<int> ids;
     for (int i = 0; i < n; ++i)
         ids << jobs[i].id;

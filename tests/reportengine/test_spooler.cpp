@@ -1,13 +1,22 @@
 // Stored pages printed on a spooler queue (the preview's print button): a
 // private cupsd whose queue captures the job, taking it or refusing it.
+// A report run and stored pages whose job the queue is still printing:
+// the Cancel of the progress window ends the wait for it.
 
+#include "bandrpt.h"
+#include "brctrls.h"
 #include "brprinter.h"
+#include "brprogress.h"
+#include "cupsfilas.h"
 #include "pdftools.h"
 #include "privatecupsd.h"
+#include "recordsource.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +93,122 @@ TEST_F(SpoolerQueue, StoredPagesReachTheQueueOrTheRefusalIsReported)
             EXPECT_FALSE(QFile::exists(captured));
         }
     }
+}
+
+// A queue that keeps the job being printed until the test lets it go.
+constexpr const char* kHeld = "TPHOLD";
+
+struct HeldJob : SpoolerQueue {
+    QString output;
+    void SetUp() override
+    {
+        SpoolerQueue::SetUp();
+        if (IsSkipped())
+            return;
+        output = testsupport::server().dir->path() + "/out/held.prn";
+        QFile::remove(output);
+        QFile::remove(testsupport::heldRelease(output));
+        ASSERT_TRUE(testsupport::addHoldingQueue(kHeld, output));
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            EXPECT_TRUE(testsupport::releaseHeldJobs(kHeld, output));
+        SpoolerQueue::TearDown();
+    }
+    // Whether the queue still has `job` to print (it was not dropped).
+    static bool stillQueued(int job)
+    {
+        for (const testsupport::ActiveJob& j : testsupport::activeJobs(kHeld))
+            if (j.id == job)
+                return true;
+        return false;
+    }
+};
+
+// The Cancel button of the report's progress window, while it shows.
+QAbstractButton* progressCancel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* form = qobject_cast<TBRProgressForm*>(w);
+        if (form && form->isVisible())
+            return form->findChild<QPushButton*>(QStringLiteral("CancelButton"));
+    }
+    return nullptr;
+}
+
+// The run has handed its pages over and waits while the spooler prints
+// them (the spooler is followed for up to 30 s): Cancel ends that wait at
+// once, without an error, and the run counts as cancelled; the job stays
+// with the spooler, which prints it.
+TEST_F(HeldJob, CancelWhileTheSpoolerPrintsEndsTheReportRunAsCancelled)
+{
+    MemoryRecordSource src({{"CODIGO", FieldKind::String, 4}});
+    for (const char* c : {"R001", "R002", "R003"})
+        src.appendRow({QString::fromLatin1(c)});
+    src.first();
+    TBandReport rep;
+    rep.SetUnits(TBRUnit::MM);
+    rep.SetDataSet(&src);
+    rep.ReportTitle = QStringLiteral("Retido");
+    TBRBand* detail = rep.Bands().SetHasDetail(true);
+    detail->Size().SetHeight(5);
+    auto* code = new TBRDBText(detail);
+    code->SetAutoSize(false);
+    code->SetDataSet(&src);
+    code->SetDataField(QStringLiteral("CODIGO"));
+    code->SetBounds(0, 0.5, 40, 4.5);
+    rep.PrinterSettings.PrinterIndex = int(TBRPrinter::printerNames().indexOf(kHeld));
+    ASSERT_GE(rep.PrinterSettings.PrinterIndex, 0);
+    int afterPrint = 0;
+    rep.AfterPrint = [&](TCustomBandReport*) { ++afterPrint; };
+
+    testsupport::CancelWhilePrinting user(kHeld, progressCancel);
+    QString error;
+    try {
+        rep.Print();
+    } catch (const EBRError& e) {
+        error = e.message();
+    }
+    ASSERT_TRUE(user.clicked()) << "the progress window was gone while the spooler printed";
+    EXPECT_LT(user.msSinceClick(), 15000) << "the wait went on after Cancel";
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(rep.Cancelled);
+    EXPECT_EQ(afterPrint, 0);
+    EXPECT_TRUE(rep.Idle());
+    EXPECT_TRUE(stillQueued(user.job()));
+
+    ASSERT_TRUE(testsupport::releaseHeldJobs(kHeld, output));
+    ASSERT_EQ(pdfPageCount(output), 1);
+    EXPECT_TRUE(pdfPageText(output, 1).contains(QStringLiteral("R003")));
+}
+
+// The same for stored pages (the preview's print button): the progress
+// window stays while the spooler is followed, and its Cancel ends that
+// wait with no error.
+TEST_F(HeldJob, CancelWhileTheSpoolerPrintsEndsThePrintOfStoredPages)
+{
+    TBRPrinter pr;
+    recordThreePages(pr);
+    pr.Printer()->setPrinterName(kHeld);
+    pr.Title = QStringLiteral("Folhas");
+
+    testsupport::CancelWhilePrinting user(kHeld, progressCancel);
+    QString error;
+    try {
+        pr.PrintPages();
+    } catch (const EBRError& e) {
+        error = e.message();
+    }
+    ASSERT_TRUE(user.clicked()) << "the progress window was gone while the spooler printed";
+    EXPECT_LT(user.msSinceClick(), 15000) << "the wait went on after Cancel";
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(progressCancel(), nullptr); // the window closed with the print
+    EXPECT_TRUE(stillQueued(user.job()));
+
+    ASSERT_TRUE(testsupport::releaseHeldJobs(kHeld, output));
+    ASSERT_EQ(pdfPageCount(output), 3);
+    EXPECT_TRUE(pdfPageText(output, 3).contains(QStringLiteral("Folha 3")));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // A free receipt that the spooler does not print stays on screen, stored
 // once, and is printed again from there: one payment, one receipt.
 
+#include "brprogress.h"
 #include "cupsfilas.h"
 #include "reciboavulso.h"
 #include "relatorioteste.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +161,53 @@ TEST_F(ReciboPendente, StoppedQueueIsToldWithItsReason)
     ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/cupsenable", {testsupport::kQueue}));
     ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
     EXPECT_EQ(pdfPageText(capturado, 1).simplified().count("Nº 000041"), 2);
+}
+
+// Cancel in the progress window while the spooler is still printing the
+// receipt (the run follows the job for up to 30 s): the wait ends at once
+// and nothing is told.  The print counts as cancelled, as a Cancel during
+// the run does, so the receipt stays pending; its job stays in the queue,
+// which prints it.
+TEST_F(ReciboPendente, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
+{
+    const QString saida = testsupport::server().dir->path() + "/out/retido.prn";
+    ASSERT_TRUE(testsupport::addHoldingQueue("TPHOLD", saida));
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", "TPHOLD"}));
+    struct Devolve {
+        QString saida;
+        ~Devolve()
+        {
+            testsupport::releaseHeldJobs("TPHOLD", saida);
+            testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue});
+        }
+    } devolve{saida};
+    auto cancelar = []() -> QAbstractButton* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* p = qobject_cast<TBRProgressForm*>(w);
+            if (p && p->isVisible())
+                return p->findChild<QPushButton*>(QStringLiteral("CancelButton"));
+        }
+        return nullptr;
+    };
+    TFrmReciboAvulso f;
+    digita(f, "ANA", "2,00", "PILHAS");
+    ASSERT_EQ(f.codigo(), 41);
+    testsupport::CancelWhilePrinting usuario("TPHOLD", cancelar);
+    QTest::mouseClick(f.SbImprime, Qt::LeftButton);
+    ASSERT_TRUE(usuario.clicked()) << "the progress window was gone while the spooler printed";
+    EXPECT_LT(usuario.msSinceClick(), 15000) << "the wait went on after Cancel";
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(f.reciboPendente(), 41);
+    EXPECT_FALSE(f.lbPendente->isHidden());
+    EXPECT_TRUE(f.SbImprime->isEnabled());
+    bool naFila = false;
+    for (const testsupport::ActiveJob& j : testsupport::activeJobs("TPHOLD"))
+        naFila = naFila || j.id == usuario.job();
+    EXPECT_TRUE(naFila);
+
+    ASSERT_TRUE(testsupport::releaseHeldJobs("TPHOLD", saida));
+    EXPECT_EQ(pdfPageText(saida, 1).simplified().count("Nº 000041"), 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // not possible the tests are skipped.
 
 #include "cupsfilas.h"
+#include "dfmprogr.h"
 #include "dfmsetup.h"
 #include "privatecupsd.h"
 #include "rawprint.h"
@@ -221,6 +222,58 @@ TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
                                         "O trabalho ficou na fila e será impresso quando ela for reativada."});
         ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsenable", {kQueue}));
         const QByteArray out = received();
+        if (m.modelo == TModelo::Grafico)
+            EXPECT_TRUE(out.startsWith("%PDF"));
+        else
+            EXPECT_EQ(out.toHex(' '), sampleJob(kEpson, "\n\r").toHex(' '));
+    }
+}
+
+// The queue still prints the job the run handed over, and the run follows
+// it (for up to 30 s): Cancel in the progress window, confirmed, ends that
+// wait at once and nothing is told; the job stays with the spooler and
+// prints.  The raw and the graphic models alike.
+TEST_F(CupsQueue, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
+{
+    const QString output = server().dir->path() + "/out/held.prn";
+    ASSERT_TRUE(addHoldingQueue("TPHOLD", output));
+    auto progressCancel = []() -> QAbstractButton* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TDFMProgr*>(w);
+            if (form && form->isVisible())
+                return form->SpeedButton1;
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        TModelo modelo;
+    } models[] = {{"raw", TModelo::Epson}, {"graphic", TModelo::Grafico}};
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.name);
+        QFile::remove(output);
+        QFile::remove(heldRelease(output));
+        errors.clear();
+        dlg::resetScript();
+        tp.Impressora = m.modelo;
+        tp.UsaGerenciadorImpr = m.modelo != TModelo::Grafico;
+        rawprint::setCurrentPrinter("TPHOLD");
+        ASSERT_TRUE(tp.Abrir());
+        placeSample(tp);
+        dlg::queueAnswer(dlg::IDYES); // "Deseja realmente Cancelar ?"
+        CancelWhilePrinting user("TPHOLD", progressCancel);
+        tp.Fechar();
+        ASSERT_TRUE(user.clicked()) << "the progress window was gone while the spooler printed";
+        EXPECT_LT(user.msSinceClick(), 15000) << "the wait went on after Cancel";
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(boxTexts(), QStringList{"Deseja realmente Cancelar ?"});
+        bool queued = false;
+        for (const ActiveJob& j : activeJobs("TPHOLD"))
+            queued = queued || j.id == user.job();
+        EXPECT_TRUE(queued);
+
+        ASSERT_TRUE(releaseHeldJobs("TPHOLD", output));
+        const QByteArray out = readFile(output);
         if (m.modelo == TModelo::Grafico)
             EXPECT_TRUE(out.startsWith("%PDF"));
         else
