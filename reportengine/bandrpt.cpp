@@ -1152,10 +1152,6 @@ void TCustomBandReport::CreateReport(bool composite)
                     pr->EndDoc();
                 else
                     pr->Abort();
-                // Cancel pressed while the spooler was being waited for:
-                // the job is the spooler's, the run still a cancelled one.
-                if (pr->Cancelled())
-                    Cancelled = true;
             }
         }
     } catch (...) {

@@ -505,8 +505,8 @@ void TBRPrinter::EndDoc()
     QCoreApplication::processEvents();
     if (Destination == PageStoreDestination)
         pages_.Finish();
-    else if (refusal.isEmpty() && !cancelled_ && AfterPrint)
-        AfterPrint(); // not after a Cancel that ended the wait for the spooler
+    else if (refusal.isEmpty() && AfterPrint)
+        AfterPrint(); // also after a Cancel that only ended the wait for the spooler: the job is handed over
     if (!refusal.isEmpty())
         throw refused(printer_->printerName(), refusal, spoolerCheck_);
 }

@@ -51,8 +51,9 @@ bool Executa(TCustomBandReport& rep, Saida saida)
         if (rep.PrinterSettings.OutputFileName.isEmpty() && TBRPrinter::printerNames().isEmpty())
             throw SemImpressora();
         rep.Print();
-        // a cancelled run returns as a finished one does, its job aborted
-        // (or left to the spooler, when the Cancel ended the wait for it)
+        // a cancelled run returns as a finished one does, its job aborted;
+        // a Cancel that only ended the wait for the spooler leaves the job
+        // handed over to it, printed as far as this program can tell
         impresso = !rep.Cancelled;
     }
     if (o.depois)

@@ -35,9 +35,10 @@ public:
 // Runs `rep` to the preview or to the printer.  Throws SemImpressora for a
 // print without any printer installed, and what the run throws.  False
 // when the print was cancelled (its progress window's Cancel): the job was
-// dropped and nothing printed, or, when the Cancel came while the spooler
-// was being waited for, the job stays in its queue, which may still print
-// it; either way nothing is told.  A preview gives true once shown; what is
+// dropped and nothing printed.  A Cancel that came while the spooler was
+// being waited for only ends that wait: the job was handed over and stays
+// in its queue, so the print counts as done (as a text print's does), and
+// nothing is told.  A preview gives true once shown; what is
 // printed from it is the preview's own business.
 bool Executa(TCustomBandReport& rep, Saida saida);
 

@@ -139,9 +139,9 @@ QAbstractButton* progressCancel()
 
 // The run has handed its pages over and waits while the spooler prints
 // them (the spooler is followed for up to 30 s): Cancel ends that wait at
-// once, without an error, and the run counts as cancelled; the job stays
-// with the spooler, which prints it.
-TEST_F(HeldJob, CancelWhileTheSpoolerPrintsEndsTheReportRunAsCancelled)
+// once, without an error; the job stays with the spooler, which prints it,
+// so the run is a finished one (as a text print's is).
+TEST_F(HeldJob, CancelWhileTheSpoolerPrintsEndsTheWaitAndLeavesTheJobHandedOver)
 {
     MemoryRecordSource src({{"CODIGO", FieldKind::String, 4}});
     for (const char* c : {"R001", "R002", "R003"})
@@ -173,8 +173,8 @@ TEST_F(HeldJob, CancelWhileTheSpoolerPrintsEndsTheReportRunAsCancelled)
     ASSERT_TRUE(user.clicked()) << "the progress window was gone while the spooler printed";
     EXPECT_LT(user.msSinceClick(), 15000) << "the wait went on after Cancel";
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_TRUE(rep.Cancelled);
-    EXPECT_EQ(afterPrint, 0);
+    EXPECT_FALSE(rep.Cancelled);
+    EXPECT_EQ(afterPrint, 1);
     EXPECT_TRUE(rep.Idle());
     EXPECT_TRUE(stillQueued(user.job()));
 

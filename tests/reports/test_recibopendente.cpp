@@ -165,9 +165,8 @@ TEST_F(ReciboPendente, StoppedQueueIsToldWithItsReason)
 
 // Cancel in the progress window while the spooler is still printing the
 // receipt (the run follows the job for up to 30 s): the wait ends at once
-// and nothing is told.  The print counts as cancelled, as a Cancel during
-// the run does, so the receipt stays pending; its job stays in the queue,
-// which prints it.
+// and nothing is told.  The job stays in the queue, which prints it, so the
+// receipt is not left pending (printing it again would give a second one).
 TEST_F(ReciboPendente, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
 {
     const QString saida = testsupport::server().dir->path() + "/out/retido.prn";
@@ -198,9 +197,8 @@ TEST_F(ReciboPendente, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
     EXPECT_LT(usuario.msSinceClick(), 15000) << "the wait went on after Cancel";
     EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
     EXPECT_EQ(recibos(), 1);
-    EXPECT_EQ(f.reciboPendente(), 41);
-    EXPECT_FALSE(f.lbPendente->isHidden());
-    EXPECT_TRUE(f.SbImprime->isEnabled());
+    EXPECT_EQ(f.reciboPendente(), 0);
+    EXPECT_TRUE(f.lbPendente->isHidden());
     bool naFila = false;
     for (const testsupport::ActiveJob& j : testsupport::activeJobs("TPHOLD"))
         naFila = naFila || j.id == usuario.job();
