@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -457,6 +458,87 @@ TEST_F(Itens, AnOrderConcludedElsewhereKeepsItsLinesAndTotalInEveryForm)
         EXPECT_EQ(totalOrdem(n), 750);
         EXPECT_TRUE(valor("select OBSERVA02 from ORDEM where ORDEM = :O", {{"O", n}}).toString().isEmpty());
         EXPECT_EQ(valor("select count(*) from LOG_USUARIO where TABELA = 'Ordem' and OPCAO = 'ALT'").toInt(), 0);
+    }
+}
+
+// Another workstation is saving the order (its row held until it commits)
+// while this one changes its lines: each form's change waits for that save
+// and is made again, so both are kept and no conflict text is shown.
+TEST_F(Itens, ALineChangedWhileAnotherWorkstationSavesTheOrderIsWrittenOnceThatSaveEnds)
+{
+    auto digita = [](QWidget* f, const char* nome, const QString& texto) {
+        QLineEdit* e = ed(f, nome);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), texto);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    std::optional<testsupport::OutraEstacaoGravando> outra;
+    auto outraGrava = [&](int n) {
+        outra.emplace(caminho, QStringList{QStringLiteral("update ORDEM set PROBLEMA = 'OUTRA' where ORDEM = %1").arg(n)});
+    };
+    auto naOrdem = [&](std::function<void(TFrmOrdem&)> faz) {
+        return [&, faz](int n) {
+            TFrmOrdem f;
+            mostra(&f);
+            ASSERT_EQ(f.ordemAtual(), n);
+            ui<QPushButton>(&f, "BtnAlterar")->click();
+            outraGrava(n);
+            faz(f);
+            ui<QPushButton>(&f, "BtnCancelar")->click();
+        };
+    };
+    const struct {
+        const char* nome;
+        std::function<void(int)> faz;
+        int linhas;
+        qint64 total; // 7,50 and what was done here
+    } casos[] = {
+        {"order form, a new line", naOrdem([&](TFrmOrdem& f) {
+             digita(&f, "edCodPro", "120");
+             digita(&f, "edQtd", "2");
+             digita(&f, "edValUni", "1,10");
+         }), 2, 970},
+        {"order form, a line removed", naOrdem([&](TFrmOrdem& f) {
+             dlg::queueAnswer(dlg::IDYES);
+             digita(&f, "edCodPro", "12");
+         }), 0, 0},
+        {"removal dialog",
+         [&](int n) {
+             NumOrdem = n;
+             {
+                 TFrmAltExcSai f(nullptr);
+                 mostra(&f);
+                 outraGrava(n);
+                 dlg::queueAnswer(dlg::IDYES);
+                 ui<QPushButton>(&f, "BtnExcluir")->click();
+                 EXPECT_TRUE(f.close());
+             }
+             NumOrdem = 0;
+         }, 0, 0},
+    };
+    int n = 90;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++n;
+        ordem(n);
+        linha(n, "12", 750);
+        sql("update ORDEM set VALORTOT = 7.50 where ORDEM = :O", {{"O", n}});
+        dlg::resetScript();
+        c.faz(n);
+        ASSERT_TRUE(outra);
+        EXPECT_TRUE(outra->termina());
+        outra.reset();
+        QStringList textos;
+        for (const auto& m : dlg::shownMessages())
+            if (m.text != "Deseja Realmente Excluir o Registro"
+                && !m.text.startsWith("Item já Cadastrado na Ordem de Serviço"))
+                textos << m.text;
+        EXPECT_TRUE(textos.isEmpty()) << textos.join('|').toStdString();
+        EXPECT_EQ(linhas(n), c.linhas);
+        EXPECT_EQ(somaLinhas(n), c.total);
+        EXPECT_EQ(totalOrdem(n), c.total);
+        EXPECT_EQ(valor("select PROBLEMA from ORDEM where ORDEM = :O", {{"O", n}}).toString(), "OUTRA");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ordemteste.h"
 #include "pesqordem.h"
 
+#include <optional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -547,6 +548,35 @@ TEST_F(Ordem, AnOrderClosedOrReturnedElsewhereDuringTheQuestionIsNotDeleted)
         EXPECT_EQ(valor("select count(*) from LOG_USUARIO where OPCAO = 'EXC'").toInt(), 0);
         EXPECT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000001");
     }
+}
+
+// Another workstation is saving the order's check-list (its row held until
+// it commits) when the deletion is confirmed: the deletion waits for that
+// save and is made again, instead of showing the server's conflict text.
+TEST_F(Ordem, AnOrderBeingSavedElsewhereWhenTheDeletionIsConfirmedIsDeletedOnceThatSaveEnds)
+{
+    tipo(1);
+    TipoUsuario = "GERENTE";
+    ordem(1);
+    ordem(2);
+    sql("insert into ORDEM_ANEXO (ORDEM, FER001) values (2, 'S')");
+    TFrmOrdem f;
+    f.show();
+    ASSERT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000002");
+    std::optional<testsupport::OutraEstacaoGravando> outra;
+    dlg::resetScript();
+    // the other save changed the order's check-list only
+    dlg::queueAnswer(dlg::IDYES, [&] {
+        outra.emplace(caminho, QStringList{"update ORDEM_ANEXO set FER001 = 'N' where ORDEM = 2"});
+    });
+    clica(&f, "BtnExcluir");
+    ASSERT_TRUE(outra);
+    EXPECT_TRUE(outra->termina());
+    EXPECT_EQ(textos(), QStringList{"Deseja Realmente Excluir o Registro"});
+    EXPECT_EQ(valor("select count(*) from ORDEM where ORDEM = 2").toInt(), 0);
+    EXPECT_EQ(valor("select count(*) from ORDEM_ANEXO where ORDEM = 2").toInt(), 0);
+    EXPECT_EQ(valor("select COD_CAD_TABELA from LOG_USUARIO where OPCAO = 'EXC'").toString(), "00000002");
+    EXPECT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000001");
 }
 
 // The client chosen for a new order is deleted at another workstation before

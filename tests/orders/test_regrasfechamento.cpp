@@ -1,4 +1,5 @@
 #include "formatos.h"
+#include "itensordem.h"
 #include "ordemteste.h"
 #include "regrasfechamento.h"
 
@@ -201,6 +202,43 @@ TEST_F(RegrasFechamento, LinesAreSummedIntoTheOrderAndCheckedAgainstTheStock)
     sql("update ORDEM set CONCLUIDO = 'SIM' where ORDEM = 7");
     EXPECT_EQ(FechamentoOS::gravaItem(7, item("120", "TELA", 45000, 100), O::Quantidade), R::OrdemFechada);
     EXPECT_EQ(valor("select count(*) from ORDEMDET where CODORDEM = 7").toInt(), 2);
+}
+
+// Another workstation is saving order 7 (its problem text) at the same
+// moment, holding the order's row until it commits: each write of the
+// order's lines, total and discount waits for it and is made again, and
+// both changes are kept.
+TEST_F(RegrasFechamento, WritesOfAnOrderAnotherWorkstationIsSavingAreMadeAgain)
+{
+    using R = FechamentoOS::Resultado;
+    using O = FechamentoOS::Origem;
+    sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, VALORUNI, VALORTOTAL, QUANTIDADE) "
+        "values (7, '120', 'TELA', 450, 450, 1)");
+    const struct {
+        const char* caso;
+        std::function<void()> aqui;
+        qint64 total; // the order's total afterwards
+    } casos[] = {
+        {"a line of the closing form", [] { EXPECT_EQ(FechamentoOS::gravaItem(7, item("12", "PARAFUSO", 250, 200), O::Quantidade), R::Gravado); }, 45500},
+        {"a discount", [] { EXPECT_EQ(FechamentoOS::gravaDesconto(7, 1000, 9500), R::Gravado); }, 45500},
+        {"the closing form's new sum", [] { EXPECT_EQ(FechamentoOS::ressoma(7), R::Gravado); }, 45500},
+        {"a line removed", [] { EXPECT_EQ(ExcluiItemOrdem(Conexao(), 7, "12"), 45000); }, 45000},
+        {"the total written on its own", [] { EXPECT_EQ(AtualizaTotalOrdem(Conexao(), 7), 45000); }, 45000},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString problema = QStringLiteral("RUIDO %1").arg(++n);
+        sql("update ORDEM set VALORTOT = 1 where ORDEM = 7");
+        {
+            testsupport::OutraEstacaoGravando outra(caminho, {"update ORDEM set PROBLEMA = '" + problema + "' where ORDEM = 7"});
+            EXPECT_NO_THROW(c.aqui());
+            EXPECT_TRUE(outra.termina());
+        }
+        EXPECT_EQ(centavos("select VALORTOT from ORDEM where ORDEM = 7"), c.total);
+        EXPECT_EQ(valor("select PROBLEMA from ORDEM where ORDEM = 7").toString(), problema);
+    }
+    EXPECT_EQ(centavos("select VALORDESC from ORDEM where ORDEM = 7"), 9500);
 }
 
 TEST_F(RegrasFechamento, OnlyLinesSavedFromTheUnitValueAreCheckedAgainstTheStock)

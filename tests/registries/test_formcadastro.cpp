@@ -279,6 +279,6 @@ TEST_F(CadastroTeste, ASaveOrDeletionThatMetAnotherWorkstationsSaveIsMadeAgain)
         EXPECT_TRUE(vistas.isEmpty()) << vistas.join('|').toStdString();
         EXPECT_EQ(f->modo(), ModoCadastro::Navegacao);
         EXPECT_EQ(conta(QString::fromUtf8(c.confere)), 1);
-        EXPECT_EQ(log().last(), QString::fromUtf8(c.registro));
+        EXPECT_EQ(log().value(log().size() - 1), QString::fromUtf8(c.registro));
     }
 }
