@@ -425,3 +425,26 @@ TEST_F(Config, SaveAndAuditRowCommitTogether)
     EXPECT_EQ(coluna("BAIRROEMP"), "CENTRO");
     EXPECT_EQ(logs("ALT"), 1);
 }
+
+// Another workstation is saving the configuration (its row held until it
+// commits) when this one saves: the save waits for it and is made again,
+// and each keeps what it changed.
+TEST_F(Config, ASaveThatMetAnotherWorkstationsSaveIsMadeAgain)
+{
+    TFrmConfig f(nullptr);
+    f.show();
+    f.findChild<QPushButton*>("BtnAlterar")->click();
+    preencheEmpresa(f);
+    QLineEdit* mensagem = ed(f, "edmem03");
+    mensagem->setFocus();
+    QTest::keyClicks(mensagem, "Volte sempre");
+    testsupport::OutraEstacaoGravando outra(Conexao().param(QStringLiteral("Database")),
+                                            {"UPDATE CONFIGURACAO SET MENSAGEM01 = 'Garantia de 90 dias' WHERE CODIGO = 1"});
+    f.findChild<QPushButton*>("BtnGravar")->click();
+    EXPECT_TRUE(outra.termina());
+    EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(f.Tag(), 0);
+    EXPECT_EQ(coluna("MENSAGEM03"), "Volte sempre");
+    EXPECT_EQ(coluna("MENSAGEM01"), "Garantia de 90 dias");
+    EXPECT_EQ(logs("ALT"), 1);
+}

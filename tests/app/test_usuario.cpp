@@ -282,3 +282,45 @@ TEST_F(Usuarios, NavigationAndTheMenu)
     for (const char* classe : {"TFrmAltSenha", "TFrmEmpresa", "TFrmSobre"})
         EXPECT_TRUE(FormDisponivel(classe)) << classe;
 }
+
+// Another workstation is saving the user's row (a new password, held until
+// it commits) when this one saves the user's type or deletes the user: the
+// save or deletion waits for it and is made again.
+TEST_F(Usuarios, ASaveOrDeletionThatMetAnotherWorkstationsSaveIsMadeAgain)
+{
+    const QString banco = Conexao().param(QStringLiteral("Database"));
+    const QString outraSenha = QStringLiteral("UPDATE USUARIO SET SENHA = '%1' WHERE USUARIO = 'ANA'")
+                                   .arg(Criptografa(QStringLiteral("C"), QStringLiteral("nova")));
+    criaUsuario("ANA", "ana", "USUARIO");
+    {
+        TFrmUsuario f(nullptr);
+        f.show();
+        mostra(f, "ANA");
+        f.findChild<QPushButton*>("BtnAlterar")->click();
+        QComboBox* t = tipo(f);
+        t->setFocus();
+        QTest::keyClicks(t, "G"); // USUARIO to GERENTE
+        ASSERT_EQ(t->currentText(), "GERENTE");
+        testsupport::OutraEstacaoGravando outra(banco, {outraSenha});
+        f.findChild<QPushButton*>("BtnSalvar")->click();
+        EXPECT_TRUE(outra.termina());
+        EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+        EXPECT_EQ(coluna("ANA", "TIPO").toString(), "GERENTE");
+        EXPECT_EQ(entra("ANA", "nova"), "GERENTE"); // the other workstation's password kept
+        EXPECT_EQ(logs("ALT", "ANA"), 1);
+    }
+    execSql(Conexao(), "UPDATE USUARIO SET TIPO = 'USUARIO' WHERE USUARIO = 'ANA'");
+    dlg::resetScript();
+    {
+        TFrmUsuario f(nullptr);
+        f.show();
+        mostra(f, "ANA");
+        testsupport::OutraEstacaoGravando outra(banco, {outraSenha});
+        dlg::queueAnswer(dlg::IDYES);
+        f.findChild<QPushButton*>("BtnExcluir")->click();
+        EXPECT_TRUE(outra.termina());
+        EXPECT_EQ(dlg::shownMessages().size(), 1) << dlg::lastMessage().text.toStdString(); // the question
+        EXPECT_EQ(usuarios("ANA"), 0);
+        EXPECT_EQ(logs("EXC", "ANA"), 1);
+    }
+}

@@ -316,3 +316,29 @@ TEST_F(Regras, AMovementOfTheRegistersDayWrittenElsewhereAtOnceIsWaitedFor)
     EXPECT_EQ(queryValue(Conexao(), "SELECT SUM(VALOR) FROM MOV_CAIXA").value<Decimal>().cents(), 3400);
     EXPECT_EQ(queryValue(Conexao(), "SELECT SUM(RECEBIDO) FROM MOV_CAIXA_DIA").value<Decimal>().cents(), 3400);
 }
+
+// The register's row is being saved at another workstation (the registry
+// form of registers) when it is closed or opened here: the closing and the
+// opening wait for that save and are made again.
+TEST_F(Regras, TheRegisterClosedOrOpenedWhileItsRowIsSavedElsewhereWaitsForThatSave)
+{
+    CaixaRegras cx(1);
+    const QString banco = Conexao().param(QStringLiteral("Database"));
+    const char* outra = "UPDATE CAIXA SET HORA_INICIAL = HORA_INICIAL WHERE TERMINAL = 1";
+    agora(10, 18);
+    {
+        testsupport::OutraEstacaoGravando estacao(banco, {outra});
+        EXPECT_NO_THROW(cx.fecha(dia(9)));
+        EXPECT_TRUE(estacao.termina());
+    }
+    EXPECT_EQ(cx.registro()->status, "F");
+    EXPECT_EQ(cx.registro()->horaFinal, QTime(18, 0));
+    agora(11, 8);
+    {
+        testsupport::OutraEstacaoGravando estacao(banco, {outra});
+        EXPECT_NO_THROW(cx.abre(dia(10)));
+        EXPECT_TRUE(estacao.termina());
+    }
+    EXPECT_EQ(cx.registro()->status, "A");
+    EXPECT_EQ(cx.registro()->dataInicial, dia(11));
+}
