@@ -1989,6 +1989,21 @@ void DataSet::applyUpdates(Transaction& tr)
     });
 }
 
+namespace {
+// Runs a row's UPDATE or DELETE.  A row another connection deleted while
+// this one waited for it is refused as one deleted before: `gone`.
+void execNoRowGone(Query& q, const QString& gone)
+{
+    try {
+        q.exec();
+    } catch (const DbError& e) {
+        if (e.message().contains(QLatin1String("erased record"), Qt::CaseInsensitive))
+            throw DbError(gone);
+        throw;
+    }
+}
+} // namespace
+
 void DataSet::writeChanges(Transaction& tr, std::vector<std::function<void()>>& merges)
 {
     const QString table = tableName();
@@ -2031,7 +2046,7 @@ void DataSet::writeChanges(Transaction& tr, std::vector<std::function<void()>>& 
         real.setSql(sql + conds.join(QStringLiteral(" AND ")));
         for (int k = 0; k < keyIdx.size(); ++k)
             real.bind(QStringLiteral("K_%1").arg(k), deleted_[d].original.at(keyIdx[k]));
-        real.exec();
+        execNoRowGone(real, changedElsewhere);
         if (real.rowsAffected() != 1)
             throw DbError(changedElsewhere);
     }
@@ -2063,7 +2078,7 @@ void DataSet::writeChanges(Transaction& tr, std::vector<std::function<void()>>& 
                 q.bind(it.key(), it.value());
             for (int k = 0; k < keyIdx.size(); ++k)
                 q.bind(QStringLiteral("K_%1").arg(k), row.original.at(keyIdx[k]));
-            q.exec();
+            execNoRowGone(q, changedElsewhere);
             if (q.rowsAffected() != 1)
                 throw DbError(changedElsewhere);
             merges.push_back([this, r]() {

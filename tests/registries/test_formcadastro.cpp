@@ -282,3 +282,27 @@ TEST_F(CadastroTeste, ASaveOrDeletionThatMetAnotherWorkstationsSaveIsMadeAgain)
         EXPECT_EQ(log().value(log().size() - 1), QString::fromUtf8(c.registro));
     }
 }
+
+// Another workstation is deleting the row (held until it commits) when
+// this one saves an alteration of it: the save says the row is gone, as
+// for a row deleted before, not the server's text.
+TEST_F(CadastroTeste, AnAlterationOfARowDeletedElsewhereMeanwhileSaysTheRowIsGone)
+{
+    execSql(Conexao(), "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (4, 'ANA')");
+    TFrmTecnico f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnAlterar");
+    QLineEdit* nome = edit(&f, "EdTecnico");
+    nome->setFocus();
+    nome->selectAll();
+    QTest::keyClicks(nome, "ana maria");
+    {
+        testsupport::OutraEstacaoGravando outra(path, {"DELETE FROM TECNICO WHERE CODTECNICO = 4"});
+        clica(&f, "BtnSalvar");
+        EXPECT_TRUE(outra.termina());
+    }
+    EXPECT_EQ(mensagens(), QStringList{"Registro não encontrado ou alterado por outro usuário (tabela TECNICO)"});
+    EXPECT_EQ(f.modo(), ModoCadastro::Edicao);
+    EXPECT_EQ(texto(&f, "EdTecnico"), "ANA MARIA");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM TECNICO"), 0);
+}
