@@ -164,6 +164,8 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
         msg = QStringLiteral("Outra estação de trabalho alterou o mesmo registro ao mesmo tempo.\n"
                              "Tente novamente.\n")
             + msg;
+    else if (lines.join(QLatin1Char(' ')).contains(QLatin1String("erased record"), Qt::CaseInsensitive))
+        msg = QStringLiteral("Outra estação de trabalho excluiu este registro ao mesmo tempo.\n") + msg;
     throw DbError(msg, specific, sqlcode);
 }
 

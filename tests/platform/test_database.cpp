@@ -291,6 +291,19 @@ TEST_F(Db, AChangeThatMetAnotherWorkstationsSaveSaysSoAndGoesThroughWhenMadeAgai
         EXPECT_TRUE(outra.termina());
     }
     EXPECT_EQ(queryValue(conn, "SELECT NOMTECNICO FROM TECNICO WHERE CODTECNICO = 1").toString(), "CAIO");
+
+    // deleted there while this change waited for it: said so first
+    {
+        testsupport::OutraEstacaoGravando outra(banco, {"DELETE FROM TECNICO WHERE CODTECNICO = 1"});
+        try {
+            altera();
+            ADD_FAILURE() << "the change did not meet the other deletion";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Outra estação de trabalho excluiu este registro ao mesmo tempo.\n")))
+                << e.message().toStdString();
+        }
+        EXPECT_TRUE(outra.termina());
+    }
 }
 
 // A lock wait that ran out has waited long already: it is not waited for
