@@ -184,11 +184,19 @@ void TFrmOrdem::btGraHistClick()
                     q.exec();
                     if (q.isEmpty() || q.value(QStringLiteral("HISTORICO_ORD")).toString() != historicoLido_)
                         throw DbError(kHistoricoDeOutraEstacao);
-                } else if (queryValue(Conexao(), QStringLiteral("select count(*) from HISTORICO where ORDEM = :POrd"),
-                                      {{QStringLiteral("POrd"), numero}}, &tr)
-                               .toInt()
-                           > 0) {
-                    throw DbError(kHistoricoDeOutraEstacao);
+                } else {
+                    // the order's row taken first: a first note another
+                    // workstation is saving at the same instant is waited
+                    // for, then counted
+                    Query trava(Conexao(), QStringLiteral("select ORDEM from ORDEM where ORDEM = :POrd with lock"),
+                                &tr);
+                    trava.bind(QStringLiteral("POrd"), numero);
+                    trava.exec();
+                    if (queryValue(Conexao(), QStringLiteral("select count(*) from HISTORICO where ORDEM = :POrd"),
+                                   {{QStringLiteral("POrd"), numero}}, &tr)
+                            .toInt()
+                        > 0)
+                        throw DbError(kHistoricoDeOutraEstacao);
                 }
                 cdsHistorico_->applyUpdates(tr);
                 tr.commit();

@@ -771,12 +771,19 @@ TEST_F(Ordem, AHistoryNoteWrittenElsewhereMeanwhileIsNeitherDoubledNorOverwritte
         const char* nome;
         const char* botao;
         const char* antes;      // the note stored when the button is pressed (none: "")
-        const char* outraEstacao;
+        QStringList outraEstacao;
+        bool aoMesmoTempo = false; // its save still going on when this one is pressed
     } casos[] = {
         {"a new note", "btIncHist", "",
-         "insert into HISTORICO (COD_HIST, ORDEM, HISTORICO_ORD) values (77, 9, 'DA OUTRA ESTACAO')"},
+         {"insert into HISTORICO (COD_HIST, ORDEM, HISTORICO_ORD) values (77, 9, 'DA OUTRA ESTACAO')"}},
         {"an altered note", "btAltHist", "ORIGINAL",
-         "update HISTORICO set HISTORICO_ORD = 'DA OUTRA ESTACAO' where ORDEM = 9"},
+         {"update HISTORICO set HISTORICO_ORD = 'DA OUTRA ESTACAO' where ORDEM = 9"}},
+        // both new notes saved in the same instant; the other save holds
+        // the order's row, as this program's saves of a note do
+        {"a new note saved elsewhere at the same instant", "btIncHist", "",
+         {"update ORDEM set ORDEM = ORDEM where ORDEM = 9",
+          "insert into HISTORICO (COD_HIST, ORDEM, HISTORICO_ORD) values (77, 9, 'DA OUTRA ESTACAO')"},
+         true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -791,9 +798,16 @@ TEST_F(Ordem, AHistoryNoteWrittenElsewhereMeanwhileIsNeitherDoubledNorOverwritte
         auto* memo = ui<QPlainTextEdit>(&f, "MemHistorico");
         memo->setFocus();
         QTest::keyClicks(memo, "PLACA TROCADA");
-        sql(c.outraEstacao);
         dlg::resetScript();
-        clica(&f, "btGraHist");
+        if (c.aoMesmoTempo) {
+            testsupport::OutraEstacaoGravando outra(caminho, c.outraEstacao);
+            clica(&f, "btGraHist");
+            EXPECT_TRUE(outra.termina());
+        } else {
+            for (const QString& comando : c.outraEstacao)
+                sql(comando);
+            clica(&f, "btGraHist");
+        }
         ASSERT_EQ(dlg::shownMessages().size(), 1);
         EXPECT_EQ(dlg::lastMessage().text, recusa);
         EXPECT_EQ(valor("select count(*) from HISTORICO where ORDEM = 9").toInt(), 1);
