@@ -295,7 +295,8 @@ void TFrmLogin::escolheEmpresa()
             + QStringLiteral("  -  ") + path;
         abreUsuarios();
     } catch (const DbError& e) {
-        // a database newer than the program is named as such; any other
+        // a database newer than the program, or another program's, is
+        // named as such; any other
         // failure keeps the data layer's own words (a missing file, the
         // server's refusal of the credentials, a file another program holds)
         // under the usual lines

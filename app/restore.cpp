@@ -92,14 +92,14 @@ bool TFrmRestore::EfetuaRestauracao()
     ServicoBanco::Restauracao r;
     try {
         ServicoBanco servico;
-        // the version rule of the start-up and of the company choice: a
-        // database newer than this program does not take the place of the
-        // one in use; an older one does, with the warning that names the
-        // upgrade command
+        // the rule of the start-up and of the company choice: a database
+        // newer than this program, or another program's, does not take the
+        // place of the one in use; an older one does, with the warning that
+        // names the upgrade command
         r = servico.restauraBackup(
             arquivo, banco, &Conexao(), [this](const QString& linha) { saida(linha); },
             [&banco](Connection& restaurado) {
-                return AvisoVersaoBanco(LeVersaoBanco(restaurado), VersaoEsperadaBanco(), banco);
+                return VerificaVersaoBanco(restaurado, banco);
             });
     } catch (const DbError& e) {
         erro_ = e.message();

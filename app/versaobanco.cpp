@@ -1,5 +1,7 @@
 #include "versaobanco.h"
 
+#include <QSet>
+
 #ifndef OS_VERSAO_BANCO
 #error "OS_VERSAO_BANCO comes from the build (the highest step of db/upgrades)"
 #endif
@@ -39,7 +41,37 @@ QString AvisoVersaoBanco(int versao, int esperada, const QString& banco)
         .arg(esperada);
 }
 
-QString VerificaVersaoBanco(Connection& conn)
+QStringList TabelasAusentes(Connection& conn)
 {
-    return AvisoVersaoBanco(LeVersaoBanco(conn), VersaoEsperadaBanco(), conn.database());
+    static const QStringList tabelas{
+        QStringLiteral("APARELHO"),   QStringLiteral("CAIXA"),       QStringLiteral("CLIENTE"),
+        QStringLiteral("COD_RES_TERMINAL"), QStringLiteral("CONFIGURACAO"), QStringLiteral("CONTROLE_COD"),
+        QStringLiteral("FORMA_PAGTO"), QStringLiteral("HISTORICO"),  QStringLiteral("LOG_USUARIO"),
+        QStringLiteral("MOV_CAIXA"),   QStringLiteral("ORDEM"),       QStringLiteral("ORDEM_ANEXO"),
+        QStringLiteral("ORDEM_DOC"),   QStringLiteral("ORDEMDET"),    QStringLiteral("PRODUTO"),
+        QStringLiteral("RECIBO"),      QStringLiteral("RETORNO"),     QStringLiteral("TECNICO"),
+        QStringLiteral("TOT_MOVTO"),   QStringLiteral("USUARIO")};
+    Query q(conn, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.exec();
+    QSet<QString> existentes;
+    for (int i = 0; i < q.rowCount(); ++i)
+        existentes.insert(q.row(i).at(0).toString().trimmed().toUpper());
+    QStringList ausentes;
+    for (const QString& t : tabelas)
+        if (!existentes.contains(t))
+            ausentes << t;
+    return ausentes;
+}
+
+QString VerificaVersaoBanco(Connection& conn, const QString& banco)
+{
+    const QString nome = banco.isEmpty() ? conn.database() : banco;
+    const QStringList ausentes = TabelasAusentes(conn);
+    if (!ausentes.isEmpty())
+        throw VersaoBancoRecusada(
+            QStringLiteral("O banco de dados %1 não é um banco de dados deste sistema: faltam as tabelas %2.\n"
+                           "Confira o arquivo escolhido.")
+                .arg(nome, ausentes.join(QStringLiteral(", "))));
+    return AvisoVersaoBanco(LeVersaoBanco(conn), VersaoEsperadaBanco(), nome);
 }

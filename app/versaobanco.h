@@ -7,7 +7,8 @@
 
 #include <QString>
 
-// Thrown when the database is newer than the program: it is not used.
+// Thrown when the database is not one this program can use: newer than
+// the program, or not a database of this system at all.
 class VersaoBancoRecusada : public DbError {
 public:
     using DbError::DbError;
@@ -20,5 +21,11 @@ int LeVersaoBanco(Connection& conn);
 // "" when it is current; throws VersaoBancoRecusada for a newer one.
 // `banco` is the path shown and handed to the command.
 QString AvisoVersaoBanco(int versao, int esperada, const QString& banco);
-// Reads the version of the open connection and checks it as above.
-QString VerificaVersaoBanco(Connection& conn);
+// The tables every database of this system holds, from the first program
+// on, that `conn` lacks (none for a database of this system).
+QStringList TabelasAusentes(Connection& conn);
+// Checks the open connection: a database that lacks the system's tables
+// (another program's, chosen by mistake) throws VersaoBancoRecusada naming
+// them; then its version, as above.  `banco` is the path shown (empty: the
+// connection's own).
+QString VerificaVersaoBanco(Connection& conn, const QString& banco = QString());

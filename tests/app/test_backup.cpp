@@ -293,3 +293,30 @@ TEST_F(Backups, ARestoreOverTheDatabaseInUseFollowsTheStartUpsVersionRule)
         }
     }
 }
+
+// A backup of another program's Firebird database, chosen by mistake, does
+// not take the place of the database in use: the restore says which tables
+// it lacks, and the shop's database stays as it was.
+TEST_F(Backups, ARestoreOfAnotherProgramsBackupIsRefusedAndTheDatabaseStays)
+{
+    const QString outro = testsupport::foreignDatabase(dir);
+    const QString gbk = dir.file("outro.gbk");
+    ServicoBanco().geraBackup(outro, gbk);
+    insereTecnico(1);
+    dlg::resetScript();
+
+    TFrmRestore f(nullptr);
+    escolhe("OpBackup", gbk);
+    escolhe("SaveBanco", banco);
+    f.findChild<QPushButton*>("BtnRestaurar")->click();
+    ASSERT_TRUE(Conexao().isOpen());
+    const QList<dlg::ShownMessage> m = dlg::shownMessages();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Falha na Restauração do Backup\n\nO banco de dados %1 não é um banco "
+                                                    "de dados deste sistema: faltam as tabelas APARELHO, CAIXA, CLIENTE")
+                                         .arg(banco)))
+        << m[0].text.toStdString();
+    EXPECT_EQ(LeVersaoBanco(Conexao()), VersaoEsperadaBanco());
+    EXPECT_EQ(tecnicos(), 1);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"DADOS'1.FDB"});
+}

@@ -532,6 +532,40 @@ TEST_F(Empresas, AFailedChoiceTellsWhyTheDatabaseDidNotOpen)
     outro.waitForFinished(5000);
 }
 
+// A company whose path names another program's database (a wrong file
+// typed into the settings) is not used: the choice says which tables it
+// lacks, and the previous company stays.
+TEST_F(Empresas, ACompanyWhoseDatabaseIsAnotherProgramsIsNotUsed)
+{
+    const QString outro = testsupport::foreignDatabase(dir2);
+    escreveIni(QStringLiteral("EMPRESA001=LOJA A\r\nCAMINHO001=%1\r\nEMPRESA002=LOJA B\r\nCAMINHO002=%2\r\n")
+                   .arg(banco, outro),
+               "S");
+    inicia();
+    dlg::resetScript();
+    dlg::queueModal([](QDialog* d) {
+        QApplication::setActiveWindow(d);
+        auto* cb = d->findChild<QComboBox*>("cbEmpresa");
+        ASSERT_EQ(QApplication::focusWidget(), cb);
+        QTest::keyClick(cb, Qt::Key_Down);
+        QTest::keyClick(cb, Qt::Key_Return);
+        // refused: LOJA A again
+        QTest::keyClick(cb, Qt::Key_Up);
+        QTest::keyClick(cb, Qt::Key_Return);
+        digitaLogin(d, "ANA", "ana123");
+    });
+    ExecutaFormLogin(nullptr, 1);
+    ASSERT_GE(dlg::shownMessages().size(), 1);
+    const dlg::ShownMessage m = dlg::shownMessages().first();
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("O banco de dados %1 não é um banco de dados deste sistema: faltam as "
+                                                 "tabelas APARELHO, CAIXA, CLIENTE")
+                                      .arg(outro)))
+        << m.text.toStdString();
+    EXPECT_TRUE(m.text.endsWith("\nA empresa anterior continua em uso.")) << m.text.toStdString();
+    EXPECT_EQ(Conexao().database(), banco);
+    EXPECT_EQ(TipoLogin, "USUARIO");
+}
+
 TEST_F(Empresas, NoCompanyListedTurnsTheChoiceOff)
 {
     escreveIni({}, "S");

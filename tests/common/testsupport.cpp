@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QtEndian>
@@ -88,6 +89,24 @@ int rowsInView(const DataGrid& grid)
     const int top = std::max(0, grid.rowAt(0));
     const int bottom = grid.rowAt(grid.viewport()->height() - 1);
     return (bottom >= 0 ? bottom + 1 : grid.model() ? grid.model()->rowCount() : 0) - top;
+}
+
+QString foreignDatabase(const ScratchDir& dir, const QString& name)
+{
+    const QString target = dir.file(name);
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail")});
+    if (!isql.waitForStarted(10000))
+        throw std::runtime_error("isql-fb does not start");
+    isql.write("CREATE DATABASE '" + target.toUtf8()
+               + "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+                 "CREATE TABLE NOTAS (CODIGO INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(40));\n"
+                 "INSERT INTO NOTAS VALUES (1, 'de outro programa');\nCOMMIT;\n");
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(60000) || isql.exitCode() != 0)
+        throw std::runtime_error("cannot create " + target.toStdString() + ": " + isql.readAll().toStdString());
+    return target;
 }
 
 OutraEstacaoGravando::OutraEstacaoGravando(const QString& banco, const QStringList& comandos, int ms)

@@ -47,6 +47,10 @@ private:
 // returns the new file's path.  Each test gets its own file.
 QString freshDatabase(const ScratchDir& dir, const QString& name = QStringLiteral("test.fdb"));
 
+// A Firebird database of another program (one table, NOTAS, with a row),
+// made in `dir` as `name`; its path.
+QString foreignDatabase(const ScratchDir& dir, const QString& name = QStringLiteral("outro.fdb"));
+
 // Path of a file of the source tree, e.g. sourcePath("db/schema.sql").
 QString sourcePath(const QString& relative);
 
