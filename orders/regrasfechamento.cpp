@@ -303,6 +303,18 @@ bool FechamentoOS::ressomaAberta(int ordem, Transaction& tr)
     return q.rowsAffected() > 0;
 }
 
+std::optional<FechamentoOS::Resultado> FechamentoOS::totalParaDesconto(int ordem, qint64 valorDesc, Transaction& tr,
+                                                                        qint64& total)
+{
+    if (!ressomaAberta(ordem, tr))
+        return Resultado::OrdemFechada;
+    total = centavosDe(queryValue(Conexao(), QStringLiteral("select VALORTOT from ORDEM where ORDEM = :ORDEM"),
+                                  {{QStringLiteral("ORDEM"), ordem}}, &tr));
+    if (valorDesc > total)
+        return Resultado::MaiorQueTotal;
+    return std::nullopt;
+}
+
 FechamentoOS::Resultado FechamentoOS::gravaItem(int ordem, const ItemOS& item, Origem origem)
 {
     if (origem == Origem::ValorUnitario && !item.maoDeObra()) {
@@ -360,12 +372,9 @@ FechamentoOS::Resultado FechamentoOS::gravaDesconto(int ordem, qint64 descPer, q
 {
     return RepeteSeConflito([&] {
         Transaction tr(Conexao());
-        if (!ressomaAberta(ordem, tr))
-            return Resultado::OrdemFechada;
-        const qint64 total = centavosDe(queryValue(Conexao(), QStringLiteral("select VALORTOT from ORDEM where ORDEM = :ORDEM"),
-                                                   {{QStringLiteral("ORDEM"), ordem}}, &tr));
-        if (valorDesc > total)
-            return Resultado::MaiorQueTotal;
+        qint64 total = 0;
+        if (const std::optional<Resultado> recusa = totalParaDesconto(ordem, valorDesc, tr, total))
+            return *recusa;
         execSql(Conexao(), QStringLiteral("UPDATE ORDEM SET DESCPER = :DESCPER, VALORDESC = :VALORDESC WHERE ORDEM = :ORDEM"),
                 {{QStringLiteral("DESCPER"), dinheiro(descPer)},
                  {QStringLiteral("VALORDESC"), dinheiro(valorDesc)},
@@ -392,12 +401,9 @@ FechamentoOS::Resultado FechamentoOS::fechaUmaVez(int ordem, qint64 descPer, qin
     Transaction tr(Conexao());
     // the order is taken while still open: a second closing of the same
     // order (here or at another workstation) finds it concluded
-    if (!ressomaAberta(ordem, tr))
-        return Resultado::OrdemFechada;
-    const qint64 total = centavosDe(queryValue(Conexao(), QStringLiteral("select VALORTOT from ORDEM where ORDEM = :ORDEM"),
-                                               {{QStringLiteral("ORDEM"), ordem}}, &tr));
-    if (valorDesc > total)
-        return Resultado::MaiorQueTotal;
+    qint64 total = 0;
+    if (const std::optional<Resultado> recusa = totalParaDesconto(ordem, valorDesc, tr, total))
+        return *recusa;
     execSql(Conexao(),
             QStringLiteral("UPDATE ORDEM SET CONCLUIDO = 'SIM', DATASOLUCAO = :HOJE, DESCPER = :DESCPER, "
                            "VALORDESC = :VALORDESC WHERE ORDEM = :ORDEM"),

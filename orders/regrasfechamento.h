@@ -208,6 +208,10 @@ public:
 
 private:
     static bool ressomaAberta(int ordem, Transaction& tr);
+    // The order summed again while still open, and its total in `total`;
+    // what refuses the discount `valorDesc` instead (the order closed, or
+    // the discount over the total).
+    static std::optional<Resultado> totalParaDesconto(int ordem, qint64 valorDesc, Transaction& tr, qint64& total);
     static Resultado fechaUmaVez(int ordem, qint64 descPer, qint64 valorDesc, const Recebimento& r,
                                  qint64* recebido);
 };
