@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 #include <optional>
 
 namespace {
@@ -55,6 +56,87 @@ struct Itens : OrdemTeste {
         return v.isNull() ? -1 : v.value<Decimal>().cents();
     }
     static qint64 somaLinhas(int ordem) { return SomaItensOrdem(Conexao(), ordem); }
+    // Types `texto` into the edit `nome` of `f` as a user does, over what it
+    // held, and presses Enter.
+    static void digitaEnter(QWidget* f, const char* nome, const QString& texto)
+    {
+        QLineEdit* e = ed(f, nome);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), texto);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    // Order n with one line of 7,50 (product 12) and that total.
+    static void ordemDeUmaLinha(int n)
+    {
+        ordem(n);
+        linha(n, "12", 750);
+        sql("update ORDEM set VALORTOT = 7.50 where ORDEM = :O", {{"O", n}});
+    }
+    // The messages shown, but for the deletion's question and the line
+    // already on the order.
+    static QStringList avisos()
+    {
+        QStringList textos;
+        for (const auto& m : dlg::shownMessages())
+            if (m.text != "Deseja Realmente Excluir o Registro"
+                && !m.text.startsWith("Item já Cadastrado na Ordem de Serviço"))
+                textos << m.text;
+        return textos;
+    }
+    static inline int tagAposSalvar = -1; // the order form's, after its Salvar
+    struct CasoDeLinha {
+        const char* nome;
+        std::function<void(int)> faz; // on order n
+    };
+    // The ways a user changes an order's lines: in the order form (opened on
+    // order n, in alteration) a new line and a line removed, and in the
+    // removal dialog; `entretanto(n)` runs once the form is open, before
+    // the change.
+    static std::vector<CasoDeLinha> mudancasDeLinhas(std::function<void(int)> entretanto)
+    {
+        auto naOrdem = [entretanto](std::function<void(TFrmOrdem&)> faz) {
+            return [entretanto, faz](int n) {
+                TFrmOrdem f;
+                mostra(&f);
+                ASSERT_EQ(f.ordemAtual(), n);
+                ui<QPushButton>(&f, "BtnAlterar")->click();
+                ASSERT_EQ(f.Tag(), 2);
+                entretanto(n);
+                faz(f);
+                ui<QPushButton>(&f, "BtnCancelar")->click();
+            };
+        };
+        return {
+            {"order form, a new line", naOrdem([](TFrmOrdem& f) {
+                 digitaEnter(&f, "edCodPro", "120");
+                 digitaEnter(&f, "edQtd", "2");
+                 digitaEnter(&f, "edValUni", "1,10");
+             })},
+            {"order form, a line removed", naOrdem([](TFrmOrdem& f) {
+                 dlg::queueAnswer(dlg::IDYES);
+                 digitaEnter(&f, "edCodPro", "12");
+             })},
+            {"order form, the order saved", naOrdem([](TFrmOrdem& f) {
+                 digitaEnter(&f, "edObserva02", "TROCAR TELA");
+                 ui<QPushButton>(&f, "BtnSalvar")->click();
+                 tagAposSalvar = f.Tag();
+             })},
+            {"removal dialog",
+             [entretanto](int n) {
+                 NumOrdem = n;
+                 {
+                     TFrmAltExcSai f(nullptr);
+                     mostra(&f);
+                     entretanto(n);
+                     dlg::queueAnswer(dlg::IDYES);
+                     ui<QPushButton>(&f, "BtnExcluir")->click();
+                     EXPECT_TRUE(f.close());
+                 }
+                 NumOrdem = 0;
+             }},
+        };
+    }
     static int linhas(int ordem)
     {
         return valor("select count(*) from ORDEMDET where CODORDEM = :O", {{"O", ordem}}).toInt();
@@ -384,75 +466,16 @@ TEST_F(Itens, TheClosingFormOpensTheProductSearchAndTheRemovalDialog)
 TEST_F(Itens, AnOrderConcludedElsewhereKeepsItsLinesAndTotalInEveryForm)
 {
     const QString fechada = QStringLiteral("Ordem já Fechada / Concluída !!!");
-    auto fecha = [](int n) { sql("update ORDEM set CONCLUIDO = 'SIM' where ORDEM = :O", {{"O", n}}); };
-    auto digita = [](QWidget* f, const char* nome, const QString& texto) {
-        QLineEdit* e = ed(f, nome);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), texto);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    };
-    struct Caso {
-        const char* nome;
-        std::function<void(int)> faz; // opens a form on order n, has it closed elsewhere, tries a change
-    };
-    // the order form in alteration when the order is closed elsewhere
-    auto naOrdem = [&](std::function<void(TFrmOrdem&)> tenta) {
-        return [&, tenta](int n) {
-            TFrmOrdem f;
-            mostra(&f);
-            ASSERT_EQ(f.ordemAtual(), n);
-            ui<QPushButton>(&f, "BtnAlterar")->click();
-            ASSERT_EQ(f.Tag(), 2);
-            fecha(n);
-            tenta(f);
-            ui<QPushButton>(&f, "BtnCancelar")->click();
-        };
-    };
-    const std::vector<Caso> casos = {
-        {"order form, a new line", naOrdem([&](TFrmOrdem& f) {
-             digita(&f, "edCodPro", "120");
-             digita(&f, "edQtd", "2");
-             digita(&f, "edValUni", "1,10");
-         })},
-        {"order form, a line removed", naOrdem([&](TFrmOrdem& f) {
-             dlg::queueAnswer(dlg::IDYES);
-             digita(&f, "edCodPro", "12");
-         })},
-        {"order form, the order saved", naOrdem([&](TFrmOrdem& f) {
-             digita(&f, "edObserva02", "TROCAR TELA");
-             ui<QPushButton>(&f, "BtnSalvar")->click();
-             EXPECT_EQ(f.Tag(), 2) << "the form stays in alteration";
-         })},
-        {"removal dialog",
-         [&](int n) {
-             NumOrdem = n;
-             {
-                 TFrmAltExcSai f(nullptr);
-                 mostra(&f);
-                 fecha(n);
-                 dlg::queueAnswer(dlg::IDYES);
-                 ui<QPushButton>(&f, "BtnExcluir")->click();
-                 EXPECT_TRUE(f.close());
-             }
-             NumOrdem = 0;
-         }},
-    };
     int n = 70;
-    for (const Caso& c : casos) {
+    for (const CasoDeLinha& c : mudancasDeLinhas(
+             [](int n) { sql("update ORDEM set CONCLUIDO = 'SIM' where ORDEM = :O", {{"O", n}}); })) {
         SCOPED_TRACE(c.nome);
-        ++n;
-        ordem(n);
-        linha(n, "12", 750);
-        sql("update ORDEM set VALORTOT = 7.50 where ORDEM = :O", {{"O", n}});
+        ordemDeUmaLinha(++n);
         dlg::resetScript();
         c.faz(n);
-        QStringList textos;
-        for (const auto& m : dlg::shownMessages())
-            if (m.text != "Deseja Realmente Excluir o Registro"
-                && !m.text.startsWith("Item já Cadastrado na Ordem de Serviço"))
-                textos << m.text;
-        EXPECT_EQ(textos, QStringList{fechada});
+        EXPECT_EQ(avisos(), QStringList{fechada});
+        if (std::string(c.nome) == "order form, the order saved")
+            EXPECT_EQ(tagAposSalvar, 2) << "the form stays in alteration";
         EXPECT_EQ(linhas(n), 1);
         EXPECT_EQ(somaLinhas(n), 750);
         EXPECT_EQ(totalOrdem(n), 750);
@@ -466,79 +489,34 @@ TEST_F(Itens, AnOrderConcludedElsewhereKeepsItsLinesAndTotalInEveryForm)
 // and is made again, so both are kept and no conflict text is shown.
 TEST_F(Itens, ALineChangedWhileAnotherWorkstationSavesTheOrderIsWrittenOnceThatSaveEnds)
 {
-    auto digita = [](QWidget* f, const char* nome, const QString& texto) {
-        QLineEdit* e = ed(f, nome);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), texto);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    };
     std::optional<testsupport::OutraEstacaoGravando> outra;
-    auto outraGrava = [&](int n) {
+    const std::vector<CasoDeLinha> casos = mudancasDeLinhas([&](int n) {
         outra.emplace(caminho, QStringList{QStringLiteral("update ORDEM set PROBLEMA = 'OUTRA' where ORDEM = %1").arg(n)});
-    };
-    auto naOrdem = [&](std::function<void(TFrmOrdem&)> faz) {
-        return [&, faz](int n) {
-            TFrmOrdem f;
-            mostra(&f);
-            ASSERT_EQ(f.ordemAtual(), n);
-            ui<QPushButton>(&f, "BtnAlterar")->click();
-            outraGrava(n);
-            faz(f);
-            ui<QPushButton>(&f, "BtnCancelar")->click();
-        };
-    };
-    const struct {
-        const char* nome;
-        std::function<void(int)> faz;
-        int linhas;
-        qint64 total; // 7,50 and what was done here
-    } casos[] = {
-        {"order form, a new line", naOrdem([&](TFrmOrdem& f) {
-             digita(&f, "edCodPro", "120");
-             digita(&f, "edQtd", "2");
-             digita(&f, "edValUni", "1,10");
-         }), 2, 970},
-        {"order form, a line removed", naOrdem([&](TFrmOrdem& f) {
-             dlg::queueAnswer(dlg::IDYES);
-             digita(&f, "edCodPro", "12");
-         }), 0, 0},
-        {"removal dialog",
-         [&](int n) {
-             NumOrdem = n;
-             {
-                 TFrmAltExcSai f(nullptr);
-                 mostra(&f);
-                 outraGrava(n);
-                 dlg::queueAnswer(dlg::IDYES);
-                 ui<QPushButton>(&f, "BtnExcluir")->click();
-                 EXPECT_TRUE(f.close());
-             }
-             NumOrdem = 0;
-         }, 0, 0},
-    };
+    });
+    // the lines and the total (7,50 and what was done here) afterwards
+    const std::map<std::string, std::pair<int, qint64>> depois{{"order form, a new line", {2, 970}},
+                                                                {"order form, a line removed", {0, 0}},
+                                                                {"order form, the order saved", {1, 750}},
+                                                                {"removal dialog", {0, 0}}};
     int n = 90;
-    for (const auto& c : casos) {
+    for (const CasoDeLinha& c : casos) {
         SCOPED_TRACE(c.nome);
-        ++n;
-        ordem(n);
-        linha(n, "12", 750);
-        sql("update ORDEM set VALORTOT = 7.50 where ORDEM = :O", {{"O", n}});
+        ordemDeUmaLinha(++n);
         dlg::resetScript();
         c.faz(n);
         ASSERT_TRUE(outra);
         EXPECT_TRUE(outra->termina());
         outra.reset();
-        QStringList textos;
-        for (const auto& m : dlg::shownMessages())
-            if (m.text != "Deseja Realmente Excluir o Registro"
-                && !m.text.startsWith("Item já Cadastrado na Ordem de Serviço"))
-                textos << m.text;
-        EXPECT_TRUE(textos.isEmpty()) << textos.join('|').toStdString();
-        EXPECT_EQ(linhas(n), c.linhas);
-        EXPECT_EQ(somaLinhas(n), c.total);
-        EXPECT_EQ(totalOrdem(n), c.total);
+        EXPECT_TRUE(avisos().isEmpty()) << avisos().join('|').toStdString();
+        const auto [linhasDepois, total] = depois.at(c.nome);
+        EXPECT_EQ(linhas(n), linhasDepois);
+        EXPECT_EQ(somaLinhas(n), total);
+        EXPECT_EQ(totalOrdem(n), total);
         EXPECT_EQ(valor("select PROBLEMA from ORDEM where ORDEM = :O", {{"O", n}}).toString(), "OUTRA");
+        if (std::string(c.nome) == "order form, the order saved") {
+            EXPECT_EQ(tagAposSalvar, 0) << "saved";
+            EXPECT_EQ(valor("select OBSERVA02 from ORDEM where ORDEM = :O", {{"O", n}}).toString(), "TROCAR TELA");
+        }
     }
 }
 
