@@ -238,22 +238,46 @@ TEST_F(Backups, BrokenBackupRefusedWithTheDatabaseIntact)
 }
 
 // The version rule of the start-up over a restore of the database in use: a
-// backup of a newer schema is refused and the database stays as it was; an
-// older one takes its place, with the start-up's warning.
+// backup of a newer schema, or of another program's database chosen by
+// mistake, is refused and the database stays as it was; an older one takes
+// its place, with the start-up's warning.
 TEST_F(Backups, ARestoreOverTheDatabaseInUseFollowsTheStartUpsVersionRule)
 {
     const int atual = VersaoEsperadaBanco();
-    const struct {
-        int versao;
-        bool substitui;
-    } casos[] = {{atual + 1, false}, {0, true}};
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.versao);
-        const QString gbk = dir.file(QStringLiteral("versao%1.gbk").arg(c.versao));
-        execSql(Conexao(), "DELETE FROM TECNICO");
-        execSql(Conexao(), "UPDATE VERSAO_BANCO SET VERSAO = :V", {{"V", c.versao}});
+    const auto doBanco = [&](int versao) {
+        const QString gbk = dir.file(QStringLiteral("versao%1.gbk").arg(versao));
+        execSql(Conexao(), "UPDATE VERSAO_BANCO SET VERSAO = :V", {{"V", versao}});
         ServicoBanco().geraBackup(banco, gbk);
         execSql(Conexao(), "UPDATE VERSAO_BANCO SET VERSAO = :V", {{"V", atual}});
+        return gbk;
+    };
+    const struct {
+        const char* nome;
+        std::function<QString()> backup;
+        bool substitui;
+        QString recusa; // how the refusal begins
+    } casos[] = {
+        {"newer", [&] { return doBanco(atual + 1); }, false,
+         QStringLiteral("O banco de dados %1 está na versão %2 da estrutura, mais nova que a versão %3")
+             .arg(banco)
+             .arg(atual + 1)
+             .arg(atual)},
+        {"another program's",
+         [&] {
+             const QString gbk = dir.file("outro.gbk");
+             ServicoBanco().geraBackup(testsupport::foreignDatabase(dir), gbk);
+             return gbk;
+         },
+         false,
+         QStringLiteral("O banco de dados %1 não é um banco de dados deste sistema: faltam as tabelas APARELHO, "
+                        "CAIXA, CLIENTE")
+             .arg(banco)},
+        {"older", [&] { return doBanco(0); }, true, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        execSql(Conexao(), "DELETE FROM TECNICO");
+        const QString gbk = c.backup();
         insereTecnico(1); // after the backup
         dlg::resetScript();
 
@@ -278,12 +302,7 @@ TEST_F(Backups, ARestoreOverTheDatabaseInUseFollowsTheStartUpsVersionRule)
             EXPECT_EQ(tecnicos(), 0);
         } else {
             ASSERT_EQ(m.size(), 1);
-            EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Falha na Restauração do Backup\n\nO banco de dados %1 "
-                                                            "está na versão %2 da estrutura, mais nova que a versão %3")
-                                                 .arg(banco)
-                                                 .arg(atual + 1)
-                                                 .arg(atual)))
-                << m[0].text.toStdString();
+            EXPECT_TRUE(m[0].text.startsWith("Falha na Restauração do Backup\n\n" + c.recusa)) << m[0].text.toStdString();
             EXPECT_EQ(m[0].flags, 16);
             EXPECT_EQ(corDaLinha(f, "Problemas na restauração do Backup"), QColor(Qt::red));
             // the database in use as it was, and nothing left beside it
@@ -292,31 +311,4 @@ TEST_F(Backups, ARestoreOverTheDatabaseInUseFollowsTheStartUpsVersionRule)
             EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"DADOS'1.FDB"});
         }
     }
-}
-
-// A backup of another program's Firebird database, chosen by mistake, does
-// not take the place of the database in use: the restore says which tables
-// it lacks, and the shop's database stays as it was.
-TEST_F(Backups, ARestoreOfAnotherProgramsBackupIsRefusedAndTheDatabaseStays)
-{
-    const QString outro = testsupport::foreignDatabase(dir);
-    const QString gbk = dir.file("outro.gbk");
-    ServicoBanco().geraBackup(outro, gbk);
-    insereTecnico(1);
-    dlg::resetScript();
-
-    TFrmRestore f(nullptr);
-    escolhe("OpBackup", gbk);
-    escolhe("SaveBanco", banco);
-    f.findChild<QPushButton*>("BtnRestaurar")->click();
-    ASSERT_TRUE(Conexao().isOpen());
-    const QList<dlg::ShownMessage> m = dlg::shownMessages();
-    ASSERT_EQ(m.size(), 1);
-    EXPECT_TRUE(m[0].text.startsWith(QStringLiteral("Falha na Restauração do Backup\n\nO banco de dados %1 não é um banco "
-                                                    "de dados deste sistema: faltam as tabelas APARELHO, CAIXA, CLIENTE")
-                                         .arg(banco)))
-        << m[0].text.toStdString();
-    EXPECT_EQ(LeVersaoBanco(Conexao()), VersaoEsperadaBanco());
-    EXPECT_EQ(tecnicos(), 1);
-    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"DADOS'1.FDB"});
 }

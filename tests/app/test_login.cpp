@@ -490,15 +490,28 @@ TEST_F(Empresas, AFailedChoiceTellsWhyTheDatabaseDidNotOpen)
         saida += outro.readAll();
     ASSERT_TRUE(saida.contains("\naberto")) << saida.toStdString();
 
+    // LOJA D: another program's database, named by mistake
+    const QString outroPrograma = testsupport::foreignDatabase(dir2);
+    escreveIni(QStringLiteral("EMPRESA001=LOJA A\r\nCAMINHO001=%1\r\nEMPRESA002=LOJA B\r\nCAMINHO002=%2\r\n"
+                              "EMPRESA003=LOJA C\r\nCAMINHO003=/nao/existe/C.FDB\r\nEMPRESA004=LOJA D\r\n"
+                              "CAMINHO004=%3\r\n")
+                   .arg(banco, banco2, outroPrograma),
+               "S");
+    inicia();
+    const auto naoEncontrado = [](const QString& caminho, const QString& causa) {
+        return "Caminho " + caminho + " não encontrado\nEntre em contato com o suporte técnico.\n\n" + causa;
+    };
     const struct {
         int indice;
-        QString caminho;
-        QString causa;
+        QString inicio; // how the message begins
     } casos[] = {
-        {1, banco2,
-         QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador.\nFeche o outro programa.")
-             .arg(banco2)},
-        {2, "/nao/existe/C.FDB", "Não foi possível abrir o banco de dados /nao/existe/C.FDB.\n"},
+        {1, naoEncontrado(banco2, QStringLiteral("O banco de dados %1 está aberto em outro programa deste computador."
+                                                 "\nFeche o outro programa.")
+                                      .arg(banco2))},
+        {2, naoEncontrado("/nao/existe/C.FDB", "Não foi possível abrir o banco de dados /nao/existe/C.FDB.\n")},
+        {3, QStringLiteral("O banco de dados %1 não é um banco de dados deste sistema: faltam as tabelas APARELHO, "
+                           "CAIXA, CLIENTE")
+                .arg(outroPrograma)},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.indice);
@@ -520,9 +533,7 @@ TEST_F(Empresas, AFailedChoiceTellsWhyTheDatabaseDidNotOpen)
         ExecutaFormLogin(nullptr, 1);
         ASSERT_GE(dlg::shownMessages().size(), 1);
         const dlg::ShownMessage m = dlg::shownMessages().first();
-        EXPECT_TRUE(m.text.startsWith("Caminho " + c.caminho + " não encontrado\nEntre em contato com o suporte "
-                                      "técnico.\n\n" + c.causa))
-            << m.text.toStdString();
+        EXPECT_TRUE(m.text.startsWith(c.inicio)) << m.text.toStdString();
         EXPECT_TRUE(m.text.endsWith("\nA empresa anterior continua em uso.")) << m.text.toStdString();
         EXPECT_EQ(m.flags, 16);
         EXPECT_EQ(TipoLogin, "USUARIO");
@@ -530,40 +541,6 @@ TEST_F(Empresas, AFailedChoiceTellsWhyTheDatabaseDidNotOpen)
     }
     outro.kill();
     outro.waitForFinished(5000);
-}
-
-// A company whose path names another program's database (a wrong file
-// typed into the settings) is not used: the choice says which tables it
-// lacks, and the previous company stays.
-TEST_F(Empresas, ACompanyWhoseDatabaseIsAnotherProgramsIsNotUsed)
-{
-    const QString outro = testsupport::foreignDatabase(dir2);
-    escreveIni(QStringLiteral("EMPRESA001=LOJA A\r\nCAMINHO001=%1\r\nEMPRESA002=LOJA B\r\nCAMINHO002=%2\r\n")
-                   .arg(banco, outro),
-               "S");
-    inicia();
-    dlg::resetScript();
-    dlg::queueModal([](QDialog* d) {
-        QApplication::setActiveWindow(d);
-        auto* cb = d->findChild<QComboBox*>("cbEmpresa");
-        ASSERT_EQ(QApplication::focusWidget(), cb);
-        QTest::keyClick(cb, Qt::Key_Down);
-        QTest::keyClick(cb, Qt::Key_Return);
-        // refused: LOJA A again
-        QTest::keyClick(cb, Qt::Key_Up);
-        QTest::keyClick(cb, Qt::Key_Return);
-        digitaLogin(d, "ANA", "ana123");
-    });
-    ExecutaFormLogin(nullptr, 1);
-    ASSERT_GE(dlg::shownMessages().size(), 1);
-    const dlg::ShownMessage m = dlg::shownMessages().first();
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("O banco de dados %1 não é um banco de dados deste sistema: faltam as "
-                                                 "tabelas APARELHO, CAIXA, CLIENTE")
-                                      .arg(outro)))
-        << m.text.toStdString();
-    EXPECT_TRUE(m.text.endsWith("\nA empresa anterior continua em uso.")) << m.text.toStdString();
-    EXPECT_EQ(Conexao().database(), banco);
-    EXPECT_EQ(TipoLogin, "USUARIO");
 }
 
 TEST_F(Empresas, NoCompanyListedTurnsTheChoiceOff)
