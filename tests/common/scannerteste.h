@@ -7,6 +7,11 @@
 // test, and are read each time a helper starts the library.
 
 #include <QByteArray>
+#include <QDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -63,6 +68,25 @@ inline void semScanner()
 {
     grava(QStringLiteral("dll.conf"), "");
     grava(QStringLiteral("test.conf"), "");
+}
+
+// The user of the scanner dialog `d`: presses Digitalizar, then Cancelar
+// as soon as the progress bar moves (`cancelou` tells it happened).
+inline void digitalizaECancelaAoAndar(QDialog* d, bool& cancelou)
+{
+    auto* progresso = d->findChild<QProgressBar*>(QStringLiteral("pbProgresso"));
+    auto* cancelar = d->findChild<QPushButton*>(QStringLiteral("BtnCancelar"));
+    if (!progresso || !cancelar) {
+        ADD_FAILURE() << "the scanner dialog has no progress bar or Cancelar";
+        return;
+    }
+    QObject::connect(progresso, &QProgressBar::valueChanged, cancelar, [&cancelou, cancelar](int valor) {
+        if (valor > 0 && !cancelou) {
+            cancelou = true;
+            QTest::mouseClick(cancelar, Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BtnDigitalizar")), Qt::LeftButton);
 }
 
 } // namespace scannerteste

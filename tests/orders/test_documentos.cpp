@@ -254,20 +254,7 @@ TEST_F(Documentos, CancelPressedAsThePageArrivesStoresNothing)
     novaOrdem(&f);
     bool cancelou = false;
     dlg::queueModal([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("BtnSelecionar"), Qt::LeftButton); });
-    dlg::queueModal([&cancelou](QDialog* d) {
-        auto* progresso = d->findChild<QProgressBar*>("pbProgresso");
-        auto* cancelar = d->findChild<QPushButton*>("BtnCancelar");
-        ASSERT_NE(progresso, nullptr);
-        ASSERT_NE(cancelar, nullptr);
-        // the bar moves: the user presses Cancel
-        QObject::connect(progresso, &QProgressBar::valueChanged, cancelar, [&cancelou, cancelar](int valor) {
-            if (valor > 0 && !cancelou) {
-                cancelou = true;
-                QTest::mouseClick(cancelar, Qt::LeftButton);
-            }
-        });
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnDigitalizar"), Qt::LeftButton);
-    });
+    dlg::queueModal([&cancelou](QDialog* d) { scannerteste::digitalizaECancelaAoAndar(d, cancelou); });
     clica(&f, "BtnScanner");
     EXPECT_TRUE(cancelou);
     EXPECT_EQ(dlg::pendingModals(), 0);

@@ -349,20 +349,7 @@ TEST_F(Scanner, PageFinishedJustAsCancelIsPressedIsNotTaken)
     s->SetLoaded(true);
     ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
     bool cancelou = false;
-    dlg::queueModal([&cancelou](QDialog* d) {
-        auto* progresso = d->findChild<QProgressBar*>("pbProgresso");
-        auto* cancelar = d->findChild<QPushButton*>("BtnCancelar");
-        ASSERT_NE(progresso, nullptr);
-        ASSERT_NE(cancelar, nullptr);
-        // the user sees the scan going and presses Cancel
-        QObject::connect(progresso, &QProgressBar::valueChanged, cancelar, [&cancelou, cancelar](int valor) {
-            if (valor > 0 && !cancelou) {
-                cancelou = true;
-                QTest::mouseClick(cancelar, Qt::LeftButton);
-            }
-        });
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnDigitalizar"), Qt::LeftButton);
-    });
+    dlg::queueModal([&cancelou](QDialog* d) { scannerteste::digitalizaECancelaAoAndar(d, cancelou); });
     s->ShowUI = true;
     s->SetEnabled(true);
     EXPECT_TRUE(cancelou);
