@@ -12,6 +12,10 @@ CREATE TABLE VERSAO_BANCO (
   VERSAO  INTEGER NOT NULL
 );
 
+/* An upgrade step that meets rows it cannot convert stops with this,
+   naming the table and the rows to fix (db/upgrade.sh). */
+CREATE EXCEPTION ATUALIZACAO_IMPEDIDA 'the database holds rows this upgrade cannot convert';
+
 CREATE TABLE CONTROLE_COD (
   TABELA      INTEGER NOT NULL,
   ULT_CODIGO  INTEGER,

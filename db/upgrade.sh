@@ -8,9 +8,14 @@
 # database of a release before versions).  Every step db/upgrades/NNNN-*.sql
 # above that version is applied in numeric order, each in one transaction
 # together with its number as the new version: a step that fails leaves the
-# database at the version before it.  The steps check what the database
-# already has, so running this again changes nothing.  Close the program on
-# every workstation first.
+# database at the version before it.  A step that meets rows it cannot
+# convert stops with exception ATUALIZACAO_IMPEDIDA, whose text names the
+# table and the rows to fix; it is printed as "upgrade: TABLE: ...".  A table
+# of the program the database lacks entirely is created first, empty, as
+# db/schema.sql has it (but one a step creates); a database without the
+# tables ORDEM and CLIENTE is no database of this program and is left as it
+# is.  The steps check what the database already has, so running this again
+# changes nothing.  Close the program on every workstation first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -ne 1 ]; then
@@ -31,6 +36,12 @@ args+=("$path")
 
 run_sql() { "$isql" "${args[@]}"; }
 
+# The tables of the database, one name a line.
+tables() {
+  printf 'SET HEADING OFF;\nSELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL;\n' \
+    | run_sql | sed 's/[[:space:]]//g; /^$/d' | sort
+}
+
 # What the database holds, one line per object, to tell what a step did.
 objects() {
   run_sql <<'SQL' | sed -n 's/^ *\(index\|generator\|trigger\|constraint\|column\) /\1 /p' | sed 's/[[:space:]]*$//' | sort
@@ -50,6 +61,15 @@ SELECT 'column ' || TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME)
   WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0;
 SQL
 }
+
+# Nothing is written into a database of another program.
+have=$(tables)
+for t in ORDEM CLIENTE; do
+  if ! grep -qx "$t" <<<"$have"; then
+    echo "upgrade: $path has no table $t: it is not a database of this program; nothing was changed" >&2
+    exit 1
+  fi
+done
 
 # The version table of a database made before versions; its one row.
 run_sql <<'SQL'
@@ -78,6 +98,29 @@ if [ "$version" -gt "$target" ]; then
   exit 1
 fi
 
+# The exception a step stops with, and the tables of the program the
+# database lacks (a table a step creates is left to that step), in one
+# transaction before the first step.
+missing=$(comm -23 <(sed -n 's/^CREATE TABLE \([A-Z0-9_]*\) (.*$/\1/p' "$here/schema.sql" | sort) <(tables) \
+  | while read -r t; do grep -qs "CREATE TABLE $t (" "$here"/upgrades/*.sql || echo "$t"; done)
+{
+  echo "SET AUTODDL OFF;"
+  echo "SET TERM ^ ;"
+  echo "EXECUTE BLOCK AS BEGIN"
+  echo "  IF (NOT EXISTS (SELECT 1 FROM RDB\$EXCEPTIONS WHERE RDB\$EXCEPTION_NAME = 'ATUALIZACAO_IMPEDIDA')) THEN"
+  echo "    EXECUTE STATEMENT 'CREATE EXCEPTION ATUALIZACAO_IMPEDIDA ''the database holds rows this upgrade cannot convert''';"
+  echo "END^"
+  echo "SET TERM ; ^"
+  for t in $missing; do
+    sed -n "/^CREATE TABLE $t (/,/^);/p" "$here/schema.sql"
+  done
+  echo "COMMIT;"
+} | run_sql
+if [ -n "$missing" ]; then
+  echo "upgrade: tables the database lacked, created empty"
+  printf '  + table %s\n' $missing
+fi
+
 applied=0
 for step in "$here"/upgrades/[0-9][0-9][0-9][0-9]-*.sql; do
   [ -e "$step" ] || continue
@@ -85,16 +128,28 @@ for step in "$here"/upgrades/[0-9][0-9][0-9][0-9]-*.sql; do
   [ "$n" -gt "$version" ] || continue
   echo "upgrade: step $(basename "$step")"
   before=$(objects)
+  errors=$(mktemp)
   if ! {
     echo "SET AUTODDL OFF;"
     cat "$step"
     echo ""
     echo "UPDATE VERSAO_BANCO SET VERSAO = $n;"
     echo "COMMIT;"
-  } | run_sql; then
+  } | run_sql 2>"$errors"; then
+    # rows the step cannot convert, as the step names them; any other error
+    # as the engine tells it
+    stop=$(sed -n '/^-ATUALIZACAO_IMPEDIDA$/{n;s/^-/upgrade: /p;}' "$errors")
+    if [ -n "$stop" ]; then
+      echo "$stop" >&2
+    else
+      cat "$errors" >&2
+    fi
+    rm -f "$errors"
     echo "upgrade: step $(basename "$step") failed and was undone; $path stays at version $version" >&2
     exit 1
   fi
+  cat "$errors" >&2
+  rm -f "$errors"
   after=$(objects)
   changes=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^< /  - /p; s/^> /  + /p' || true)
   if [ -n "$changes" ]; then

@@ -7,16 +7,25 @@
 
 SET TERM ^ ;
 
-/* generators the program reads; created at the highest key in use */
+/* generators the program reads; created at the highest key in use, never
+   below 0 (a new database's first key is 1).  A key column kept as text
+   counts by the numbers it holds: as text '9' sorts after '10'; a text
+   that is no number never meets a key the generator gives. */
 EXECUTE BLOCK AS
   DECLARE PROCEDURE GERADOR (NOME VARCHAR(63), TABELA VARCHAR(63), COLUNA VARCHAR(63)) AS
     DECLARE VALOR BIGINT;
+    DECLARE CHAVE VARCHAR(200);
   BEGIN
     IF (NOT EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NOME)) THEN
     BEGIN
+      CHAVE = COLUNA;
+      IF (EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+                  WHERE RF.RDB$RELATION_NAME = :TABELA AND RF.RDB$FIELD_NAME = :COLUNA
+                    AND F.RDB$FIELD_TYPE IN (14, 37))) THEN
+        CHAVE = 'IIF(TRIM(' || COLUNA || ') SIMILAR TO ''[0-9]{1,18}'', CAST(TRIM(' || COLUNA || ') AS BIGINT), NULL)';
       EXECUTE STATEMENT 'CREATE SEQUENCE ' || NOME;
-      EXECUTE STATEMENT 'SELECT COALESCE(MAX(' || COLUNA || '), 0) FROM ' || TABELA INTO :VALOR;
-      EXECUTE STATEMENT 'ALTER SEQUENCE ' || NOME || ' RESTART WITH ' || VALOR;
+      EXECUTE STATEMENT 'SELECT MAX(' || CHAVE || ') FROM ' || TABELA INTO :VALOR;
+      EXECUTE STATEMENT 'ALTER SEQUENCE ' || NOME || ' RESTART WITH ' || MAXVALUE(COALESCE(VALOR, 0), 0);
     END
   END
 BEGIN
@@ -29,8 +38,11 @@ BEGIN
   EXECUTE PROCEDURE GERADOR('RETORNO_CONT', 'RETORNO', 'CODIGO');
 END^
 
-/* keys the program sends as 1: rows that share a key get new ones from the
-   generator, then the primary key and the trigger that assigns it */
+/* keys the program sends as 1: rows that share a key, or have none, get new
+   ones from the generator, then the primary key and the trigger that assigns
+   it.  A column that may hold no key is made NOT NULL and keyed by step
+   0011: the engine checks NOT NULL against the committed rows, so the keys
+   given here must be committed first. */
 EXECUTE BLOCK AS
   DECLARE PROCEDURE CHAVE (TABELA VARCHAR(63), COLUNA VARCHAR(63), GERADOR VARCHAR(63)) AS
   BEGIN
@@ -40,10 +52,10 @@ EXECUTE BLOCK AS
       EXECUTE STATEMENT 'UPDATE ' || TABELA || ' A SET ' || COLUNA || ' = GEN_ID(' || GERADOR || ', 1) WHERE '
         || COLUNA || ' IS NULL OR EXISTS (SELECT 1 FROM ' || TABELA || ' B WHERE B.' || COLUNA || ' = A.' || COLUNA
         || ' AND B.RDB$DB_KEY < A.RDB$DB_KEY)';
-      IF (EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
-                  WHERE RDB$RELATION_NAME = :TABELA AND RDB$FIELD_NAME = :COLUNA AND RDB$NULL_FLAG IS NULL)) THEN
-        EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ALTER ' || COLUNA || ' SET NOT NULL';
-      EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ADD CONSTRAINT PK_' || TABELA || ' PRIMARY KEY (' || COLUNA || ')';
+      IF (EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+                  WHERE RF.RDB$RELATION_NAME = :TABELA AND RF.RDB$FIELD_NAME = :COLUNA
+                    AND (RF.RDB$NULL_FLAG = 1 OR F.RDB$NULL_FLAG = 1))) THEN
+        EXECUTE STATEMENT 'ALTER TABLE ' || TABELA || ' ADD CONSTRAINT PK_' || TABELA || ' PRIMARY KEY (' || COLUNA || ')';
     END
     IF (NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :TABELA || '_BI')) THEN
       EXECUTE STATEMENT 'CREATE TRIGGER ' || TABELA || '_BI FOR ' || TABELA
@@ -68,7 +80,8 @@ BEGIN
     EXECUTE STATEMENT 'ALTER TABLE CLIENTE ALTER ' || COLUNA || ' TYPE VARCHAR(14)';
 END^
 
-/* one register per terminal (left as it is while two registers share one) */
+/* one register per terminal (while two registers share one, step 0011 stops
+   and names them) */
 EXECUTE BLOCK AS
 BEGIN
   IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'UQ_CAIXA_TERMINAL')

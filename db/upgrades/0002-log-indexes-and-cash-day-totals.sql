@@ -4,9 +4,42 @@
    from the movements already stored and kept by a trigger from then on.
    The new table is committed before it is filled (a table can be written
    only once created); every part checks what the database already has, so
-   the step can be run again after a failure. */
+   the step can be run again after a failure.  What could make the filling
+   fail is checked before that commit, so that the step then stops having
+   changed nothing. */
 
 SET TERM ^ ;
+
+/* a day row is keyed by the date, the register and the terminal: movements
+   lacking one of them (a table made without the keys) cannot be counted in
+   a day, and are named for the shop to fill in */
+EXECUTE BLOCK AS
+  DECLARE N INTEGER = 0;
+  DECLARE LINHAS VARCHAR(1000) = '';
+  DECLARE M VARCHAR(200);
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'MOV_CAIXA_DIA_AIUD')) THEN
+  BEGIN
+    FOR SELECT COALESCE(CAST(DATA_MOV AS VARCHAR(10)), '?') || ' ' || COALESCE(LEFT(HORA, 5), '?')
+          || ' register ' || COALESCE(CAST(CAIXA AS VARCHAR(11)), '?')
+          || ' terminal ' || COALESCE(CAST(TERMINAL AS VARCHAR(11)), '?')
+          || ' ' || COALESCE(TIPO, '?') || ' ' || COALESCE(CAST(VALOR AS VARCHAR(20)), '?')
+        FROM MOV_CAIXA WHERE DATA_MOV IS NULL OR CAIXA IS NULL OR TERMINAL IS NULL
+        ORDER BY DATA_MOV, HORA, CAIXA, TERMINAL INTO :M DO
+    BEGIN
+      N = N + 1;
+      IF (N = 1) THEN
+        LINHAS = M;
+      ELSE IF (N <= 10) THEN
+        LINHAS = LINHAS || '; ' || M;
+      ELSE IF (N = 11) THEN
+        LINHAS = LINHAS || '; ...';
+    END
+    IF (N > 0) THEN
+      EXCEPTION ATUALIZACAO_IMPEDIDA 'MOV_CAIXA: ' || N || ' movement(s) without a date, a register or a terminal: '
+        || LINHAS || '. Fill them in, then run db/upgrade.sh again.';
+  END
+END^
 
 EXECUTE BLOCK AS
   DECLARE NOME VARCHAR(63);

@@ -3,15 +3,25 @@
    table alone.  The column is committed before it is filled; the names are
    copied and the triggers that keep them made only when the triggers are
    missing, and every index when it is missing, so the step can be run again
-   after a failure. */
+   after a failure.  The copy holds 60 characters, as the client's name; a
+   database whose client name is wider gets a copy as wide, so that no name
+   fails to be copied. */
 
 SET TERM ^ ;
 
 EXECUTE BLOCK AS
+  DECLARE LARGURA INTEGER;
 BEGIN
+  SELECT MAXVALUE(60, COALESCE(MAX(F.RDB$CHARACTER_LENGTH), 0)) FROM RDB$RELATION_FIELDS RF
+    JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+    WHERE RF.RDB$RELATION_NAME = 'CLIENTE' AND RF.RDB$FIELD_NAME = 'NOMECLI' INTO LARGURA;
   IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'ORDEM'
                   AND RDB$FIELD_NAME = 'NOMECLI_BUSCA')) THEN
-    EXECUTE STATEMENT 'ALTER TABLE ORDEM ADD NOMECLI_BUSCA VARCHAR(60)';
+    EXECUTE STATEMENT 'ALTER TABLE ORDEM ADD NOMECLI_BUSCA VARCHAR(' || LARGURA || ')';
+  ELSE IF (EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE
+                   WHERE RF.RDB$RELATION_NAME = 'ORDEM' AND RF.RDB$FIELD_NAME = 'NOMECLI_BUSCA'
+                     AND F.RDB$CHARACTER_LENGTH < :LARGURA)) THEN
+    EXECUTE STATEMENT 'ALTER TABLE ORDEM ALTER NOMECLI_BUSCA TYPE VARCHAR(' || LARGURA || ')';
 END^
 
 SET TERM ; ^

@@ -53,15 +53,17 @@ Execucao roda(const QString& programa, const QStringList& args, const QByteArray
 }
 
 // A new database file made from a schema script, as the release that shipped
-// it did.
-QString criaDeEsquema(const testsupport::ScratchDir& dir, const QString& nome, const QString& esquema)
+// it did, and then `depois` (the years of use: rows, and the changes a shop
+// made to its tables).
+QString criaDeEsquema(const testsupport::ScratchDir& dir, const QString& nome, const QString& esquema,
+                      const QByteArray& depois = {})
 {
     const QString banco = dir.file(nome);
     QFile f(esquema);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray sql = "SET SQL DIALECT 3;\nCREATE DATABASE '" + banco.toUtf8()
-        + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" + f.readAll();
+        + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" + f.readAll() + depois + "\nCOMMIT;\n";
     const Execucao e = roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail"}, sql);
     EXPECT_EQ(e.codigo, 0) << e.saida.toStdString();
     return banco;
@@ -267,7 +269,7 @@ TEST_F(Atualizacao, AStepThatFailsIsUndoneWholeAndTheVersionStays)
     // a copy of db/ with one more step whose second statement fails
     const QString db = dir.file(QStringLiteral("db"));
     ASSERT_TRUE(QDir().mkpath(db + QStringLiteral("/upgrades")));
-    for (const QString& f : {QStringLiteral("upgrade.sh"), QStringLiteral("lib.sh")})
+    for (const QString& f : {QStringLiteral("upgrade.sh"), QStringLiteral("lib.sh"), QStringLiteral("schema.sql")})
         ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("db/") + f), db + QLatin1Char('/') + f));
     for (const QString& f : QDir(testsupport::sourcePath(QStringLiteral("db/upgrades"))).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(testsupport::sourcePath(QStringLiteral("db/upgrades/") + f),
@@ -287,6 +289,160 @@ TEST_F(Atualizacao, AStepThatFailsIsUndoneWholeAndTheVersionStays)
     EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_TESTE_METADE'"))
                   .toInt(),
               0);
+}
+
+// Databases that years of use (and the first program: no keys given by the
+// database, no unique constraints, shorter columns) filled with real rows:
+// the upgrade ends with every row kept, or stops before changing anything
+// with a message naming the table and the rows to fix, and once they are
+// fixed, a second run ends it.
+TEST_F(Atualizacao, OldDatabasesWithDirtyRowsAreUpgradedWithTheirRowsOrStopNamingTheRowsToFix)
+{
+    struct Consulta {
+        const char* sql;
+        const char* valor;
+    };
+    const struct Caso {
+        const char* nome;
+        bool anterior;               // the previous release's schema, else the bare one
+        const char* sujeira;         // run on the database before the upgrade
+        const char* saida;           // what the upgrade prints (%1: the database), if anything to see
+        int parada;                  // the version it stops at (-1: it ends; -2: it touches nothing)
+        std::vector<Consulta> parado; // the database after the stop
+        const char* conserto;        // what the shop fixes before running it again
+        std::vector<Consulta> fim;   // the database at the end
+        bool esquemaAtual;           // then the same schema as a database made now
+    } casos[] = {
+        {"two registers on one terminal, twice", false,
+         "INSERT INTO CAIXA (CAIXA, TERMINAL, STATUS) VALUES (1, 1, 'F');\n"
+         "INSERT INTO CAIXA (CAIXA, TERMINAL, STATUS) VALUES (2, 1, 'A');\n"
+         "INSERT INTO CAIXA (CAIXA, TERMINAL, STATUS) VALUES (3, 2, 'A');\n"
+         "INSERT INTO CAIXA (CAIXA, TERMINAL, STATUS) VALUES (5, 3, 'A');\n"
+         "INSERT INTO CAIXA (CAIXA, TERMINAL, STATUS) VALUES (4, 3, 'F');\n",
+         "upgrade: CAIXA: registers that share a terminal (a terminal has one register): terminal 1: registers "
+         "1, 2; terminal 3: registers 4, 5. Give each of them but one another terminal (\"Cadastro de Caixas\"), "
+         "then run db/upgrade.sh again.\n",
+         10,
+         {{"SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'UQ_CAIXA_TERMINAL'", "0"},
+          {"SELECT LIST(C) FROM (SELECT CAIXA || ':' || TERMINAL AS C FROM CAIXA ORDER BY CAIXA)", "1:1,2:1,3:2,4:3,5:3"}},
+         "UPDATE CAIXA SET TERMINAL = 9 WHERE CAIXA = 2;\nUPDATE CAIXA SET TERMINAL = 8 WHERE CAIXA = 4",
+         {{"SELECT LIST(C) FROM (SELECT CAIXA || ':' || TERMINAL AS C FROM CAIXA ORDER BY CAIXA)", "1:1,2:9,3:2,4:8,5:3"}},
+         true},
+        {"cash movements without a register", false,
+         "DROP TABLE MOV_CAIXA;\nCOMMIT;\n"
+         "CREATE TABLE MOV_CAIXA (DATA_MOV DATE, HORA TIME, CAIXA INTEGER, TERMINAL INTEGER, USUARIO VARCHAR(20),"
+         " TIPO VARCHAR(1), VALOR NUMERIC(15,2), HISTORICO VARCHAR(40), FORMA VARCHAR(20));\nCOMMIT;\n"
+         "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, TIPO, VALOR) VALUES ('2026-03-02', '08:00', 1, 1, 'R', 10);\n"
+         "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, TIPO, VALOR) VALUES ('2026-03-02', '09:00', NULL, 1, 'P', 4);\n",
+         "upgrade: MOV_CAIXA: 1 movement(s) without a date, a register or a terminal: 2026-03-02 09:00 register ? "
+         "terminal 1 P 4.00. Fill them in, then run db/upgrade.sh again.\n",
+         1,
+         {{"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'MOV_CAIXA_DIA'", "0"}},
+         "UPDATE MOV_CAIXA SET CAIXA = 1 WHERE CAIXA IS NULL",
+         {{"SELECT LIST(EXTRACT(DAY FROM DATA_MOV) || ':' || CAST(RECEBIDO AS INTEGER) || '/' || CAST(PAGO AS INTEGER)"
+           " || '/' || QTD) FROM MOV_CAIXA_DIA", "2:10/4/2"}},
+         false},
+        {"log rows without a key in a column that allows none", false,
+         "ALTER TABLE LOG_USUARIO ALTER CODIGO DROP NOT NULL;\nCOMMIT;\n"
+         "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (NULL, 'INC');\n"
+         "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (NULL, 'ALT');\n"
+         "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (5, 'EXC');\n",
+         nullptr, -1, {}, nullptr,
+         {{"SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM LOG_USUARIO ORDER BY CODIGO)", "5,6,7"},
+          {"SELECT CODIGO FROM LOG_USUARIO WHERE OPCAO = 'EXC'", "5"},
+          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "7"}},
+         true},
+        {"generators behind the codes in use", false,
+         "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (7, 'ANA');\n"
+         "INSERT INTO ORDEM (ORDEM, CLIENTE) VALUES (12, 7);\n"
+         "INSERT INTO APARELHO (CODIGO, DESCRICAO) VALUES (3, 'TV');\n"
+         "INSERT INTO RECIBO (CODIGO, CODCLI) VALUES (40, 7);\n",
+         nullptr, -1, {}, nullptr,
+         {{"SELECT GEN_ID(CLIENTE_CONT, 0) || '/' || GEN_ID(ORDEM_CONT, 0) || '/' || GEN_ID(APARELHO_CONT, 0) || '/'"
+           " || GEN_ID(RECIBO_CONT, 0) FROM RDB$DATABASE", "7/12/3/40"}},
+         true},
+        {"negative return codes, one repeated", false,
+         "INSERT INTO RETORNO (CODIGO, ORDEM) VALUES (-2, 10);\n"
+         "INSERT INTO RETORNO (CODIGO, ORDEM) VALUES (-2, 11);\n"
+         "INSERT INTO RETORNO (CODIGO, ORDEM) VALUES (-7, 12);\n",
+         nullptr, -1, {}, nullptr,
+         {{"SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM RETORNO ORDER BY CODIGO)", "-7,-2,1"},
+          {"SELECT GEN_ID(RETORNO_CONT, 0) FROM RDB$DATABASE", "1"}},
+         true},
+        {"log codes kept as text, one repeated", false,
+         "DROP TABLE LOG_USUARIO;\nCOMMIT;\n"
+         "CREATE TABLE LOG_USUARIO (CODIGO VARCHAR(10) NOT NULL, OPCAO VARCHAR(15), TABELA VARCHAR(20),"
+         " COD_CAD_TABELA VARCHAR(15), TERMINAL INTEGER, DATA DATE, HORA TIME, USUARIO VARCHAR(20));\nCOMMIT;\n"
+         "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES ('9', 'INC');\n"
+         "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES ('10', 'ALT');\n"
+         "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES ('10', 'EXC');\n"
+         "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES ('X1', 'PESQ');\n",
+         nullptr, -1, {}, nullptr,
+         {{"SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM LOG_USUARIO ORDER BY CODIGO)", "10,11,9,X1"},
+          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "11"}},
+         false},
+        {"tables the database never had", false, "DROP TABLE RETORNO;\nDROP TABLE ORDEM_DOC;\n",
+         "upgrade: tables the database lacked, created empty\n  + table ORDEM_DOC\n  + table RETORNO\n", -1, {}, nullptr,
+         {{"SELECT COUNT(*) FROM RETORNO", "0"}}, true},
+        {"client names wider than the first program's", true,
+         "ALTER TABLE CLIENTE ALTER NOMECLI TYPE VARCHAR(80);\nCOMMIT;\n"
+         "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (1, 'MARIA APARECIDA DOS SANTOS OLIVEIRA PEREIRA DA CONCEICAO FERREIRA');\n"
+         "INSERT INTO ORDEM (ORDEM, CLIENTE) VALUES (1, 1);\n",
+         nullptr, -1, {}, nullptr,
+         {{"SELECT NOMECLI_BUSCA FROM ORDEM", "MARIA APARECIDA DOS SANTOS OLIVEIRA PEREIRA DA CONCEICAO FERREIRA"}},
+         false},
+        {"a database of another program", false, "DROP TABLE ORDEM;\n",
+         "upgrade: %1 has no table ORDEM: it is not a database of this program; nothing was changed\n", -2,
+         {{"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VERSAO_BANCO'", "0"}}, nullptr, {}, false},
+    };
+    const auto confere = [](const QString& banco, const std::vector<Consulta>& consultas) {
+        Connection c;
+        c.open(banco);
+        for (const Consulta& q : consultas)
+            EXPECT_EQ(queryValue(c, QString::fromUtf8(q.sql)).toString(), QString::fromUtf8(q.valor)) << q.sql;
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString banco = criaDeEsquema(dir, QStringLiteral("suja%1.fdb").arg(++n), caso.anterior ? anterior() : soTabelas(),
+                                            caso.sujeira);
+        Execucao e = atualiza(banco);
+        if (caso.saida) {
+            EXPECT_TRUE(e.saida.contains(QString::fromUtf8(caso.saida).replace(QStringLiteral("%1"), banco)))
+                << e.saida.toStdString();
+        }
+        if (caso.parada != -1) {
+            EXPECT_NE(e.codigo, 0) << e.saida.toStdString();
+            if (caso.parada >= 0) {
+                EXPECT_TRUE(e.saida.contains(QStringLiteral("failed and was undone; %1 stays at version %2")
+                                                 .arg(banco)
+                                                 .arg(caso.parada)))
+                    << e.saida.toStdString();
+                Connection c;
+                c.open(banco);
+                EXPECT_EQ(LeVersaoBanco(c), caso.parada);
+            }
+            confere(banco, caso.parado);
+            if (!caso.conserto)
+                continue;
+            {
+                Connection c;
+                c.open(banco);
+                for (const QString& sql : QString::fromUtf8(caso.conserto).split(QStringLiteral(";\n")))
+                    execSql(c, sql);
+            }
+            e = atualiza(banco);
+        }
+        EXPECT_EQ(e.codigo, 0) << e.saida.toStdString();
+        EXPECT_TRUE(e.saida.contains(QStringLiteral("is now at schema version %1").arg(VersaoEsperadaBanco())))
+            << e.saida.toStdString();
+        if (e.codigo != 0)
+            continue;
+        confere(banco, caso.fim);
+        if (caso.esquemaAtual) {
+            EXPECT_EQ(diferenca(esquema(banco), atual()), "");
+        }
+    }
 }
 
 TEST(VersaoBanco, AnOlderDatabaseIsUsedAfterAWarningNamingTheCommandANewerOneIsRefused)
