@@ -13,6 +13,7 @@
 #include "formregistry.h"
 #include "gravalog.h"
 #include "impressaofechamento.h"
+#include "itensordem.h"
 #include "rotinas.h"
 #include "usuarios.h"
 
@@ -500,7 +501,9 @@ void TFrmFechaOS::atualizaTotalLinha()
 {
     const LeituraValor q = LeCampoValor(edQuantidade_);
     const LeituraValor v = LeCampoValor(edValorUni_);
-    edValorTot_->setText(q.lido() && v.lido() ? formatos::FormatMoney(ItemOS::totalDe(v.valor, q.valor)) : QString());
+    // a total no line can hold is not shown (the line is refused at Enter)
+    const qint64 total = q.lido() && v.lido() ? ItemOS::totalDe(v.valor, q.valor) : 0;
+    edValorTot_->setText(q.lido() && v.lido() && TotalNaColuna(total) ? formatos::FormatMoney(total) : QString());
 }
 
 void TFrmFechaOS::EdProdutoKeyPress()
@@ -618,13 +621,13 @@ bool TFrmFechaOS::gravaLinha(FechamentoOS::Origem origem)
         item.valorUni = p->preco;
     }
     item.quantidade = quantidade.valor;
-    // a line total the column cannot hold is no line
-    if (__int128(item.valorUni) * item.quantidade / 100 >= __int128(1000000000000000LL)) {
+    // a line total the column cannot hold, once rounded to the cent, is no line
+    item.valorTotal = ItemOS::totalDe(item.valorUni, item.quantidade);
+    if (!TotalNaColuna(item.valorTotal)) {
         Mensagem(QStringLiteral("Valor Total do item é grande demais"), kAtencao, 16, this);
         FocaRecusado(edQuantidade_);
         return false;
     }
-    item.valorTotal = ItemOS::totalDe(item.valorUni, item.quantidade);
     edValorTot_->setText(formatos::FormatMoney(item.valorTotal));
 
     FechamentoOS::Resultado r = FechamentoOS::Resultado::Gravado;
@@ -640,6 +643,10 @@ bool TFrmFechaOS::gravaLinha(FechamentoOS::Origem origem)
     case FechamentoOS::Resultado::Duplicado:
         Mensagem(QStringLiteral("Produto já Cadastrado"), kAtencao, 16, this);
         FocaRecusado(edProduto_);
+        return false;
+    case FechamentoOS::Resultado::TotalGrandeDemais:
+        Mensagem(QStringLiteral("Valor Total da Ordem é grande demais"), kAtencao, 16, this);
+        FocaRecusado(edValorUni_->isEnabled() ? edValorUni_ : edQuantidade_);
         return false;
     default:
         // concluded at another workstation meanwhile

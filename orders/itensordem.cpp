@@ -20,6 +20,13 @@ qint64 SomaItensOrdem(Connection& conn, int ordem, Transaction* tr)
 
 OrdemConcluida::OrdemConcluida() : DbError(QStringLiteral("Ordem já Fechada / Concluída !!!")) {}
 
+TotalOrdemGrandeDemais::TotalOrdemGrandeDemais() : DbError(QStringLiteral("Valor Total da Ordem é grande demais")) {}
+
+bool TotalNaColuna(qint64 centavos)
+{
+    return centavos <= kMaiorValor && centavos >= -kMaiorValor;
+}
+
 qint64 AtualizaTotalOrdem(Connection& conn, int ordem, Transaction* tr)
 {
     if (!tr) {

@@ -38,3 +38,14 @@ qint64 ExcluiItemOrdem(Connection& conn, int ordem, const QString& produto);
 // Quantity (whole units) times unit price (cents), in cents; nullopt when
 // the result does not fit a NUMERIC(15,2) column.
 std::optional<qint64> TotalItem(qint64 quantidade, qint64 unitario);
+
+// Whether an amount in cents fits a NUMERIC(15,2) column (a line's total, the
+// order's total: 9.999.999.999.999,99 at most).
+bool TotalNaColuna(qint64 centavos);
+
+// A line refused because the order's lines would then sum to more than its
+// total column holds.
+class TotalOrdemGrandeDemais : public DbError {
+public:
+    TotalOrdemGrandeDemais();
+};

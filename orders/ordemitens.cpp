@@ -76,6 +76,9 @@ qint64 TFrmOrdem::gravaItem(int numero)
             Transaction tr(Conexao());
             cdsOrdemDet_->applyUpdates(tr);
             const qint64 soma = AtualizaTotalOrdem(Conexao(), numero, &tr);
+            // lines the order's total cannot hold: nothing is written
+            if (!TotalNaColuna(soma))
+                throw TotalOrdemGrandeDemais();
             tr.commit();
             return soma;
         });
@@ -244,6 +247,10 @@ void TFrmOrdem::edValUniKeyPress(int key)
         cdsOrdemDet_->field(QStringLiteral("VALORUNI")).setCents(*unitario);
         cdsOrdemDet_->field(QStringLiteral("VALORTOTAL")).setCents(*total);
         soma = gravaItem(numero);
+    } catch (const TotalOrdemGrandeDemais& e) {
+        Mensagem(e.message(), kAtencao, 48, this);
+        FocaRecusado(c<QLineEdit>(QStringLiteral("edValUni")));
+        return;
     } catch (const DbError& e) {
         Mensagem(e.isKeyViolation() ? QStringLiteral("Produto já Cadastrado") : e.message(), kAtencao, 48, this);
         FocaRecusado(edCodPro);

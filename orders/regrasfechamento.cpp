@@ -5,9 +5,11 @@
 #include "caixaregras.h"
 #include "database.h"
 #include "formatos.h"
+#include "itensordem.h"
 #include "regrasordem.h"
 #include "rotinas.h"
 
+#include <limits>
 
 namespace {
 
@@ -50,6 +52,12 @@ qint64 DivideArredonda(__int128 a, __int128 b)
     const __int128 r = a % b;
     if (r * 2 > b || (r * 2 == b && (q % 2) != 0))
         ++q;
+    // a quotient beyond 64 bits (a percent of trillions on a large order)
+    // keeps its sign at the largest magnitude: a value every limit refuses,
+    // never one wrapped round into another
+    constexpr __int128 maior = std::numeric_limits<qint64>::max();
+    if (q > maior)
+        q = maior;
     return qint64(negativo ? -q : q);
 }
 
@@ -186,14 +194,22 @@ void DescontoOS::zera()
     digitado_ = true;
 }
 
+// A discount no NUMERIC(15,2) column can hold (a percent of trillions) shows
+// nothing: it is refused as more than the order at Enter, never shown as
+// another amount.
+QString DescontoOS::textoPercentual() const
+{
+    return TotalNaColuna(descPer()) ? TextoSimples(descPer(), 2) : QString();
+}
+
 QString DescontoOS::textoValor() const
 {
-    return formatos::FormatMoney(valor_);
+    return TotalNaColuna(valor_) ? formatos::FormatMoney(valor_) : QString();
 }
 
 QString DescontoOS::textoLiquido() const
 {
-    return formatos::FormatMoney(liquido());
+    return TotalNaColuna(valor_) ? formatos::FormatMoney(liquido()) : QString();
 }
 
 // ---------------------------------------------------------------- lines
@@ -352,6 +368,11 @@ FechamentoOS::Resultado FechamentoOS::gravaItem(int ordem, const ItemOS& item, O
         }
         if (!ressomaAberta(ordem, tr))
             return Resultado::OrdemFechada;
+        const qint64 total =
+            centavosDe(queryValue(Conexao(), QStringLiteral("select VALORTOT from ORDEM where ORDEM = :ORDEM"),
+                                  {{QStringLiteral("ORDEM"), ordem}}, &tr));
+        if (!TotalNaColuna(total))
+            return Resultado::TotalGrandeDemais; // rolled back
         tr.commit();
         return Resultado::Gravado;
     });

@@ -43,7 +43,8 @@ struct Percentual {
     qint64 aplicaEm(qint64 total) const;
 };
 
-// `a / b` rounded to the nearest integer, halves to the even neighbour (b != 0).
+// `a / b` rounded to the nearest integer, halves to the even neighbour (b != 0);
+// a quotient beyond 64 bits gives the largest magnitude of its sign.
 qint64 DivideArredonda(__int128 a, __int128 b);
 
 // Plain number text with decimal comma and no trailing zeros ("12,5", "150",
@@ -99,8 +100,9 @@ public:
     qint64 liquido() const { return total_ - valor_; }
 
     // Texts of the edits: the percent as plain text, the value and the net
-    // total as "###,##0.00".
-    QString textoPercentual() const { return TextoSimples(descPer(), 2); }
+    // total as "###,##0.00"; empty while the discount is beyond what the
+    // columns hold.
+    QString textoPercentual() const;
     QString textoValor() const;
     QString textoLiquido() const;
 
@@ -168,6 +170,7 @@ public:
         Duplicado,        // the product is already on the order
         EstoqueInsuficiente,
         MaiorQueTotal,    // the discount is above the order's total
+        TotalGrandeDemais, // the lines would sum to more than the order's total holds
     };
 
     static std::optional<OrdemFechamento> carrega(int ordem);
@@ -185,7 +188,8 @@ public:
     enum class Origem { Quantidade, ValorUnitario };
 
     // Stores one line of an open order and sums the order's lines into
-    // VALORTOT, in one transaction.  A product line saved from the unit
+    // VALORTOT, in one transaction (nothing, when that sum is more than
+    // VALORTOT holds).  A product line saved from the unit
     // value is checked against the stock (the stock is never decreased).
     // The description is cut to its column.
     static Resultado gravaItem(int ordem, const ItemOS& item, Origem origem);

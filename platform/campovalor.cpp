@@ -2,20 +2,46 @@
 
 #include "formatos.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
 #include <QVariant>
 
 namespace {
 
-// the rule kept on the edit
+// The rule kept on the edit.  It also watches the edit's keys: the keypad's
+// decimal key types the decimal comma, whatever the keyboard sends for it
+// (a period on most layouts), so "1" "," "5" on the keypad is 1,5 and never
+// the thousands of "1.5" or "1.500".
 class RegraNoCampo : public QObject {
 public:
     RegraNoCampo(QLineEdit* edit, RegraValor r) : QObject(edit), regra(std::move(r))
     {
         setObjectName(QStringLiteral("regraValor"));
+        edit->installEventFilter(this);
     }
     RegraValor regra;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (!(k->modifiers() & Qt::KeypadModifier) || (k->key() != Qt::Key_Period && k->key() != Qt::Key_Comma))
+            return false;
+        const QString virgula(formatos::ptBR().decimalSeparator);
+        if (k->text() == virgula)
+            return false;
+        // the same key, typing the comma (sent on without the keypad mark,
+        // so that it reaches the edit as typed)
+        QKeyEvent decimal(k->type(), Qt::Key_Comma, k->modifiers() & ~Qt::KeypadModifier, virgula, k->isAutoRepeat(),
+                          k->count());
+        QCoreApplication::sendEvent(obj, &decimal);
+        ev->setAccepted(decimal.isAccepted());
+        return true;
+    }
 };
 
 qint64 potencia10(int n)

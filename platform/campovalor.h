@@ -2,11 +2,13 @@
 // The one edit of amounts and quantities typed at the counter (order items,
 // the closing, the cash book, products, percentages, receipts ...).  Every
 // key reaches the text: nothing that may belong to a number is swallowed
-// and nothing typed is cut.  The text is read by the decimal reader
-// (formatos::ParseDecimal) under the rule of its column: a text with
-// misgrouped thousands, more decimals than the column holds, a fraction in a
-// whole quantity, a sign where none is allowed or a value beyond the
-// column's range is refused as a whole, never rounded or cut to fit.
+// and nothing typed is cut; the keypad's decimal key types the decimal
+// comma (whatever the keyboard sends for it).  The text is read by the
+// decimal reader (formatos::ParseDecimal) under the rule of its column: a
+// text with misgrouped thousands, more decimals than the column holds, a
+// fraction in a whole quantity, a sign where none is allowed or a value
+// beyond the column's range is refused as a whole, never rounded or cut to
+// fit.
 
 #include <QString>
 #include <optional>

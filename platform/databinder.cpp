@@ -10,6 +10,32 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+namespace {
+
+// The text an edit shows for a value.  An amount edit shows its value
+// exactly: where the mask has fewer decimals than the value (2,5 % under
+// "##0"), the decimals it needs are written instead of rounding them away,
+// so that what is seen is what is stored and a number typed over it is the
+// number stored.
+QString textoMostrado(const QVariant& v, FieldKind kind, const QString& mask, const QWidget* w, int casas)
+{
+    const QString text = textoCampo(v, kind, mask);
+    if (!RegraDoCampo(qobject_cast<const QLineEdit*>(w)) || text.isEmpty() || casas <= 0
+        || v.userType() != qMetaTypeId<Decimal>() || (kind != FieldKind::Currency && kind != FieldKind::Float))
+        return text;
+    // the value at the column's decimals
+    const qint64 valor = v.value<Decimal>().rescaled(casas);
+    if (formatos::ParseDecimal(text, casas) == valor)
+        return text;
+    QString exata = mask.isEmpty() ? QStringLiteral("0") : mask;
+    if (!exata.contains(QLatin1Char('.')))
+        exata += QLatin1Char('.');
+    exata += QString(casas, QLatin1Char('#'));
+    return formatos::FormatDecimal(exata, valor, casas);
+}
+
+} // namespace
+
 DataBinder::DataBinder(DataSet* ds, QObject* parent) : QObject(parent), ds_(ds)
 {
     connect(ds, &DataSet::afterScroll, this, &DataBinder::refresh);
@@ -89,7 +115,7 @@ void DataBinder::show(const Link& l)
     const int i = ds_->isOpen() ? ds_->fieldIndex(l.field) : -1;
     const QVariant v = i >= 0 ? ds_->rawValue(i) : QVariant();
     const FieldKind kind = i >= 0 ? ds_->fieldKind(i) : FieldKind::String;
-    const QString text = textoCampo(v, kind, l.opt.mask);
+    const QString text = textoMostrado(v, kind, l.opt.mask, l.widget.data(), i >= 0 ? ds_->columns().at(i).scale : 0);
     switch (l.kind) {
     case Kind::Edit: {
         auto* e = static_cast<QLineEdit*>(l.widget.data());
@@ -153,10 +179,13 @@ void DataBinder::write(const Link& l)
     case Kind::Label: return;
     }
     const FieldKind kind = ds_->fieldKind(i);
-    const QString current = textoCampo(ds_->rawValue(i), kind, l.opt.mask);
+    const QString current =
+        textoMostrado(ds_->rawValue(i), kind, l.opt.mask, l.widget.data(), ds_->columns().at(i).scale);
     const auto invalid = [&]() {
         recusado_ = l.widget;
-        throw DbError(TextoValorInvalido(text, l.field));
+        // the text as read, without the blanks around it (as every form's
+        // own refusal quotes it)
+        throw DbError(TextoValorInvalido(text.trimmed(), l.field));
     };
     // an amount edit reads its text under its own rule; any other exact
     // number under the rule of its column

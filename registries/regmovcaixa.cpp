@@ -353,7 +353,9 @@ void TFrmRegMovCaixa::BtnSalvarClick()
 {
     if (!editando_ || !regras_ || !caixa_)
         return;
-    if (edValor->text().isEmpty()) {
+    // a value of blanks is as empty as no value at all
+    const LeituraValor valor = LeCampoValor(edValor);
+    if (valor.estado == LeituraValor::Vazio) {
         Mensagem(QStringLiteral("Campo Valor está vazio"), kAtencao, kPare, this);
         FocaRecusado(edValor);
         return;
@@ -363,7 +365,6 @@ void TFrmRegMovCaixa::BtnSalvarClick()
         FocaRecusado(edHistorico);
         return;
     }
-    const LeituraValor valor = LeCampoValor(edValor);
     if (!valor.lido()) {
         Mensagem(QStringLiteral("Campo Valor está inválido"), kAtencao, kPare, this);
         FocaRecusado(edValor);

@@ -130,24 +130,30 @@ TEST_F(Config, PercentagesTypedAreReadExactlyOrRefused)
 {
     // the price-level percentages (three characters typed) keep two
     // decimals; a dot is a thousands separator only before a group of three
-    // (-1: refused with the field's message)
+    // (-1: refused with the field's message).  The field shows what is
+    // stored, a whole percent as such and 2,5 as "2,5" (not rounded to a
+    // "3" that a 3 typed over would leave at 2,5).
     const struct {
         const char* teclas;
         qint64 centesimos;
+        const char* antes = "3"; // stored before
+        const char* mostrado = "3";
     } casos[] = {
         {"12", 1200}, {"7", 700}, {"2,5", 250}, {",25", 25},
         {"1.5", -1},  {"10.", -1}, {"1.2", -1}, {".25", -1},
+        {"3", 300, "2.5", "2,5"}, {"2", 200, "2.25", "2,25"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.teclas);
         dlg::resetScript();
-        execSql(Conexao(), "UPDATE CONFIGURACAO SET PERCENTUAL01 = 3");
+        execSql(Conexao(), QStringLiteral("UPDATE CONFIGURACAO SET PERCENTUAL01 = %1").arg(QLatin1String(c.antes)));
         TFrmConfig f(nullptr);
         f.show();
         QApplication::setActiveWindow(&f);
         f.BtnAlterarClick();
         preencheEmpresa(f);
         QLineEdit* campo = ed(f, "EdPercentual01");
+        EXPECT_EQ(campo->text(), QString::fromLatin1(c.mostrado));
         // its page shown, the field clicked and its text replaced
         auto* abas = w<QTabWidget>(f, "PgConfig");
         for (int i = 0; i < abas->count(); ++i)

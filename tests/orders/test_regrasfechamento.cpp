@@ -44,6 +44,11 @@ TEST(DescontoOS, SettlementTable)
         {"above the total, manager", 100000, nullptr, "1.000,01", 0, 0, true, V::MaiorQueTotal, 0, 0},
         {"above 100 %, manager", 100000, "150", nullptr, 0, 0, true, V::MaiorQueTotal, 0, 0},
         {"value on a zero total", 0, nullptr, "5,00", 0, 0, true, V::MaiorQueTotal, 0, 0},
+        // about 10^19 cents, beyond 64 bits
+        {"the column's largest percent of 1.000.000,00, manager", 100000000, "9.999.999.999.999,99", nullptr, 0, 0,
+         true, V::MaiorQueTotal, 0, 0},
+        {"the column's largest value on a cent, manager", 1, nullptr, "9.999.999.999.999,99", 0, 0, true,
+         V::MaiorQueTotal, 0, 0},
         {"half a cent rounds to even (down)", 50, "1", nullptr, 0, 0, false, V::Aceito, 0, 100},
         {"half a cent rounds to even (up)", 150, "1", nullptr, 0, 0, false, V::Aceito, 2, 100},
     };
@@ -92,6 +97,20 @@ TEST(DescontoOS, TypingMakesTheOtherEditFollow)
     EXPECT_FALSE(d.digitaValor("12a"));
     EXPECT_FALSE(d.digitaValor("-5"));
     EXPECT_EQ(d.valor(), 10000);
+    // a percent whose value is beyond what the columns hold shows no value
+    // and no net total, and is refused at Enter, never wrapped round
+    DescontoOS g;
+    g.inicia(100000000); // 1.000.000,00
+    ASSERT_TRUE(g.digitaPercentual("9.999.999.999.999,99"));
+    EXPECT_EQ(g.textoValor(), "");
+    EXPECT_EQ(g.textoLiquido(), "");
+    EXPECT_EQ(g.confere(true), DescontoOS::Veredito::MaiorQueTotal);
+    // likewise the percent of the column's largest value on one cent
+    DescontoOS h;
+    h.inicia(1);
+    ASSERT_TRUE(h.digitaValor("9.999.999.999.999,99"));
+    EXPECT_EQ(h.textoPercentual(), "");
+    EXPECT_EQ(h.confere(true), DescontoOS::Veredito::MaiorQueTotal);
     // on a zero total only the typed variable changes
     DescontoOS z;
     z.inicia(0);
