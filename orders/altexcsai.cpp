@@ -43,7 +43,7 @@ TFrmAltExcSai::TFrmAltExcSai(QWidget* owner) : QDialog(owner)
                           {{QStringLiteral("CODPRODUTO"), QStringLiteral("Código"), {}, 80},
                            {QStringLiteral("DESCPRODUTO"), QStringLiteral("Descrição"), {}, 280},
                            {QStringLiteral("VALORUNI"), QStringLiteral("Unitário"), QStringLiteral("##0.00"), 80},
-                           {QStringLiteral("QUANTIDADE"), QStringLiteral("Qtd"), QStringLiteral("0000"), 50},
+                           {QStringLiteral("QUANTIDADE"), QStringLiteral("Qtd"), QStringLiteral("0000.##"), 50},
                            {QStringLiteral("VALORTOTAL"), QStringLiteral("Total"), QStringLiteral("##0.00"), 80}});
     PintaGrid(DgProduto);
     lay->addWidget(DgProduto, 1);
@@ -60,8 +60,9 @@ TFrmAltExcSai::TFrmAltExcSai(QWidget* owner) : QDialog(owner)
     // the lines are shown, never edited here
     edit(QStringLiteral("EdCodProduto"), QStringLiteral("Código"), QStringLiteral("CODPRODUTO"), {})->setEnabled(false);
     edit(QStringLiteral("EdDescricao"), QStringLiteral("Descrição"), QStringLiteral("DESCPRODUTO"), {})->setEnabled(false);
+    // a fraction the closing form stored shows with its decimals
     edit(QStringLiteral("EdQuantidade"), QStringLiteral("Quantidade"), QStringLiteral("QUANTIDADE"),
-         QStringLiteral("0000"))
+         QStringLiteral("0000.##"))
         ->setEnabled(false);
     edit(QStringLiteral("EdVenda"), QStringLiteral("Valor de Venda R$"), QStringLiteral("VALORUNI"),
          QStringLiteral("##0.00"))

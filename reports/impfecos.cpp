@@ -86,7 +86,8 @@ TFrmImpFecOs::TFrmImpFecOs(QObject* owner) : QObject(owner)
     detalhe->Size().SetHeight(5);
     Campo(detalhe, QrOrdemDet, QStringLiteral("CODPRODUTO"), 0, 0.5, 20);
     CampoLinhas(detalhe, QrOrdemDet, QStringLiteral("DESCPRODUTO"), 22, 0.5, 86);
-    Campo(detalhe, QrOrdemDet, QStringLiteral("QUANTIDADE"), 110, 0.5, 22, QStringLiteral("0000"), TAlignment::taCenter);
+    // a fraction the closing form stored prints with its decimals
+    Campo(detalhe, QrOrdemDet, QStringLiteral("QUANTIDADE"), 110, 0.5, 22, QStringLiteral("0000.##"), TAlignment::taCenter);
     Campo(detalhe, QrOrdemDet, QStringLiteral("VALORUNI"), 134, 0.5, 30, QStringLiteral("##0.00"), TAlignment::taRightJustify);
     Campo(detalhe, QrOrdemDet, QStringLiteral("VALORTOTAL"), 166, 0.5, 29, QStringLiteral("##0.00"),
           TAlignment::taRightJustify);

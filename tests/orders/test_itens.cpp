@@ -3,6 +3,7 @@
 // every change.
 
 #include "altexcsai.h"
+#include "datagrid.h"
 #include "dataset.h"
 #include "fechaos.h"
 #include "formscadastros.h"
@@ -564,4 +565,28 @@ TEST_F(Itens, ALineWithAFractionIsShownWholeAndNeverRewrittenRounded)
     EXPECT_EQ(linha(), "200/500");
     EXPECT_EQ(totalOrdem(80), 500);
     ui<QPushButton>(&f, "BtnCancelar")->click();
+}
+
+// The removal dialog shows a line's quantity as it is stored: a fraction the
+// closing form stored with its decimals, a whole one with the dialog's four
+// places.
+TEST_F(Itens, TheRemovalDialogShowsAFractionOfAQuantityAsStored)
+{
+    ordem(81);
+    sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, QUANTIDADE, VALORUNI, VALORTOTAL) "
+        "values (81, '12', 'PARAFUSO', 1.5, 2.50, 3.75)");
+    sql("insert into ORDEMDET (CODORDEM, CODPRODUTO, DESCPRODUTO, QUANTIDADE, VALORUNI, VALORTOTAL) "
+        "values (81, '120', 'PORCA', 2, 1.10, 2.20)");
+    NumOrdem = 81;
+    TFrmAltExcSai f(nullptr);
+    mostra(&f);
+    auto* grade = ui<DataGrid>(&f, "DgProduto");
+    ASSERT_NE(grade, nullptr);
+    ASSERT_EQ(grade->model()->rowCount(), 2);
+    const int qtd = 3; // Código, Descrição, Unitário, Qtd
+    ASSERT_EQ(grade->model()->headerData(qtd, Qt::Horizontal).toString(), "Qtd");
+    EXPECT_EQ(grade->model()->index(0, qtd).data().toString(), "0001,5");
+    EXPECT_EQ(grade->model()->index(1, qtd).data().toString(), "0002");
+    EXPECT_EQ(ed(&f, "EdQuantidade")->text(), "0001,5"); // the first line is the current one
+    NumOrdem = 0;
 }

@@ -148,6 +148,23 @@ TEST_F(ImpFecOs, ClosingPrintOfAnOpenOrderLeftOpen)
     EXPECT_EQ(valor("select count(*) from MOV_CAIXA").toInt(), 0);
 }
 
+// A line the closing form stored with a fraction (1,5 x 2,50) prints its
+// quantity as stored, so that the line's total adds up on paper.
+TEST_F(ImpFecOs, AFractionOfAQuantityPrintsAsStored)
+{
+    item(7, "120", "PORCA", 150, 250);
+    sql("update ORDEM set VALORTOT = 1213.75 where ORDEM = 7");
+    TFrmFechaOS f;
+    f.show();
+    chama(f, 7);
+    dlg::queueAnswer(dlg::IDYES); // a budget
+    imprimir(f)->click();
+    ASSERT_EQ(execucoes.size(), 1);
+    const QStringList l = linhas();
+    EXPECT_TRUE(l.contains("120 PORCA 0001,5 2,50 3,75")) << l.join('|').toStdString();
+    EXPECT_TRUE(l.contains("12 PARAFUSO 0004 2,50 10,00"));
+}
+
 TEST_F(ImpFecOs, ConcludedOrderIsPrintedAgainWithoutQuestions)
 {
     sql("update ORDEM set CONCLUIDO = 'SIM', DATASOLUCAO = '2024-03-02', DESCPER = 5, VALORDESC = 60.50 where ORDEM = 7");
