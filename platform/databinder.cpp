@@ -195,6 +195,14 @@ void DataBinder::write(const Link& l)
         regra = RegraDoCampo(static_cast<QLineEdit*>(l.widget.data()));
     if (!regra && (kind == FieldKind::Currency || kind == FieldKind::Float) && colScale > 0)
         regra = RegraValor{l.field, colScale, 15 - colScale, true};
+    if (l.kind == Kind::Edit) {
+        // a stored text longer than the edit takes (a wider column of an
+        // older database) shows cut; while the user has not edited it, the
+        // whole text stays
+        const auto* e = static_cast<const QLineEdit*>(l.widget.data());
+        if (!e->isModified() && current.size() > e->maxLength() && text == current.left(e->maxLength()))
+            return;
+    }
     if (text == current) {
         // unchanged: keep the exact stored value, unless it is one the
         // column cannot hold (a price worked out from a huge cost)

@@ -430,3 +430,48 @@ TEST_F(CadastroTeste, ClienteStateRegistrationStoredReadsBackValid)
     }
     EXPECT_EQ(queryValue(Conexao(), "SELECT DATANASCIMENTO FROM CLIENTE").toDate(), QDate(1975, 12, 31));
 }
+
+// A database of an earlier program keeps texts longer than the form's edits
+// take (a wider column the upgrade left as it was): saving another field of
+// the client leaves them whole; they are cut only when the user edits them.
+TEST_F(CadastroTeste, ClienteTextsLongerThanTheirEditsStayWholeUnlessEdited)
+{
+    execSql(Conexao(), "ALTER TABLE CLIENTE ALTER TELEFONE01CLI TYPE VARCHAR(24)");
+    execSql(Conexao(), "ALTER TABLE CLIENTE ALTER NOMECLI TYPE VARCHAR(80)");
+    execSql(Conexao(), "ALTER TABLE ORDEM ALTER NOMECLI_BUSCA TYPE VARCHAR(80)");
+    Conexao().close();
+    Conexao().open(path);
+    const QString nome = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA DE ALBUQUERQUE CAVALCANTI NETA");
+    const QString telefone = QStringLiteral("(11)3333-4444 RAMAL 21");
+    ASSERT_GT(nome.size(), 60);
+    execSql(Conexao(),
+            "INSERT INTO CLIENTE (CLIENTE, NOMECLI, ENDERECOCLI, CIDADECLI, PESSOA, CNPJCPFCLI, TELEFONE01CLI) "
+            "VALUES (3, :N, 'RUA A, 10', 'SANTOS', 'FISICA', '111.444.777-35', :T)",
+            {{"N", nome}, {"T", telefone}});
+    Parametro = "3";
+    TFrmCliente f(nullptr);
+    mostra(&f);
+    ASSERT_EQ(texto(&f, "EdCodCli"), "00000003");
+    clica(&f, "BtnAlterar");
+    QLineEdit* endereco = edit(&f, "EdEndereco");
+    endereco->setFocus();
+    endereco->selectAll();
+    QTest::keyClicks(endereco, "rua b, 20");
+    EXPECT_TRUE(f.BtnSalvarClick()) << mensagens().join('|').toStdString();
+    const auto coluna = [](const char* c) {
+        return queryValue(Conexao(), QStringLiteral("SELECT %1 FROM CLIENTE WHERE CLIENTE = 3").arg(c)).toString();
+    };
+    EXPECT_EQ(coluna("ENDERECOCLI"), "RUA B, 20");
+    EXPECT_EQ(coluna("NOMECLI"), nome);
+    EXPECT_EQ(coluna("TELEFONE01CLI"), telefone);
+
+    // edited: what the edit holds is stored
+    clica(&f, "BtnAlterar");
+    QLineEdit* edNome = edit(&f, "EdNomCli");
+    edNome->setFocus();
+    QTest::keyClick(edNome, Qt::Key_End);
+    QTest::keyClick(edNome, Qt::Key_Backspace);
+    EXPECT_TRUE(f.BtnSalvarClick()) << mensagens().join('|').toStdString();
+    EXPECT_EQ(coluna("NOMECLI"), nome.left(59));
+    EXPECT_EQ(coluna("TELEFONE01CLI"), telefone);
+}
