@@ -203,6 +203,14 @@ void DataBinder::write(const Link& l)
         if (!e->isModified() && current.size() > e->maxLength() && text == current.left(e->maxLength()))
             return;
     }
+    if (l.kind == Kind::Combo) {
+        // a stored value that is none of the list's items (an older
+        // database's "GB", a printer no longer listed) shows no item; while
+        // the user has chosen none, the value stays
+        const auto* c = static_cast<const QComboBox*>(l.widget.data());
+        if (!c->isEditable() && c->currentIndex() < 0 && !current.isEmpty() && c->findText(current) < 0)
+            return;
+    }
     if (text == current) {
         // unchanged: keep the exact stored value, unless it is one the
         // column cannot hold (a price worked out from a huge cost)

@@ -432,8 +432,9 @@ TEST_F(CadastroTeste, ClienteStateRegistrationStoredReadsBackValid)
 }
 
 // A database of an earlier program keeps texts longer than the form's edits
-// take (a wider column the upgrade left as it was): saving another field of
-// the client leaves them whole; they are cut only when the user edits them.
+// take (a wider column the upgrade left as it was), and values none of a
+// list's items: saving another field of the client leaves them as they are;
+// a text is cut only when the user edits it.
 TEST_F(CadastroTeste, ClienteTextsLongerThanTheirEditsStayWholeUnlessEdited)
 {
     execSql(Conexao(), "ALTER TABLE CLIENTE ALTER TELEFONE01CLI TYPE VARCHAR(24)");
@@ -444,9 +445,10 @@ TEST_F(CadastroTeste, ClienteTextsLongerThanTheirEditsStayWholeUnlessEdited)
     const QString nome = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA DE ALBUQUERQUE CAVALCANTI NETA");
     const QString telefone = QStringLiteral("(11)3333-4444 RAMAL 21");
     ASSERT_GT(nome.size(), 60);
+    // and a state of before 1975 that the list of states no longer has
     execSql(Conexao(),
-            "INSERT INTO CLIENTE (CLIENTE, NOMECLI, ENDERECOCLI, CIDADECLI, PESSOA, CNPJCPFCLI, TELEFONE01CLI) "
-            "VALUES (3, :N, 'RUA A, 10', 'SANTOS', 'FISICA', '111.444.777-35', :T)",
+            "INSERT INTO CLIENTE (CLIENTE, NOMECLI, ENDERECOCLI, CIDADECLI, ESTADO, PESSOA, CNPJCPFCLI, TELEFONE01CLI) "
+            "VALUES (3, :N, 'RUA A, 10', 'SANTOS', 'GB', 'FISICA', '111.444.777-35', :T)",
             {{"N", nome}, {"T", telefone}});
     Parametro = "3";
     TFrmCliente f(nullptr);
@@ -464,6 +466,7 @@ TEST_F(CadastroTeste, ClienteTextsLongerThanTheirEditsStayWholeUnlessEdited)
     EXPECT_EQ(coluna("ENDERECOCLI"), "RUA B, 20");
     EXPECT_EQ(coluna("NOMECLI"), nome);
     EXPECT_EQ(coluna("TELEFONE01CLI"), telefone);
+    EXPECT_EQ(coluna("ESTADO"), "GB");
 
     // edited: what the edit holds is stored
     clica(&f, "BtnAlterar");
