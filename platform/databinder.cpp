@@ -121,6 +121,7 @@ void DataBinder::show(const Link& l)
         auto* e = static_cast<QLineEdit*>(l.widget.data());
         if (e->text() != text)
             e->setText(text);
+        e->setModified(false); // what the record holds, not the user's typing
         break;
     }
     case Kind::Combo: {
