@@ -222,6 +222,12 @@ inline void limitChild(qint64 budget)
 #endif
     mallopt(M_ARENA_MAX, 1);
     QThreadPool::globalInstance()->setMaxThreadCount(2);
+#ifdef OS_FUZZ_SANITIZED
+    // the sanitizer's own address space per allocation (red zones, freed
+    // blocks held back) comes on top: a picture within the decoder's limit
+    // (80 million pixels, 320 MB) must still fit
+    budget += qint64(1) << 30;
+#endif
     const qint64 used = addressSpace();
     if (used > 0) {
         rlimit cap{};
