@@ -376,14 +376,18 @@ void TFrmConfig::BtnGravarClick()
     if (!editando && !CdsConfigura->hasPendingChanges())
         return;
     if (editando) {
-        // the controls that are not bound are copied into the row
-        CdsConfigura->field(QStringLiteral("ESTADO")).setString(CbEstado->currentText());
+        // the controls that are not bound are copied into the row; a list
+        // showing none of its items (a stored value it does not have, as an
+        // older database's) leaves the stored value as it is
+        if (CbEstado->currentIndex() >= 0)
+            CdsConfigura->field(QStringLiteral("ESTADO")).setString(CbEstado->currentText());
         CdsConfigura->field(QStringLiteral("VALCPF")).setString(RgCpf->valor());
         CdsConfigura->field(QStringLiteral("ALTDESCPRZ")).setString(RgCusto->valor());
         CdsConfigura->field(QStringLiteral("VALINSEST")).setString(RgValInst->valor());
         CdsConfigura->field(QStringLiteral("DESTMINIMO")).setString(RgMinimo->valor());
         CdsConfigura->field(QStringLiteral("DESTKORIGINAL")).setString(rgOriginal->valor());
-        CdsConfigura->field(QStringLiteral("IMPPADRAO")).setString(CbImp->currentText());
+        if (CbImp->currentIndex() >= 0)
+            CdsConfigura->field(QStringLiteral("IMPPADRAO")).setString(CbImp->currentText());
     }
 
     if (faltaCampo(EdEmpresa, QStringLiteral("Nome Empresa está em Branco ! ! ! !"), kAtencao)

@@ -454,3 +454,24 @@ TEST_F(Config, ASaveThatMetAnotherWorkstationsSaveIsMadeAgain)
     EXPECT_EQ(coluna("MENSAGEM01"), "Garantia de 90 dias");
     EXPECT_EQ(logs("ALT"), 1);
 }
+
+// A configuration of an older database holding a state and a printer none
+// of the lists has: saving another field leaves them as they are.
+TEST_F(Config, AStateOrPrinterNoneOfTheListsHasStaysWhenAnotherFieldIsSaved)
+{
+    execSql(Conexao(), "UPDATE CONFIGURACAO SET ESTADO = 'GB', IMPPADRAO = 'MATRICIAL X' WHERE CODIGO = 1");
+    TFrmConfig f(nullptr);
+    f.show();
+    EXPECT_EQ(w<QComboBox>(f, "CbEstado")->currentIndex(), -1);
+    EXPECT_EQ(w<QComboBox>(f, "CbImp")->currentIndex(), -1);
+    f.findChild<QPushButton*>("BtnAlterar")->click();
+    preencheEmpresa(f);
+    QLineEdit* mensagem = ed(f, "edmem03");
+    mensagem->setFocus();
+    QTest::keyClicks(mensagem, "Volte sempre");
+    f.findChild<QPushButton*>("BtnGravar")->click();
+    EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(coluna("MENSAGEM03"), "Volte sempre");
+    EXPECT_EQ(coluna("ESTADO"), "GB");
+    EXPECT_EQ(coluna("IMPPADRAO"), "MATRICIAL X");
+}
