@@ -240,6 +240,29 @@ TEST_F(Ordem, IncludeSaveAlterDeleteCycle)
     EXPECT_EQ(Operacao, "");
 }
 
+// An order of an older program holds a status none of the list's items
+// has: saving another field of the order leaves it as it is.
+TEST_F(Ordem, AStatusNoneOfTheListsHasStaysWhenAnotherFieldIsSaved)
+{
+    tipo(1);
+    ordem(3);
+    sql("update ORDEM set STATUS = 'Peça' where ORDEM = 3");
+    TFrmOrdem f;
+    f.show();
+    ASSERT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000003");
+    EXPECT_EQ(ui<QComboBox>(&f, "CbStatus")->currentIndex(), -1);
+    clica(&f, "BtnAlterar");
+    QLineEdit* modelo = ui<QLineEdit>(&f, "EdModelo");
+    modelo->setFocus();
+    modelo->selectAll();
+    QTest::keyClicks(modelo, "xr-20");
+    dlg::resetScript();
+    clica(&f, "BtnSalvar");
+    EXPECT_EQ(f.Tag(), 0) << textos().join('|').toStdString();
+    EXPECT_EQ(valor("select MODELO from ORDEM where ORDEM = 3").toString(), "XR-20");
+    EXPECT_EQ(valor("select STATUS from ORDEM where ORDEM = 3").toString(), "Peça");
+}
+
 TEST_F(Ordem, RefusedSaveKeepsEditingAndWritesNothing)
 {
     tipo(1);
