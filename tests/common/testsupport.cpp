@@ -109,15 +109,15 @@ QString foreignDatabase(const ScratchDir& dir, const QString& name)
     return target;
 }
 
-OutraEstacaoGravando::OutraEstacaoGravando(const QString& banco, const QStringList& comandos, int ms)
+OutraEstacaoGravando::OutraEstacaoGravando(const QString& banco,
+                                           std::function<void(Connection&, Transaction&)> grava, int ms)
 {
-    estacao_ = std::thread([this, banco, comandos, ms] {
+    estacao_ = std::thread([this, banco, grava = std::move(grava), ms] {
         try {
             Connection outra;
             outra.open(banco);
             Transaction tr(outra);
-            for (const QString& c : comandos)
-                execSql(outra, c, {}, &tr);
+            grava(outra, tr);
             estado_ = 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             tr.commit();
@@ -128,6 +128,17 @@ OutraEstacaoGravando::OutraEstacaoGravando(const QString& banco, const QStringLi
     });
     while (estado_ == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+OutraEstacaoGravando::OutraEstacaoGravando(const QString& banco, const QStringList& comandos, int ms)
+    : OutraEstacaoGravando(
+          banco,
+          [comandos](Connection& outra, Transaction& tr) {
+              for (const QString& c : comandos)
+                  execSql(outra, c, {}, &tr);
+          },
+          ms)
+{
 }
 
 OutraEstacaoGravando::~OutraEstacaoGravando()

@@ -8,8 +8,10 @@
 #include <memory>
 #include <thread>
 
+class Connection;
 class DataGrid;
 class QLineEdit;
+class Transaction;
 class QScrollBar;
 
 namespace testsupport {
@@ -65,12 +67,13 @@ QByteArray jpegDeclarando(int largura, int altura);
 QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome);
 
 // Another workstation in the middle of a save: on a connection of its own
-// to `banco`, runs `comandos` in one transaction and holds it open, so that
-// its rows stay locked, until `ms` milliseconds later it commits.  The
-// constructor returns once the commands ran; the destructor waits for the
-// commit.
+// to `banco`, runs `grava` (or the statements `comandos`) in one transaction
+// and holds it open, so that its rows stay locked, until `ms` milliseconds
+// later it commits.  The constructor returns once the writing ran; the
+// destructor waits for the commit.
 class OutraEstacaoGravando {
 public:
+    OutraEstacaoGravando(const QString& banco, std::function<void(Connection&, Transaction&)> grava, int ms = 400);
     OutraEstacaoGravando(const QString& banco, const QStringList& comandos, int ms = 400);
     ~OutraEstacaoGravando();
     OutraEstacaoGravando(const OutraEstacaoGravando&) = delete;

@@ -655,28 +655,18 @@ TEST_F(Documentos, TwoWorkstationsStoringADocumentAtOnceGetTwoNumbers)
 {
     ordem(60);
     const QByteArray foto = jpeg::encode(QImage(QSize(30, 20), QImage::Format_RGB32), 80);
-    Connection outra;
-    outra.open(caminho);
-    std::atomic<bool> inserido{false};
     int primeiro = 0;
     // the other workstation numbers its document and keeps its transaction
     // open a moment
-    std::thread estacao([&] {
-        Transaction tr(outra);
-        primeiro = GravaDocumento(outra, tr, 60, foto);
-        inserido = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        tr.commit();
-    });
-    while (!inserido)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::OutraEstacaoGravando estacao(
+        caminho, [&](Connection& outra, Transaction& tr) { primeiro = GravaDocumento(outra, tr, 60, foto); });
     int segundo = 0;
     {
         Transaction tr(Conexao());
         EXPECT_NO_THROW(segundo = GravaDocumento(Conexao(), tr, 60, foto));
         tr.commit();
     }
-    estacao.join();
+    EXPECT_TRUE(estacao.termina());
     EXPECT_EQ(primeiro, 1);
     EXPECT_EQ(segundo, 2);
     EXPECT_EQ(valor("select count(*) from ORDEM_DOC where ORDEM = 60").toInt(), 2);

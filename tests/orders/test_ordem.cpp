@@ -23,9 +23,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -628,23 +625,12 @@ TEST_F(Ordem, TwoNewOrdersOfOneClientSavedAtOnceAreBothStored)
     TFrmOrdem f;
     f.show();
     novaOrdemDoCliente5(f);
-    Connection outra;
-    outra.open(caminho);
-    std::atomic<bool> gravando{false};
-    std::thread estacao([&] {
-        Transaction tr(outra);
-        execSql(outra, "insert into ORDEM (ORDEM, CLIENTE, CONCLUIDO, PROBLEMA) values (900, 5, 'NAO', 'RUIDO')", {},
-                &tr);
-        execSql(outra, "update CLIENTE set ULTORDEM = 900 where CLIENTE = 5", {}, &tr);
-        gravando = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        tr.commit();
-    });
-    while (!gravando)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::OutraEstacaoGravando estacao(
+        caminho, QStringList{"insert into ORDEM (ORDEM, CLIENTE, CONCLUIDO, PROBLEMA) values (900, 5, 'NAO', 'RUIDO')",
+                             "update CLIENTE set ULTORDEM = 900 where CLIENTE = 5"});
     dlg::resetScript();
     clica(&f, "BtnSalvar");
-    estacao.join();
+    EXPECT_TRUE(estacao.termina());
     EXPECT_TRUE(textos().isEmpty() || textos() == QStringList{"Deseja Alterar Cadastro do Cliente ?"})
         << textos().join('|').toStdString();
     EXPECT_EQ(f.Tag(), 0);

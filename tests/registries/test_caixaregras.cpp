@@ -1,9 +1,6 @@
 #include "caixaregras.h"
 #include "caixateste.h"
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -278,8 +275,6 @@ TEST_F(Regras, AMovementOfTheRegistersDayWrittenElsewhereAtOnceIsWaitedFor)
     CaixaRegras cx(1);
     const MovimentoCaixa antes = mov(dia(10), QTime(8, 0), "R", 500, "DINHEIRO");
     cx.gravaMovimento(antes, "INC");
-    Connection outra;
-    outra.open(Conexao().param(QStringLiteral("Database")));
     struct Caso {
         const char* nome;
         int dia; // of the other workstation's movement
@@ -294,21 +289,16 @@ TEST_F(Regras, AMovementOfTheRegistersDayWrittenElsewhereAtOnceIsWaitedFor)
     int minuto = 10;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        std::atomic<bool> escrito{false};
-        std::thread outraEstacao([&, hora = QTime(9, ++minuto), dia = dia(c.dia)] {
-            Transaction tr(outra);
-            execSql(outra,
-                    "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, FORMA) "
-                    "VALUES (:D, :H, 1, 1, 'BIA', 'R', 7, 'AVULSO', 'DINHEIRO')",
-                    {{"D", dia}, {"H", hora}}, &tr);
-            escrito = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            tr.commit();
-        });
-        while (!escrito)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testsupport::OutraEstacaoGravando outraEstacao(
+            Conexao().param(QStringLiteral("Database")), [hora = QTime(9, ++minuto), dia = dia(c.dia)](
+                                                             Connection& outra, Transaction& tr) {
+                execSql(outra,
+                        "INSERT INTO MOV_CAIXA (DATA_MOV, HORA, CAIXA, TERMINAL, USUARIO, TIPO, VALOR, HISTORICO, "
+                        "FORMA) VALUES (:D, :H, 1, 1, 'BIA', 'R', 7, 'AVULSO', 'DINHEIRO')",
+                        {{"D", dia}, {"H", hora}}, &tr);
+            });
         EXPECT_NO_THROW(c.aqui());
-        outraEstacao.join();
+        EXPECT_TRUE(outraEstacao.termina());
     }
     // 5,00 deleted; 10,00, 3,00 and the other workstation's three of 7,00
     // kept, and each day's total is its movements'
