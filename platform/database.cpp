@@ -118,6 +118,20 @@ bool DbError::isLockTimeout() const
 
 namespace {
 
+bool speaksOfAnErasedRecord(const QString& text)
+{
+    return text.contains(QLatin1String("erased record"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool DbError::isRowDeletedMeanwhile() const
+{
+    return speaksOfAnErasedRecord(message_);
+}
+
+namespace {
+
 bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
 {
     for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
@@ -164,7 +178,7 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
         msg = QStringLiteral("Outra estação de trabalho alterou o mesmo registro ao mesmo tempo.\n"
                              "Tente novamente.\n")
             + msg;
-    else if (lines.join(QLatin1Char(' ')).contains(QLatin1String("erased record"), Qt::CaseInsensitive))
+    else if (speaksOfAnErasedRecord(lines.join(QLatin1Char(' '))))
         msg = QStringLiteral("Outra estação de trabalho excluiu este registro ao mesmo tempo.\n") + msg;
     throw DbError(msg, specific, sqlcode);
 }

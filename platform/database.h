@@ -60,6 +60,9 @@ public:
     // The lock wait ran out: another connection held the row the whole
     // time (one of the update conflicts above).
     bool isLockTimeout() const;
+    // The row was deleted by another connection while this one waited for
+    // it ("cannot update erased record").
+    bool isRowDeletedMeanwhile() const;
 
 private:
     QString message_;

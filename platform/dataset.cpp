@@ -1997,7 +1997,7 @@ void execNoRowGone(Query& q, const QString& gone)
     try {
         q.exec();
     } catch (const DbError& e) {
-        if (e.message().contains(QLatin1String("erased record"), Qt::CaseInsensitive))
+        if (e.isRowDeletedMeanwhile())
             throw DbError(gone);
         throw;
     }
