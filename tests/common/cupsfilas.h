@@ -45,15 +45,12 @@ inline void startSuiteServerAsDefault()
 inline bool addFailingQueue(const QString& queue, const QString& message)
 {
     PrivateCupsd& s = server();
-    const QString backend = s.dir->path() + "/bin/backend/tpfail";
     const QString script = "#!/bin/sh\n"
                            "if [ $# -eq 0 ]; then echo 'direct tpfail \"Unknown\" \"Always fails\"'; exit 0; fi\n"
                            "cat > /dev/null\n"
                            "echo \"ERROR: " + message + "\" >&2\n"
                            "exit 1\n";
-    if (!writeText(backend, script,
-                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                       | QFile::ReadOther | QFile::ExeOther))
+    if (!writeBackend(s.dir->path(), "tpfail", script))
         return false;
     return cupsAdmin("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "tpfail:/x", "-m", "raw", "-o",
                                            "printer-error-policy=abort-job"});
@@ -67,7 +64,6 @@ inline QString heldRelease(const QString& output) { return output + ".release"; 
 inline bool addHoldingQueue(const QString& queue, const QString& output)
 {
     PrivateCupsd& s = server();
-    const QString backend = s.dir->path() + "/bin/backend/tphold";
     const QString script = "#!/bin/sh\n"
                            "if [ $# -eq 0 ]; then echo 'direct tphold \"Unknown\" \"Holds each job\"'; exit 0; fi\n"
                            "out=\"${DEVICE_URI#tphold:}\"\n"
@@ -75,9 +71,7 @@ inline bool addHoldingQueue(const QString& queue, const QString& output)
                            "n=0\n"
                            "while [ ! -e \"$out.release\" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
                            "mv \"$out.tmp\" \"$out\"\n";
-    if (!writeText(backend, script,
-                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                       | QFile::ReadOther | QFile::ExeOther))
+    if (!writeBackend(s.dir->path(), "tphold", script))
         return false;
     return cupsAdmin("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "tphold:" + output, "-m", "raw"});
 }

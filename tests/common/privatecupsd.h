@@ -46,6 +46,15 @@ inline bool writeText(const QString& path, const QString& text, QFile::Permissio
     return perms == QFile::Permissions() || f.setPermissions(perms);
 }
 
+// A backend `name` of the server whose files are under `root`: `script`,
+// executable by the scheduler's user.
+inline bool writeBackend(const QString& root, const QString& name, const QString& script)
+{
+    return writeText(root + "/bin/backend/" + name, script,
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                         | QFile::ReadOther | QFile::ExeOther);
+}
+
 inline bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer t;
@@ -101,9 +110,7 @@ inline QString startServer(PrivateCupsd& s)
                             "out=\"${DEVICE_URI#tpfile:}\"\n"
                             "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi\n"
                             "mv \"$out.part\" \"$out\"\n";
-    if (!writeText(d + "/bin/backend/tpfile", backend,
-                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                       | QFile::ReadOther | QFile::ExeOther))
+    if (!writeBackend(d, "tpfile", backend))
         return "cannot write the backend";
     s.socket = d + "/cups.sock";
     const QString conf = QString("Listen %1\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
