@@ -110,12 +110,26 @@ struct Scanner : ::testing::Test {
     }
 
     // Scans from test:0 without its dialog.
-    void digitaliza(const QList<std::pair<QString, QVariant>>& opcoes = {})
+    // The first scanner, loaded; nullptr, the failure told, when it does
+    // not load.
+    TTwainSource* primeiraCarregada()
     {
         TTwainSource* s = twain->Source(0);
-        ASSERT_NE(s, nullptr);
+        if (!s) {
+            ADD_FAILURE() << "no scanner";
+            return nullptr;
+        }
         s->SetLoaded(true);
-        ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
+        if (!s->Loaded()) {
+            ADD_FAILURE() << s->LastError().toStdString();
+            return nullptr;
+        }
+        return s;
+    }
+    void digitaliza(const QList<std::pair<QString, QVariant>>& opcoes = {})
+    {
+        TTwainSource* s = primeiraCarregada();
+        ASSERT_NE(s, nullptr);
         for (const auto& [nome, valor] : opcoes) {
             QString erro;
             ASSERT_TRUE(s->Dispositivo()->defineOpcao(nome, valor, &erro)) << erro.toStdString();
@@ -287,9 +301,8 @@ TEST_F(Scanner, FailedReadIsReportedAndGivesNoImage)
 TEST_F(Scanner, SourceDialogScansOrCancels)
 {
     abre();
-    TTwainSource* s = twain->Source(0);
-    s->SetLoaded(true);
-    ASSERT_TRUE(s->Loaded());
+    TTwainSource* s = primeiraCarregada();
+    ASSERT_NE(s, nullptr);
 
     // choices of the dialog go to the device
     dlg::queueModal([](QDialog* d) {
@@ -321,9 +334,8 @@ TEST_F(Scanner, CancelDuringTheScanStopsIt)
     // a slow device (one byte per read): the cancel arrives while lines are still coming
     scannerteste::comScannerDeTeste("resolution 300.0\nread-limit true\nread-limit-size 1");
     abre();
-    TTwainSource* s = twain->Source(0);
-    s->SetLoaded(true);
-    ASSERT_TRUE(s->Loaded());
+    TTwainSource* s = primeiraCarregada();
+    ASSERT_NE(s, nullptr);
     int progresso = 0;
     twain->OnAcquireProgress = [&](TDorvikTwain* t, int, int atual, int total) {
         ++progresso;
@@ -344,10 +356,8 @@ TEST_F(Scanner, PageFinishedJustAsCancelIsPressedIsNotTaken)
     // answers with it; no grace period runs out meanwhile
     AuxiliarFalso falso("pagina-no-cancela", 120000, 120000);
     abre();
-    TTwainSource* s = twain->Source(0);
+    TTwainSource* s = primeiraCarregada();
     ASSERT_NE(s, nullptr);
-    s->SetLoaded(true);
-    ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
     bool cancelou = false;
     dlg::queueModal([&cancelou](QDialog* d) { scannerteste::digitalizaECancelaAoAndar(d, cancelou); });
     s->ShowUI = true;
@@ -417,10 +427,8 @@ TEST_F(Scanner, FeederCancelledBetweenPagesScansNoFurtherPage)
     AuxiliarFalso falso("alimentador", 120000, 120000);
     QPushButton* cancelar = nullptr;
     const auto digitalizaNoDialogo = [&] {
-        TTwainSource* s = twain->Source(0);
+        TTwainSource* s = primeiraCarregada();
         ASSERT_NE(s, nullptr);
-        s->SetLoaded(true);
-        ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
         dlg::queueModal([&cancelar](QDialog* d) {
             cancelar = d->findChild<QPushButton*>("BtnCancelar");
             QTest::mouseClick(d->findChild<QPushButton*>("BtnDigitalizar"), Qt::LeftButton);
@@ -574,10 +582,8 @@ TEST_F(Scanner, ComponentEndsAtOnceWhenTheHelperHangsAfterAJam)
     // now and then: the helper answers nothing more, not even its end
     AuxiliarFalso falso("emperra", 120000, 3000);
     abre();
-    TTwainSource* s = twain->Source(0);
+    TTwainSource* s = primeiraCarregada();
     ASSERT_NE(s, nullptr);
-    s->SetLoaded(true);
-    ASSERT_TRUE(s->Loaded());
     const qint64 pid = s->Dispositivo()->pid();
     s->ShowUI = false;
     s->SetEnabled(true);
@@ -601,10 +607,8 @@ TEST_F(Scanner, PaperJamsInARowNeverHang)
         SCOPED_TRACE(i);
         eventos.clear();
         abre();
-        TTwainSource* s = twain->Source(0);
+        TTwainSource* s = primeiraCarregada();
         ASSERT_NE(s, nullptr);
-        s->SetLoaded(true);
-        ASSERT_TRUE(s->Loaded()) << s->LastError().toStdString();
         const qint64 pid = s->Dispositivo()->pid();
         s->ShowUI = false;
         s->SetEnabled(true);
