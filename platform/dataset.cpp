@@ -977,6 +977,11 @@ bool DataSet::readMid(int first, int last, int limit, bool forward)
 
 bool DataSet::loadRows(int first, int last, int limit)
 {
+    return reading([&] { return loadRowsNow(first, last, limit); });
+}
+
+bool DataSet::loadRowsNow(int first, int last, int limit)
+{
     if (state_ == Inactive)
         return false;
     limit = std::max(limit, std::max(pageSize_, 1));
@@ -1086,7 +1091,15 @@ void DataSet::fetch()
     if (pageSize_ > 0) {
         rows_.clear();
         snap_ = std::make_unique<Transaction>(conn_, Transaction::ReadOnlySnapshot);
-        conn_.addCloseHook(this, [this]() { release(); });
+        interrupted_ = false;
+        conn_.addCloseHook(this, [this]() {
+            // given up because the server dropped the attachment: the rows
+            // not read yet are read again once it is back
+            const bool reading = more_ || rev_ || midFwd_ || midRev_;
+            release();
+            if (reading && conn_.isLost())
+                interrupted_ = true;
+        });
         try {
             fwd_ = std::make_unique<Query>(conn_, sql_, snap_.get());
             bindAll(*fwd_, pageParams(1, INT_MAX));
@@ -1103,8 +1116,42 @@ void DataSet::fetch()
     rows_ = readRows(sql_, {}, &columns_);
 }
 
+template <typename Leitura>
+auto DataSet::reading(Leitura&& leitura) -> decltype(leitura())
+{
+    if (readingDepth_ > 0 || pageSize_ <= 0 || keyedBrowse())
+        return leitura();
+    struct Profundidade {
+        int& n;
+        explicit Profundidade(int& p) : n(p) { ++n; }
+        ~Profundidade() { --n; }
+    } profundidade(readingDepth_);
+    if (interrupted_ || (snap_ && conn_.isLost()))
+        resume();
+    try {
+        return leitura();
+    } catch (const DbError& e) {
+        if (!snap_ || !(e.isConnectionLost() || conn_.isLost()))
+            throw;
+    }
+    // the cursors died under this read (a server restarted while the list
+    // was open): once more in a new snapshot, if the server answers now
+    resume();
+    return leitura();
+}
+
+void DataSet::resume()
+{
+    // attaches again, or throws the lost-connection message with the rows
+    // read so far kept
+    { Transaction ensaio(conn_, Transaction::ReadOnlySnapshot); }
+    interrupted_ = false;
+    refresh();
+}
+
 int DataSet::fetchMore()
 {
+    return reading([this] {
     if (!canFetchMore())
         return 0;
     const int first = int(rows_.size());
@@ -1119,6 +1166,7 @@ int DataSet::fetchMore()
     else
         emit rowsAppended(first, n);
     return n;
+    });
 }
 
 void DataSet::fetchAll()
@@ -1442,8 +1490,11 @@ void DataSet::last()
         post();
     if (keyedBrowse())
         keyedLoad(QString(), {}, true);
-    else if (canFetchMore() && !readEnd())
-        fetchAll();
+    else
+        reading([this] {
+            if (canFetchMore() && !readEnd())
+                fetchAll();
+        });
     cur_ = recordCount() == 0 ? 0 : recordCount() - 1;
     eof_ = true;
     bof_ = recordCount() == 0;

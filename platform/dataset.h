@@ -105,7 +105,9 @@ public:
     // in the list's order walks no further than the screen needs; the next
     // pages are read as the grid scrolls.
     void setFirstRows(int rows) { firstRows_ = std::max(0, rows); }
-    bool canFetchMore() const { return state_ != Inactive && more_; }
+    // A list whose cursors the server dropped (a restart, the network) has
+    // more to read too: it is read again at the next read (see resume()).
+    bool canFetchMore() const { return state_ != Inactive && (more_ || interrupted_); }
     // Appends the next page; returns the number of rows appended.
     int fetchMore();
     void fetchAll();
@@ -128,7 +130,7 @@ public:
     // yet read as null until loadRows() reads them.
     bool sizeKnown() const { return total_ >= 0; }
     // True when recordCount() is the exact number of rows.
-    bool sizeExact() const { return !more_; }
+    bool sizeExact() const { return !more_ && !interrupted_; }
     // Reads the rows first..last (0-based) that are not read yet, from the
     // start or from the end of the list, whichever is nearer; true when any
     // was read.
@@ -271,6 +273,16 @@ private:
 
     void fetch();
     void release();                 // ends the cursors and the snapshot
+    // Runs a read of the list's cursors.  Cursors the server dropped under
+    // the list (found by the read's error, or by the attachment made again
+    // meanwhile) are opened again in a new snapshot, staying on the same
+    // row, and the read is made again: the list goes on as soon as the
+    // server answers.  While it does not, the rows read stay and the
+    // lost-connection message is thrown.
+    template <typename Leitura>
+    auto reading(Leitura&& leitura) -> decltype(leitura());
+    void resume();
+    bool loadRowsNow(int first, int last, int limit);
     void bindAll(Query& q, const QVariantMap& extra) const;
     const Row* rowAt(int r) const;
     int gapEnd() const { return int(total_) - int(tail_.size()); }
@@ -381,6 +393,8 @@ private:
     // places wanted while rows are read, moved with the rows by shiftRows()
     std::vector<int*> tracked_;
     bool seeking_ = false;      // a read after a seek that met an end
+    bool interrupted_ = false;  // the cursors were dropped with the attachment
+    int readingDepth_ = 0;
     class Tracked {
     public:
         Tracked(DataSet* ds, int* place) : ds_(ds) { ds_->tracked_.push_back(place); }

@@ -6,16 +6,21 @@
 // to the server's user); without it, or without the server package, it is
 // skipped with the reason.  A server the group started is stopped at the end.
 
+#include "aplicacao.h"
 #include "backup.h"
 #include "caixaregras.h"
 #include "codigorede.h"
 #include "database.h"
+#include "datagrid.h"
+#include "dataset.h"
 #include "dbxautoinc.h"
 #include "dialogs.h"
 #include "fbservices.h"
 #include "formregistry.h"
 #include "formsordens.h"
 #include "ordem.h"
+#include "pesqcli.h"
+#include "pesqordem.h"
 #include "restore.h"
 #include "rotinas.h"
 #include "testsupport.h"
@@ -23,6 +28,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QFile>
 #include <QProcess>
@@ -101,6 +107,20 @@ void servidorInit(const QString& acao)
     p.setProcessEnvironment(env);
     p.start(kInit, {acao});
     p.waitForFinished(60000);
+}
+
+// The server stopped ("stop": the port closed and the server's processes
+// gone, since a server still shutting down would refuse the next start) or
+// started ("start": listening); false when it did not get there.
+bool paraOuIniciaServidor(const char* acao, bool responde)
+{
+    const auto processos = [] {
+        return QProcess::execute(QStringLiteral("pidof"), {QStringLiteral("fbguard"), QStringLiteral("firebird")}) == 0;
+    };
+    servidorInit(QString::fromLatin1(acao));
+    for (int i = 0; i < 400 && (servidorResponde() != responde || (!responde && processos())); ++i)
+        QThread::msleep(50);
+    return servidorResponde() == responde && (responde || !processos());
 }
 
 struct Saida {
@@ -468,18 +488,6 @@ TEST_F(Servidor, BackupAndRestoreThroughTheServersServiceManager)
 // nothing happened; the generators and the code reservation continue.
 TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithoutRestarting)
 {
-    // stopped: the port closed and the server's processes gone (a server
-    // still shutting down would refuse the next start); started: listening
-    const auto servidor = [](const char* acao, bool responde) {
-        const auto processos = [] {
-            return QProcess::execute(QStringLiteral("pidof"), {QStringLiteral("fbguard"), QStringLiteral("firebird")})
-                == 0;
-        };
-        servidorInit(QString::fromLatin1(acao));
-        for (int i = 0; i < 400 && (servidorResponde() != responde || (!responde && processos())); ++i)
-            QThread::msleep(50);
-        return servidorResponde() == responde && (responde || !processos());
-    };
     execSql(conn_, QStringLiteral("UPDATE CONFIGURACAO SET TIPO = 1"));
     execSql(conn_, QStringLiteral("INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (5, 'MARIA SILVA')"));
     const int clienteAntes = conta(QStringLiteral("SELECT GEN_ID(CLIENTE_CONT, 0) FROM RDB$DATABASE"));
@@ -529,7 +537,7 @@ TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithou
     // during: the typed order is kept, nothing is stored, the message is
     // the program's own
     inclui(QStringLiteral("DURANTE"));
-    ASSERT_TRUE(servidor("stop", false)) << "the server did not stop";
+    ASSERT_TRUE(paraOuIniciaServidor("stop", false)) << "the server did not stop";
     dlg::resetScript();
     clica("BtnSalvar");
     ASSERT_EQ(dlg::shownMessages().size(), 1);
@@ -543,7 +551,7 @@ TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithou
     EXPECT_EQ(f.Tag(), 1);
 
     // after: Salvar stores what was typed, once
-    ASSERT_TRUE(servidor("start", true)) << "the server did not start again";
+    ASSERT_TRUE(paraOuIniciaServidor("start", true)) << "the server did not start again";
     dlg::resetScript();
     clica("BtnSalvar");
     EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
@@ -568,6 +576,109 @@ TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithou
     EXPECT_EQ(CodigoRede(ociosa, 7, 3), 1);
     EXPECT_EQ(CodigoRede(Conexao(), 8, 3), 2);
     f.close();
+    dlg::setScripted(false);
+    Conexao().close();
+}
+
+// A list open on a workstation while the server restarts: the rows read stay
+// on screen, and once the server is back the list reads on, from the row it
+// was on, to its true end (as of the moment it is read again), whether the
+// user read it while the server was away, or only after its return, or had
+// read both of its ends before.
+TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
+{
+    const int n = 3000;
+    execSql(conn_, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                  "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (:I, 'CLIENTE ' || :I); "
+                                  "INSERT INTO ORDEM (ORDEM, CLIENTE, PROBLEMA) VALUES (:I, :I, 'NAO LIGA'); "
+                                  "I = I + 1; END END")
+                       .arg(n));
+    Conexao().open(banco_);
+    Terminal = QStringLiteral("1");
+    Usuario = QStringLiteral("ANA");
+    TipoUsuario = QStringLiteral("GERENTE");
+    dlg::setScripted(true);
+    const QString perdida = QStringLiteral("A conexão com o servidor de banco de dados foi perdida");
+    // what the program's event loop does with an exception: shows it
+    const auto comoOPrograma = [](const std::function<void()>& acao) {
+        try {
+            acao();
+        } catch (const DbError& e) {
+            Aplicacao::MostraExcecao(e.message());
+        }
+    };
+    struct Lista {
+        const char* nome;
+        std::function<std::unique_ptr<QDialog>()> abre;
+        const char* grade;
+        const char* campo;
+        int primeiro; // the values of the list's first and last rows
+        int ultimo;
+    };
+    const Lista listas[] = {
+        {"clients whose names start with C, by code",
+         [] {
+             auto f = std::make_unique<TFrmPesquisa>(nullptr);
+             f->show();
+             auto* ed = f->findChild<QLineEdit*>(QStringLiteral("EdtPesq"));
+             ed->setFocus();
+             QTest::keyClicks(ed, QStringLiteral("C"));
+             return std::unique_ptr<QDialog>(std::move(f));
+         },
+         "DgPesCli", "CLIENTE", 1, n},
+        {"the orders as the search opens, the newest first",
+         [] {
+             auto f = std::make_unique<TFrmPesqOrdem>();
+             f->show();
+             return std::unique_ptr<QDialog>(std::move(f));
+         },
+         "DgOrdem", "ORDEM", n, 1},
+    };
+    enum Momento { LidaSoDepois, LidaDuranteAQueda, FinsLidosAntes };
+    for (const Lista& l : listas) {
+        for (Momento m : {LidaSoDepois, LidaDuranteAQueda, FinsLidosAntes}) {
+            SCOPED_TRACE(std::string(l.nome) + ", moment " + std::to_string(int(m)));
+            dlg::resetScript();
+            const std::unique_ptr<QDialog> f = l.abre();
+            auto* g = f->findChild<DataGrid*>(QString::fromLatin1(l.grade));
+            ASSERT_TRUE(g);
+            DataSet* ds = g->dataSet();
+            const auto valor = [&](int linha) {
+                return ds->rawValueAt(linha, ds->fieldIndex(QString::fromLatin1(l.campo))).toInt();
+            };
+            ASSERT_GT(ds->recordCount(), 0);
+            ASSERT_LT(ds->recordCount(), n); // the first rows only
+            g->setFocus();
+            if (m == FinsLidosAntes) {
+                QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+            }
+            ASSERT_TRUE(paraOuIniciaServidor("stop", false)) << "the server did not stop";
+            if (m == LidaDuranteAQueda) {
+                comoOPrograma([&] { QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); });
+                ASSERT_EQ(dlg::shownMessages().size(), 1);
+                EXPECT_TRUE(dlg::lastMessage().text.startsWith(perdida)) << dlg::lastMessage().text.toStdString();
+                EXPECT_EQ(valor(0), l.primeiro); // the rows read stay
+                dlg::resetScript();
+            }
+            ASSERT_TRUE(paraOuIniciaServidor("start", true)) << "the server did not start again";
+            if (m == FinsLidosAntes) {
+                // the middle of the list, where no row was read yet
+                comoOPrograma([&] { testsupport::arrasta(g->verticalScrollBar(), g->verticalScrollBar()->maximum() / 2); });
+                QTest::qWait(1);
+                const int topo = g->rowAt(0);
+                ASSERT_TRUE(ds->rowLoaded(topo)) << topo;
+                const int passo = l.ultimo > l.primeiro ? 1 : -1;
+                for (int r = topo; r < topo + testsupport::rowsInView(*g); ++r)
+                    EXPECT_EQ(valor(r), l.primeiro + passo * r) << r;
+            }
+            comoOPrograma([&] { QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); });
+            EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+            EXPECT_EQ(ds->recNo(), n);
+            EXPECT_EQ(valor(ds->recNo() - 1), l.ultimo);
+            EXPECT_EQ(ds->recordCount(), n);
+        }
+    }
     dlg::setScripted(false);
     Conexao().close();
 }
@@ -1001,3 +1112,4 @@ TEST_F(Servidor, AnUpgradeGrantsTheShopsUserWhatItAdds)
                   .toInt(),
               0);
 }
+
