@@ -10,6 +10,7 @@
 #include "backup.h"
 #include "caixaregras.h"
 #include "codigorede.h"
+#include "conacesso.h"
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
@@ -591,6 +592,8 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
     execSql(conn_, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
                                   "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (:I, 'CLIENTE ' || :I); "
                                   "INSERT INTO ORDEM (ORDEM, CLIENTE, PROBLEMA) VALUES (:I, :I, 'NAO LIGA'); "
+                                  "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, "
+                                  "USUARIO) VALUES (1, 'INC', 'Ordem', :I, 1, CURRENT_DATE, '10:00', 'ANA'); "
                                   "I = I + 1; END END")
                        .arg(n));
     Conexao().open(banco_);
@@ -633,6 +636,14 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
              return std::unique_ptr<QDialog>(std::move(f));
          },
          "DgOrdem", "ORDEM", n, 1},
+        {"the audit log of this month, at one time of day: by key",
+         [] {
+             auto f = std::make_unique<TFrmConAcesso>(nullptr);
+             f->show();
+             f->findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
+             return std::unique_ptr<QDialog>(std::move(f));
+         },
+         "dgConsulta", "COD_CAD_TABELA", 1, n},
     };
     enum Momento { LidaSoDepois, LidaDuranteAQueda, FinsLidosAntes };
     for (const Lista& l : listas) {
@@ -667,10 +678,11 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
                 comoOPrograma([&] { testsupport::arrasta(g->verticalScrollBar(), g->verticalScrollBar()->maximum() / 2); });
                 QTest::qWait(1);
                 const int topo = g->rowAt(0);
-                ASSERT_TRUE(ds->rowLoaded(topo)) << topo;
                 const int passo = l.ultimo > l.primeiro ? 1 : -1;
-                for (int r = topo; r < topo + testsupport::rowsInView(*g); ++r)
+                for (int r = topo; r < topo + testsupport::rowsInView(*g); ++r) {
+                    EXPECT_TRUE(ds->rowLoaded(r)) << r;
                     EXPECT_EQ(valor(r), l.primeiro + passo * r) << r;
+                }
             }
             comoOPrograma([&] { QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); });
             EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
