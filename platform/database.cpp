@@ -180,6 +180,13 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
             + msg;
     else if (speaksOfAnErasedRecord(lines.join(QLatin1Char(' '))))
         msg = QStringLiteral("Outra estação de trabalho excluiu este registro ao mesmo tempo.\n") + msg;
+    else if (statusHas(status, isc_io_write_err))
+        // the disk of the database (this computer's or the server's) is
+        // full or refuses the write: the engine stored nothing of it
+        msg = QStringLiteral("Não foi possível gravar no disco do banco de dados (disco cheio ou sem permissão de "
+                             "gravação).\nNada da operação foi gravado; o que foi digitado continua na tela. "
+                             "Libere espaço no disco e repita a operação.\n")
+            + msg;
     throw DbError(msg, specific, sqlcode);
 }
 

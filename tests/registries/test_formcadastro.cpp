@@ -9,10 +9,16 @@
 #include "produto.h"
 #include "tecnico.h"
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTest>
 #include <functional>
 #include <memory>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 namespace {
 
@@ -305,4 +311,80 @@ TEST_F(CadastroTeste, AnAlterationOfARowDeletedElsewhereMeanwhileSaysTheRowIsGon
     EXPECT_EQ(f.modo(), ModoCadastro::Edicao);
     EXPECT_EQ(texto(&f, "EdTecnico"), "ANA MARIA");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM TECNICO"), 0);
+}
+
+// The disk of the database fills up: the save that finds no room says so
+// first in the user's words, nothing of it is stored, what was typed stays
+// on the form, and Salvar stores it, once, when there is room again.  (A
+// small disk of the test's own: a file system mounted for it, which needs
+// the right to mount.)
+TEST_F(CadastroTeste, ASaveThatFindsTheDiskFullSaysSoAndGoesThroughOnceThereIsRoom)
+{
+    const QString disco = dir.path() + QStringLiteral("/disco");
+    ASSERT_TRUE(QDir().mkpath(disco));
+    if (::mount("tmpfs", QFile::encodeName(disco).constData(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (" << strerror(errno) << ")";
+    struct Desmonta {
+        QString pasta;
+        ~Desmonta()
+        {
+            Conexao().close();
+            ::umount(QFile::encodeName(pasta).constData());
+        }
+    } desmonta{disco};
+    Conexao().close();
+    const QString banco = disco + QStringLiteral("/DADOS.FDB");
+    ASSERT_TRUE(QFile::copy(path, banco));
+    Conexao().open(banco);
+    const QString enche = disco + QStringLiteral("/enche");
+    {
+        QFile f(enche);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray bloco(4096, 'x');
+        while (f.write(bloco) == bloco.size()) {
+        }
+    }
+
+    TFrmTecnico f(nullptr);
+    mostra(&f);
+    // technicians saved one by one until the database needs a page the
+    // disk has no room for
+    int salvos = 0;
+    QString digitado;
+    for (; salvos < 5000; ++salvos) {
+        dlg::resetScript();
+        clica(&f, "BtnIncluir");
+        QLineEdit* ed = edit(&f, "EdTecnico");
+        ed->setFocus();
+        digitado = QStringLiteral("TECNICO %1").arg(salvos);
+        QTest::keyClicks(ed, digitado);
+        clica(&f, "BtnSalvar");
+        if (!dlg::shownMessages().isEmpty())
+            break;
+    }
+    ASSERT_LT(salvos, 5000) << "the disk never filled";
+    ASSERT_EQ(dlg::shownMessages().size(), 1);
+    EXPECT_TRUE(dlg::lastMessage().text.startsWith(
+        QStringLiteral("Não foi possível gravar no disco do banco de dados (disco cheio ou sem permissão de gravação).\n"
+                       "Nada da operação foi gravado; o que foi digitado continua na tela. Libere espaço no disco e "
+                       "repita a operação.\n")))
+        << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(texto(&f, "EdTecnico"), digitado);
+    EXPECT_TRUE(botao(&f, "BtnSalvar")->isEnabled());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TECNICO WHERE NOMTECNICO = :N"), {{QStringLiteral("N"), digitado}}), 0);
+
+    ASSERT_TRUE(QFile::remove(enche));
+    dlg::resetScript();
+    clica(&f, "BtnSalvar");
+    EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+    f.close();
+    // every technician once, each with its audit row, read again from the
+    // file
+    Conexao().close();
+    Conexao().open(banco);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TECNICO")), salvos + 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(DISTINCT NOMTECNICO) FROM TECNICO")), salvos + 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TECNICO WHERE NOMTECNICO = :N"), {{QStringLiteral("N"), digitado}}), 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO WHERE OPCAO = 'INC' AND TABELA = 'Tecnico'")),
+              salvos + 1);
 }
