@@ -673,17 +673,22 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
                 dlg::resetScript();
             }
             ASSERT_TRUE(paraOuIniciaServidor("start", true)) << "the server did not start again";
+            const int passo = l.ultimo > l.primeiro ? 1 : -1;
             if (m == FinsLidosAntes) {
                 // the middle of the list, where no row was read yet
                 comoOPrograma([&] { testsupport::arrasta(g->verticalScrollBar(), g->verticalScrollBar()->maximum() / 2); });
                 QTest::qWait(1);
                 const int topo = g->rowAt(0);
-                const int passo = l.ultimo > l.primeiro ? 1 : -1;
                 for (int r = topo; r < topo + testsupport::rowsInView(*g); ++r) {
                     EXPECT_TRUE(ds->rowLoaded(r)) << r;
                     EXPECT_EQ(valor(r), l.primeiro + passo * r) << r;
                 }
             }
+            // page by page from the row it is on, each row in its place
+            for (int k = 0; k < 40; ++k)
+                comoOPrograma([&] { QTest::keyClick(g, Qt::Key_PageDown); });
+            EXPECT_GT(ds->recNo(), 40);
+            EXPECT_EQ(valor(ds->recNo() - 1), l.primeiro + passo * (ds->recNo() - 1));
             comoOPrograma([&] { QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); });
             EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
             EXPECT_EQ(ds->recNo(), n);
