@@ -1145,7 +1145,8 @@ void DataSet::resume()
     // attaches again, or throws the lost-connection message with the rows
     // read so far kept
     { Transaction ensaio(conn_, Transaction::ReadOnlySnapshot); }
-    interrupted_ = false;
+    // (still marked while the row is sought again, so that a row read from
+    // the end is sought from the end, not by reading the whole list)
     refresh();
 }
 

@@ -617,6 +617,7 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
         const char* campo;
         int primeiro; // the values of the list's first and last rows
         int ultimo;
+        bool leDoMeio; // rows far from both ends are read from a value there
     };
     const Lista listas[] = {
         {"clients whose names start with C, by code",
@@ -628,14 +629,14 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
              QTest::keyClicks(ed, QStringLiteral("C"));
              return std::unique_ptr<QDialog>(std::move(f));
          },
-         "DgPesCli", "CLIENTE", 1, n},
+         "DgPesCli", "CLIENTE", 1, n, false},
         {"the orders as the search opens, the newest first",
          [] {
              auto f = std::make_unique<TFrmPesqOrdem>();
              f->show();
              return std::unique_ptr<QDialog>(std::move(f));
          },
-         "DgOrdem", "ORDEM", n, 1},
+         "DgOrdem", "ORDEM", n, 1, true},
         {"the audit log of this month, at one time of day: by key",
          [] {
              auto f = std::make_unique<TFrmConAcesso>(nullptr);
@@ -643,7 +644,7 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
              f->findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
              return std::unique_ptr<QDialog>(std::move(f));
          },
-         "dgConsulta", "COD_CAD_TABELA", 1, n},
+         "dgConsulta", "COD_CAD_TABELA", 1, n, true},
     };
     enum Momento { LidaSoDepois, LidaDuranteAQueda, FinsLidosAntes };
     for (const Lista& l : listas) {
@@ -660,10 +661,8 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
             ASSERT_GT(ds->recordCount(), 0);
             ASSERT_LT(ds->recordCount(), n); // the first rows only
             g->setFocus();
-            if (m == FinsLidosAntes) {
-                QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
-                QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
-            }
+            if (m == FinsLidosAntes)
+                QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); // and stays on the last row
             ASSERT_TRUE(paraOuIniciaServidor("stop", false)) << "the server did not stop";
             if (m == LidaDuranteAQueda) {
                 comoOPrograma([&] { QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); });
@@ -683,6 +682,11 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
                     EXPECT_TRUE(ds->rowLoaded(r)) << r;
                     EXPECT_EQ(valor(r), l.primeiro + passo * r) << r;
                 }
+                // still on the last row, found again from the end (the list
+                // was not read whole to find it)
+                EXPECT_EQ(valor(ds->recNo() - 1), l.ultimo);
+                if (l.leDoMeio)
+                    EXPECT_FALSE(ds->sizeExact());
             }
             // page by page from the row it is on, each row in its place
             for (int k = 0; k < 40; ++k)
