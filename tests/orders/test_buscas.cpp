@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,8 @@ struct Busca {
     // opens the form and chooses the search kind; gives the edit typed into
     std::function<QLineEdit*(std::unique_ptr<QDialog>&)> abre;
     const char* campo; // the grid's field of the searched column
+    // takes digits only: other keys are lost
+    bool soDigitos = false;
     // keeps the list it showed when nothing begins with the text
     bool guardaLista = false;
 };
@@ -141,9 +144,9 @@ struct Buscas : OrdemTeste {
         for (const Linha& r : kLinhas) {
             const QString t = QString::fromUtf8(r.texto);
             const QVariantMap p{{"N", r.numero}, {"T", t}, {"C", QString::number(r.numero)}};
-            sql("insert into CLIENTE (CLIENTE, NOMECLI) values (:N, :T)", p);
-            sql("insert into ORDEM (ORDEM, CLIENTE, SSN, MODELO, CODADCIONAL, CONCLUIDO, PROBLEMA, DATAENTRADA) "
-                "values (:N, :N, :T, :T, :T, 'NAO', 'NAO LIGA', '2026-01-02')",
+            sql("insert into CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI) values (:N, :T, :C)", p);
+            sql("insert into ORDEM (ORDEM, CLIENTE, SSN, MODELO, CODADCIONAL, SERIE, CONCLUIDO, PROBLEMA, "
+                "DATAENTRADA) values (:N, :N, :T, :T, :T, :T, 'NAO', 'NAO LIGA', '2026-01-02')",
                 p);
             sql("insert into PRODUTO (COD_PROD, CODIGO, DESCRICAO, PRECO, QUANTIDADE) values (:N, :C, :T, 1, 1)", p);
             sql("insert into TECNICO (CODTECNICO, NOMTECNICO) values (:N, :T)", p);
@@ -157,8 +160,10 @@ struct Buscas : OrdemTeste {
 
     static std::vector<Busca> buscas()
     {
-        const auto ordem = [](int escolha) {
-            return [escolha](std::unique_ptr<QDialog>& f) {
+        // a shop of devices (1) or of vehicles (2: plate and chassis)
+        const auto ordem = [](int escolha, int tipo = 1) {
+            return [escolha, tipo](std::unique_ptr<QDialog>& f) {
+                OrdemTeste::tipo(tipo);
                 auto* p = new TFrmPesqOrdem;
                 f.reset(p);
                 p->show();
@@ -172,6 +177,16 @@ struct Buscas : OrdemTeste {
                 f.reset(p);
                 p->show();
                 p->findChild<GrupoRadio*>("RGPesqCli")->clica(tipo);
+                return edit(p, "EdtPesq");
+            };
+        };
+        const auto cpfCnpj = [](int tipo) {
+            return [tipo](std::unique_ptr<QDialog>& f) {
+                auto* p = new TFrmPesquisa(nullptr);
+                f.reset(p);
+                p->show();
+                p->findChild<GrupoRadio*>("RGPesqCli")->clica(PesqCpfCnpj);
+                p->findChild<GrupoRadio*>("RgCpfCnpj")->clica(tipo);
                 return edit(p, "EdtPesq");
             };
         };
@@ -208,10 +223,14 @@ struct Buscas : OrdemTeste {
             {"ordem: SSN", false, Modo::Filtra, ordem(2), "SSN"},
             {"ordem: Modelo", false, Modo::Filtra, ordem(3), "MODELO"},
             {"ordem: Original", false, Modo::Filtra, ordem(4), "CODADCIONAL"},
+            {"ordem: Placa Veículo", false, Modo::Filtra, ordem(2, 2), "SSN"},
+            {"ordem: Chassi Veículo", false, Modo::Filtra, ordem(4, 2), "SERIE"},
             {"cliente: Código", true, Modo::Filtra, cliente(PesqCodigo), "CLIENTE"},
             {"cliente: Nome", false, Modo::Filtra, cliente(PesqNome), "NOMECLI"},
-            {"produto: Descrição", false, Modo::Filtra, produto(-1), "DESCRICAO", true},
-            {"produto: Código", true, Modo::Filtra, produto(0), "CODIGO", true},
+            {"cliente: CPF", true, Modo::Filtra, cpfCnpj(0), "CNPJCPFCLI", true},
+            {"cliente: CNPJ", true, Modo::Filtra, cpfCnpj(1), "CNPJCPFCLI", true},
+            {"produto: Descrição", false, Modo::Filtra, produto(-1), "DESCRICAO", false, true},
+            {"produto: Código", true, Modo::Filtra, produto(0), "CODIGO", true, true},
             {"técnico", false, Modo::Localiza,
              [](std::unique_ptr<QDialog>& f) {
                  auto* p = new TFrmPesqTecnico(nullptr);
@@ -246,6 +265,8 @@ struct Buscas : OrdemTeste {
 struct Caso {
     const char* digitado;
     QStringList achados;
+    // what a search that takes digits only finds (the digits typed)
+    std::optional<QStringList> digitos = std::nullopt;
     // the product search keeps the list it showed when nothing begins with
     // the text: what it shows then (the matches of the longest beginning
     // typed that had some, or the whole list)
@@ -266,6 +287,8 @@ void confere(Buscas& t, const Busca& b, const Caso& c)
     DataGrid* g = grade(f.get());
     QStringList vistos = linhasDaGrade(g, QString::fromLatin1(b.campo));
     QStringList esperados = c.achados;
+    if (b.soDigitos && c.digitos)
+        esperados = *c.digitos;
     if (b.guardaLista && c.produto)
         esperados = *c.produto;
     if (b.numerica)
@@ -273,13 +296,13 @@ void confere(Buscas& t, const Busca& b, const Caso& c)
     esperados.sort();
     if (b.modo == Modo::Filtra) {
         vistos.sort();
-        EXPECT_EQ(vistos, esperados);
+        EXPECT_EQ(vistos.join(" | ").toStdString(), esperados.join(" | ").toStdString());
         return;
     }
     // the whole list, the current row on the first match in its order
     QStringList todos = vistos;
     todos.sort();
-    EXPECT_EQ(todos, b.numerica ? QStringList() : todosTextos());
+    EXPECT_EQ(todos.join(" | ").toStdString(), todosTextos().join(" | ").toStdString());
     if (esperados.isEmpty())
         return;
     QString primeiro;
@@ -290,15 +313,16 @@ void confere(Buscas& t, const Busca& b, const Caso& c)
         }
     const QModelIndex atual = g->currentIndex();
     ASSERT_TRUE(atual.isValid());
-    EXPECT_EQ(vistos.value(atual.row()), primeiro);
+    EXPECT_EQ(vistos.value(atual.row()).toStdString(), primeiro.toStdString());
 }
 
 } // namespace
 
-TEST_F(Buscas, EveryTextSearchTakesHostileAndEverydayTextAsItsRowsHoldIt)
+TEST_F(Buscas, EverySearchFieldTakesEverydayAndHostileTextAsItsRowsHoldIt)
 {
+    // the text columns
     const QStringList todos = todosTextos();
-    const Caso casos[] = {
+    const std::vector<Caso> textos = {
         {"d'avila", {"D'AVILA"}},
         {"5\"", {"5\" POL"}},
         {"50%", {"50% OFF", "500 W"}}, // % is a wildcard
@@ -308,36 +332,32 @@ TEST_F(Buscas, EveryTextSearchTakesHostileAndEverydayTextAsItsRowsHoldIt)
         {"joão", {"JOÃO"}},
         {"JOAO", {"JOAO"}},
         {"12", {"12A"}},
-        {"   ", {}, todos},
-        {" jo", {}, todos},
-        {"JOAOXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", {},
+        {"   ", {}, std::nullopt, todos},
+        {" jo", {}, std::nullopt, todos},
+        {"JOAOXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", {}, std::nullopt,
          QStringList{"JOAO"}},
     };
-    for (const Busca& b : buscas())
-        if (!b.numerica)
-            for (const Caso& c : casos)
-                confere(*this, b, c);
-}
-
-TEST_F(Buscas, EveryNumberSearchTakesAnyTextWithoutAConversionError)
-{
-    QStringList todos;
+    // the numbers and codes of digits: letters, signs, exponents, hex and
+    // numbers over any integer match nothing, never a conversion error
+    QStringList numeros;
     for (const Linha& r : kLinhas)
-        todos << QString::number(r.numero);
-    // the product code takes digits only: the other keys beep and are lost
-    const Caso casos[] = {
+        numeros << QString::number(r.numero);
+    // the product code and the CPF/CNPJ take digits only (the other keys are
+    // lost): what the digits find, and what the product search then shows
+    const std::vector<Caso> numericos = {
         {"12", {"12", "120"}},
         {"12a", {}, QStringList{"12", "120"}},
-        {"99999999999999999999", {}, todos},
+        {"99999999999999999999", {}, QStringList{}, numeros},
         {"-1", {}, QStringList{"12", "120"}},
-        {"1e5", {}, QStringList{"12", "120"}},
-        {"0x10", {}, todos},
+        {"1e5", {}, QStringList{}, QStringList{"12", "120"}},
+        {"0x10", {}, QStringList{}, numeros},
         {" 12", {}, QStringList{"12", "120"}},
         {"1%", {"12", "120"}},
-        {"4_", {"40", "41", "42", "43", "44", "45"}, QStringList{"40", "41", "42", "43", "44", "45"}},
+        {"4_", {"40", "41", "42", "43", "44", "45"}},
     };
-    for (const Busca& b : buscas())
-        if (b.numerica)
-            for (const Caso& c : casos)
-                confere(*this, b, c);
+    for (const Busca& b : buscas()) {
+        const std::vector<Caso>& casos = b.numerica ? numericos : textos;
+        for (const Caso& c : casos)
+            confere(*this, b, c);
+    }
 }
