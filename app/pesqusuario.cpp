@@ -56,7 +56,7 @@ TFrmPesqUsuario::TFrmPesqUsuario(QWidget* owner) : QDialog(owner)
 
     connect(EdUsuario, &QLineEdit::textChanged, this, [this](const QString& texto) {
         if (!texto.isEmpty() && cds_->isOpen())
-            cds_->locate(QStringLiteral("USUARIO"), texto, LocateOptions{true, true});
+            cds_->locate(QStringLiteral("USUARIO"), texto, LocateOptions{true, true, true});
     });
     AoTeclarEnter(EdUsuario, [this] { escolhe(); });
     connect(DBGrid1, &DataGrid::enterPressed, this, &TFrmPesqUsuario::escolhe);

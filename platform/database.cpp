@@ -1226,6 +1226,32 @@ PrefixSearch prefixSearch(const QString& expression, const QString& param, const
             false};
 }
 
+bool prefixMatches(const QString& value, const QString& typed)
+{
+    // UPPER(value) LIKE UPPER(typed + '%'), character by character
+    const QList<uint> v = value.toUpper().toUcs4();
+    const QList<uint> p = (typed.left(PrefixSearchMax).toUpper() + QLatin1Char('%')).toUcs4();
+    qsizetype i = 0, j = 0;
+    qsizetype estrela = -1, marca = 0; // the last % met and where its run ends
+    while (i < v.size()) {
+        if (j < p.size() && p[j] == '%') {
+            estrela = j++;
+            marca = i;
+        } else if (j < p.size() && (p[j] == '_' || p[j] == v[i])) {
+            ++i;
+            ++j;
+        } else if (estrela >= 0) {
+            j = estrela + 1;
+            i = ++marca;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == '%')
+        ++j;
+    return j == p.size();
+}
+
 namespace {
 std::function<void(const QString&, const QString&)>& planObserver()
 {

@@ -133,6 +133,11 @@ struct PrefixSearch {
     bool like = false; // the typed text holds a % or _
 };
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed);
+// The same test made on a value already read: true when the condition of
+// prefixSearch(..., typed) holds for `value` (it begins with `typed`, in any
+// case; a typed % stands for any run of characters, a _ for any one).  For
+// the searches that move to a row of a list instead of asking the server.
+bool prefixMatches(const QString& value, const QString& typed);
 
 class Transaction;
 

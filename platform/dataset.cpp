@@ -1279,6 +1279,12 @@ bool DataSet::keyedLocate(const QStringList& fields, const QVariantList& values,
             continue;
         }
         const bool text = columns_[i].kind == FieldKind::String || columns_[i].kind == FieldKind::Memo;
+        if (text && opt.typedSearch) {
+            const PrefixSearch busca = prefixSearch(col, p, values.value(k).toString());
+            conds << busca.condition;
+            extra.insert(p, busca.value);
+            continue;
+        }
         if (text && opt.caseInsensitive)
             conds << QStringLiteral("UPPER(%1) %2 UPPER(:%3)")
                          .arg(col, opt.partialKey ? QStringLiteral("STARTING WITH") : QStringLiteral("="), p);
@@ -1819,7 +1825,9 @@ bool DataSet::locate(const QStringList& fields, const QVariantList& values, Loca
             if (kind == FieldKind::String || kind == FieldKind::Memo) {
                 const QString h = have.toString();
                 const QString s = w.toString();
-                match = opt.partialKey ? h.startsWith(s, cs) : h.compare(s, cs) == 0;
+                match = opt.typedSearch ? prefixMatches(h, s)
+                    : opt.partialKey    ? h.startsWith(s, cs)
+                                        : h.compare(s, cs) == 0;
             } else if (kind == FieldKind::Currency) {
                 match = have.value<Decimal>() == w.value<Decimal>();
             } else {

@@ -60,6 +60,10 @@ private:
 struct LocateOptions {
     bool caseInsensitive = false;
     bool partialKey = false; // a text value matches fields that begin with it
+    // a text value is what the user typed in a search: it matches the fields
+    // the typed-text searches find (prefixSearch(), prefixMatches()), so that
+    // a search that moves to a row takes a text as one that filters the list
+    bool typedSearch = false;
 };
 
 class DataSet : public QObject, public RecordSource {

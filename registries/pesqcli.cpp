@@ -303,7 +303,7 @@ void TFrmPesquisa::FormShow()
     RGPesqCli->setItemIndex(PesqNome);
     if (!Retorno.isEmpty()) {
         EdtPesq->setText(Retorno);
-        cds_->locate(QStringLiteral("NOMECLI"), Retorno, LocateOptions{true, true});
+        cds_->locate(QStringLiteral("NOMECLI"), Retorno, LocateOptions{true, true, true});
         Retorno.clear();
     }
 }

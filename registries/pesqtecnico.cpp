@@ -69,7 +69,7 @@ TFrmPesqTecnico::TFrmPesqTecnico(QWidget* owner) : QDialog(owner)
 
     connect(EdPesquisa, &QLineEdit::textChanged, this, [this](const QString& texto) {
         if (!texto.isEmpty() && cds_->isOpen())
-            cds_->locate(QStringLiteral("TECNICO"), texto, LocateOptions{true, true});
+            cds_->locate(QStringLiteral("TECNICO"), texto, LocateOptions{true, true, true});
     });
     AoTeclarEnter(EdPesquisa, [this] { escolhe(); });
     connect(DgTecnico, &DataGrid::enterPressed, this, &TFrmPesqTecnico::escolhe);

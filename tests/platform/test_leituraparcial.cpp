@@ -78,6 +78,16 @@ TEST_F(Leitura, PrefixMatchesLikeAndSeeksTheIndex)
         ASSERT_EQ(a.rowCount(), b.rowCount()) << t;
         for (int i = 0; i < a.rowCount(); ++i)
             EXPECT_EQ(a.row(i).at(0), b.row(i).at(0)) << t;
+        // and the same rows told apart once read, by the searches that move
+        // to a row of their list
+        QList<int> lidos;
+        for (int i = 1; i <= 250; ++i)
+            if (prefixMatches(i == 7 ? QString("t007") : QString("T%1").arg(i, 3, 10, QChar('0')), t))
+                lidos << i;
+        QList<int> achados;
+        for (int i = 0; i < b.rowCount(); ++i)
+            achados << b.row(i).at(0).toInt();
+        EXPECT_EQ(lidos, achados) << t;
         // a seek unless the text begins with a wildcard
         if (t[0] != '%' && t[0] != '_') {
             EXPECT_TRUE(a.plan().contains("IX_TECNICO_NOMTECNICO_UP")) << a.plan().toStdString();
