@@ -1,5 +1,7 @@
 #include "conacesso.h"
 
+#include "campodata.h"
+
 #include "cursorespera.h"
 #include "database.h"
 #include "datagrid.h"
@@ -10,7 +12,6 @@
 #include "rotinas.h"
 
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -482,14 +483,10 @@ TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
 
     auto* periodo = new QGroupBox(QStringLiteral("Período"), this);
     periodo->setObjectName(QStringLiteral("GbPeriodo"));
-    DtaIni = new QDateEdit(periodo);
+    DtaIni = new CampoData(periodo);
     DtaIni->setObjectName(QStringLiteral("DtaIni"));
-    DtaFim = new QDateEdit(periodo);
+    DtaFim = new CampoData(periodo);
     DtaFim->setObjectName(QStringLiteral("DtaFim"));
-    for (QDateEdit* d : {DtaIni, DtaFim}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-    }
     btPesquisa = new QToolButton(periodo);
     btPesquisa->setObjectName(QStringLiteral("btPesquisa"));
     btPesquisa->setAutoRaise(true);
@@ -581,11 +578,8 @@ void TFrmConAcesso::abrePeriodo()
 
 void TFrmConAcesso::btPesquisaClick()
 {
-    if (DtaFim->date() < DtaIni->date()) {
-        Mensagem(QStringLiteral("Data Inicial > Data Final ! ! ! !"), QStringLiteral("Atenção"), 48, this);
-        FocaRecusado(DtaIni);
+    if (!LePeriodo(DtaIni, DtaFim, kTextosPeriodo, this))
         return;
-    }
     abrePeriodo();
 }
 
@@ -595,8 +589,11 @@ void TFrmConAcesso::tituloClicado(const QString& campo)
     if (campo.isEmpty() || spdsLOG->fieldIndex(campo) < 0)
         return;
     DefineColunaPesquisaLog(campo);
-    abrePeriodo();
     Pesquisa->setText(campo);
+    // the period is read as by the search button: a date that is none is
+    // told, never sent to the server
+    if (LePeriodo(DtaIni, DtaFim, kTextosPeriodo, this))
+        abrePeriodo();
 }
 
 int TFrmConAcesso::linhasDoPeriodo()
@@ -642,8 +639,11 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
     const QString coluna = ColunaPesquisaLog();
     if (SqlPesquisaLog(coluna, texto).isEmpty())
         return;
-    const QDate ini = DtaIni->date();
-    const QDate fim = DtaFim->date();
+    const auto periodo = LePeriodo(DtaIni, DtaFim, kTextosPeriodo, this);
+    if (!periodo)
+        return;
+    const QDate ini = periodo->first;
+    const QDate fim = periodo->second;
     const ModoPesquisaLog modo
         = EscolhaPesquisaLog(coluna, texto, linhasDoPeriodo(), indiceBloco_.value(coluna.toUpper(), false),
                              int(ini.daysTo(fim)) + 1);

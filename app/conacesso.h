@@ -9,7 +9,7 @@
 
 class DataGrid;
 class DataSet;
-class QDateEdit;
+class CampoData;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -73,8 +73,8 @@ private:
 
     DataSet* spdsLOG = nullptr;
     DataGrid* dgConsulta = nullptr;
-    QDateEdit* DtaIni = nullptr;
-    QDateEdit* DtaFim = nullptr;
+    CampoData* DtaIni = nullptr;
+    CampoData* DtaFim = nullptr;
     QToolButton* btPesquisa = nullptr;
     QLineEdit* EdPesquisa = nullptr;
     QLabel* Pesquisa = nullptr;

@@ -267,15 +267,14 @@ void DataBinder::write(const Link& l)
         break;
     }
     case FieldKind::Date: {
-        if (trimmed.isEmpty() || trimmed == QLatin1String("/  /") || trimmed == QLatin1String("//")) {
+        const formatos::DataDigitada d = formatos::LeDataDigitada(text, QDate::currentDate(), l.opt.dataPassada);
+        if (d.vazia) {
             ds_->setValue(i, QVariant());
             break;
         }
-        const QDate d = l.opt.dataPassada ? formatos::StrToDatePassada(trimmed, QDate::currentDate())
-                                          : formatos::StrToDate(trimmed);
-        if (!d.isValid())
+        if (!d.valida())
             invalid();
-        ds_->setValue(i, d);
+        ds_->setValue(i, d.data);
         break;
     }
     case FieldKind::Time: {

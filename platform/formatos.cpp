@@ -655,6 +655,19 @@ QDate StrToDatePassada(const QString& text, const QDate& hoje)
     return d;
 }
 
+DataDigitada LeDataDigitada(const QString& text, const QDate& hoje, bool passada)
+{
+    DataDigitada r;
+    for (const QChar c : text)
+        if (!c.isSpace() && c != QLatin1Char('/'))
+            r.vazia = false;
+    if (r.vazia)
+        return r;
+    const QString t = text.trimmed();
+    r.data = passada ? StrToDatePassada(t, hoje) : StrToDate(t, hoje);
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 // Reading numbers.
 

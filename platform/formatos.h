@@ -74,6 +74,15 @@ QDate StrToDate(const QString& text, const QDate& hoje);
 // `hoje` ("31/12/75" is 1975 in 2026, "01/01/26" is 2026, "31/12/26" on
 // 12/12/2026 is 1926).  Four-digit years are taken as typed.
 QDate StrToDatePassada(const QString& text, const QDate& hoje);
+// A date as typed in a date field: blanks and separators alone are no date
+// at all (vazia); anything else is read by StrToDate (StrToDatePassada for a
+// date never after `hoje`), and `data` is invalid when the text is no date.
+struct DataDigitada {
+    bool vazia = true;
+    QDate data;
+    bool valida() const { return !vazia && data.isValid(); }
+};
+DataDigitada LeDataDigitada(const QString& text, const QDate& hoje, bool passada = false);
 // Long time "hh:nn:ss"; date and time as FormatDateTime "c".
 QString TimeToStr(const QTime& t);
 QString DateTimeToStr(const QDateTime& dt);

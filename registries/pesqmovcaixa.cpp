@@ -1,12 +1,12 @@
 #include "pesqmovcaixa.h"
 
+#include "campodata.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "formatos.h"
 #include "rotinas.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,14 +62,10 @@ void TFrmPesqMovCaixa::criaComponentes()
     auto* periodo = new QGroupBox(QStringLiteral("Período"), this);
     periodo->setObjectName(QStringLiteral("GroupBox1"));
     auto* datas = new QHBoxLayout(periodo);
-    DtaIni = new QDateEdit(periodo);
+    DtaIni = new CampoData(periodo);
     DtaIni->setObjectName(QStringLiteral("DtaIni"));
-    DtaIni->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    DtaIni->setCalendarPopup(true);
-    DtaFim = new QDateEdit(periodo);
+    DtaFim = new CampoData(periodo);
     DtaFim->setObjectName(QStringLiteral("DtaFim"));
-    DtaFim->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    DtaFim->setCalendarPopup(true);
     btPesquisa = new QPushButton(QStringLiteral("Pesquisar"), periodo);
     btPesquisa->setObjectName(QStringLiteral("btPesquisa"));
     btPesquisa->setAutoDefault(false);
@@ -142,14 +138,19 @@ void TFrmPesqMovCaixa::FormCreate()
 
 void TFrmPesqMovCaixa::btPesquisaClick()
 {
+    // a period that is none is told, as on the other period forms, and the
+    // list stays
+    const auto datas = LePeriodo(DtaIni, DtaFim, kTextosPeriodo, this);
+    if (!datas)
+        return;
     CdsMovCaixa->close();
     CdsMovCaixa->setCommandText(QStringLiteral(
         "Select * from MOV_CAIXA where DATA_MOV >= :DtaIni and DATA_MOV <= :DtaFim order by DATA_MOV, HORA"));
     // the movements of a day are many to one date: the day rows count them
     CdsMovCaixa->setSizeHint(CaixaRegras::sqlQuantidadePeriodo());
-    CdsMovCaixa->setParam(QStringLiteral("DtaIni"), DtaIni->date());
-    CdsMovCaixa->setParam(QStringLiteral("DtaFim"), DtaFim->date());
-    periodo_ = {DtaIni->date(), DtaFim->date()};
+    CdsMovCaixa->setParam(QStringLiteral("DtaIni"), datas->first);
+    CdsMovCaixa->setParam(QStringLiteral("DtaFim"), datas->second);
+    periodo_ = *datas;
     CdsMovCaixa->open();
     Totaliza();
 }

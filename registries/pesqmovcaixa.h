@@ -11,7 +11,7 @@
 
 class DataGrid;
 class DataSet;
-class QDateEdit;
+class CampoData;
 class QLabel;
 class QPushButton;
 
@@ -38,8 +38,8 @@ private:
     TotaisMovimento totais_;
     QPair<QDate, QDate> periodo_; // of the rows shown
     DataGrid* dgMovimento = nullptr;
-    QDateEdit* DtaIni = nullptr;
-    QDateEdit* DtaFim = nullptr;
+    CampoData* DtaIni = nullptr;
+    CampoData* DtaFim = nullptr;
     QPushButton* btPesquisa = nullptr;
     QPushButton* BtnSair = nullptr;
     QLabel* Label1 = nullptr;

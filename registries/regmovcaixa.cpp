@@ -1,5 +1,6 @@
 #include "regmovcaixa.h"
 
+#include "campodata.h"
 #include "campovalor.h"
 
 #include "bmsxpbutton.h"
@@ -12,7 +13,6 @@
 #include "usuarios.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -85,10 +85,8 @@ void TFrmRegMovCaixa::criaComponentes()
         return l;
     };
 
-    dtDataMov = new QDateEdit(this);
+    dtDataMov = new CampoData(this);
     dtDataMov->setObjectName(QStringLiteral("dtDataMov"));
-    dtDataMov->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dtDataMov->setCalendarPopup(true);
     campos->addWidget(rotulo(QStringLiteral("Data Movimento"), dtDataMov), 0, 0);
     campos->addWidget(dtDataMov, 1, 0);
 
@@ -353,6 +351,11 @@ void TFrmRegMovCaixa::BtnSalvarClick()
 {
     if (!editando_ || !regras_ || !caixa_)
         return;
+    // the day as typed; one that is none is never taken for another
+    const std::optional<QDate> dia = LeCampoData(dtDataMov, QStringLiteral("Data Movimento"),
+                                                 QStringLiteral("DATA_MOV"), kAtencao, kPare, this);
+    if (!dia)
+        return;
     // a value of blanks is as empty as no value at all
     const LeituraValor valor = LeCampoValor(edValor);
     if (valor.estado == LeituraValor::Vazio) {
@@ -375,7 +378,7 @@ void TFrmRegMovCaixa::BtnSalvarClick()
     m.hora = AgoraSistema().time();
     m.terminal = regras_->terminal();
     m.usuario = Usuario;
-    m.data = dtDataMov->date();
+    m.data = *dia;
     m.caixa = caixa_->caixa;
     m.tipo = rbPagamento->isChecked() ? QStringLiteral("P") : QStringLiteral("R");
     m.valor = valor.valor;

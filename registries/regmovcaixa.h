@@ -13,7 +13,7 @@
 
 class DataSet;
 class QComboBox;
-class QDateEdit;
+class CampoData;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -64,7 +64,7 @@ private:
     bool editando_ = false;
     bool mostrado_ = false;
 
-    QDateEdit* dtDataMov = nullptr;
+    CampoData* dtDataMov = nullptr;
     QGroupBox* rgTipo = nullptr;
     QRadioButton* rbRecebimento = nullptr;
     QRadioButton* rbPagamento = nullptr;

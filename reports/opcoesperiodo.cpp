@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "formatos.h"
+#include "campodata.h"
 #include "digitacao.h"
 #include "gravalog.h"
 #include "rotinas.h"
@@ -18,18 +19,24 @@
 
 const QString kAtencaoRelatorio = QStringLiteral("Atenção ! ! ! ");
 
+// The messages of the options forms.
+const TextosPeriodo kTextosRelatorio{kAtencaoRelatorio, 48, QStringLiteral("A Data Inicial está Inválida!!!"),
+                                     QStringLiteral("A Data Final está Inválida!!!"),
+                                     QStringLiteral("A Data Final está menor que a Data Inicial!!!")};
+
 QString ConferePeriodo(const QString& inicial, const QString& final, Periodo* periodo)
 {
-    const QDate di = formatos::StrToDate(inicial);
-    if (!di.isValid())
-        return QStringLiteral("A Data Inicial está Inválida!!!");
-    const QDate df = formatos::StrToDate(final);
-    if (!df.isValid())
-        return QStringLiteral("A Data Final está Inválida!!!");
-    if (df < di)
-        return QStringLiteral("A Data Final está menor que a Data Inicial!!!");
+    const QDate hoje = AgoraSistema().date();
+    const formatos::DataDigitada di = formatos::LeDataDigitada(inicial, hoje);
+    const formatos::DataDigitada df = formatos::LeDataDigitada(final, hoje);
+    switch (ConfereDatasPeriodo(di, df)) {
+    case FalhaPeriodo::Inicial: return kTextosRelatorio.inicialInvalida;
+    case FalhaPeriodo::Final: return kTextosRelatorio.finalInvalida;
+    case FalhaPeriodo::Invertido: return kTextosRelatorio.invertido;
+    case FalhaPeriodo::Nenhuma: break;
+    }
     if (periodo)
-        *periodo = {di, df, inicial.trimmed(), final.trimmed()};
+        *periodo = {di.data, df.data, inicial.trimmed(), final.trimmed()};
     return {};
 }
 
@@ -42,16 +49,13 @@ TFrmOpcoesPeriodo::TFrmOpcoesPeriodo(QWidget* owner, const QString& titulo, cons
     GbPeriodo = new QGroupBox(tituloPeriodo, this);
     GbPeriodo->setObjectName(QStringLiteral("GbPeriodo"));
     auto* linha = new QHBoxLayout(GbPeriodo);
-    EdInicial = new QLineEdit(GbPeriodo);
+    EdInicial = new CampoData(GbPeriodo);
     EdInicial->setObjectName(QStringLiteral("EdInicial"));
-    EdFinal = new QLineEdit(GbPeriodo);
+    EdFinal = new CampoData(GbPeriodo);
     EdFinal->setObjectName(QStringLiteral("EdFinal"));
-    const QString hoje = formatos::DateToStr(AgoraSistema().date());
+    const QDate hoje = AgoraSistema().date();
     for (auto [edit, rotulo] : {std::pair{EdInicial, QStringLiteral("&Início")}, std::pair{EdFinal, QStringLiteral("&Final")}}) {
-        edit->setMaxLength(10);
-        if (edit->text().isEmpty())
-            edit->setText(hoje);
-        InstalaDigitacao(edit, Digitacao::Data);
+        edit->setDate(hoje);
         EnterProximoCampo(edit);
         auto* l = new QLabel(rotulo, GbPeriodo);
         l->setBuddy(edit);
@@ -73,13 +77,10 @@ TFrmOpcoesPeriodo::TFrmOpcoesPeriodo(QWidget* owner, const QString& titulo, cons
 void TFrmOpcoesPeriodo::executa(relatorio::Saida saida)
 {
     guardaOpcoes();
-    Periodo periodo;
-    const QString erro = ConferePeriodo(EdInicial->text(), EdFinal->text(), &periodo);
-    if (!erro.isEmpty()) {
-        Mensagem(erro, kAtencaoRelatorio, 48, this);
-        FocaRecusado(erro.startsWith(QLatin1String("A Data Inicial")) ? EdInicial : EdFinal);
+    const auto datas = LePeriodo(EdInicial, EdFinal, kTextosRelatorio, this);
+    if (!datas)
         return;
-    }
+    const Periodo periodo{datas->first, datas->second, EdInicial->text().trimmed(), EdFinal->text().trimmed()};
     if (!confereOpcoes())
         return;
     try {

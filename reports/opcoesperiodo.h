@@ -2,6 +2,7 @@
 // The options forms of the period reports: the period typed in two date
 // edits, checked before the report runs, and the preview and print buttons.
 
+#include "campodata.h"
 #include "relatorio.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@
 #include <QString>
 
 class QGroupBox;
-class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 
@@ -34,8 +34,8 @@ public:
     TFrmOpcoesPeriodo(QWidget* owner, const QString& titulo, const QString& tituloPeriodo);
 
     QGroupBox* GbPeriodo;
-    QLineEdit* EdInicial;
-    QLineEdit* EdFinal;
+    CampoData* EdInicial;
+    CampoData* EdFinal;
     QToolButton* SbVisualiza;
     QToolButton* SbImprime;
 

@@ -1,5 +1,6 @@
 #include "reciboavulso.h"
 
+#include "campodata.h"
 #include "campovalor.h"
 
 #include "controlesordem.h"
@@ -13,7 +14,6 @@
 #include "imprecavulso.h"
 #include "rotinas.h"
 
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,10 +90,8 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     edHistorico = new QLineEdit(this);
     edHistorico->setObjectName(QStringLiteral("edHistorico"));
     edHistorico->setMaxLength(100);
-    dtDataMov = new QDateEdit(this);
+    dtDataMov = new CampoData(this);
     dtDataMov->setObjectName(QStringLiteral("dtDataMov"));
-    dtDataMov->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dtDataMov->setCalendarPopup(true);
     meObservacao = new MemoLimitado(this);
     meObservacao->setObjectName(QStringLiteral("meObservacao"));
     meObservacao->setMaxLength(300);
@@ -244,6 +242,11 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
         FocaRecusado(f.campo == FalhaRecibo::Cliente ? edCliente : f.campo == FalhaRecibo::Valor ? edValor : edHistorico);
         return;
     }
+    // the day as typed; one that is none is never taken for another
+    const std::optional<QDate> dia
+        = LeCampoData(dtDataMov, QStringLiteral("Data"), QStringLiteral("DATA"), kAtencao, 16, this);
+    if (!dia)
+        return;
     if (codigo_ == 0) {
         // the generator failed when the receipt began: try again now
         tomaCodigo();
@@ -256,7 +259,7 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
         return;
     }
     recibo.codigo = codigo_;
-    recibo.data = dtDataMov->date();
+    recibo.data = *dia;
     recibo.observacao = meObservacao->toPlainText();
     for (int tentativa = 1;; ++tentativa) {
         try {

@@ -10,7 +10,7 @@
 
 class DataSet;
 class MemoLimitado;
-class QDateEdit;
+class CampoData;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,7 +53,7 @@ public:
     QLineEdit* edCliente;
     QLineEdit* edValor;
     QLineEdit* edHistorico;
-    QDateEdit* dtDataMov;
+    CampoData* dtDataMov;
     MemoLimitado* meObservacao;
     QToolButton* SbVisualiza;
     QToolButton* SbImprime;

@@ -5,6 +5,7 @@
 #include "brctrls.h"
 #include "brpdffilter.h"
 #include "brshapes.h"
+#include "campodata.h"
 #include "caixaregras.h"
 #include "database.h"
 #include "dataset.h"
@@ -14,7 +15,6 @@
 #include "rotinas.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -217,13 +217,11 @@ TFrmGerRelCaixa::TFrmGerRelCaixa(QWidget* owner) : QDialog(owner)
     auto* periodo = new QGroupBox(QStringLiteral("Período"), this);
     auto* linha = new QHBoxLayout(periodo);
     const QDate hoje = AgoraSistema().date();
-    DtaIni = new QDateEdit(hoje.addDays(-30), periodo);
+    DtaIni = new CampoData(hoje.addDays(-30), periodo);
     DtaIni->setObjectName(QStringLiteral("DtaIni"));
-    DtaFim = new QDateEdit(hoje, periodo);
+    DtaFim = new CampoData(hoje, periodo);
     DtaFim->setObjectName(QStringLiteral("DtaFim"));
     for (auto [edit, rotulo] : {std::pair{DtaIni, QStringLiteral("&Início")}, std::pair{DtaFim, QStringLiteral("&Final")}}) {
-        edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        edit->setCalendarPopup(true);
         auto* l = new QLabel(rotulo, periodo);
         l->setBuddy(edit);
         linha->addWidget(l);
@@ -263,14 +261,12 @@ QString TFrmGerRelCaixa::forma() { return formaEscolhida(); }
 
 void TFrmGerRelCaixa::executa(relatorio::Saida saida)
 {
-    if (DtaIni->date() > DtaFim->date()) {
-        Mensagem(QStringLiteral("Data Inicial > Data Final ! ! ! !"), QStringLiteral("Atenção"), 48, this);
-        FocaRecusado(DtaIni);
+    const auto datas = LePeriodo(DtaIni, DtaFim, kTextosPeriodo, this);
+    if (!datas)
         return;
-    }
     formaEscolhida() = cbForma->currentIndex() >= 0 ? cbForma->currentText() : kTodos;
     try {
-        TFrmRelMovCaixa rel(this, DtaIni->date(), DtaFim->date(), formaEscolhida());
+        TFrmRelMovCaixa rel(this, datas->first, datas->second, formaEscolhida());
         Executa(*rel.BRepCaixa, saida);
     } catch (const DbError& e) {
         Mensagem(e.message(), QStringLiteral("Atenção"), 16, this);

@@ -15,7 +15,7 @@
 class DataSet;
 class LeituraEmBlocos;
 class QComboBox;
-class QDateEdit;
+class CampoData;
 class QToolButton;
 class TBandReport;
 class TBRLabel;
@@ -64,8 +64,8 @@ class TFrmGerRelCaixa : public QDialog {
 public:
     explicit TFrmGerRelCaixa(QWidget* owner = nullptr);
 
-    QDateEdit* DtaIni;
-    QDateEdit* DtaFim;
+    CampoData* DtaIni;
+    CampoData* DtaFim;
     QComboBox* cbForma;
     DataSet* SpdsForma;
     QToolButton* SbVisualiza;

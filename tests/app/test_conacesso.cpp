@@ -11,7 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -436,8 +436,8 @@ TEST_F(ConAcesso, ShowsTheLogAndSearchesThePeriod)
     f.show();
     DataSet* ds = f.dataSet();
     EXPECT_EQ(ds->recordCount(), 5);
-    auto* ini = f.findChild<QDateEdit*>("DtaIni");
-    auto* fim = f.findChild<QDateEdit*>("DtaFim");
+    auto* ini = f.findChild<CampoData*>("DtaIni");
+    auto* fim = f.findChild<CampoData*>("DtaFim");
     EXPECT_EQ(ini->date(), QDate(2026, 3, 1));
     EXPECT_EQ(fim->date(), QDate(2026, 3, 20));
     auto* grid = f.findChild<DataGrid*>("dgConsulta");
@@ -576,7 +576,7 @@ TEST_F(ConAcesso, ALongPeriodIsListedAndSearchedThroughItsRowsUnderTheHourglass)
     // (search button, title) and reads its rows for a text with no
     // beginning ("%", "%e"), not while it walks the values ("t")
     linhasNoPeriodo(4200, "'TECNICO'");
-    f.findChild<QDateEdit*>("DtaIni")->setDate(QDate(2026, 3, 2));
+    f.findChild<CampoData*>("DtaIni")->setDate(QDate(2026, 3, 2));
     espera.clear();
     f.btPesquisaClick();
     grid->clickTitle(7);
@@ -601,8 +601,8 @@ TEST_F(ConAcesso, APeriodIsTakenForAsLongAsItIsHoweverItsRowsWereWritten)
                                .arg(QLatin1String(data)));
     TFrmConAcesso f(nullptr);
     f.show();
-    auto* ini = f.findChild<QDateEdit*>("DtaIni");
-    auto* fim = f.findChild<QDateEdit*>("DtaFim");
+    auto* ini = f.findChild<CampoData*>("DtaIni");
+    auto* fim = f.findChild<CampoData*>("DtaFim");
     auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
     f.findChild<DataGrid*>("dgConsulta")->clickTitle(7);
     const struct {

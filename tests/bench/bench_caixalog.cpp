@@ -17,7 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QElapsedTimer>
 #include <QTest>
 #include <QFile>
@@ -43,8 +43,8 @@ double residenteMb()
 
 void periodo(QWidget* f, const QDate& ini, const QDate& fim)
 {
-    f->findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(ini);
-    f->findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(fim);
+    f->findChild<CampoData*>(QStringLiteral("DtaIni"))->setDate(ini);
+    f->findChild<CampoData*>(QStringLiteral("DtaFim"))->setDate(fim);
 }
 
 // The longest time the event loop went without running a 1-ms timer between

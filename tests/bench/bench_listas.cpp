@@ -11,7 +11,7 @@
 #include "pesqproduto.h"
 
 #include <QAbstractButton>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
@@ -180,8 +180,8 @@ void medeListas()
         // the cash movements of five years, by date and time
         TFrmPesqMovCaixa f;
         mostra(&f);
-        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addYears(-5));
-        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
+        f.findChild<CampoData*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addYears(-5));
+        f.findChild<CampoData*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
         f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
         auto* ds = f.findChild<DataSet*>(QStringLiteral("CdsMovCaixa"));
         if (!ds) {

@@ -2,7 +2,7 @@
 // cash movement search's).
 #include "relcaixa.h"
 
-#include <QDateEdit>
+#include "campodata.h"
 #include <QElapsedTimer>
 #include <functional>
 

@@ -38,7 +38,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMap>
@@ -77,8 +77,8 @@ double ms(const QElapsedTimer& t)
 // Sets a form's period pickers.
 void defineMes(QWidget* f, const QDate& ini, const QDate& fim)
 {
-    f->findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(ini);
-    f->findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(fim);
+    f->findChild<CampoData*>(QStringLiteral("DtaIni"))->setDate(ini);
+    f->findChild<CampoData*>(QStringLiteral("DtaFim"))->setDate(fim);
 }
 
 // Times one search of a period, with the plans of its statements.

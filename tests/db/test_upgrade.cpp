@@ -20,7 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -575,8 +575,8 @@ void pesquisaEmTodosOsFormularios(const QString& banco)
     {
         TFrmConAcesso f(nullptr);
         f.show();
-        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addDays(-1));
-        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
+        f.findChild<CampoData*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addDays(-1));
+        f.findChild<CampoData*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
         f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
         EXPECT_EQ(linhas(f), 1) << "audit log, the period";
         auto* grade = f.findChild<DataGrid*>(QStringLiteral("dgConsulta"));
@@ -591,8 +591,8 @@ void pesquisaEmTodosOsFormularios(const QString& banco)
     {
         TFrmPesqMovCaixa f;
         f.show();
-        f.findChild<QDateEdit*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addDays(-1));
-        f.findChild<QDateEdit*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
+        f.findChild<CampoData*>(QStringLiteral("DtaIni"))->setDate(QDate::currentDate().addDays(-1));
+        f.findChild<CampoData*>(QStringLiteral("DtaFim"))->setDate(QDate::currentDate());
         f.findChild<QAbstractButton*>(QStringLiteral("btPesquisa"))->click();
         EXPECT_EQ(linhas(f), 1) << "cash movements";
     }

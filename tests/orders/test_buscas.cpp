@@ -7,6 +7,7 @@
 // list; the product search moves by filtering and, when nothing begins with
 // the text, keeps the list it showed.
 
+#include "campodata.h"
 #include "conacesso.h"
 #include "datagrid.h"
 #include "dataset.h"
@@ -18,7 +19,6 @@
 #include "pesqtecnico.h"
 #include "pesqusuario.h"
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -210,7 +210,7 @@ struct Buscas : OrdemTeste {
                 f.reset(p);
                 p->show();
                 if (doDia5)
-                    p->findChild<QDateEdit*>("DtaIni")->setDate(QDate(2026, 3, 5));
+                    p->findChild<CampoData*>("DtaIni")->setDate(QDate(2026, 3, 5));
                 grade(p)->clickTitle(colunaDe(grade(p), QString::fromLatin1(campo)));
                 QLineEdit* e = edit(p, "EdPesquisa");
                 e->setFocus();

@@ -4,7 +4,7 @@
 #include "pesqmovcaixa.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -35,8 +35,8 @@ struct Pesquisa : CaixaTeste {
     }
     static void pesquisa(QWidget* f, const QDate& ini, const QDate& fim)
     {
-        f->findChild<QDateEdit*>("DtaIni")->setDate(ini);
-        f->findChild<QDateEdit*>("DtaFim")->setDate(fim);
+        f->findChild<CampoData*>("DtaIni")->setDate(ini);
+        f->findChild<CampoData*>("DtaFim")->setDate(fim);
         f->findChild<QPushButton*>("btPesquisa")->click();
     }
     // The search shown on 30/04 with the movements of April, its grid
@@ -60,8 +60,8 @@ TEST_F(Pesquisa, TodayOnOpening)
     agora(10, 18);
     TFrmPesqMovCaixa f;
     EXPECT_EQ(f.windowTitle(), "Pesquisa Movimento Diário Caixa");
-    EXPECT_EQ(f.findChild<QDateEdit*>("DtaIni")->date(), dia(10));
-    EXPECT_EQ(f.findChild<QDateEdit*>("DtaFim")->date(), dia(10));
+    EXPECT_EQ(f.findChild<CampoData*>("DtaIni")->date(), dia(10));
+    EXPECT_EQ(f.findChild<CampoData*>("DtaFim")->date(), dia(10));
     ASSERT_EQ(f.movimentos()->recordCount(), 3);
     f.movimentos()->first();
     EXPECT_EQ(f.movimentos()->value("TIPO").toString(), "X"); // by time of day

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -125,7 +125,7 @@ TEST_F(FormCaixa, EnteringMovements)
     w<QLineEdit>(&f, "edHistorico")->setText("CONTA DE LUZ");
     w<QRadioButton>(&f, "rbPagamento")->setChecked(true);
     w<QComboBox>(&f, "cbForma")->setCurrentText("PIX");
-    w<QDateEdit>(&f, "dtDataMov")->setDate(dia(8)); // any day may be chosen
+    w<CampoData>(&f, "dtDataMov")->setDate(dia(8)); // any day may be chosen
     w(&f, "BtnSalvar")->click();
     Query q(Conexao(), "SELECT * FROM MOV_CAIXA");
     q.exec();
@@ -147,8 +147,8 @@ TEST_F(FormCaixa, EnteringMovements)
 
     // same second again: the key is taken; nothing written, still editing
     w(&f, "BtnIncluir")->click();
-    EXPECT_EQ(w<QDateEdit>(&f, "dtDataMov")->date(), dia(10)); // today proposed
-    w<QDateEdit>(&f, "dtDataMov")->setDate(dia(8));
+    EXPECT_EQ(w<CampoData>(&f, "dtDataMov")->date(), dia(10)); // today proposed
+    w<CampoData>(&f, "dtDataMov")->setDate(dia(8));
     w<QLineEdit>(&f, "edValor")->setText("10");
     w<QLineEdit>(&f, "edHistorico")->setText("TROCO");
     w<QRadioButton>(&f, "rbRecebimento")->setChecked(true);
@@ -398,7 +398,7 @@ TEST_F(FormCaixa, EnterGoesFromTheKindToTheAmount)
     TFrmRegMovCaixa f;
     abreNoDia10(f);
     f.findChild<QPushButton*>("BtnIncluir")->click();
-    auto* data = f.findChild<QDateEdit*>("dtDataMov");
+    auto* data = f.findChild<CampoData*>("dtDataMov");
     ASSERT_EQ(QApplication::focusWidget(), data);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QWidget* tipo = QApplication::focusWidget();

@@ -11,7 +11,7 @@
 #include "relatorioteste.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QFile>
 #include <QLabel>
 #include <cups/cups.h>

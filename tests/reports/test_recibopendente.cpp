@@ -7,7 +7,7 @@
 #include "relatorioteste.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

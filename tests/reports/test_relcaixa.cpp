@@ -16,7 +16,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "campodata.h"
 #include <QFile>
 #include <QFileDialog>
 #include <QTest>
@@ -313,11 +313,10 @@ struct RelCaixaMenu : ::testing::Test {
         m.forma = QString::fromLatin1(forma);
         CaixaRegras(1).gravaMovimento(m, QStringLiteral("INC"));
     }
-    static void digitaData(QDateEdit* e, const QString& texto)
+    static void digitaData(CampoData* e, const QString& texto)
     {
         e->setFocus();
         e->selectAll();
-        QTest::keyClick(e, Qt::Key_Home);
         QTest::keyClicks(e, texto);
     }
 };

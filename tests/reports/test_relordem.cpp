@@ -160,8 +160,9 @@ TEST_F(RelOrdem, TypedDatesTakeTwoDigitYears)
         if (*c.mensagem) {
             EXPECT_EQ(textosMensagens(), QStringList{QString::fromUtf8(c.mensagem)});
             EXPECT_EQ(execucoes.size(), antes);
-            // the refused date is selected for retyping
-            QLineEdit* recusado = QString::fromUtf8(c.mensagem).startsWith("A Data Inicial") ? f.EdInicial : f.EdFinal;
+            // the refused date is selected for retyping (the initial one of
+            // an inverted period, as on every period form)
+            QLineEdit* recusado = QString::fromUtf8(c.mensagem).startsWith("A Data Final está Inv") ? f.EdFinal : f.EdInicial;
             EXPECT_EQ(QApplication::focusWidget(), recusado);
             EXPECT_EQ(recusado->selectedText(), recusado->text());
         } else {
