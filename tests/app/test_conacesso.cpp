@@ -1,4 +1,5 @@
 #include "conacesso.h"
+#include "campodata.h"
 #include "formsapp.h"
 #include "principal.h"
 #include "database.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include "campodata.h"
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>

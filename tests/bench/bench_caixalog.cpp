@@ -3,6 +3,7 @@
 // release's, and the viewer's searches) and the all-clients report.
 #include "bancada.h"
 #include "bandrpt.h"
+#include "campodata.h"
 #include "conacesso.h"
 #include "database.h"
 #include "datagrid.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include "campodata.h"
 #include <QElapsedTimer>
 #include <QTest>
 #include <QFile>

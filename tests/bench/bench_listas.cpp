@@ -2,6 +2,7 @@
 // (1,000,000 orders), the client search (200,000 clients) and the product
 // search (50,000 products), through the real forms and grids.
 #include "bancada.h"
+#include "campodata.h"
 #include "database.h"
 #include "datagrid.h"
 #include "dataset.h"
@@ -11,7 +12,6 @@
 #include "pesqproduto.h"
 
 #include <QAbstractButton>
-#include "campodata.h"
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>

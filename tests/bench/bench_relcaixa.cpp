@@ -1,8 +1,8 @@
 // The cash report of bench_scale (its header cannot share a unit with the
 // cash movement search's).
 #include "relcaixa.h"
-
 #include "campodata.h"
+
 #include <QElapsedTimer>
 #include <functional>
 

@@ -11,6 +11,7 @@
 // run each business report for one month.
 #include "bancada.h"
 #include "cadcaixa.h"
+#include "campodata.h"
 #include "cliente.h"
 #include "conacesso.h"
 #include "database.h"
@@ -38,7 +39,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include "campodata.h"
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMap>

@@ -3,6 +3,7 @@
 // the version check of the start-up; every search form on an upgraded
 // database.
 #include "conacesso.h"
+#include "campodata.h"
 #include "controlesordem.h"
 #include "database.h"
 #include "datagrid.h"
@@ -20,7 +21,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include "campodata.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

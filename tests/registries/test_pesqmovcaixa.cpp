@@ -1,10 +1,10 @@
 #include "caixateste.h"
+#include "campodata.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "pesqmovcaixa.h"
 
 #include <QApplication>
-#include "campodata.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>

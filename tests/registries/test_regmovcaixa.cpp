@@ -1,4 +1,5 @@
 #include "caixateste.h"
+#include "campodata.h"
 #include "dataset.h"
 #include "formscadastros.h"
 #include "pesqmovcaixa.h"
@@ -6,7 +7,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include "campodata.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>

@@ -2,6 +2,7 @@
 // audit row, consecutive codes, and the page with its two copies.
 
 #include "controlesordem.h"
+#include "campodata.h"
 #include "formregistry.h"
 #include "gerrelos.h"
 #include "formsrelatorios.h"
@@ -11,7 +12,6 @@
 #include "relatorioteste.h"
 
 #include <QApplication>
-#include "campodata.h"
 #include <QFile>
 #include <QLabel>
 #include <cups/cups.h>

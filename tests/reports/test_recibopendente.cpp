@@ -2,12 +2,12 @@
 // once, and is printed again from there: one payment, one receipt.
 
 #include "brprogress.h"
+#include "campodata.h"
 #include "cupsfilas.h"
 #include "reciboavulso.h"
 #include "relatorioteste.h"
 
 #include <QApplication>
-#include "campodata.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

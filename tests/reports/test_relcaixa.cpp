@@ -2,6 +2,7 @@
 // total of each payment form, the payment-form filter and the date check.
 
 #include "formregistry.h"
+#include "campodata.h"
 #include "formsrelatorios.h"
 #include "relatorioteste.h"
 #include "brpreview.h"
@@ -16,7 +17,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include "campodata.h"
 #include <QFile>
 #include <QFileDialog>
 #include <QTest>
