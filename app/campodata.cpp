@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
@@ -36,6 +37,17 @@ CampoData::CampoData(const QDate& data, QWidget* parent) : CampoData(parent)
 void CampoData::setDate(const QDate& data)
 {
     setText(data.isValid() ? formatos::FormatDate(QStringLiteral("dd/mm/yyyy"), data) : QString());
+    if (hasFocus())
+        selectAll();
+}
+
+void CampoData::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    // put there by the form (Tab selects by itself; a click, or the window
+    // coming back, leaves the caret where it was)
+    if (e->reason() == Qt::OtherFocusReason)
+        selectAll();
 }
 
 namespace {
@@ -78,11 +90,14 @@ void CampoData::abreCalendario()
     auto* acao = new QWidgetAction(menu);
     acao->setDefaultWidget(calendario);
     menu->addAction(acao);
-    connect(calendario, &QCalendarWidget::clicked, this, [this, menu](const QDate& d) {
+    // a day clicked, or chosen with the arrows and Enter
+    const auto escolhe = [this, menu](const QDate& d) {
         setDate(d);
         setModified(true);
         menu->close();
-    });
+    };
+    connect(calendario, &QCalendarWidget::clicked, this, escolhe);
+    connect(calendario, &QCalendarWidget::activated, this, escolhe);
     menu->popup(mapToGlobal(rect().bottomLeft()));
     calendario->setFocus();
 }

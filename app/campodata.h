@@ -18,7 +18,9 @@ public:
     explicit CampoData(QWidget* parent = nullptr);
     CampoData(const QDate& data, QWidget* parent = nullptr);
 
-    // Shows `data` as "dd/mm/yyyy" (an invalid date empties the field).
+    // Shows `data` as "dd/mm/yyyy" (an invalid date empties the field);
+    // while the field has the focus the date is selected, so that a date
+    // typed replaces it.
     void setDate(const QDate& data);
     // The date typed; invalid when the field is empty or holds no date.
     QDate date() const { return leitura().data; }
@@ -33,6 +35,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Given the focus by the form (as by Tab), the whole date is selected:
+    // what is typed is a new date.
+    void focusInEvent(QFocusEvent* e) override;
 };
 
 // The date typed in `campo`, or nullopt after telling the user why (an

@@ -15,8 +15,8 @@
 #include "relcaixa.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -33,12 +33,10 @@ QWidget* digita(QWidget* f, const char* nome, const QString& texto)
     EXPECT_NE(campo, nullptr) << nome;
     if (!campo)
         return nullptr;
-    // the whole text selected, as Tab leaves it
-    campo->setFocus(Qt::TabFocusReason);
-    if (auto* e = qobject_cast<QLineEdit*>(campo))
-        e->selectAll();
-    else if (auto* n = qobject_cast<QAbstractSpinBox*>(campo))
-        n->selectAll();
+    // reached with Tab, unless the form put the focus there already: then
+    // typed as the form left it
+    if (!campo->hasFocus())
+        campo->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(campo, texto);
     return campo;
 }
@@ -286,6 +284,29 @@ TEST_F(Datas, EveryDateFieldReadsWhatIsTyped)
         }
         f.form->hide();
     }
+}
+
+// The calendar of a date field (Alt+Down) picks a day with the arrows and
+// Enter, and the day chosen is the field's date.
+TEST_F(Datas, TheCalendarPicksADay)
+{
+    TFrmGerRelCaixa f(nullptr);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QWidget* inicio = digita(&f, "DtaIni", QStringLiteral("10022024"));
+    QTest::keyClick(inicio, Qt::Key_Down, Qt::AltModifier);
+    auto* calendario = inicio->findChild<QCalendarWidget*>("CalendarioData");
+    ASSERT_NE(calendario, nullptr);
+    EXPECT_EQ(calendario->selectedDate(), QDate(2024, 2, 10)); // opens on the date typed
+    QWidget* dias = calendario->focusWidget() ? calendario->focusWidget() : calendario;
+    QTest::keyClick(dias, Qt::Key_Down);  // a week later
+    QTest::keyClick(dias, Qt::Key_Right); // and a day
+    QTest::keyClick(dias, Qt::Key_Return);
+    EXPECT_EQ(textoDe(inicio), "18/02/2024");
+    QTest::mouseClick(f.SbVisualiza, Qt::LeftButton);
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    ASSERT_EQ(execucoes.size(), 1);
+    EXPECT_TRUE(linhas().contains("Período 18/02/2024 a 05/03/2024")) << linhas().join('\n').toStdString();
 }
 
 } // namespace
