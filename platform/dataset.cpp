@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -932,6 +933,8 @@ void DataSet::midMet(int real, int estimated, bool head)
     }
     const int at = midAt_;
     const int n = int(mid_.size());
+    if (cur_ >= at && cur_ < at + n)
+        atualPerdida_ = true;
     dropMid();
     if (n > 0)
         emit rowsLoaded(at, std::min<qint64>(n, total_ - at));
@@ -1117,7 +1120,7 @@ void DataSet::fetch()
 }
 
 template <typename Leitura>
-auto DataSet::reading(Leitura&& leitura) -> decltype(leitura())
+auto DataSet::reading(Leitura&& leitura, bool mantem) -> decltype(leitura())
 {
     if (readingDepth_ > 0 || pageSize_ <= 0 || keyedBrowse())
         return leitura();
@@ -1126,10 +1129,27 @@ auto DataSet::reading(Leitura&& leitura) -> decltype(leitura())
         explicit Profundidade(int& p) : n(p) { ++n; }
         ~Profundidade() { --n; }
     } profundidade(readingDepth_);
+    // the read, and then the current row kept (unless the read moves it):
+    // rows read far from both ends give way when they meet the rows read
+    // from an end (to be read again from there), and the row the list is on
+    // must not go with them
+    const auto leEMantem = [&]() -> decltype(leitura()) {
+        atualPerdida_ = false;
+        if constexpr (std::is_void_v<decltype(leitura())>) {
+            leitura();
+            if (mantem)
+                mantemAtual();
+        } else {
+            auto r = leitura();
+            if (mantem)
+                mantemAtual();
+            return r;
+        }
+    };
     if (interrupted_ || (snap_ && conn_.isLost()))
         resume();
     try {
-        return leitura();
+        return leEMantem();
     } catch (const DbError& e) {
         if (!snap_ || !(e.isConnectionLost() || conn_.isLost()))
             throw;
@@ -1137,7 +1157,20 @@ auto DataSet::reading(Leitura&& leitura) -> decltype(leitura())
     // the cursors died under this read (a server restarted while the list
     // was open): once more in a new snapshot, if the server answers now
     resume();
-    return leitura();
+    return leEMantem();
+}
+
+void DataSet::leParaMover(int row)
+{
+    reading([this, row] { return loadRowsNow(row, row, INT_MAX); }, false);
+}
+
+void DataSet::mantemAtual()
+{
+    // (from the end the stretch met: it lies next to it)
+    if (atualPerdida_ && state_ == Browse && cur_ >= 0 && cur_ < recordCount() && !rowAt(cur_))
+        loadRowsNow(cur_, cur_, INT_MAX);
+    atualPerdida_ = false;
 }
 
 void DataSet::resume()
@@ -1454,7 +1487,7 @@ void DataSet::next()
     if (cur_ + 1 >= recordCount() && canFetchMore() && !sizeKnown())
         fetchMore();
     if (cur_ + 1 < recordCount()) {
-        loadRows(cur_ + 1, cur_ + 1);
+        leParaMover(cur_ + 1);
         ++cur_;
         eof_ = false;
         doScroll();
@@ -1481,7 +1514,7 @@ void DataSet::prior()
         return;
     }
     if (cur_ > 0) {
-        loadRows(cur_ - 1, cur_ - 1);
+        leParaMover(cur_ - 1);
         --cur_;
         bof_ = false;
         doScroll();
@@ -1498,10 +1531,12 @@ void DataSet::last()
     if (keyedBrowse())
         keyedLoad(QString(), {}, true);
     else
-        reading([this] {
-            if (canFetchMore() && !readEnd())
-                fetchAll();
-        });
+        reading(
+            [this] {
+                if (canFetchMore() && !readEnd())
+                    fetchAll();
+            },
+            false);
     cur_ = recordCount() == 0 ? 0 : recordCount() - 1;
     eof_ = true;
     bof_ = recordCount() == 0;
@@ -1588,7 +1623,7 @@ void DataSet::moveTo(int recNo)
         int moved = r;
         {
             const Tracked t(this, &moved);
-            loadRows(recNo - 1, recNo - 1);
+            leParaMover(recNo - 1);
         }
         if (moved != r)
             recNo = moved + 1;

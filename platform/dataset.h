@@ -283,10 +283,14 @@ private:
     // row, and the read is made again: the list goes on as soon as the
     // server answers.  While it does not, the rows read stay and the
     // lost-connection message is thrown.
+    // `mantem`: the current row is read again when the read took it away
+    // (false for a read that moves the list to another row).
     template <typename Leitura>
-    auto reading(Leitura&& leitura) -> decltype(leitura());
+    auto reading(Leitura&& leitura, bool mantem = true) -> decltype(leitura());
     void resume();
     bool loadRowsNow(int first, int last, int limit);
+    void mantemAtual(); // reads the current row again when a read took it away
+    void leParaMover(int row); // reads `row` for the list to move to it
     void bindAll(Query& q, const QVariantMap& extra) const;
     const Row* rowAt(int r) const;
     int gapEnd() const { return int(total_) - int(tail_.size()); }
@@ -398,6 +402,7 @@ private:
     std::vector<int*> tracked_;
     bool seeking_ = false;      // a read after a seek that met an end
     bool interrupted_ = false;  // the cursors were dropped with the attachment
+    bool atualPerdida_ = false; // the current row went with the stretch
     int readingDepth_ = 0;
     class Tracked {
     public:

@@ -848,3 +848,40 @@ TEST_F(Lista, WalkedUpFromTheEndPastRowsEstimatedTooFewEveryRowComesOnceInItsPla
         }
     }
 }
+
+// The rows read far from both ends give way when they meet the rows read
+// from an end, and are read again from there; the row the list is on stays
+// read.  A row chosen in the middle of a long list, then the grid scrolled
+// (the wheel, the scroll bar) page by page to either end: the rows shown are
+// read, and the chosen row is still there to be taken.
+TEST_F(Lista, ARowChosenInTheMiddleStaysReadWhileTheGridIsScrolledToAnEnd)
+{
+    maisTecnicos();
+    for (const bool desce : {true, false}) {
+        SCOPED_TRACE(desce ? "down to the end" : "up to the top");
+        DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by CODTECNICO");
+        DataGrid grade;
+        naGrade(ds, grade);
+        grade.setFocus();
+        QTest::keyClick(&grade, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(ds.recordCount(), 20250);
+        QScrollBar* barra = grade.verticalScrollBar();
+        testsupport::arrasta(barra, barra->maximum() / 2);
+        ASSERT_GT(ds.seekRows(), 0); // read from the code estimated there
+        const int escolhida = grade.rowAt(0) + 1;
+        ds.moveTo(escolhida);
+        ASSERT_EQ(ds.field("CODTECNICO").asInteger(), escolhida);
+        int passos = 0;
+        for (; passos < 5000 && barra->value() != (desce ? barra->maximum() : barra->minimum()); ++passos) {
+            barra->triggerAction(desce ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+            ASSERT_EQ(ds.recNo(), escolhida) << "step " << passos;
+            ASSERT_TRUE(ds.rowLoaded(escolhida - 1)) << "step " << passos;
+            ASSERT_EQ(ds.field("CODTECNICO").asInteger(), escolhida) << "step " << passos;
+        }
+        EXPECT_LT(passos, 5000);
+        const int topo = grade.rowAt(0);
+        ASSERT_TRUE(ds.rowLoaded(topo));
+        EXPECT_EQ(ds.rawValueAt(topo, 0).toInt(), topo + 1);
+        EXPECT_EQ(ds.recordCount(), 20250);
+    }
+}
