@@ -232,9 +232,10 @@ TEST_P(TextosHostis, PrintExactlyAsTheirPlainText)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 
     // The client list, a band report with the company's heading, exported
-    // to PDF: the same characters, one for each (control characters and long
-    // texts are the band report's own business: it keeps and wraps them).
-    if (h.tipo == Tipo::Caractere) {
+    // to PDF: the same characters, one for each, and a blank for a control
+    // character (line breaks and long texts are the band report's own
+    // business: it wraps them).
+    if (h.tipo != Tipo::Longo && !h.entrada.contains(QLatin1Char('\n'))) {
         grava(h.igual);
         TFrmRelCliente::Visualiza(nullptr);
         grava(h.entrada);
