@@ -107,6 +107,11 @@ unsigned char nearestByte(const Table* t, char16_t u)
     }
 }
 
+// A character that shows nothing and takes no room (a zero-width space, a
+// direction mark, a byte-order mark): left out rather than printed as '?'.
+// The soft hyphen stays: the pages have it.
+bool invisible(QChar c) { return c.category() == QChar::Other_Format && c.unicode() != 0x00AD; }
+
 // Walks a text character by character as a reader sees them, after
 // composing decomposed accents ("e" + U+0301 is "é"): `f(first, size)` gets
 // the first UTF-16 unit of each character and how many units it takes.  A
@@ -173,8 +178,11 @@ QByteArray encodeWith(const Table* t, const QString& text)
             return;
         }
         unsigned char b = byteOf(t, u);
-        if (b == 0 && u != 0)
+        if (b == 0 && u != 0) {
+            if (invisible(first))
+                return;
             b = nearestByte(t, u);
+        }
         out += char(b);
         Q_UNUSED(size);
     });
@@ -202,6 +210,8 @@ QString cells(const QString& text)
         const char16_t u = first.unicode();
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
             out += QLatin1Char(' ');
+        else if (invisible(first))
+            return;
         else if (first.isSurrogate())
             out += QLatin1Char('?');
         else

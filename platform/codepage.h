@@ -7,7 +7,9 @@
 // accent is composed first ("e" + U+0301 gives the byte of "é"), and every
 // character gives exactly one byte, also one that takes two UTF-16 units or
 // is joined from several (an emoji).  A character the page cannot hold
-// becomes the nearest one it has (the letter without its accent), else '?'.
+// becomes the nearest one it has (the letter without its accent), else '?';
+// an invisible format character it cannot hold (a zero-width space) is
+// left out.
 
 #include <QByteArray>
 #include <QString>
@@ -36,9 +38,11 @@ bool isKnown(const QByteArray& page);
 // The text as a page of fixed-width cells holds it, one UTF-16 unit for each
 // character: accents composed, a character outside the basic plane or
 // joined from several as '?' (or as its first letter when the rest are
-// accents), and control characters (C0, DEL, C1, line and paragraph
-// separators) as blanks, so that no byte of a typed text can become a
-// printer command and every character takes one column.
+// accents), control characters (C0, DEL, C1, line and paragraph
+// separators) as blanks, and invisible format characters (zero-width
+// space, direction and byte-order marks) left out, so that no byte of a
+// typed text can become a printer command and every character takes one
+// column.
 QString cells(const QString& text);
 
 } // namespace codepage

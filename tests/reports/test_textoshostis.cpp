@@ -1,10 +1,11 @@
 // Texts typed or pasted into the database reach every output of the
 // program: the order printout on each printer model (the bytes of the port
-// file), the plain-text save and the page of the preview, the blank order
-// form (printed in the printer's OEM page), and the band reports' PDF.  A text pasted from another program may hold control
-// characters; it may hold characters that take two UTF-16 units or are joined
-// from several, or accents typed apart from their letters; and it may be
-// longer than its field on the page.
+// file), the plain-text and text-print saves and the page of the preview,
+// the blank order form (printed in the printer's OEM page), and the band
+// reports' PDF.  A text pasted from another program may hold control
+// characters; it may hold characters that take two UTF-16 units or are
+// joined from several, or accents typed apart from their letters; and it
+// may be longer than its field on the page.
 //
 // Each case gives the text stored and, worked out by hand, the text that
 // must print exactly the same: every output of the hostile text is compared
@@ -66,6 +67,9 @@ const std::vector<Hostil>& casos()
          QStringLiteral("ANA ") + kEmoji + QStringLiteral(" ") + kFamilia + kBandeira + QStringLiteral(" ") +
              QChar(0x738B) + QStringLiteral(" SILVA"),
          QStringLiteral("ANA ? ?? ") + QChar(0x738B) + QStringLiteral(" SILVA"), Tipo::Caractere},
+        // invisible characters pasted with a name take no column
+        {"invisiveis", "CLIENTE.NOMECLI", QStringLiteral("ANA\u200B SILVA\u200E\u2060"),
+         QStringLiteral("ANA SILVA"), Tipo::Caractere},
         // accents typed apart from their letters print as the accented letters
         {"acentos_decompostos", "CLIENTE.NOMECLI", QStringLiteral("JOSE\u0301 CONCEIC\u0327A\u0303O"),
          QStringLiteral("JOSÉ CONCEIÇÃO"), Tipo::Caractere},
@@ -116,6 +120,7 @@ void PrintTo(const Hostil& h, std::ostream* os) { *os << h.nome; }
 struct Saidas {
     QByteArray porta; // the bytes sent to the port (printed from the preview)
     QByteArray txt;   // the preview's plain-text save
+    QByteArray tpf;   // the preview's text-print save
     QImage pagina;    // the preview's first page
 };
 
@@ -156,12 +161,14 @@ protected:
         Saidas s;
         sql("UPDATE CONFIGURACAO SET IMPPADRAO = :M", {{"M", QString::fromLatin1(modelo)}});
         QFile::remove(tp.PortaComunicacao);
-        const QString txt = dir.file(QStringLiteral("pagina.txt"));
+        const QString txt = dir.file(QStringLiteral("pagina.txt")), tpf = dir.file(QStringLiteral("pagina.tpf"));
         QFile::remove(txt);
+        QFile::remove(tpf);
         dlg::queueModal([&](QDialog* d) {
             auto* previa = qobject_cast<TDFMPrevi*>(d);
             ASSERT_NE(previa, nullptr);
             EXPECT_TRUE(tp.GravaArquivoTXT(txt));
+            EXPECT_TRUE(tp.GravaArquivoTPF(tpf));
             s.pagina = QImage(previa->imageSize(), QImage::Format_RGB32);
             s.pagina.fill(Qt::white);
             QPainter p(&s.pagina);
@@ -173,6 +180,7 @@ protected:
         EXPECT_EQ(dlg::pendingModals(), 0);
         s.porta = le(tp.PortaComunicacao);
         s.txt = le(txt);
+        s.tpf = le(tpf);
         EXPECT_FALSE(s.porta.isEmpty());
         EXPECT_FALSE(s.txt.isEmpty());
         return s;
@@ -216,6 +224,9 @@ TEST_P(TextosHostis, PrintExactlyAsTheirPlainText)
         const Saidas obtido = imprime(modelo);
         EXPECT_TRUE(mesmasLinhas(obtido.porta, esperado.porta)) << "port file";
         EXPECT_TRUE(mesmasLinhas(obtido.txt, esperado.txt)) << "plain-text save";
+        // the text-print save keeps the job's records: a long text whole
+        if (h.tipo != Tipo::Longo)
+            EXPECT_TRUE(mesmasLinhas(obtido.tpf, esperado.tpf)) << "text-print save";
         EXPECT_TRUE(obtido.pagina == esperado.pagina) << "preview page";
         // no line of the saved page is wider than the page
         for (const QByteArray& l : obtido.txt.split('\n'))
