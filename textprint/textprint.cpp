@@ -293,14 +293,15 @@ bool TTextPrint::ImpF(int linha, int coluna, const QString& texto, TFonte fonte)
     }
     if (!placementAllowed(linha, coluna))
         return false;
-    if (texto.isEmpty())
-        return true;
-    if (fonte == TFonte())
-        fonte = j.esc.defaultFont;
     // One cell per character and no control character: a text pasted from
     // another program may hold an escape or a form feed, and the printer
     // must never take a typed text for a command.
-    j.buffer.add(formatRecord(j.pagina, linha, coluna, fontCode(fonte), QLatin1Char('T'), codepage::cells(texto)));
+    const QString celulas = codepage::cells(texto);
+    if (celulas.isEmpty())
+        return true;
+    if (fonte == TFonte())
+        fonte = j.esc.defaultFont;
+    j.buffer.add(formatRecord(j.pagina, linha, coluna, fontCode(fonte), QLatin1Char('T'), celulas));
     return true;
 }
 
