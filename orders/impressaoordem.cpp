@@ -219,11 +219,12 @@ void ImprimeEmpresaSegundaVia(TTextPrint& tp, int b, const DadosLinha& config)
 {
     tp.ImpC(b, 40, config.texto(QStringLiteral("NOMEMP")), kNegrito);
     tp.ImpC(b + 1, 40, config.texto(QStringLiteral("NOMEFAN")), kNormal);
-    tp.ImpDir(b + 2, 1, 39, config.texto(QStringLiteral("ENDEMP")), kNormal);
+    // The address field ends at column 39, before the district.
+    tp.ImpDir(b + 2, 1, 39, textprint::campo(config.texto(QStringLiteral("ENDEMP")), 39), kNormal);
     tp.ImpF(b + 2, 41, config.texto(QStringLiteral("BAIRROEMP")), kNormal);
     tp.ImpC(b + 2, 60, config.texto(QStringLiteral("TEL01EMP")), kNormal);
     tp.ImpF(b + 2, 74, QStringLiteral("2ª Via"), kNormal);
-    tp.ImpDir(b + 3, 40, 20, config.texto(QStringLiteral("CIDADEEMP")), kNormal);
+    tp.ImpDir(b + 3, 40, 20, textprint::campo(config.texto(QStringLiteral("CIDADEEMP")), 20), kNormal);
     tp.ImpC(b + 3, 40, QStringLiteral("/"), kNormal);
     tp.ImpC(b + 3, 42, config.texto(QStringLiteral("UFEMP")), kNormal);
     tp.ImpC(b + 3, 60, config.texto(QStringLiteral("TEL02EMP")), kNormal);
@@ -286,13 +287,17 @@ void TImpressaoOrdem::cabecalhoPrimeiraVia()
 
 void TImpressaoOrdem::linhaClienteNome(int l)
 {
-    rotuloValor(l, 1, QStringLiteral("Cliente..:"), 11, d_.cliente.texto(QStringLiteral("NOMECLI")));
+    // Name and address stop before the right half of their lines (column
+    // 52): 41 columns from column 11.
+    rotuloValor(l, 1, QStringLiteral("Cliente..:"), 11,
+                textprint::campo(d_.cliente.texto(QStringLiteral("NOMECLI")), 41));
     rotuloValor(l, 52, QStringLiteral("Telefone:"), 61, d_.cliente.texto(QStringLiteral("TELEFONE01CLI")));
 }
 
 void TImpressaoOrdem::linhaClienteEndereco(int l)
 {
-    rotuloValor(l, 1, QStringLiteral("Endereço.:"), 11, d_.cliente.texto(QStringLiteral("ENDERECOCLI")));
+    rotuloValor(l, 1, QStringLiteral("Endereço.:"), 11,
+                textprint::campo(d_.cliente.texto(QStringLiteral("ENDERECOCLI")), 41));
     tp_.ImpF(l, 52, QStringLiteral("Bairro..:"), kNormal);
     tp_.ImpF(l, 61, d_.cliente.texto(QStringLiteral("BAIRROCLI")), kComp12);
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QTextBoundaryFinder>
 #include <array>
 #include <iconv.h>
 #include <memory>
@@ -106,18 +107,85 @@ unsigned char nearestByte(const Table* t, char16_t u)
     }
 }
 
+// A character that shows nothing and takes no room (a zero-width space, a
+// direction mark, a byte-order mark): left out rather than printed as '?'.
+// The soft hyphen stays: the pages have it.
+bool invisible(QChar c) { return c.category() == QChar::Other_Format && c.unicode() != 0x00AD; }
+
+// Walks a text character by character as a reader sees them, after
+// composing decomposed accents ("e" + U+0301 is "é"): `f(first, size)` gets
+// the first UTF-16 unit of each character and how many units it takes.  A
+// character outside the basic plane (an emoji, a rare ideograph), an accent
+// that composes with no letter, a joined emoji sequence or a flag is one
+// character; control characters always stand alone, so a line break stays
+// a line break.
+template <typename F>
+void forEachCharacter(const QString& text, F f)
+{
+    const QString s = text.normalized(QString::NormalizationForm_C);
+    const qsizetype n = s.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    // A flag is a pair of regional indicator letters; the boundary finder
+    // splits a pair that follows a joined emoji, so pairs are made here.
+    auto indicador = [&s](qsizetype at, qsizetype size) {
+        return size == 2 && s.at(at).isHighSurrogate() &&
+               QChar::surrogateToUcs4(s.at(at), s.at(at + 1)) >= 0x1F1E6 &&
+               QChar::surrogateToUcs4(s.at(at), s.at(at + 1)) <= 0x1F1FF;
+    };
+    bool indicadorAberto = false;
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype end = finder.toNextBoundary();
+        if (end <= i || end > n)
+            end = n;
+        if (indicador(i, end - i)) {
+            indicadorAberto = !indicadorAberto;
+            if (!indicadorAberto) { // the second letter of a flag
+                i = end;
+                continue;
+            }
+        } else {
+            indicadorAberto = false;
+        }
+        for (qsizetype k = i; k < end; ++k) {
+            // A control character never joins its neighbours.
+            const char16_t u = s.at(k).unicode();
+            if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+                if (k > i)
+                    f(s.at(i), k - i);
+                f(s.at(k), 1);
+                i = k + 1;
+            }
+        }
+        if (i < end)
+            f(s.at(i), end - i);
+        i = end;
+        finder.setPosition(i);
+    }
+}
+
 QByteArray encodeWith(const Table* t, const QString& text)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* o = out.data();
-    const QChar* p = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = p[i].unicode();
+    QByteArray out;
+    out.reserve(text.size());
+    forEachCharacter(text, [&](QChar first, qsizetype size) {
+        const char16_t u = first.unicode();
+        // One byte for each character: its own, else the nearest the page
+        // has for its first unit (accents it cannot hold are left out);
+        // '?' for one outside the basic plane.
+        if (first.isSurrogate()) {
+            out += '?';
+            return;
+        }
         unsigned char b = byteOf(t, u);
-        if (b == 0 && u != 0)
+        if (b == 0 && u != 0) {
+            if (invisible(first))
+                return;
             b = nearestByte(t, u);
-        o[i] = char(b);
-    }
+        }
+        out += char(b);
+        Q_UNUSED(size);
+    });
     return out;
 }
 
@@ -133,6 +201,24 @@ QString decodeWith(const Table* t, const QByteArray& bytes)
 }
 
 } // namespace
+
+QString cells(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    forEachCharacter(text, [&](QChar first, qsizetype) {
+        const char16_t u = first.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+            out += QLatin1Char(' ');
+        else if (invisible(first))
+            return;
+        else if (first.isSurrogate())
+            out += QLatin1Char('?');
+        else
+            out += first;
+    });
+    return out;
+}
 
 QByteArray oemCodePage()
 {

@@ -172,7 +172,16 @@ QString TPDFDocument::StandardFontName(const QString& fontKey)
 
 QByteArray TPDFDocument::EscapeText(const QString& text)
 {
-    const QByteArray ansi = codepage::toAnsi(text);
+    // A control character (a name pasted from another program may hold
+    // one) is no letter: the text is measured with a blank in its place, and
+    // in the Windows page DEL and some C1 controls would show as bullets.
+    QString t = text;
+    for (QChar& c : t) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t') || (u >= 0x7F && u <= 0x9F))
+            c = QLatin1Char(' ');
+    }
+    const QByteArray ansi = codepage::toAnsi(t);
     QByteArray out;
     out.reserve(ansi.size() + 8);
     for (char ch : ansi) {

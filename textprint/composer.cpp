@@ -2,9 +2,19 @@
 
 namespace textprint {
 
-PageComposer::PageComposer(const EscapeTable& table, TAcento acento, TModelo modelo, QByteArray lineEnd)
-    : table_(table), acento_(acento), modelo_(modelo), lineEnd_(std::move(lineEnd))
+PageComposer::PageComposer(const EscapeTable& table, TAcento acento, TModelo modelo, QByteArray lineEnd, int colunas)
+    : table_(table), acento_(acento), modelo_(modelo), lineEnd_(std::move(lineEnd)), colunas_(colunas)
 {
+}
+
+int charactersOnLine(int n, int column, int pitch, int defaultPitch, int colunas)
+{
+    if (colunas <= 0)
+        return n;
+    const int livres = colunas - column + 1;
+    if (livres <= 0 || pitch <= 0 || defaultPitch <= 0)
+        return 0;
+    return int(qMin<qint64>(n, qint64(livres) * pitch / defaultPitch));
 }
 
 QByteArray PageComposer::jobHeader() const
@@ -65,6 +75,10 @@ PageComposer::Result PageComposer::composePage(const RecordBuffer& buffer, int p
             return Result::Cancelled;
         if (!parseRecord(buffer.at(i), &r))
             continue;
+        // A record starting past the right edge is left out, as the preview
+        // leaves it out: the blanks up to it would already wrap the line.
+        if (colunas_ > 0 && r.column > colunas_ && r.type != QLatin1Char('C'))
+            continue;
         QByteArray text;
         if (r.type == QLatin1Char('C'))
             text = parseCodes(r.text).value_or(QByteArray());
@@ -95,6 +109,8 @@ PageComposer::Result PageComposer::composePage(const RecordBuffer& buffer, int p
         QByteArray seq;
         if (ownFont)
             seq = sequenceOf(r.font, &pitch);
+        if (r.type != QLatin1Char('C'))
+            text.truncate(charactersOnLine(int(text.size()), r.column, pitch, table_.defaultPitch, colunas_));
         if (pitch == table_.defaultPitch) {
             if (r.type != QLatin1Char('C'))
                 column += int(text.size());

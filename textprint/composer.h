@@ -24,8 +24,9 @@ public:
 
 class PageComposer {
 public:
-    // lineEnd: CR LF for a port or file, LF CR for the spooler.
-    PageComposer(const EscapeTable& table, TAcento acento, TModelo modelo, QByteArray lineEnd);
+    // lineEnd: CR LF for a port or file, LF CR for the spooler.  colunas:
+    // the width of the page in columns of the default pitch (0: no limit).
+    PageComposer(const EscapeTable& table, TAcento acento, TModelo modelo, QByteArray lineEnd, int colunas = 0);
 
     // Sent once when the output opens: line spacing, page length, reset and
     // the default style.
@@ -48,6 +49,13 @@ private:
     const TAcento acento_;
     const TModelo modelo_;
     const QByteArray lineEnd_;
+    const int colunas_;
 };
+
+// How many of `n` characters printed at `pitch` from `column` stay on a line
+// of `colunas` columns of the default pitch (all of them when colunas is 0).
+// A printer wraps what passes the right edge onto a line of its own, which
+// would push every later line of the page down.
+int charactersOnLine(int n, int column, int pitch, int defaultPitch, int colunas);
 
 } // namespace textprint

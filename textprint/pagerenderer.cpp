@@ -1,5 +1,7 @@
 #include "pagerenderer.h"
 
+#include "codepage.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -166,6 +168,10 @@ int renderPage(QPainter& p, const RecordBuffer& buffer, int page, const PageLook
             continue;
         if (r.line < 1 || r.line > linhas || r.column < 1 || r.column > colunas)
             continue;
+        // A text read from a saved print may hold characters that take two
+        // units, or controls: drawn one cell per character, as printed.
+        // Only the part that can reach the right edge is looked at.
+        r.text = codepage::cells(r.text.left(qsizetype(colunas) * 8));
         const qreal x = (r.column - 1) * kCellW;
         const qreal y = (r.line - 1) * kCellH;
         if (r.type == QLatin1Char('B')) {

@@ -226,8 +226,10 @@ QString removeAccents(const QString& text)
     return out;
 }
 
-QByteArray convertText(const QString& text, TAcento acento, TModelo modelo)
+QByteArray convertText(const QString& original, TAcento acento, TModelo modelo)
 {
+    // Also a text read from a saved print goes out one byte per cell.
+    const QString text = codepage::cells(original);
     QByteArray out;
     if (acento == TAcento::SemAcento || modelo == TModelo::Rima)
         out = codepage::toAnsi(removeAccents(text));

@@ -1,5 +1,6 @@
 #include "textprint.h"
 
+#include "codepage.h"
 #include "composer.h"
 #include "formatos.h"
 #include "dfmprevi.h"
@@ -258,6 +259,11 @@ bool TTextPrint::Setup()
 
 // ------------------------------------------------------------ placements
 
+QString textprint::campo(const QString& texto, int largura)
+{
+    return codepage::cells(texto).left(qMax(0, largura));
+}
+
 bool TTextPrint::placementAllowed(int linha, int coluna)
 {
     if (linha > kMaxLineOrColumn || coluna > kMaxLineOrColumn) {
@@ -287,16 +293,15 @@ bool TTextPrint::ImpF(int linha, int coluna, const QString& texto, TFonte fonte)
     }
     if (!placementAllowed(linha, coluna))
         return false;
-    if (texto.isEmpty())
+    // One cell per character and no control character: a text pasted from
+    // another program may hold an escape or a form feed, and the printer
+    // must never take a typed text for a command.
+    const QString celulas = codepage::cells(texto);
+    if (celulas.isEmpty())
         return true;
     if (fonte == TFonte())
         fonte = j.esc.defaultFont;
-    QString t = texto;
-    for (QChar& c : t) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    }
-    j.buffer.add(formatRecord(j.pagina, linha, coluna, fontCode(fonte), QLatin1Char('T'), t));
+    j.buffer.add(formatRecord(j.pagina, linha, coluna, fontCode(fonte), QLatin1Char('T'), celulas));
     return true;
 }
 
@@ -311,24 +316,29 @@ int TTextPrint::fontWidth(TFonte fonte) const
     return 10000;
 }
 
-bool TTextPrint::ImpC(int linha, int coluna, const QString& texto, TFonte fonte)
+// The aligned placements measure a text in the cells it takes, the same
+// cells ImpF places.
+bool TTextPrint::ImpC(int linha, int coluna, const QString& original, TFonte fonte)
 {
+    const QString texto = codepage::cells(original);
     const double n = texto.size();
     const double w = fontWidth(fonte);
     const int shift = n < 2 ? roundEven((n * w / 2) / 10000) : roundEven((n * w / 2 - 4900) / 10000);
     return ImpF(linha, qMax(1, coluna - shift), texto, fonte);
 }
 
-bool TTextPrint::ImpD(int linha, int coluna, const QString& texto, TFonte fonte)
+bool TTextPrint::ImpD(int linha, int coluna, const QString& original, TFonte fonte)
 {
+    const QString texto = codepage::cells(original);
     const double n = texto.size();
     const double w = fontWidth(fonte);
     const int shift = n < 2 ? roundEven((n * w) / 10000) : roundEven((n * w - 4900) / 10000);
     return ImpF(linha, qMax(1, coluna - shift), texto, fonte);
 }
 
-bool TTextPrint::ImpDir(int linha, int coluna, int tamanho, const QString& texto, TFonte fonte)
+bool TTextPrint::ImpDir(int linha, int coluna, int tamanho, const QString& original, TFonte fonte)
 {
+    const QString texto = codepage::cells(original);
     const QString padded = texto.size() < tamanho ? texto.rightJustified(tamanho, QLatin1Char(' ')) : texto;
     const double w = fontWidth(fonte);
     const int shift = padded.size() < 2 ? roundEven((tamanho * w) / 10000) : roundEven((tamanho * w - 4900) / 10000);
@@ -365,7 +375,7 @@ bool TTextPrint::ImpBox(int linha, int coluna, const QString& texto)
         return false;
     if (texto.isEmpty())
         return true;
-    return placeBox(linha, coluna, texto);
+    return placeBox(linha, coluna, codepage::cells(texto));
 }
 
 namespace {

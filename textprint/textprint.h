@@ -30,6 +30,10 @@ namespace textprint {
 // plain name, never a path (a title, also one read from a saved print, may
 // hold separators and "..").
 QString proposedSaveName(const QString& title);
+// A text cut to a field of `largura` columns: its first `largura`
+// characters as the page prints them, one column each (never half of a
+// character that takes two UTF-16 units).
+QString campo(const QString& texto, int largura);
 } // namespace textprint
 
 // Look and buttons of the preview.

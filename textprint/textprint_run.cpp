@@ -99,7 +99,7 @@ bool TTextPrint::printRun(const QString& arquivo)
     const auto keepWaiting = [&cancel = cancelFlag()] { return !cancel; };
 
     const PageComposer composer(TabelaEscape(), Acentuacao, Impressora,
-                                spooler ? QByteArrayLiteral("\n\r") : QByteArrayLiteral("\r\n"));
+                                spooler ? QByteArrayLiteral("\n\r") : QByteArrayLiteral("\r\n"), TamanhoQteColunas);
     std::unique_ptr<ByteOutput> out;
     std::unique_ptr<GraphicOutput> graphic;
     if (grafico) {
@@ -348,6 +348,7 @@ bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
     cancel = false;
     ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel, CorForm, CorFonte);
 
+    const PageComposer pitches(TabelaEscape(), Acentuacao, Impressora, QByteArray());
     QByteArray out;
     QByteArray pending;
     int page = 1;
@@ -374,11 +375,17 @@ bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
         // so that every page still takes exactly linesPerPage lines.
         if (!parseRecord(buffer.at(i), &r) || r.line > linesPerPage)
             continue;
+        // The line holds what the printer prints: nothing past the right
+        // edge.
+        if (r.type != QLatin1Char('C') && r.column > TamanhoQteColunas)
+            continue;
         QByteArray text;
         if (r.type == QLatin1Char('B'))
-            text = convertBoxLetters(codepage::toAnsi(r.text));
+            text = convertBoxLetters(codepage::toAnsi(codepage::cells(r.text)));
         else if (r.type == QLatin1Char('T'))
             text = convertText(r.text, Acentuacao, Impressora);
+        text.truncate(charactersOnLine(int(text.size()), r.column, pitches.pitchOfCode(r.font),
+                                       TabelaEscape().defaultPitch, TamanhoQteColunas));
 
         if (r.page != page) {
             // Finish the current page, then every page skipped over, so that
