@@ -1,6 +1,6 @@
 #pragma once
-// Two small controls of the order forms: a memo with a maximum length whose
-// Enter the form may take for itself, and a group of radio buttons chosen by
+// Two small controls of the order forms: a memo with a maximum length (in
+// characters, LimitaTexto) whose Enter the form may take for itself, and a group of radio buttons chosen by
 // index.
 
 #include <QGroupBox>
@@ -19,7 +19,6 @@ public:
 
 private:
     int max_ = 0;
-    bool cortando_ = false;
 };
 
 class GrupoOpcoes : public QGroupBox {

@@ -99,7 +99,7 @@ void TFrmCliente::montaTela()
         InstalaDigitacao(tel, Digitacao::Telefone);
     InstalaDigitacao(EdCEP, Digitacao::CEP);
     InstalaDigitacao(EdNascimento, Digitacao::Data);
-    LimitaDigitacao(EdCPF, [this] { return limiteCpf(); });
+    LimitaTexto(EdCPF, [this] { return limiteCpf(); });
     InstalaDigitacao(EdCPF, DigitacaoPorPessoa(CbPessoa));
 
     for (QLineEdit* ed : {EdCPF, EdCEP, EdInscricao})
