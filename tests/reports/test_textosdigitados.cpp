@@ -15,6 +15,7 @@
 #include "relatorioteste.h"
 #include "tecnico.h"
 #include "cliente.h"
+#include "usuario.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -107,7 +108,7 @@ struct Formulario {
     std::function<void()> linha;                // the row the form works on
     std::function<QWidget*()> abre;             // the form shown, entering or altering
     std::function<void(QWidget*)> salva;
-    QString tabela, onde;                       // where the stored row is read
+    QString onde;                               // the stored row (of the field's table)
     bool alteraLinha = true;                    // false: a new row is entered (nothing stored is shown)
 };
 
@@ -143,6 +144,7 @@ struct TextosDigitados : RelatorioTeste {
             "PESSOA = 'JURIDICA', CNPJCPFEMP = '11.222.333/0001-81', INSESTEMP = '110.042.490.114'");
         sql("insert into ORDEM (ORDEM, CLIENTE, PROBLEMA, DATAENTRADA, CONCLUIDO) "
             "values (3, 5, 'NAO LIGA', '2024-01-02', 'NAO')");
+        sql("insert into ORDEM_ANEXO (ORDEM) values (3)");
         sql("insert into HISTORICO (COD_HIST, ORDEM, CLIENTE, STATUS, HISTORICO_ORD) values (1, 3, 5, 'ABERTA', 'X')");
 
         const auto registro = [](std::function<QWidget*()> cria) {
@@ -159,15 +161,15 @@ struct TextosDigitados : RelatorioTeste {
                                       Parametro = QStringLiteral("5"); // the client the form opens on
                                       return new TFrmCliente(nullptr);
                                   }), botao("BtnSalvar"),
-                                  "CLIENTE", "CLIENTE = 5"};
+                                  "CLIENTE = 5"};
         formularios["produto"] = {{}, registro([] { return new TFrmProduto(nullptr); }), botao("BtnSalvar"),
-                                  "PRODUTO", "CODIGO = 'P1'"};
+                                  "CODIGO = 'P1'"};
         formularios["tecnico"] = {{}, registro([] { return new TFrmTecnico(nullptr); }), botao("BtnSalvar"),
-                                  "TECNICO", "CODTECNICO = 1"};
+                                  "CODTECNICO = 1"};
         formularios["pagto"] = {{}, registro([] { return new TFrmFormaPagto(nullptr); }), botao("BtnSalvar"),
-                                "FORMA_PAGTO", "CODIGO = 1"};
+                                "CODIGO = 1"};
         formularios["aparelho"] = {{}, registro([] { return new TFrmAparelho(nullptr); }), botao("BtnSalvar"),
-                                   "APARELHO", "CODIGO = 1"};
+                                   "CODIGO = 1"};
         formularios["config"] = {{},
                                  [] {
                                      auto* f = new TFrmConfig(nullptr);
@@ -176,9 +178,28 @@ struct TextosDigitados : RelatorioTeste {
                                      return f;
                                  },
                                  [](QWidget* f) { static_cast<TFrmConfig*>(f)->BtnGravarClick(); },
-                                 "CONFIGURACAO", "CODIGO = 1"};
-        formularios["ordem"] = {{}, registro([] { return new TFrmOrdem(nullptr); }), botao("BtnSalvar"), "ORDEM",
-                                "ORDEM = 3"};
+                                 "CODIGO = 1"};
+        // the order form of each panel: appliances, vehicles (with the
+        // check-list row), the service letter
+        const auto ordemDoTipo = [registro](int tipo) {
+            return Formulario{[tipo] { sql(QStringLiteral("update CONFIGURACAO set TIPO = %1").arg(tipo)); },
+                              registro([] { return new TFrmOrdem(nullptr); }),
+                              [](QWidget* f) { clica(f, "BtnSalvar"); }, "ORDEM = 3"};
+        };
+        formularios["ordem"] = ordemDoTipo(1);
+        formularios["ordem2"] = ordemDoTipo(2);
+        formularios["ordem3"] = ordemDoTipo(3);
+        formularios["usuario"] = {[] { sql("delete from USUARIO"); },
+                                  [] {
+                                      auto* f = new TFrmUsuario(nullptr);
+                                      f->show();
+                                      QApplication::setActiveWindow(f);
+                                      f->BtnIncluirClick();
+                                      f->findChild<QLineEdit*>("EdSenha")->setText("abc");
+                                      f->findChild<QComboBox*>("CBUsuario")->setCurrentIndex(0);
+                                      return f;
+                                  },
+                                  [](QWidget* f) { static_cast<TFrmUsuario*>(f)->BtnSalvarClick(); }, "1 = 1", false};
         formularios["historico"] = {{},
                                     [] {
                                         auto* f = new TFrmOrdem(nullptr);
@@ -187,7 +208,7 @@ struct TextosDigitados : RelatorioTeste {
                                         clica(f, "btAltHist");
                                         return f;
                                     },
-                                    botao("btGraHist"), "HISTORICO", "ORDEM = 3"};
+                                    botao("btGraHist"), "ORDEM = 3"};
         formularios["caixa"] = {[] {
                                     sql("delete from MOV_CAIXA");
                                     sql("update CAIXA set DATA_INICIAL = :D, DATA_FINAL = null where TERMINAL = 1",
@@ -201,7 +222,7 @@ struct TextosDigitados : RelatorioTeste {
                                     f->findChild<QLineEdit*>("edValor")->setText("10,00");
                                     return f;
                                 },
-                                botao("BtnSalvar"), "MOV_CAIXA", "1 = 1", false};
+                                botao("BtnSalvar"), "1 = 1", false};
         formularios["recibo"] = {[] { sql("delete from RECIBO"); },
                                  [] {
                                      auto* f = new TFrmReciboAvulso(nullptr);
@@ -213,7 +234,7 @@ struct TextosDigitados : RelatorioTeste {
                                      return f;
                                  },
                                  [](QWidget* f) { static_cast<TFrmReciboAvulso*>(f)->SbImprime->click(); },
-                                 "RECIBO", "1 = 1", false};
+                                 "1 = 1", false};
     }
 
     static void clica(QWidget* f, const char* nome)
@@ -272,6 +293,11 @@ TEST_F(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
         // solution and notes are typed shorter than their columns
         {"ordem", "MemSolucao", "ORDEM", "SOLUCAO", 50},
         {"ordem", "MemObs", "ORDEM", "OBSERVA", 80},
+        {"ordem2", "EdPlacaVeiculo", "ORDEM", "SSN"},
+        {"ordem2", "EdVeiProblema", "ORDEM", "PROBLEMA"},
+        {"ordem2", "EdOutros01", "ORDEM_ANEXO", "OUTROS_01"},
+        {"ordem3", "edObserva02", "ORDEM", "OBSERVA02"},
+        {"usuario", "EdUsuario", "USUARIO", "USUARIO"},
         {"historico", "dbStatus", "HISTORICO", "STATUS"},
         {"historico", "MemHistorico", "HISTORICO", "HISTORICO_ORD"},
         {"caixa", "edHistorico", "MOV_CAIXA", "HISTORICO"},
@@ -314,7 +340,7 @@ TEST_F(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
         const int coluna = tamanhoColuna(c.tabela, c.coluna);
         ASSERT_GT(coluna, 0) << c.tabela << "." << c.coluna;
         const int n = c.limite > 0 ? c.limite : coluna;
-        const QString ler = QStringLiteral("select %1 from %2 where %3").arg(c.coluna, form.tabela, form.onde);
+        const QString ler = QStringLiteral("select %1 from %2 where %3").arg(QLatin1String(c.coluna), QLatin1String(c.tabela), form.onde);
         for (const Entrada& en : entradas) {
             SCOPED_TRACE(std::string(c.formulario) + " " + c.controle + ": " + en.caso);
             dlg::resetScript();
@@ -336,7 +362,7 @@ TEST_F(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
         SCOPED_TRACE(std::string(c.formulario) + " " + c.controle + ": a stored value of the column's length");
         dlg::resetScript();
         const QString guardado = letras(coluna - 1) + kEmoji;
-        sql(QStringLiteral("update %1 set %2 = :V where %3").arg(form.tabela, c.coluna, form.onde), {{"V", guardado}});
+        sql(QStringLiteral("update %1 set %2 = :V where %3").arg(QLatin1String(c.tabela), QLatin1String(c.coluna), form.onde), {{"V", guardado}});
         std::unique_ptr<QWidget> f(form.abre());
         form.salva(f.get());
         if (c.recusaGuardado)
