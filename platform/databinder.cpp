@@ -72,21 +72,30 @@ void DataBinder::bind(QLineEdit* edit, const QString& field, const BindOptions& 
             }
         });
     }
-    LimitaTexto(edit, [this, field] { return tamanhoColuna(field); });
+    LimitaTexto(edit, limiteColuna(field));
     add(edit, Kind::Edit, field, opt);
 }
 
 void DataBinder::bind(QComboBox* combo, const QString& field, const BindOptions& opt)
 {
     if (combo->isEditable() && combo->lineEdit())
-        LimitaTexto(combo->lineEdit(), [this, field] { return tamanhoColuna(field); });
+        LimitaTexto(combo->lineEdit(), limiteColuna(field));
     add(combo, Kind::Combo, field, opt);
 }
 
 void DataBinder::bind(QPlainTextEdit* memo, const QString& field, const BindOptions& opt)
 {
-    LimitaTexto(memo, [this, field] { return tamanhoColuna(field); });
+    LimitaTexto(memo, limiteColuna(field));
     add(memo, Kind::Memo, field, opt);
+}
+
+std::function<int()> DataBinder::limiteColuna(const QString& field)
+{
+    // an edit is validated once more when it loses the focus, also while
+    // its form (this binder and its dataset first) is being destroyed
+    return [binder = QPointer<DataBinder>(this), ds = QPointer<DataSet>(ds_), field] {
+        return binder && ds ? binder->tamanhoColuna(field) : 0;
+    };
 }
 
 int DataBinder::tamanhoColuna(const QString& field) const

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 class QLineEdit;
 class QComboBox;
@@ -69,6 +71,9 @@ private:
     void add(QWidget* w, Kind k, const QString& field, const BindOptions& opt);
     // Characters of the text column `field` (0: not a text column).
     int tamanhoColuna(const QString& field) const;
+    // The limit of a control bound to `field`: tamanhoColuna() while this
+    // binder and its dataset live.
+    std::function<int()> limiteColuna(const QString& field);
 
     DataSet* ds_;
     QList<Link> links_;

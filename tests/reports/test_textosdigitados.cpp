@@ -32,8 +32,6 @@
 
 namespace {
 
-int sql(const QString& s, const QVariantMap& p = {}) { return execSql(Conexao(), s, p); }
-
 // Characters of a text column, from the database's metadata.
 int tamanhoColuna(const QString& tabela, const QString& coluna)
 {
@@ -123,7 +121,7 @@ struct Campo {
     const char* recusaGuardado = nullptr;
 };
 
-struct TextosDigitados : RelatorioTeste {
+struct TextosDigitados : RelatorioTeste, ::testing::WithParamInterface<std::string> {
     std::map<QString, Formulario> formularios;
 
     void SetUp() override
@@ -254,57 +252,59 @@ struct Entrada {
     std::function<QString(int n, bool memo)> guardado;
 };
 
+// Every text field of the forms, by form.
+const Campo kCampos[] = {
+    {"cliente", "EdNomCli", "CLIENTE", "NOMECLI"},
+    {"cliente", "EdEndereco", "CLIENTE", "ENDERECOCLI"},
+    {"cliente", "EdBairro", "CLIENTE", "BAIRROCLI"},
+    {"cliente", "EdCidade", "CLIENTE", "CIDADECLI"},
+    {"cliente", "EdFantasia", "CLIENTE", "NOMFANTASIA"},
+    {"cliente", "EdContato", "CLIENTE", "NOMCOMPRADOR"},
+    {"produto", "EdDescricao", "PRODUTO", "DESCRICAO"},
+    {"produto", "EdUnidade", "PRODUTO", "UNIDADE"},
+    {"tecnico", "EdTecnico", "TECNICO", "NOMTECNICO"},
+    {"pagto", "edDescricao", "FORMA_PAGTO", "DESCRICAO"},
+    // a device type is also the order's device: no longer than that column
+    {"aparelho", "edDescricao", "APARELHO", "DESCRICAO", 25,
+     "A Descrição do Aparelho pode ter no máximo 25 caracteres"},
+    {"config", "EdDescricao01", "CONFIGURACAO", "DESCPERC01"},
+    {"config", "EdEmpresa", "CONFIGURACAO", "NOMEMP"},
+    {"config", "EdFantasia", "CONFIGURACAO", "NOMEFAN"},
+    {"config", "EdEndereco", "CONFIGURACAO", "ENDEMP"},
+    {"config", "EdBairro", "CONFIGURACAO", "BAIRROEMP"},
+    {"config", "EdCidade", "CONFIGURACAO", "CIDADEEMP"},
+    {"config", "EdMem01", "CONFIGURACAO", "MENSAGEM01"},
+    {"ordem", "CBTecnico", "ORDEM", "TECNICO"},
+    {"ordem", "CBAparelho", "ORDEM", "APARELHO"},
+    {"ordem", "EdMarca", "ORDEM", "MARCA"},
+    {"ordem", "EdModelo", "ORDEM", "MODELO"},
+    {"ordem", "EdSerie", "ORDEM", "SERIE"},
+    {"ordem", "EdSSN", "ORDEM", "SSN"},
+    {"ordem", "EdNS", "ORDEM", "NS"},
+    {"ordem", "edCodAdcional", "ORDEM", "CODADCIONAL"},
+    {"ordem", "EdAutoriza", "ORDEM", "AUTORIZADOR"},
+    {"ordem", "EdEmitente", "ORDEM", "EMITENTENF"},
+    {"ordem", "EdProblema", "ORDEM", "PROBLEMA"},
+    // solution and notes are typed shorter than their columns
+    {"ordem", "MemSolucao", "ORDEM", "SOLUCAO", 50},
+    {"ordem", "MemObs", "ORDEM", "OBSERVA", 80},
+    {"ordem2", "EdPlacaVeiculo", "ORDEM", "SSN"},
+    {"ordem2", "EdVeiProblema", "ORDEM", "PROBLEMA"},
+    {"ordem2", "EdOutros01", "ORDEM_ANEXO", "OUTROS_01"},
+    {"ordem3", "edObserva02", "ORDEM", "OBSERVA02"},
+    {"usuario", "EdUsuario", "USUARIO", "USUARIO"},
+    {"historico", "dbStatus", "HISTORICO", "STATUS"},
+    {"historico", "MemHistorico", "HISTORICO", "HISTORICO_ORD"},
+    {"caixa", "edHistorico", "MOV_CAIXA", "HISTORICO"},
+    {"recibo", "edCliente", "RECIBO", "CLIENTE"},
+    {"recibo", "edHistorico", "RECIBO", "HISTORICO"},
+    {"recibo", "meObservacao", "RECIBO", "OBSERVACAO"},
+};
+
 } // namespace
 
-TEST_F(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
+TEST_P(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
 {
-    const Campo campos[] = {
-        {"cliente", "EdNomCli", "CLIENTE", "NOMECLI"},
-        {"cliente", "EdEndereco", "CLIENTE", "ENDERECOCLI"},
-        {"cliente", "EdBairro", "CLIENTE", "BAIRROCLI"},
-        {"cliente", "EdCidade", "CLIENTE", "CIDADECLI"},
-        {"cliente", "EdFantasia", "CLIENTE", "NOMFANTASIA"},
-        {"cliente", "EdContato", "CLIENTE", "NOMCOMPRADOR"},
-        {"produto", "EdDescricao", "PRODUTO", "DESCRICAO"},
-        {"produto", "EdUnidade", "PRODUTO", "UNIDADE"},
-        {"tecnico", "EdTecnico", "TECNICO", "NOMTECNICO"},
-        {"pagto", "edDescricao", "FORMA_PAGTO", "DESCRICAO"},
-        // a device type is also the order's device: no longer than that column
-        {"aparelho", "edDescricao", "APARELHO", "DESCRICAO", 25,
-         "A Descrição do Aparelho pode ter no máximo 25 caracteres"},
-        {"config", "EdDescricao01", "CONFIGURACAO", "DESCPERC01"},
-        {"config", "EdEmpresa", "CONFIGURACAO", "NOMEMP"},
-        {"config", "EdFantasia", "CONFIGURACAO", "NOMEFAN"},
-        {"config", "EdEndereco", "CONFIGURACAO", "ENDEMP"},
-        {"config", "EdBairro", "CONFIGURACAO", "BAIRROEMP"},
-        {"config", "EdCidade", "CONFIGURACAO", "CIDADEEMP"},
-        {"config", "EdMem01", "CONFIGURACAO", "MENSAGEM01"},
-        {"ordem", "CBTecnico", "ORDEM", "TECNICO"},
-        {"ordem", "CBAparelho", "ORDEM", "APARELHO"},
-        {"ordem", "EdMarca", "ORDEM", "MARCA"},
-        {"ordem", "EdModelo", "ORDEM", "MODELO"},
-        {"ordem", "EdSerie", "ORDEM", "SERIE"},
-        {"ordem", "EdSSN", "ORDEM", "SSN"},
-        {"ordem", "EdNS", "ORDEM", "NS"},
-        {"ordem", "edCodAdcional", "ORDEM", "CODADCIONAL"},
-        {"ordem", "EdAutoriza", "ORDEM", "AUTORIZADOR"},
-        {"ordem", "EdEmitente", "ORDEM", "EMITENTENF"},
-        {"ordem", "EdProblema", "ORDEM", "PROBLEMA"},
-        // solution and notes are typed shorter than their columns
-        {"ordem", "MemSolucao", "ORDEM", "SOLUCAO", 50},
-        {"ordem", "MemObs", "ORDEM", "OBSERVA", 80},
-        {"ordem2", "EdPlacaVeiculo", "ORDEM", "SSN"},
-        {"ordem2", "EdVeiProblema", "ORDEM", "PROBLEMA"},
-        {"ordem2", "EdOutros01", "ORDEM_ANEXO", "OUTROS_01"},
-        {"ordem3", "edObserva02", "ORDEM", "OBSERVA02"},
-        {"usuario", "EdUsuario", "USUARIO", "USUARIO"},
-        {"historico", "dbStatus", "HISTORICO", "STATUS"},
-        {"historico", "MemHistorico", "HISTORICO", "HISTORICO_ORD"},
-        {"caixa", "edHistorico", "MOV_CAIXA", "HISTORICO"},
-        {"recibo", "edCliente", "RECIBO", "CLIENTE"},
-        {"recibo", "edHistorico", "RECIBO", "HISTORICO"},
-        {"recibo", "meObservacao", "RECIBO", "OBSERVACAO"},
-    };
     const QString e = QStringLiteral("E\u0301"); // E and a combining acute accent, as some keyboards send it
     const Entrada entradas[] = {
         {"one character more than the field takes, the last typed",
@@ -335,7 +335,9 @@ TEST_F(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
          [](int n, bool memo) { return memo ? QStringLiteral("  X  ") : QStringLiteral("X"); }},
     };
 
-    for (const Campo& c : campos) {
+    for (const Campo& c : kCampos) {
+        if (GetParam() != c.formulario)
+            continue;
         const Formulario& form = formularios.at(QString::fromLatin1(c.formulario));
         const int coluna = tamanhoColuna(c.tabela, c.coluna);
         ASSERT_GT(coluna, 0) << c.tabela << "." << c.coluna;
@@ -372,3 +374,8 @@ TEST_F(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
         EXPECT_EQ(queryValue(Conexao(), ler).toString().toStdString(), guardado.toStdString());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formularios, TextosDigitados,
+                         ::testing::Values("cliente", "produto", "tecnico", "pagto", "aparelho", "config", "ordem",
+                                           "ordem2", "ordem3", "usuario", "historico", "caixa", "recibo"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
