@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -143,6 +144,9 @@ struct TextosDigitados : RelatorioTeste, ::testing::WithParamInterface<std::stri
         sql("insert into ORDEM (ORDEM, CLIENTE, PROBLEMA, DATAENTRADA, CONCLUIDO) "
             "values (3, 5, 'NAO LIGA', '2024-01-02', 'NAO')");
         sql("insert into ORDEM_ANEXO (ORDEM) values (3)");
+        sql("insert into ORDEM (ORDEM, CLIENTE, SERIE, DATASOLUCAO, CONCLUIDO, PROBLEMA, DATAENTRADA) "
+            "values (2, 5, 'NEW', :S, 'SIM', 'NAO LIGA', '2024-01-02')",
+            {{"S", hoje().addDays(-10)}});
         sql("insert into HISTORICO (COD_HIST, ORDEM, CLIENTE, STATUS, HISTORICO_ORD) values (1, 3, 5, 'ABERTA', 'X')");
 
         const auto registro = [](std::function<QWidget*()> cria) {
@@ -198,6 +202,27 @@ struct TextosDigitados : RelatorioTeste, ::testing::WithParamInterface<std::stri
                                       return f;
                                   },
                                   [](QWidget* f) { static_cast<TFrmUsuario*>(f)->BtnSalvarClick(); }, "1 = 1", false};
+        // the reason of a warranty return: a new order of a serial whose
+        // order was solved ten days ago, the return confirmed; Enter stores it
+        formularios["retorno"] = {[] { sql("delete from RETORNO"); },
+                                  [] {
+                                      auto* f = new TFrmOrdem(nullptr);
+                                      f->show();
+                                      QApplication::setActiveWindow(f);
+                                      clica(f, "BtnIncluir");
+                                      auto* serie = f->findChild<QLineEdit*>("EdSerie");
+                                      serie->setText("NEW");
+                                      dlg::queueAnswer(dlg::IDOK);
+                                      dlg::queueAnswer(dlg::IDYES);
+                                      QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+                                      QApplication::sendEvent(serie, &saida);
+                                      dlg::resetScript(); // the notice and the question, answered
+                                      return f;
+                                  },
+                                  [](QWidget* f) {
+                                      QTest::keyClick(f->findChild<QPlainTextEdit*>("MemRetorno"), Qt::Key_Return);
+                                  },
+                                  "1 = 1", false};
         formularios["historico"] = {{},
                                     [] {
                                         auto* f = new TFrmOrdem(nullptr);
@@ -293,6 +318,7 @@ const Campo kCampos[] = {
     {"ordem2", "EdOutros01", "ORDEM_ANEXO", "OUTROS_01"},
     {"ordem3", "edObserva02", "ORDEM", "OBSERVA02"},
     {"usuario", "EdUsuario", "USUARIO", "USUARIO"},
+    {"retorno", "MemRetorno", "RETORNO", "MOT_RETORNO"},
     {"historico", "dbStatus", "HISTORICO", "STATUS"},
     {"historico", "MemHistorico", "HISTORICO", "HISTORICO_ORD"},
     {"caixa", "edHistorico", "MOV_CAIXA", "HISTORICO"},
@@ -377,5 +403,6 @@ TEST_P(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
 
 INSTANTIATE_TEST_SUITE_P(Formularios, TextosDigitados,
                          ::testing::Values("cliente", "produto", "tecnico", "pagto", "aparelho", "config", "ordem",
-                                           "ordem2", "ordem3", "usuario", "historico", "caixa", "recibo"),
+                                           "ordem2", "ordem3", "usuario", "retorno", "historico", "caixa",
+                                           "recibo"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
