@@ -1,7 +1,7 @@
 #pragma once
 // Two small controls of the order forms: a memo with a maximum length (in
-// characters, LimitaTexto) whose Enter the form may take for itself, and a group of radio buttons chosen by
-// index.
+// characters, LimitaTexto) whose Enter the form may take for itself, and a
+// group of radio buttons chosen by index.
 
 #include <QGroupBox>
 #include <QPlainTextEdit>

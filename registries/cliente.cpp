@@ -40,14 +40,12 @@ QString configuracao(const QString& coluna)
     return v.isValid() ? v.toString() : QStringLiteral("");
 }
 
-} // namespace
-
-namespace {
 // 14 for a CPF, 18 for a CNPJ (and for the column)
 int LimiteCpf(const QString& pessoa)
 {
     return pessoa == QLatin1String("FISICA") ? 14 : 18;
 }
+
 } // namespace
 
 const QStringList& EstadosCliente()
@@ -111,7 +109,9 @@ void TFrmCliente::montaTela()
     // the limit holds the person type's list alone, never the form: an edit
     // is validated once more when it loses the focus, also while the form is
     // being destroyed
-    LimitaTexto(EdCPF, [pessoa = QPointer<QComboBox>(CbPessoa)] { return pessoa ? LimiteCpf(pessoa->currentText()) : 18; });
+    LimitaTexto(EdCPF, [pessoa = QPointer<QComboBox>(CbPessoa)] {
+        return pessoa ? LimiteCpf(pessoa->currentText()) : 18;
+    });
     InstalaDigitacao(EdCPF, DigitacaoPorPessoa(CbPessoa));
 
     for (QLineEdit* ed : {EdCPF, EdCEP, EdInscricao})

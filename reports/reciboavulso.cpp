@@ -67,7 +67,8 @@ void GravaReciboAvulso(const ReciboAvulso& r, const QDateTime& agora, const QStr
              {QStringLiteral("DATA"), r.data},
              {QStringLiteral("HORA"), agora.time()},
              {QStringLiteral("USUARIO"), CortaCaracteres(usuario, 20)},
-             {QStringLiteral("OBSERVACAO"), r.observacao.isEmpty() ? QVariant() : QVariant(CortaCaracteres(r.observacao, 300))}},
+             {QStringLiteral("OBSERVACAO"),
+              r.observacao.isEmpty() ? QVariant() : QVariant(CortaCaracteres(r.observacao, 300))}},
             &tr);
     GravaLog(operacao, QStringLiteral("VRecibo"), QString::number(r.codigo), &tr);
     tr.commit();

@@ -6,6 +6,7 @@
 // The columns' lengths are read from the database's own metadata.
 
 #include "aparelho.h"
+#include "cliente.h"
 #include "config.h"
 #include "fpagto.h"
 #include "ordem.h"
@@ -14,7 +15,6 @@
 #include "regmovcaixa.h"
 #include "relatorioteste.h"
 #include "tecnico.h"
-#include "cliente.h"
 #include "usuario.h"
 
 #include <QApplication>
@@ -368,7 +368,9 @@ TEST_P(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
         const int coluna = tamanhoColuna(c.tabela, c.coluna);
         ASSERT_GT(coluna, 0) << c.tabela << "." << c.coluna;
         const int n = c.limite > 0 ? c.limite : coluna;
-        const QString ler = QStringLiteral("select %1 from %2 where %3").arg(QLatin1String(c.coluna), QLatin1String(c.tabela), form.onde);
+        const QString tabela = QString::fromLatin1(c.tabela);
+        const QString nome = QString::fromLatin1(c.coluna);
+        const QString ler = QStringLiteral("select %1 from %2 where %3").arg(nome, tabela, form.onde);
         for (const Entrada& en : entradas) {
             SCOPED_TRACE(std::string(c.formulario) + " " + c.controle + ": " + en.caso);
             dlg::resetScript();
@@ -390,7 +392,7 @@ TEST_P(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
         SCOPED_TRACE(std::string(c.formulario) + " " + c.controle + ": a stored value of the column's length");
         dlg::resetScript();
         const QString guardado = letras(coluna - 1) + kEmoji;
-        sql(QStringLiteral("update %1 set %2 = :V where %3").arg(QLatin1String(c.tabela), QLatin1String(c.coluna), form.onde), {{"V", guardado}});
+        sql(QStringLiteral("update %1 set %2 = :V where %3").arg(tabela, nome, form.onde), {{"V", guardado}});
         std::unique_ptr<QWidget> f(form.abre());
         form.salva(f.get());
         if (c.recusaGuardado)
