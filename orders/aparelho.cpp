@@ -30,7 +30,7 @@ TFrmAparelho::TFrmAparelho(QWidget* owner)
                            maiusculas);
     // typing stops at what an order can hold; a longer description stored
     // before is shown whole and refused on saving, never cut silently
-    LimitaDigitacao(edDescricao, [] { return kTamanhoAparelhoOrdem; });
+    LimitaTexto(edDescricao, [] { return kTamanhoAparelhoOrdem; });
     defineChave(edCodigo);
     criaGrade(QStringLiteral("DgAparelho"),
               {{QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("000000"), 70},
@@ -50,7 +50,8 @@ bool TFrmAparelho::verificaCampos()
         return recusa(edCodigo, QStringLiteral("Campo Código está vazio"));
     if (edDescricao->text().trimmed().isEmpty())
         return recusa(edDescricao, QStringLiteral("Campo Descrição está vazio"));
-    if (edDescricao->text().size() > kTamanhoAparelhoOrdem)
+    // counted as it is stored
+    if (CaracteresTexto(TextoDigitado(edDescricao->text(), true).trimmed()) > kTamanhoAparelhoOrdem)
         return recusa(edDescricao, QStringLiteral("A Descrição do Aparelho pode ter no máximo %1 caracteres")
                                        .arg(kTamanhoAparelhoOrdem));
     return true;

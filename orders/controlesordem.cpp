@@ -1,24 +1,15 @@
 #include "controlesordem.h"
 
+#include "textocoluna.h"
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QRadioButton>
-#include <QTextCursor>
 
 MemoLimitado::MemoLimitado(QWidget* parent) : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (cortando_ || max_ <= 0)
-            return;
-        const QString t = toPlainText();
-        if (t.size() <= max_)
-            return;
-        cortando_ = true;
-        setPlainText(t.left(max_));
-        moveCursor(QTextCursor::End);
-        cortando_ = false;
-    });
+    LimitaTexto(this, [this] { return max_; });
 }
 
 void MemoLimitado::setMaxLength(int n)

@@ -1,7 +1,7 @@
 #pragma once
-// Two small controls of the order forms: a memo with a maximum length whose
-// Enter the form may take for itself, and a group of radio buttons chosen by
-// index.
+// Two small controls of the order forms: a memo with a maximum length (in
+// characters, LimitaTexto) whose Enter the form may take for itself, and a
+// group of radio buttons chosen by index.
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -19,7 +19,6 @@ public:
 
 private:
     int max_ = 0;
-    bool cortando_ = false;
 };
 
 class GrupoOpcoes : public QGroupBox {

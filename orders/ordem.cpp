@@ -658,7 +658,6 @@ QWidget* TFrmOrdem::montaHistorico()
     c<QPushButton>(QStringLiteral("btGraHist"))->setEnabled(false);
     bindHistorico_->bind(dbStatus, QStringLiteral("STATUS"));
     bindHistorico_->bind(static_cast<QPlainTextEdit*>(memHistorico), QStringLiteral("HISTORICO_ORD"));
-    dbStatus->setMaxLength(60);
     return t;
 }
 
@@ -713,8 +712,7 @@ void TFrmOrdem::limitaTamanhos()
             continue;
         switch (ds->fieldKind(i)) {
         case FieldKind::String:
-            e->setMaxLength(ds->fieldSize(i));
-            break;
+            break; // the binder limits a text to its column
         case FieldKind::Date:
             e->setMaxLength(10);
             break;

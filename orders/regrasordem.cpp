@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "dbxautoinc.h"
+#include "textocoluna.h"
 
 bool RetornoEmGarantia(const QDate& solucao, const QDate& hoje)
 {
@@ -12,7 +13,7 @@ bool RetornoEmGarantia(const QDate& solucao, const QDate& hoje)
 
 QString CortaTexto(const QString& texto, int tamanho)
 {
-    return tamanho > 0 && texto.size() > tamanho ? texto.left(tamanho) : texto;
+    return tamanho > 0 ? CortaCaracteres(texto, tamanho) : texto;
 }
 
 int ReservaNumeroOrdem(Connection& conn)

@@ -19,7 +19,8 @@ constexpr int DiasGarantia = 90;
 // counts as very old.
 bool RetornoEmGarantia(const QDate& solucao, const QDate& hoje);
 
-// `texto` cut to `tamanho` characters (no cut when tamanho <= 0).
+// `texto` cut to `tamanho` characters as a text column counts them (no cut
+// when tamanho <= 0).
 QString CortaTexto(const QString& texto, int tamanho);
 
 // Reserves the next order number by advancing generator ORDEM_CONT: no two

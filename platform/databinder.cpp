@@ -3,6 +3,7 @@
 #include "campovalor.h"
 #include "datagrid.h"
 #include "formatos.h"
+#include "textocoluna.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,17 +72,39 @@ void DataBinder::bind(QLineEdit* edit, const QString& field, const BindOptions& 
             }
         });
     }
+    LimitaTexto(edit, limiteColuna(field));
     add(edit, Kind::Edit, field, opt);
 }
 
 void DataBinder::bind(QComboBox* combo, const QString& field, const BindOptions& opt)
 {
+    if (combo->isEditable() && combo->lineEdit())
+        LimitaTexto(combo->lineEdit(), limiteColuna(field));
     add(combo, Kind::Combo, field, opt);
 }
 
 void DataBinder::bind(QPlainTextEdit* memo, const QString& field, const BindOptions& opt)
 {
+    LimitaTexto(memo, limiteColuna(field));
     add(memo, Kind::Memo, field, opt);
+}
+
+std::function<int()> DataBinder::limiteColuna(const QString& field)
+{
+    // an edit is validated once more when it loses the focus, also while
+    // its form (this binder and its dataset first) is being destroyed
+    return [binder = QPointer<DataBinder>(this), ds = QPointer<DataSet>(ds_), field] {
+        return binder && ds ? binder->tamanhoColuna(field) : 0;
+    };
+}
+
+int DataBinder::tamanhoColuna(const QString& field) const
+{
+    const int i = ds_->isOpen() ? ds_->fieldIndex(field) : -1;
+    if (i < 0)
+        return 0;
+    const FieldKind kind = ds_->fieldKind(i);
+    return kind == FieldKind::String || kind == FieldKind::Memo ? ds_->fieldSize(i) : 0;
 }
 
 void DataBinder::bind(QCheckBox* box, const QString& field, const BindOptions& opt)
@@ -164,6 +187,11 @@ QString TextoValorInvalido(const QString& texto, const QString& campo)
     return QStringLiteral("'%1' não é um valor válido para o campo %2").arg(texto, campo);
 }
 
+QString TextoLongoDemais(const QString& campo, int tamanho)
+{
+    return QStringLiteral("O campo %1 aceita no máximo %2 caracteres").arg(campo).arg(tamanho);
+}
+
 void DataBinder::write(const Link& l)
 {
     const int i = ds_->fieldIndex(l.field);
@@ -197,9 +225,8 @@ void DataBinder::write(const Link& l)
     if (!regra && (kind == FieldKind::Currency || kind == FieldKind::Float) && colScale > 0)
         regra = RegraValor{l.field, colScale, 15 - colScale, true};
     if (l.kind == Kind::Edit) {
-        // a stored text longer than the edit takes (a wider column of an
-        // older database) shows cut; while the user has not edited it, the
-        // whole text stays
+        // a stored text longer than an edit of a fixed length takes shows
+        // cut; while the user has not edited it, the whole text stays
         const auto* e = static_cast<const QLineEdit*>(l.widget.data());
         if (!e->isModified() && current.size() > e->maxLength() && text == current.left(e->maxLength()))
             return;
@@ -239,9 +266,23 @@ void DataBinder::write(const Link& l)
     }
     switch (kind) {
     case FieldKind::String:
-    case FieldKind::Memo:
-        ds_->setValue(i, text.isEmpty() ? QVariant() : QVariant(text));
+    case FieldKind::Memo: {
+        // as typed, composed; a one-line field without line breaks and
+        // without the blanks around it (as names and codes are kept)
+        const bool umaLinha = l.kind != Kind::Memo;
+        QString valor = TextoDigitado(text, umaLinha);
+        if (umaLinha)
+            valor = valor.trimmed();
+        if (valor == current)
+            break;
+        const int tamanho = ds_->fieldSize(i);
+        if (tamanho > 0 && CaracteresTexto(valor) > tamanho) {
+            recusado_ = l.widget;
+            throw DbError(TextoLongoDemais(l.field, tamanho));
+        }
+        ds_->setValue(i, valor.isEmpty() ? QVariant() : QVariant(valor));
         break;
+    }
     case FieldKind::Integer: {
         if (trimmed.isEmpty()) {
             ds_->setValue(i, QVariant());

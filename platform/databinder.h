@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 class QLineEdit;
 class QComboBox;
@@ -22,6 +24,9 @@ class QLabel;
 // (a number with a misplaced thousands separator or too many decimals, a
 // wrong date ...), the same for bound and unbound edits.
 QString TextoValorInvalido(const QString& texto, const QString& campo);
+// The message of a text longer than its column `campo` of `tamanho`
+// characters takes.
+QString TextoLongoDemais(const QString& campo, int tamanho);
 
 struct BindOptions {
     QString mask;           // display mask of numbers/dates ("##0.00", "00000000" ...)
@@ -64,6 +69,11 @@ private:
     void show(const Link& l);
     void write(const Link& l);
     void add(QWidget* w, Kind k, const QString& field, const BindOptions& opt);
+    // Characters of the text column `field` (0: not a text column).
+    int tamanhoColuna(const QString& field) const;
+    // The limit of a control bound to `field`: tamanhoColuna() while this
+    // binder and its dataset live.
+    std::function<int()> limiteColuna(const QString& field);
 
     DataSet* ds_;
     QList<Link> links_;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -37,6 +38,12 @@ QString configuracao(const QString& coluna)
         return QString();
     const QVariant v = q.value(coluna);
     return v.isValid() ? v.toString() : QStringLiteral("");
+}
+
+// 14 for a CPF, 18 for a CNPJ (and for the column)
+int LimiteCpf(const QString& pessoa)
+{
+    return pessoa == QLatin1String("FISICA") ? 14 : 18;
 }
 
 } // namespace
@@ -99,7 +106,12 @@ void TFrmCliente::montaTela()
         InstalaDigitacao(tel, Digitacao::Telefone);
     InstalaDigitacao(EdCEP, Digitacao::CEP);
     InstalaDigitacao(EdNascimento, Digitacao::Data);
-    LimitaDigitacao(EdCPF, [this] { return limiteCpf(); });
+    // the limit holds the person type's list alone, never the form: an edit
+    // is validated once more when it loses the focus, also while the form is
+    // being destroyed
+    LimitaTexto(EdCPF, [pessoa = QPointer<QComboBox>(CbPessoa)] {
+        return pessoa ? LimiteCpf(pessoa->currentText()) : 18;
+    });
     InstalaDigitacao(EdCPF, DigitacaoPorPessoa(CbPessoa));
 
     for (QLineEdit* ed : {EdCPF, EdCEP, EdInscricao})
@@ -107,12 +119,6 @@ void TFrmCliente::montaTela()
 
     concluiMontagem();
     resize(820, 420);
-}
-
-int TFrmCliente::limiteCpf() const
-{
-    // 14 for a CPF, 18 for a CNPJ (and for the column)
-    return CbPessoa->currentText() == QLatin1String("FISICA") ? 14 : 18;
 }
 
 bool TFrmCliente::eventFilter(QObject* obj, QEvent* ev)

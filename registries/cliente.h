@@ -39,7 +39,6 @@ protected:
 
 private:
     void montaTela();
-    int limiteCpf() const;
 
     QLineEdit* EdCodCli = nullptr;
     QLineEdit* EdNomCli = nullptr;

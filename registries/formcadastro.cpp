@@ -25,47 +25,6 @@ EstadoControles estadoControles(ModoCadastro modo)
     return EstadoControles{nav, nav, nav, nav, nav, !nav, !nav, nav};
 }
 
-// ---------------------------------------------------------------- typing limit
-
-namespace {
-
-class FiltroLimite : public QObject {
-public:
-    FiltroLimite(QLineEdit* edit, std::function<int()> limite) : QObject(edit), edit_(edit), limite_(std::move(limite)) {}
-
-    int limite() const { return limite_ ? limite_() : 0; }
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override
-    {
-        if (obj != edit_ || ev->type() != QEvent::KeyPress)
-            return false;
-        const QString t = static_cast<QKeyEvent*>(ev)->text();
-        if (t.isEmpty() || !t[0].isPrint())
-            return false;
-        const int max = limite();
-        return max > 0 && edit_->text().size() >= max && !edit_->hasSelectedText();
-    }
-
-private:
-    QLineEdit* edit_;
-    std::function<int()> limite_;
-};
-
-} // namespace
-
-void LimitaDigitacao(QLineEdit* edit, std::function<int()> limite)
-{
-    auto* filtro = new FiltroLimite(edit, std::move(limite));
-    edit->installEventFilter(filtro);
-    // a pasted text is cut at the limit as well
-    QObject::connect(edit, &QLineEdit::textEdited, filtro, [edit, filtro](const QString& texto) {
-        const int max = filtro->limite();
-        if (max > 0 && texto.size() > max)
-            edit->setText(texto.left(max));
-    });
-}
-
 // ---------------------------------------------------------------- form
 
 FormCadastro::FormCadastro(QWidget* owner, const QString& nome, const QString& caption,

@@ -23,6 +23,7 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "digitacao.h"
+#include "textocoluna.h"
 
 #include <QDialog>
 #include <functional>
@@ -74,11 +75,6 @@ EstadoControles estadoControles(ModoCadastro modo);
 
 // Caption of the save checks' messages (with the blank at the end).
 inline const QString kTituloSalvar = QStringLiteral("Atenção ! ! ! ");
-
-// The user types or pastes at most limite() characters into `edit` (0: no
-// limit).  Unlike QLineEdit::setMaxLength, a text the program sets (a stored
-// value being shown) is never cut.
-void LimitaDigitacao(QLineEdit* edit, std::function<int()> limite);
 
 class FormCadastro : public QDialog {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "formregistry.h"
 #include "gravalog.h"
 #include "rotinas.h"
+#include "textocoluna.h"
 #include "usuarios.h"
 
 #include <QComboBox>
@@ -110,6 +111,7 @@ void TFrmRegMovCaixa::criaComponentes()
     edHistorico = new QLineEdit(this);
     edHistorico->setObjectName(QStringLiteral("edHistorico"));
     edHistorico->setMaxLength(40);
+    LimitaTexto(edHistorico, {});
     campos->addWidget(rotulo(QStringLiteral("Histórico"), edHistorico), 4, 0);
     campos->addWidget(edHistorico, 5, 0, 1, 2);
 
@@ -363,7 +365,10 @@ void TFrmRegMovCaixa::BtnSalvarClick()
         FocaRecusado(edValor);
         return;
     }
-    if (edHistorico->text().isEmpty()) {
+    // the history as it is stored: composed, on one line, without the
+    // blanks around it
+    const QString historico = TextoDigitado(edHistorico->text(), true).trimmed();
+    if (historico.isEmpty()) {
         Mensagem(QStringLiteral("Campo Histórico está vazio"), kAtencao, kPare, this);
         FocaRecusado(edHistorico);
         return;
@@ -382,7 +387,7 @@ void TFrmRegMovCaixa::BtnSalvarClick()
     m.caixa = caixa_->caixa;
     m.tipo = rbPagamento->isChecked() ? QStringLiteral("P") : QStringLiteral("R");
     m.valor = valor.valor;
-    m.historico = edHistorico->text();
+    m.historico = historico;
     m.forma = cbForma->currentIndex() >= 0 ? cbForma->currentText() : QString();
     try {
         regras_->gravaMovimento(m, Operacao);

@@ -13,6 +13,7 @@
 #include "gravalog.h"
 #include "imprecavulso.h"
 #include "rotinas.h"
+#include "textocoluna.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,7 +31,11 @@ const QString kAtencao = QStringLiteral("Atenção !!! ");
 FalhaRecibo ConfereRecibo(const QString& cliente, const QString& valor, const QString& historico,
                           ReciboAvulso* recibo)
 {
-    if (cliente.trimmed().isEmpty())
+    // the texts as they are stored: composed, on one line, without the
+    // blanks around them
+    const QString nome = TextoDigitado(cliente, true).trimmed();
+    const QString referente = TextoDigitado(historico, true).trimmed();
+    if (nome.isEmpty())
         return {FalhaRecibo::Cliente, QStringLiteral("Falta Nome Cliente !!!")};
     if (valor.trimmed().isEmpty())
         return {FalhaRecibo::Valor, QStringLiteral("Falta Valor !!!")};
@@ -38,12 +43,12 @@ FalhaRecibo ConfereRecibo(const QString& cliente, const QString& valor, const QS
     // the amount must be one the receipt can write in words
     if (!centavos || !ExtensoNaFaixa(*centavos))
         return {FalhaRecibo::Valor, QStringLiteral("Valor Inválido !!!")};
-    if (historico.trimmed().isEmpty())
+    if (referente.isEmpty())
         return {FalhaRecibo::Historico, QStringLiteral("Falta Descrição !!!")};
     if (recibo) {
-        recibo->cliente = cliente.trimmed();
+        recibo->cliente = nome;
         recibo->valor = *centavos;
-        recibo->historico = historico.trimmed();
+        recibo->historico = referente;
     }
     return {};
 }
@@ -56,13 +61,14 @@ void GravaReciboAvulso(const ReciboAvulso& r, const QDateTime& agora, const QStr
             QStringLiteral("insert into RECIBO (CODIGO, CLIENTE, VALOR, HISTORICO, DATA, HORA, USUARIO, OBSERVACAO) "
                            "values (:CODIGO, :CLIENTE, :VALOR, :HISTORICO, :DATA, :HORA, :USUARIO, :OBSERVACAO)"),
             {{QStringLiteral("CODIGO"), r.codigo},
-             {QStringLiteral("CLIENTE"), r.cliente.left(40)},
+             {QStringLiteral("CLIENTE"), CortaCaracteres(r.cliente, 40)},
              {QStringLiteral("VALOR"), QVariant::fromValue(Decimal::fromCents(r.valor))},
-             {QStringLiteral("HISTORICO"), r.historico.left(100)},
+             {QStringLiteral("HISTORICO"), CortaCaracteres(r.historico, 100)},
              {QStringLiteral("DATA"), r.data},
              {QStringLiteral("HORA"), agora.time()},
-             {QStringLiteral("USUARIO"), usuario.left(20)},
-             {QStringLiteral("OBSERVACAO"), r.observacao.isEmpty() ? QVariant() : QVariant(r.observacao.left(300))}},
+             {QStringLiteral("USUARIO"), CortaCaracteres(usuario, 20)},
+             {QStringLiteral("OBSERVACAO"),
+              r.observacao.isEmpty() ? QVariant() : QVariant(CortaCaracteres(r.observacao, 300))}},
             &tr);
     GravaLog(operacao, QStringLiteral("VRecibo"), QString::number(r.codigo), &tr);
     tr.commit();
@@ -84,12 +90,14 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     edCliente = new QLineEdit(this);
     edCliente->setObjectName(QStringLiteral("edCliente"));
     edCliente->setMaxLength(40);
+    LimitaTexto(edCliente, {});
     edValor = new QLineEdit(this);
     edValor->setObjectName(QStringLiteral("edValor"));
     InstalaCampoValor(edValor, RegraDinheiro(QStringLiteral("VALOR")));
     edHistorico = new QLineEdit(this);
     edHistorico->setObjectName(QStringLiteral("edHistorico"));
     edHistorico->setMaxLength(100);
+    LimitaTexto(edHistorico, {});
     dtDataMov = new CampoData(this);
     dtDataMov->setObjectName(QStringLiteral("dtDataMov"));
     meObservacao = new MemoLimitado(this);
@@ -260,7 +268,7 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
     }
     recibo.codigo = codigo_;
     recibo.data = *dia;
-    recibo.observacao = meObservacao->toPlainText();
+    recibo.observacao = TextoDigitado(meObservacao->toPlainText(), false);
     for (int tentativa = 1;; ++tentativa) {
         try {
             GravaReciboAvulso(recibo, AgoraSistema(), Usuario, Operacao);

@@ -74,8 +74,9 @@ TEST_F(CadastroTeste, AparelhoDescriptionFitsTheOrder)
     QTest::keyClicks(edit(&f, "edDescricao"), "MICROCOMPUTADOR PORTATIL 15P");
     EXPECT_EQ(texto(&f, "edDescricao"), "MICROCOMPUTADOR PORTATIL ");
     EXPECT_TRUE(f.BtnSalvarClick());
+    // stored without the blank after it, as every name is
     EXPECT_EQ(queryValue(Conexao(), "SELECT DESCRICAO FROM APARELHO WHERE CODIGO = 1").toString(),
-              "MICROCOMPUTADOR PORTATIL ");
+              "MICROCOMPUTADOR PORTATIL");
     EXPECT_EQ(log(), QStringList{"ALT Aparelho 000001"});
 }
 

@@ -28,6 +28,10 @@ TEST(RegrasOrdem, TextsAreCutToTheirColumn)
     EXPECT_EQ(CortaTexto("MAQUINA DE LAVAR ROUPAS AUTOMATICA", 25), "MAQUINA DE LAVAR ROUPAS A");
     EXPECT_EQ(CortaTexto("TV", 25), "TV");
     EXPECT_EQ(CortaTexto("ÁÉÍÓÚ", 3), "ÁÉÍ"); // characters, not bytes
+    // an emoji is one character of the column, never split in two
+    EXPECT_EQ(CortaTexto("TV 😀 SALA", 4), "TV 😀");
+    EXPECT_EQ(CortaTexto("TV 😀 SALA", 5), "TV 😀 ");
+    EXPECT_EQ(CortaTexto("😀😀😀", 2), "😀😀");
 }
 
 TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)

@@ -57,6 +57,27 @@ TEST_F(Ligacao, ControlsShowAndWriteBack)
     EXPECT_EQ(ds.state(), DataSet::Edit);
     ds.cancel();
     EXPECT_EQ(data.text(), "31/12/2025");
+
+    // a text set by the program longer than its column (SOLUCAO, 80
+    // characters) is refused at the post, naming the field, and never sent
+    // to the database; 79 letters and an emoji are 80 characters
+    QLineEdit solucao;
+    b.bind(&solucao, "SOLUCAO");
+    ds.edit();
+    solucao.setText(QString(81, QLatin1Char('X')));
+    try {
+        ds.post();
+        ADD_FAILURE() << "posted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "O campo SOLUCAO aceita no máximo 80 caracteres");
+    }
+    EXPECT_EQ(b.recusado(), &solucao);
+    EXPECT_EQ(ds.state(), DataSet::Edit);
+    const QString texto = QString(79, QLatin1Char('X')) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    solucao.setText(texto);
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(queryValue(conn, "SELECT SOLUCAO FROM ORDEM WHERE ORDEM = 2").toString(), texto);
 }
 
 TEST_F(Ligacao, CheckBoxesUseTheirLetters)

@@ -468,13 +468,16 @@ TEST_F(CadastroTeste, ClienteTextsLongerThanTheirEditsStayWholeUnlessEdited)
     EXPECT_EQ(coluna("TELEFONE01CLI"), telefone);
     EXPECT_EQ(coluna("ESTADO"), "GB");
 
-    // edited: what the edit holds is stored
+    // edited: what the edit holds is stored, and it holds the whole name
     clica(&f, "BtnAlterar");
     QLineEdit* edNome = edit(&f, "EdNomCli");
+    EXPECT_EQ(edNome->text(), nome);
     edNome->setFocus();
     QTest::keyClick(edNome, Qt::Key_End);
     QTest::keyClick(edNome, Qt::Key_Backspace);
+    // and typing does not make it longer than the edit takes
+    QTest::keyClicks(edNome, "AS");
     EXPECT_TRUE(f.BtnSalvarClick()) << mensagens().join('|').toStdString();
-    EXPECT_EQ(coluna("NOMECLI"), nome.left(59));
+    EXPECT_EQ(coluna("NOMECLI"), nome.chopped(1));
     EXPECT_EQ(coluna("TELEFONE01CLI"), telefone);
 }
