@@ -164,6 +164,13 @@ bool LeituraEmBlocos::leBloco()
     }
     const QString plano = QStringLiteral("PLAN SORT (%1 INDEX (%2))").arg(tabela_, indice_);
     const QString navega = QStringLiteral("PLAN (%1 ORDER %2)").arg(tabela_, indice_);
+    // The text of the row of key :K as the table holds it, to go on from:
+    // a text sent back as a parameter may not compare as the stored one (a
+    // leading byte-order mark is dropped from parameters, and the blocks
+    // would start over for ever).  The text read stands in for a row
+    // deleted meanwhile.
+    const QString textoDe = QStringLiteral("COALESCE((SELECT B.%1 FROM %2 B WHERE B.%3 = :K), :T)")
+                                .arg(coluna_, tabela_, chave_);
     std::vector<QVariantList> linhas;
     bool continuaFase = true; // the next block goes on from this one's last row
     while (linhas.empty()) {
@@ -184,13 +191,13 @@ bool LeituraEmBlocos::leBloco()
         continuaFase = true;
         if (temUltimo_) {
             // the rest of the rows of the last text read
-            linhas = consulta(QStringLiteral("%1 = :T AND %2 > :K").arg(coluna_, chave_), plano, chave_,
+            linhas = consulta(QStringLiteral("%1 = %3 AND %2 > :K").arg(coluna_, chave_, textoDe), plano, chave_,
                               {{QStringLiteral("T"), ultimoTexto_}, {QStringLiteral("K"), ultimaChave_}});
             if (!linhas.empty())
                 break;
         }
-        linhas = temUltimo_ ? consulta(QStringLiteral("%1 > :T").arg(coluna_), navega, coluna_,
-                                       {{QStringLiteral("T"), ultimoTexto_}})
+        linhas = temUltimo_ ? consulta(QStringLiteral("%1 > %2").arg(coluna_, textoDe), navega, coluna_,
+                                       {{QStringLiteral("T"), ultimoTexto_}, {QStringLiteral("K"), ultimaChave_}})
                             : consulta(QStringLiteral("%1 IS NOT NULL").arg(coluna_), navega, coluna_, {});
         if (linhas.empty()) {
             fase_ = Fase::Fim;
@@ -199,11 +206,13 @@ bool LeituraEmBlocos::leBloco()
         if (int(linhas.size()) == porBloco_) {
             // the last text may go on in the next block: it is read whole from there
             const QString ultimo = semBrancosFinais(linhas.back()[iColuna_]);
+            const QVariant chaveDoUltimo = linhas.back()[iChave_];
             while (!linhas.empty() && semBrancosFinais(linhas.back()[iColuna_]) == ultimo)
                 linhas.pop_back();
             if (linhas.empty()) {
                 // one text fills the block: its rows by key
-                linhas = consulta(QStringLiteral("%1 = :T").arg(coluna_), plano, chave_, {{QStringLiteral("T"), ultimo}});
+                linhas = consulta(QStringLiteral("%1 = %2").arg(coluna_, textoDe), plano, chave_,
+                                  {{QStringLiteral("T"), ultimo}, {QStringLiteral("K"), chaveDoUltimo}});
                 break;
             }
         }

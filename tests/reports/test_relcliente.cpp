@@ -153,7 +153,10 @@ TEST_F(RelCliente, TheClientListIsReadABlockAtATimeInTheOrderOfNames)
 {
     // names without text, one name over several blocks (one row with a
     // trailing blank, equal to the others for the database), lower case
-    // after upper case; with the three of the set-up
+    // after upper case; names pasted with a byte-order mark before them
+    // (after every letter, by their codes; one of them over several
+    // blocks), which a name sent back to the server as a parameter loses;
+    // with the three of the set-up
     sql("insert into CLIENTE (CLIENTE) values (20)");
     sql("insert into CLIENTE (CLIENTE) values (14)");
     for (int c : {9, 12, 5, 11, 7})
@@ -162,7 +165,12 @@ TEST_F(RelCliente, TheClientListIsReadABlockAtATimeInTheOrderOfNames)
     cliente(10, "CAIO");
     cliente(6, "CAIO");
     cliente(13, "bia");
-    const QList<qint64> esperados{14, 20, 5, 7, 8, 9, 11, 12, 1, 3, 2, 6, 10, 13};
+    const QString marca(QChar(0xFEFF));
+    cliente(30, marca + "ANA");
+    for (int c : {35, 33, 34})
+        cliente(c, marca + "CAIO");
+    cliente(32, marca + "BETO");
+    const QList<qint64> esperados{14, 20, 5, 7, 8, 9, 11, 12, 1, 3, 2, 6, 10, 13, 30, 32, 33, 34, 35};
     // the database's own order of names, then keys
     QList<qint64> banco;
     Query q(Conexao(), "select CLIENTE from CLIENTE order by NOMECLI, CLIENTE");
@@ -175,21 +183,21 @@ TEST_F(RelCliente, TheClientListIsReadABlockAtATimeInTheOrderOfNames)
         SCOPED_TRACE(bloco);
         LeituraEmBlocos l(Conexao(), "CLIENTE", "NOMECLI", "CLIENTE", "IX_CLIENTE_NOMECLI", bloco);
         l.open();
-        EXPECT_EQ(l.recordCount(), 20); // keys 1 to 20 until the end is read
+        EXPECT_EQ(l.recordCount(), 35); // keys 1 to 35 until the end is read
         QList<qint64> lidos;
         int maior = 0;
         const int chave = l.fieldIndex("cliente");
-        for (l.first(); !l.eof(); l.next()) {
+        for (l.first(); !l.eof() && lidos.size() <= esperados.size(); l.next()) {
             lidos << l.fieldValue(chave).toLongLong();
             EXPECT_EQ(l.recNo(), lidos.size());
             maior = std::max(maior, l.linhasRetidas());
         }
         EXPECT_EQ(lidos, esperados);
-        EXPECT_EQ(l.recordCount(), 14);
+        EXPECT_EQ(l.recordCount(), 19);
         EXPECT_LE(maior, bloco + 1); // one block and the row before it
         // one step back from the end, and across a block's beginning
         l.prior();
-        EXPECT_EQ(l.fieldValue(chave).toLongLong(), 13);
+        EXPECT_EQ(l.fieldValue(chave).toLongLong(), 35);
         l.close();
         EXPECT_EQ(l.linhasRetidas(), 0);
         EXPECT_FALSE(l.isActive());
@@ -222,3 +230,4 @@ TEST_F(RelCliente, TheClientListAnswersEventsWhileMadeAndLetsItsRowsGoWhenClosed
     // the pages made: of the rows, only the last is held
     EXPECT_LE(rel.QrCliente->linhasRetidas(), 1);
 }
+
