@@ -201,6 +201,9 @@ QString CortaCaracteres(const QString& texto, qsizetype n)
 QString TextoDigitado(const QString& texto, bool umaLinha)
 {
     QString t = texto.normalized(QString::NormalizationForm_C);
+    // the byte-order mark a text copied from a file may bring: invisible,
+    // and compared by the database unlike it is stored
+    t.remove(QChar(0xFEFF));
     if (!umaLinha)
         return t;
     QString out;

@@ -19,8 +19,9 @@ qsizetype CaracteresTexto(QStringView texto);
 // The first `n` characters of `texto` (a character is never split).
 QString CortaCaracteres(const QString& texto, qsizetype n);
 
-// A typed or pasted text as it is stored: composed (NFC); in a one-line
-// field every line break or tab (a CR LF pair counts as one) becomes a blank.
+// A typed or pasted text as it is stored: composed (NFC), without byte-order
+// marks; in a one-line field every line break or tab (a CR LF pair counts as
+// one) becomes a blank.
 QString TextoDigitado(const QString& texto, bool umaLinha);
 
 // The user types or pastes at most limite() characters into `edit` (0 or

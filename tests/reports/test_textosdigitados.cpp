@@ -359,6 +359,11 @@ TEST_P(TextosDigitados, EveryTextFieldStoresWhatTheUserSeesWithinItsColumn)
         {"blanks typed around the text",
          [](QWidget* f, int) { digita(f, "  X  "); },
          [](int n, bool memo) { return memo ? QStringLiteral("  X  ") : QStringLiteral("X"); }},
+        // (the byte-order mark a text copied from a file may begin with: an
+        // invisible character the database compares unlike it stores it)
+        {"a text pasted with a byte-order mark before it and inside it",
+         [](QWidget* f, int) { cola(f, QString(QChar(0xFEFF)) + "AB" + QChar(0xFEFF) + "C"); },
+         [](int n, bool) { return QStringLiteral("ABC").left(n); }},
     };
 
     for (const Campo& c : kCampos) {
