@@ -1,8 +1,10 @@
 #include "datagrid.h"
 
+#include "dialogs.h"
 #include "formatos.h"
 
 #include <QDataStream>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,6 +13,22 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
+
+namespace {
+// A read of the list made as the user moves through it (a key, the scroll
+// bar, the grid's size) that fails (the server gone, say) is shown here, as
+// the program shows an error: an exception must not cross Qt's handling of
+// the event, which is not made for it.
+template <class Leitura>
+void leLista(QWidget* grade, Leitura&& leitura)
+{
+    try {
+        leitura();
+    } catch (const DbError& e) {
+        dlg::messageBox(e.message(), QGuiApplication::applicationDisplayName(), dlg::MB_ICONSTOP, grade);
+    }
+}
+} // namespace
 
 QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
 {
@@ -97,7 +115,7 @@ bool DataSetModel::canFetchMore(const QModelIndex& parent) const
 void DataSetModel::fetchMore(const QModelIndex& parent)
 {
     if (!parent.isValid() && ds_->canFetchMore() && !ds_->sizeKnown())
-        ds_->fetchMore();
+        leLista(nullptr, [this] { ds_->fetchMore(); });
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -223,6 +241,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
         if (value == verticalScrollBar()->maximum())
             scrollToListEnd();
     });
+    // (scrollToListEnd() and loadVisibleRows() show a read that fails)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() {
         if (!verticalScrollBar()->isSliderDown())
             loadVisibleRows();
@@ -231,6 +250,11 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 }
 
 void DataGrid::scrollToListEnd()
+{
+    leLista(this, [this] { leFimDaLista(); });
+}
+
+void DataGrid::leFimDaLista()
 {
     DataSet* d = dataSet();
     if (!d || !d->isOpen() || d->state() != DataSet::Browse || d->recordCount() == 0)
@@ -244,6 +268,11 @@ void DataGrid::scrollToListEnd()
 }
 
 void DataGrid::loadVisibleRows()
+{
+    leLista(this, [this] { leLinhasVisiveis(); });
+}
+
+void DataGrid::leLinhasVisiveis()
 {
     DataSet* d = dataSet();
     if (!d || !d->isOpen() || !d->sizeKnown() || d->recordCount() == 0)
@@ -314,7 +343,7 @@ void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
         DataSet* d = dataSet();
         if (d && d->isOpen() && d->recNo() != cur.row() + 1 && d->state() == DataSet::Browse) {
             syncing_ = true;
-            d->moveTo(cur.row() + 1);
+            leLista(this, [d, &cur] { d->moveTo(cur.row() + 1); });
             syncing_ = false;
             // the row may have moved (the list's size was an estimate)
             if (d->recNo() != cur.row() + 1 || currentIndex().row() != cur.row())
@@ -360,6 +389,11 @@ void DataGrid::keyPressEvent(QKeyEvent* e)
         emit enterPressed();
         return;
     }
+    leLista(this, [this, e] { teclaNaLista(e); });
+}
+
+void DataGrid::teclaNaLista(QKeyEvent* e)
+{
     DataSet* d = dataSet();
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (ctrl && (e->key() == Qt::Key_End || e->key() == Qt::Key_Home) && d && d->isOpen()

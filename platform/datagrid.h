@@ -118,6 +118,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    void leFimDaLista();
+    void leLinhasVisiveis();
+    void teclaNaLista(QKeyEvent* e);
     void syncFromDataSet();
     void tellRowsOnScreen();
     DataSetModel* model_ = nullptr;

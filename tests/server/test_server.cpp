@@ -6,7 +6,6 @@
 // to the server's user); without it, or without the server package, it is
 // skipped with the reason.  A server the group started is stopped at the end.
 
-#include "aplicacao.h"
 #include "backup.h"
 #include "caixaregras.h"
 #include "codigorede.h"
@@ -585,7 +584,8 @@ TEST_F(Servidor, AServerRestartKeepsTheTypedOrderAndEveryWorkstationGoesOnWithou
 // on screen, and once the server is back the list reads on, from the row it
 // was on, to its true end (as of the moment it is read again), whether the
 // user read it while the server was away, or only after its return, or had
-// read both of its ends before.
+// read both of its ends before.  A read that fails while the server is away
+// is shown by the grid itself (no exception crosses Qt's event handling).
 TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
 {
     const int n = 3000;
@@ -602,14 +602,6 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
     TipoUsuario = QStringLiteral("GERENTE");
     dlg::setScripted(true);
     const QString perdida = QStringLiteral("A conexão com o servidor de banco de dados foi perdida");
-    // what the program's event loop does with an exception: shows it
-    const auto comoOPrograma = [](const std::function<void()>& acao) {
-        try {
-            acao();
-        } catch (const DbError& e) {
-            Aplicacao::MostraExcecao(e.message());
-        }
-    };
     struct Lista {
         const char* nome;
         std::function<std::unique_ptr<QDialog>()> abre;
@@ -665,7 +657,7 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
                 QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); // and stays on the last row
             ASSERT_TRUE(paraOuIniciaServidor("stop", false)) << "the server did not stop";
             if (m == LidaDuranteAQueda) {
-                comoOPrograma([&] { QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); });
+                QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
                 ASSERT_EQ(dlg::shownMessages().size(), 1);
                 EXPECT_TRUE(dlg::lastMessage().text.startsWith(perdida)) << dlg::lastMessage().text.toStdString();
                 EXPECT_EQ(valor(0), l.primeiro); // the rows read stay
@@ -675,7 +667,7 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
             const int passo = l.ultimo > l.primeiro ? 1 : -1;
             if (m == FinsLidosAntes) {
                 // the middle of the list, where no row was read yet
-                comoOPrograma([&] { testsupport::arrasta(g->verticalScrollBar(), g->verticalScrollBar()->maximum() / 2); });
+                testsupport::arrasta(g->verticalScrollBar(), g->verticalScrollBar()->maximum() / 2);
                 QTest::qWait(1);
                 const int topo = g->rowAt(0);
                 for (int r = topo; r < topo + testsupport::rowsInView(*g); ++r) {
@@ -685,15 +677,16 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
                 // still on the last row, found again from the end (the list
                 // was not read whole to find it)
                 EXPECT_EQ(valor(ds->recNo() - 1), l.ultimo);
-                if (l.leDoMeio)
+                if (l.leDoMeio) {
                     EXPECT_FALSE(ds->sizeExact());
+                }
             }
             // page by page from the row it is on, each row in its place
             for (int k = 0; k < 40; ++k)
-                comoOPrograma([&] { QTest::keyClick(g, Qt::Key_PageDown); });
+                QTest::keyClick(g, Qt::Key_PageDown);
             EXPECT_GT(ds->recNo(), 40);
             EXPECT_EQ(valor(ds->recNo() - 1), l.primeiro + passo * (ds->recNo() - 1));
-            comoOPrograma([&] { QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier); });
+            QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
             EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
             EXPECT_EQ(ds->recNo(), n);
             EXPECT_EQ(valor(ds->recNo() - 1), l.ultimo);
