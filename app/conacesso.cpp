@@ -631,8 +631,11 @@ int TFrmConAcesso::linhasDoPeriodo()
     return linhasPeriodo_;
 }
 
-void TFrmConAcesso::EdPesquisaChange(const QString& texto)
+void TFrmConAcesso::EdPesquisaChange(const QString& digitado)
 {
+    // as every search takes a typed text (the parameters below take it so
+    // again, unchanged)
+    const QString texto = prefixSearchText(digitado);
     if (texto.isEmpty())
         return;
     // nothing to search by until a searchable column title is clicked
@@ -662,7 +665,7 @@ void TFrmConAcesso::EdPesquisaChange(const QString& texto)
         spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo));
         spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true));
         spdsLOG->setPageParams(QStringLiteral("PRIMEIRA"), QStringLiteral("ULTIMA"));
-        spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto.left(PrefixSearchMax)));
+        spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
     }
     spdsLOG->setParam(QStringLiteral("PCON"), prefixSearch(QString(), QString(), texto).value);
     spdsLOG->setParam(QStringLiteral("DtaI"), ini);

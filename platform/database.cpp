@@ -1202,9 +1202,14 @@ QStringList columnsWithIndexes(Connection& conn, const QStringList& columns,
     return out;
 }
 
+QString prefixSearchText(const QString& typed)
+{
+    return typed.normalized(QString::NormalizationForm_C).remove(QChar(0xFEFF)).left(PrefixSearchMax);
+}
+
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed)
 {
-    const QString text = typed.left(PrefixSearchMax);
+    const QString text = prefixSearchText(typed);
     const bool wildcard = text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'));
     if (wildcard) {
         const QString like = QStringLiteral("UPPER(%1) LIKE UPPER(CAST(:%2 AS VARCHAR(8191)))").arg(expression, param);
@@ -1216,6 +1221,8 @@ PrefixSearch prefixSearch(const QString& expression, const QString& param, const
             inicio = sublinhado;
         if (inicio == 0)
             return {like, text + QLatin1Char('%'), true};
+        // (LEFT counts characters: an emoji is two units of the text)
+        inicio = QStringView(text).left(inicio).toUcs4().size();
         return {QStringLiteral("UPPER(%1) STARTING WITH UPPER(LEFT(CAST(:%2 AS VARCHAR(8191)), %3)) and ")
                         .arg(expression, param)
                         .arg(inicio)
@@ -1230,7 +1237,7 @@ bool prefixMatches(const QString& value, const QString& typed)
 {
     // UPPER(value) LIKE UPPER(typed + '%'), character by character
     const QList<uint> v = value.toUpper().toUcs4();
-    const QList<uint> p = (typed.left(PrefixSearchMax).toUpper() + QLatin1Char('%')).toUcs4();
+    const QList<uint> p = (prefixSearchText(typed).toUpper() + QLatin1Char('%')).toUcs4();
     qsizetype i = 0, j = 0;
     qsizetype estrela = -1, marca = 0; // the last % met and where its run ends
     while (i < v.size()) {

@@ -133,6 +133,10 @@ struct PrefixSearch {
     bool like = false; // the typed text holds a % or _
 };
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed);
+// The typed text as every search takes it: as the stored texts are kept
+// (composed: an accent typed apart from its letter; without byte-order
+// marks), at most PrefixSearchMax units.
+QString prefixSearchText(const QString& typed);
 // The same test made on a value already read: true when the condition of
 // prefixSearch(..., typed) holds for `value` (it begins with `typed`, in any
 // case; a typed % stands for any run of characters, a _ for any one).  For

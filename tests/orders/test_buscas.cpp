@@ -330,6 +330,8 @@ TEST_F(Buscas, EverySearchFieldTakesEverydayAndHostileTextAsItsRowsHoldIt)
         {"%OFF", {"50% OFF"}},
         {"c:\\", {"C:\\TEMP"}},
         {"joão", {"JOÃO"}},
+        {"joa\u0303", {"JOÃO"}}, // the accent typed apart from its letter
+        {"\uFEFFjoão", {"JOÃO"}}, // a byte-order mark pasted before it
         {"JOAO", {"JOAO"}},
         {"12", {"12A"}},
         {"   ", {}, std::nullopt, todos},
