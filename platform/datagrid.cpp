@@ -19,13 +19,20 @@ namespace {
 // bar, the grid's size) that fails (the server gone, say) is shown here, as
 // the program shows an error: an exception must not cross Qt's handling of
 // the event, which is not made for it.
+// One message at a time: a grid read again while the message is open (the
+// view asking for more rows as it lays itself out) fails the same way.
 template <class Leitura>
 void leLista(QWidget* grade, Leitura&& leitura)
 {
+    static bool mostrando = false;
     try {
         leitura();
     } catch (const DbError& e) {
+        if (mostrando)
+            return;
+        mostrando = true;
         dlg::messageBox(e.message(), QGuiApplication::applicationDisplayName(), dlg::MB_ICONSTOP, grade);
+        mostrando = false;
     }
 }
 } // namespace

@@ -1100,7 +1100,7 @@ void DataSet::fetch()
             // not read yet are read again once it is back
             const bool reading = more_ || rev_ || midFwd_ || midRev_;
             release();
-            if (reading && conn_.isLost())
+            if (reading && conn_.isLost() && readOnly_)
                 interrupted_ = true;
         });
         try {
@@ -1146,12 +1146,15 @@ auto DataSet::reading(Leitura&& leitura, bool mantem) -> decltype(leitura())
             return r;
         }
     };
-    if (interrupted_ || (snap_ && conn_.isLost()))
+    // (read again only a list that holds no changes of its own: reopening
+    // would drop them)
+    const bool retoma = readOnly_ && !hasPendingChanges();
+    if (retoma && (interrupted_ || (snap_ && conn_.isLost())))
         resume();
     try {
         return leEMantem();
     } catch (const DbError& e) {
-        if (!snap_ || !(e.isConnectionLost() || conn_.isLost()))
+        if (!retoma || !snap_ || !(e.isConnectionLost() || conn_.isLost()))
             throw;
     }
     // the cursors died under this read (a server restarted while the list
