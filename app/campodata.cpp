@@ -140,12 +140,13 @@ std::optional<std::pair<QDate, QDate>> LePeriodo(CampoData* inicial, CampoData* 
 {
     const formatos::DataDigitada di = inicial->leitura();
     const formatos::DataDigitada df = final->leitura();
-    switch (ConfereDatasPeriodo(di, df)) {
+    const FalhaPeriodo falha = ConfereDatasPeriodo(di, df);
+    switch (falha) {
     case FalhaPeriodo::Nenhuma: return std::pair{di.data, df.data};
     case FalhaPeriodo::Inicial: Mensagem(textos.inicialInvalida, textos.titulo, textos.flags, form); break;
     case FalhaPeriodo::Final: Mensagem(textos.finalInvalida, textos.titulo, textos.flags, form); break;
     case FalhaPeriodo::Invertido: Mensagem(textos.invertido, textos.titulo, textos.flags, form); break;
     }
-    FocaRecusado(ConfereDatasPeriodo(di, df) == FalhaPeriodo::Final ? final : inicial);
+    FocaRecusado(falha == FalhaPeriodo::Final ? final : inicial);
     return std::nullopt;
 }

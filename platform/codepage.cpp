@@ -149,8 +149,7 @@ void forEachCharacter(const QString& text, F f)
         }
         for (qsizetype k = i; k < end; ++k) {
             // A control character never joins its neighbours.
-            const char16_t u = s.at(k).unicode();
-            if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+            if (isControl(s.at(k).unicode())) {
                 if (k > i)
                     f(s.at(i), k - i);
                 f(s.at(k), 1);
@@ -168,7 +167,7 @@ QByteArray encodeWith(const Table* t, const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
-    forEachCharacter(text, [&](QChar first, qsizetype size) {
+    forEachCharacter(text, [&](QChar first, qsizetype) {
         const char16_t u = first.unicode();
         // One byte for each character: its own, else the nearest the page
         // has for its first unit (accents it cannot hold are left out);
@@ -184,7 +183,6 @@ QByteArray encodeWith(const Table* t, const QString& text)
             b = nearestByte(t, u);
         }
         out += char(b);
-        Q_UNUSED(size);
     });
     return out;
 }
@@ -208,7 +206,7 @@ QString cells(const QString& text)
     out.reserve(text.size());
     forEachCharacter(text, [&](QChar first, qsizetype) {
         const char16_t u = first.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+        if (isControl(u) || u == 0x2028 || u == 0x2029)
             out += QLatin1Char(' ');
         else if (invisible(first))
             return;

@@ -35,6 +35,9 @@ QByteArray encode(const QByteArray& page, const QString& text);
 QString decode(const QByteArray& page, const QByteArray& bytes);
 bool isKnown(const QByteArray& page);
 
+// A control character: C0, DEL or C1.
+inline bool isControl(char16_t u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F); }
+
 // The text as a page of fixed-width cells holds it, one UTF-16 unit for each
 // character: accents composed, a character outside the basic plane or
 // joined from several as '?' (or as its first letter when the rest are

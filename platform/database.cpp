@@ -1,4 +1,5 @@
 #include "database.h"
+#include "textocoluna.h"
 
 #include <QSet>
 
@@ -1204,7 +1205,7 @@ QStringList columnsWithIndexes(Connection& conn, const QStringList& columns,
 
 QString prefixSearchText(const QString& typed)
 {
-    return typed.normalized(QString::NormalizationForm_C).remove(QChar(0xFEFF)).left(PrefixSearchMax);
+    return TextoDigitado(typed, false).left(PrefixSearchMax);
 }
 
 PrefixSearch prefixSearch(const QString& expression, const QString& param, const QString& typed)

@@ -176,11 +176,9 @@ QByteArray TPDFDocument::EscapeText(const QString& text)
     // one) is no letter: the text is measured with a blank in its place, and
     // in the Windows page DEL and some C1 controls would show as bullets.
     QString t = text;
-    for (QChar& c : t) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != '\t') || (u >= 0x7F && u <= 0x9F))
+    for (QChar& c : t)
+        if (c != QLatin1Char('\t') && codepage::isControl(c.unicode()))
             c = QLatin1Char(' ');
-    }
     const QByteArray ansi = codepage::toAnsi(t);
     QByteArray out;
     out.reserve(ansi.size() + 8);
