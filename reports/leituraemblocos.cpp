@@ -54,6 +54,10 @@ void LeituraEmBlocos::requery(const QVariantMap& values)
 
 bool LeituraEmBlocos::leBlocoDoCursor(std::vector<QVariantList>& linhas)
 {
+    // a cursor the server dropped (a restart) is no end of the rows: the
+    // report stops with the lost connection's message, never printed short
+    if (interrompida_)
+        throw DbError(Connection::connectionLostMessage(conn_.database()));
     if (!cursor_ || !cursor_->cursorOpen())
         return false;
     cursor_->fetch(porBloco_);
@@ -90,7 +94,12 @@ void LeituraEmBlocos::open()
         // database; its size told by the caller's statement, or the first
         // block's and one more until the end is read
         instante_ = std::make_unique<Transaction>(conn_, Transaction::ReadOnlySnapshot);
-        conn_.addCloseHook(this, [this]() { solta(); });
+        interrompida_ = false;
+        conn_.addCloseHook(this, [this]() {
+            const bool lendo = cursor_ && cursor_->cursorOpen();
+            solta();
+            interrompida_ = lendo && conn_.isLost();
+        });
         try {
             cursor_ = std::make_unique<Query>(conn_, sql_, instante_.get());
             for (auto it = params_.cbegin(); it != params_.cend(); ++it)
@@ -138,6 +147,7 @@ void LeituraEmBlocos::open()
 void LeituraEmBlocos::close()
 {
     solta();
+    interrompida_ = false;
     ativo_ = false;
     eof_ = bof_ = true;
     total_ = numero_ = 0;

@@ -92,6 +92,7 @@ private:
     std::unique_ptr<Query> cursor_;
     int porBloco_;
     bool ativo_ = false;
+    bool interrompida_ = false; // the server dropped the cursor before its end
     bool eof_ = true;
     bool bof_ = true;
     int total_ = 0;

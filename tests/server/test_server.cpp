@@ -18,6 +18,7 @@
 #include "fbservices.h"
 #include "formregistry.h"
 #include "formsordens.h"
+#include "leituraemblocos.h"
 #include "ordem.h"
 #include "pesqcli.h"
 #include "pesqordem.h"
@@ -694,6 +695,50 @@ TEST_F(Servidor, AListOpenAcrossAServerRestartReadsOnOnceTheServerIsBack)
         }
     }
     dlg::setScripted(false);
+    Conexao().close();
+}
+
+// A report reading its rows through one cursor while the server restarts:
+// the cursor is gone, and the report stops with the lost connection's
+// message (whether its own next block or another action found the restart
+// first), never ending short as if its rows were all read; made again, it
+// reads them all.
+TEST_F(Servidor, AReportReadingAcrossAServerRestartStopsWithTheMessageNeverShort)
+{
+    const int n = 3000;
+    execSql(conn_, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                  "INSERT INTO ORDEM (ORDEM, PROBLEMA) VALUES (:I, 'NAO LIGA'); I = I + 1; END END")
+                       .arg(n));
+    Conexao().open(banco_);
+    const QString perdida = QStringLiteral("A conexão com o servidor de banco de dados foi perdida");
+    for (const bool outraAcao : {true, false}) {
+        SCOPED_TRACE(outraAcao ? "another action found the restart" : "the report's next block found it");
+        LeituraEmBlocos l(Conexao(), 100);
+        l.setCommandText(QStringLiteral("select ORDEM from ORDEM order by ORDEM"));
+        l.open();
+        int lidas = 0;
+        for (; lidas < 50; l.next())
+            ++lidas;
+        ASSERT_TRUE(paraOuIniciaServidor("stop", false)) << "the server did not stop";
+        ASSERT_TRUE(paraOuIniciaServidor("start", true)) << "the server did not start again";
+        if (outraAcao)
+            EXPECT_EQ(queryValue(Conexao(), QStringLiteral("SELECT COUNT(*) FROM ORDEM")).toInt(), n);
+        QString erro;
+        try {
+            for (; !l.eof(); l.next())
+                ++lidas;
+        } catch (const DbError& e) {
+            erro = e.message();
+        }
+        EXPECT_TRUE(erro.startsWith(perdida)) << erro.toStdString() << " after " << lidas << " rows";
+        EXPECT_LT(lidas, n);
+        // made again
+        l.open();
+        int todas = 0;
+        for (; !l.eof(); l.next())
+            ++todas;
+        EXPECT_EQ(todas, n);
+    }
     Conexao().close();
 }
 
