@@ -62,13 +62,26 @@ bool abertoPorOutro(const ISC_STATUS* status, const QStringList& erros)
                   isc_already_opened);
 }
 
+// The tool's failure, said first in the user's words when its disk had no
+// room (the copy or the restored database is written whole or not at all).
+QString textoDaFalha(const QStringList& linhas)
+{
+    const QString texto = linhas.join(QLatin1Char('\n'));
+    if (texto.contains(QLatin1String("free disk space exhausted"), Qt::CaseInsensitive)
+        || texto.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive))
+        return QStringLiteral("Não há espaço no disco para gravar o arquivo (disco cheio).\n"
+                              "Nada foi substituído; libere espaço no disco e repita a operação.\n")
+            + texto;
+    return texto;
+}
+
 [[noreturn]] void lancaStatus(const ISC_STATUS* status, const QStringList& erros = {})
 {
     QStringList texto = erros;
     const QString s = textoStatus(status);
     if (!s.isEmpty() && !texto.contains(s))
         texto << s;
-    throw DbError(texto.join(QLatin1Char('\n')), status[0] == 1 ? status[1] : 0);
+    throw DbError(textoDaFalha(texto), status[0] == 1 ? status[1] : 0);
 }
 
 // A line of the tool's output that reports a failure.
@@ -319,7 +332,7 @@ void ServicoBanco::executa(int acao, const QString& banco, const QString& arquiv
     if (falhou(st))
         lancaStatus(st, erros);
     if (!erros.isEmpty())
-        throw DbError(erros.join(QLatin1Char('\n')));
+        throw DbError(textoDaFalha(erros));
     const QString& fim = acao == isc_action_svc_backup ? kFimBackup : kFimRestore;
     bool concluiu = false;
     for (const QString& l : std::as_const(linhas_))

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,4 +258,48 @@ TEST_F(Servicos, ARestoreKeepsTheReplacedFilesOwnerGroupAndPermissions)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     conn.open(banco);
     EXPECT_EQ(tecnicos(), 1);
+}
+
+// A backup onto a full disk (a small file system of the test's own, which
+// needs the right to mount): the failure said first in the user's words, no
+// part of the new copy left, the older copy of the same name as it was.
+TEST_F(Servicos, ABackupOnAFullDiskSaysSoAndKeepsTheOlderCopy)
+{
+    const QString disco = dir.file(QStringLiteral("disco"));
+    ASSERT_TRUE(QDir().mkpath(disco));
+    if (::mount("tmpfs", QFile::encodeName(disco).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (" << strerror(errno) << ")";
+    struct Desmonta {
+        QString pasta;
+        ~Desmonta() { ::umount(QFile::encodeName(pasta).constData()); }
+    } desmonta{disco};
+    const QString gbk = disco + QStringLiteral("/Backup.gbk");
+    servico.geraBackup(banco, gbk);
+    QFile antes(gbk);
+    ASSERT_TRUE(antes.open(QIODevice::ReadOnly));
+    const QByteArray anterior = antes.readAll();
+    antes.close();
+    for (int i = 2; i < 3000; ++i)
+        insereTecnico(i);
+    {
+        QFile f(disco + QStringLiteral("/enche"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray bloco(4096, 'x');
+        while (f.write(bloco) == bloco.size()) {
+        }
+    }
+    QString erro;
+    try {
+        servico.geraBackup(banco, gbk);
+    } catch (const DbError& e) {
+        erro = e.message();
+    }
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Não há espaço no disco para gravar o arquivo (disco cheio).\n"
+                                               "Nada foi substituído; libere espaço no disco e repita a operação.\n")))
+        << erro.toStdString();
+    EXPECT_EQ(QDir(disco).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("Backup.gbk"), QStringLiteral("enche")}));
+    QFile depois(gbk);
+    ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+    EXPECT_EQ(depois.readAll(), anterior);
 }
