@@ -2,6 +2,8 @@
 
 #include "campodata.h"
 
+#include "aplicacao.h"
+
 #include "cursorespera.h"
 #include "database.h"
 #include "datagrid.h"
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QToolButton>
@@ -81,6 +84,14 @@ const Condicao kCondicoes[] = {
     {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA"},
 };
 
+// A statement written for LOG_USUARIO, on `tabela` (a table of the same
+// columns); index names are left as they are.
+QString doLog(QString sql, const QString& tabela)
+{
+    static const QRegularExpression nome(QStringLiteral("\\bLOG_USUARIO\\b"));
+    return tabela == QLatin1String("LOG_USUARIO") ? sql : sql.replace(nome, tabela);
+}
+
 const Condicao* condicao(const QString& coluna)
 {
     for (const Condicao& c : kCondicoes)
@@ -101,7 +112,7 @@ void DefineColunaPesquisaLog(const QString& coluna)
     colunaPesquisa() = coluna;
 }
 
-QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano)
+QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano, const QString& tabela)
 {
     const Condicao* c = condicao(coluna);
     if (!c)
@@ -111,14 +122,15 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
     QStringList colunas;
     for (const QString& nome : colunasLog())
         colunas << QStringLiteral("LOG_USUARIO.") + nome;
-    return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunas,
+    return doLog(keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunas,
                         {QStringLiteral("Data"), QLatin1String(c->coluna)},
                         QStringLiteral("Where ")
         + prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna), QStringLiteral("PCON"), texto).condition
         + QStringLiteral(" and ")
         + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF ")
         + (plano.isEmpty() ? QString() : plano + QLatin1Char(' ')) + QStringLiteral(" order by ")
-        + QLatin1String(c->campo) + QStringLiteral(", CODIGO")); // the rows of one value by their key
+        + QLatin1String(c->campo) + QStringLiteral(", CODIGO")), // the rows of one value by their key
+                 tabela);
 }
 
 QString LiteralPesquisaLog(const QString& texto)
@@ -294,7 +306,8 @@ QString funcoesDoFim(const QString& campo, const QString& indice, bool numero)
 
 } // namespace
 
-QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim)
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim,
+                            const QString& tabela)
 {
     const Condicao* c = condicao(coluna);
     if (!c || !c->porValor || modo == ModoPesquisaLog::Periodo)
@@ -440,7 +453,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
                              "END")
                    .arg(primeiroDia("DI", "T"), c->numero ? QStringLiteral("V") : QStringLiteral("COALESCE(B, V)"));
     }
-    return s;
+    return doLog(s, tabela);
 }
 
 TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
@@ -533,6 +546,7 @@ void TFrmConAcesso::showEvent(QShowEvent* e)
     }
     spdsLOG->open();
     verificaIndices();
+    copiaLog(true);
     const QDate hoje = AgoraSistema().date();
     DtaIni->setDate(QDate(hoje.year(), hoje.month(), 1));
     DtaFim->setDate(hoje);
@@ -540,21 +554,43 @@ void TFrmConAcesso::showEvent(QShowEvent* e)
 
 void TFrmConAcesso::verificaIndices()
 {
+    // the column searches read the log's copy made for them; a database
+    // not upgraded yet has none, and its log is searched itself
+    tabela_ = TemCopiaLogPesquisa(Conexao()) ? QLatin1String(TabelaPesquisaLog) : QStringLiteral("LOG_USUARIO");
+    const QString porData = tabela_ == QLatin1String("LOG_USUARIO") ? QStringLiteral("IX_LOG_USUARIO_DATA")
+                                                                     : QStringLiteral("IX_LOG_PESQUISA_DATA");
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
-    indiceData_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_USUARIO_DATA")});
+    indiceData_ = indexesExist(Conexao(), {porData});
     // each column's own, as a database may lack some of them (the
     // database's indexes read once)
     QStringList colunas;
     for (const Condicao& c : kCondicoes)
         if (c.porValor)
             colunas << QLatin1String(c.campo);
-    const QStringList comIndices = columnsWithIndexes(Conexao(), colunas, [](const QString& coluna) {
-        return QStringList{QLatin1String(condicao(coluna)->porValor), QStringLiteral("IX_LOG_USUARIO_DATA")};
+    const QStringList comIndices = columnsWithIndexes(Conexao(), colunas, [&porData](const QString& coluna) {
+        return QStringList{QLatin1String(condicao(coluna)->porValor), porData};
     });
     indiceBloco_.clear();
     for (const QString& c : colunas)
         indiceBloco_.insert(c, comIndices.contains(c));
+}
+
+void TFrmConAcesso::copiaLog(bool sempre)
+{
+    if (tabela_ == QLatin1String("LOG_USUARIO"))
+        return;
+    // many rows written since the last copy (no login for long) take a
+    // moment to copy
+    CursorEspera espera(sempre ? CursorEspera::Ja : CursorEspera::Depois);
+    try {
+        CopiaLogPesquisa(Conexao(), sempre);
+    } catch (const DbError& e) {
+        // the search goes on over the rows copied before
+        Aplicacao::MostraExcecao(QStringLiteral("As últimas linhas do registro de acessos não puderam ser "
+                                                "preparadas para a pesquisa:\n")
+                                 + e.message());
+    }
 }
 
 void TFrmConAcesso::abrePeriodo()
@@ -656,14 +692,17 @@ void TFrmConAcesso::EdPesquisaChange(const QString& digitado)
         espera.mostra();
     spdsLOG->close();
     spdsLOG->clearParams();
+    copiaLog(false);
     if (modo == ModoPesquisaLog::Periodo) {
-        spdsLOG->setCommandText(SqlPesquisaLog(
-            coluna, texto, indiceData_ ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))") : QString()));
+        const QString plano = tabela_ == QLatin1String("LOG_USUARIO")
+            ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))")
+            : QStringLiteral("PLAN SORT (%1 INDEX (IX_LOG_PESQUISA_DATA))").arg(tabela_);
+        spdsLOG->setCommandText(SqlPesquisaLog(coluna, texto, indiceData_ ? plano : QString(), tabela_));
         spdsLOG->setPageParams({}, {});
         spdsLOG->setReverseCommandText({});
     } else {
-        spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo));
-        spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true));
+        spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, false, tabela_));
+        spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true, tabela_));
         spdsLOG->setPageParams(QStringLiteral("PRIMEIRA"), QStringLiteral("ULTIMA"));
         spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
     }

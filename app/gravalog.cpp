@@ -37,3 +37,113 @@ void GravaLog(const QString& Opcao, const QString& Tabela, const QString& Codigo
     q.bind(QStringLiteral("USUARIO"), Usuario);
     q.exec();
 }
+
+bool TemCopiaLogPesquisa(Connection& conn)
+{
+    // a step of the upgrade that did not finish leaves the copy without its
+    // key: the log itself is searched then
+    return queryValue(conn, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                                           "('LOG_PESQUISA', 'LOG_PESQUISA_MARCA', 'LOG_PESQUISA_FALTA') "
+                                           "AND EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS "
+                                           "WHERE RDB$CONSTRAINT_NAME = 'PK_LOG_PESQUISA')"))
+               .toInt()
+        == 3;
+}
+
+int CopiaLogPesquisa(Connection& conn, bool sempre)
+{
+    if (!TemCopiaLogPesquisa(conn))
+        return -1;
+    return RepeteSeConflito([&] {
+        // The log's key counter, read and committed before the copy's
+        // transaction begins: every row with a key up to it was begun by a
+        // transaction older than the copy's.
+        Query contador(conn, QStringLiteral("SELECT GEN_ID(LOG_USUARIO_CONT, 0), "
+                                            "(SELECT FIRST 1 VISTO FROM LOG_PESQUISA_MARCA), "
+                                            "IIF(EXISTS (SELECT 1 FROM LOG_PESQUISA_FALTA), 1, 0) "
+                                            "FROM RDB$DATABASE"));
+        contador.exec();
+        const qint64 g = contador.row(0).at(0).toLongLong();
+        if (!sempre && !contador.row(0).at(1).isNull() && g <= contador.row(0).at(1).toLongLong()
+            && contador.row(0).at(2).toInt() == 0)
+            return 0;
+        Transaction tr(conn);
+        // The mark is locked first: a second copy waits for the first one
+        // and then begins again, seeing what it copied.  The keys up to the
+        // counter that no row has yet (rows of transactions still open, or
+        // that failed) are kept and looked for by every later copy; once
+        // every transaction older than the pending copy's has ended (the
+        // oldest transaction active when this one began is younger), a key
+        // up to the counter that copy read that is still missing never will
+        // come.  A jump of the counter (set by hand) is no row.
+        Query q(conn,
+                QStringLiteral(
+                    "EXECUTE BLOCK (G BIGINT = :G) RETURNS (COPIADAS INTEGER) AS\n"
+                    "DECLARE VISTO BIGINT;\n"
+                    "DECLARE PT BIGINT;\n"
+                    "DECLARE PC BIGINT;\n"
+                    "DECLARE OA BIGINT;\n"
+                    "DECLARE C BIGINT;\n"
+                    "DECLARE E BIGINT;\n"
+                    "BEGIN\n"
+                    "  IF (NOT EXISTS (SELECT 1 FROM LOG_PESQUISA_MARCA)) THEN\n"
+                    "    INSERT INTO LOG_PESQUISA_MARCA (VISTO) VALUES (0);\n"
+                    "  SELECT FIRST 1 VISTO, PEND_TRANS, PEND_CODIGO FROM LOG_PESQUISA_MARCA WITH LOCK\n"
+                    "    INTO VISTO, PT, PC;\n"
+                    "  OA = (SELECT MON$OLDEST_ACTIVE FROM MON$TRANSACTIONS\n"
+                    "        WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION);\n"
+                    "  INSERT INTO LOG_PESQUISA (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO)\n"
+                    "    SELECT L.CODIGO, L.OPCAO, L.TABELA, L.COD_CAD_TABELA, L.TERMINAL, L.DATA, L.HORA, L.USUARIO\n"
+                    "      FROM LOG_PESQUISA_FALTA F JOIN LOG_USUARIO L ON L.CODIGO = F.CODIGO\n"
+                    "      WHERE NOT EXISTS (SELECT 1 FROM LOG_PESQUISA P WHERE P.CODIGO = L.CODIGO);\n"
+                    "  COPIADAS = ROW_COUNT;\n"
+                    "  DELETE FROM LOG_PESQUISA_FALTA F\n"
+                    "    WHERE EXISTS (SELECT 1 FROM LOG_PESQUISA P WHERE P.CODIGO = F.CODIGO);\n"
+                    "  IF (PT IS NOT NULL AND OA > PT) THEN\n"
+                    "  BEGIN\n"
+                    "    DELETE FROM LOG_PESQUISA_FALTA WHERE CODIGO <= :PC;\n"
+                    "    PT = NULL;\n"
+                    "  END\n"
+                    "  IF (G > VISTO) THEN\n"
+                    "  BEGIN\n"
+                    "    E = VISTO + 1;\n"
+                    "    FOR SELECT CODIGO FROM LOG_USUARIO WHERE CODIGO > :VISTO AND CODIGO <= :G ORDER BY CODIGO\n"
+                    "      INTO C DO\n"
+                    "    BEGIN\n"
+                    "      IF (C - E > 1000) THEN E = C;\n"
+                    "      WHILE (E < C) DO\n"
+                    "      BEGIN\n"
+                    "        INSERT INTO LOG_PESQUISA_FALTA (CODIGO) VALUES (:E);\n"
+                    "        E = E + 1;\n"
+                    "      END\n"
+                    "      E = C + 1;\n"
+                    "    END\n"
+                    "    IF (G + 1 - E > 1000) THEN E = G + 1;\n"
+                    "    WHILE (E <= G) DO\n"
+                    "    BEGIN\n"
+                    "      INSERT INTO LOG_PESQUISA_FALTA (CODIGO) VALUES (:E);\n"
+                    "      E = E + 1;\n"
+                    "    END\n"
+                    "    INSERT INTO LOG_PESQUISA (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO)\n"
+                    "      SELECT L.CODIGO, L.OPCAO, L.TABELA, L.COD_CAD_TABELA, L.TERMINAL, L.DATA, L.HORA, L.USUARIO\n"
+                    "        FROM LOG_USUARIO L WHERE L.CODIGO > :VISTO AND L.CODIGO <= :G\n"
+                    "          AND NOT EXISTS (SELECT 1 FROM LOG_PESQUISA P WHERE P.CODIGO = L.CODIGO);\n"
+                    "    COPIADAS = COPIADAS + ROW_COUNT;\n"
+                    "    VISTO = G;\n"
+                    "  END\n"
+                    "  IF (PT IS NULL) THEN\n"
+                    "  BEGIN\n"
+                    "    PT = CURRENT_TRANSACTION;\n"
+                    "    PC = G;\n"
+                    "  END\n"
+                    "  UPDATE LOG_PESQUISA_MARCA SET VISTO = :VISTO, PEND_TRANS = :PT, PEND_CODIGO = :PC;\n"
+                    "  SUSPEND;\n"
+                    "END"),
+                &tr);
+        q.bind(QStringLiteral("G"), g);
+        q.exec();
+        const int copiadas = q.rowCount() > 0 ? q.row(0).at(0).toInt() : 0;
+        tr.commit();
+        return copiadas;
+    });
+}

@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +83,7 @@ struct ConAcesso : ::testing::Test {
     // start or, with `doFim`, from its end.
     static QStringList porValor(const char* coluna, const char* texto, bool doFim)
     {
+        CopiaLogPesquisa(Conexao()); // the rows written above, as the viewer copies them
         Query q(Conexao(), SqlBlocoPesquisaLog(coluna, texto, ModoPesquisaLog::PorValor, doFim));
         q.bind("PLIT", LiteralPesquisaLog(texto));
         q.bind("PCON", prefixSearch({}, {}, texto).value);
@@ -109,43 +113,43 @@ namespace {
 // the server's sort carries only the key and the columns it needs.
 QString porChave(const QString& nome)
 {
-    return "(Select X_." + nome + " from LOG_USUARIO X_ where X_.CODIGO = LOG_USUARIO.CODIGO) " + nome;
+    return "(Select X_." + nome + " from LOG_PESQUISA X_ where X_.CODIGO = LOG_PESQUISA.CODIGO) " + nome;
 }
 } // namespace
 
 TEST(ConAcessoSql, SearchStatementPerColumn)
 {
     // the searched column, the key and the date come from the sorted row
-    const QString periodo = "LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF  order by ";
+    const QString periodo = "LOG_PESQUISA.Data >= :DtaI and LOG_PESQUISA.Data <= :DtaF  order by ";
     struct Caso { const char* coluna; QString lista; const char* condicao; };
     const Caso casos[] = {
-        {"OPCAO", "LOG_USUARIO.Codigo, LOG_USUARIO.Opcao, " + porChave("Tabela") + ", " + porChave("Cod_Cad_tabela") + ", "
-                      + porChave("Terminal") + ", LOG_USUARIO.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Opcao) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TABELA", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", LOG_USUARIO.Tabela, " + porChave("Cod_Cad_tabela") + ", "
-                       + porChave("Terminal") + ", LOG_USUARIO.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"COD_CAD_TABELA", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela")
-                               + ", LOG_USUARIO.Cod_Cad_tabela, " + porChave("Terminal") + ", LOG_USUARIO.Data, "
+        {"OPCAO", "LOG_PESQUISA.Codigo, LOG_PESQUISA.Opcao, " + porChave("Tabela") + ", " + porChave("Cod_Cad_tabela") + ", "
+                      + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
+         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Opcao) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"TABELA", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", LOG_PESQUISA.Tabela, " + porChave("Cod_Cad_tabela") + ", "
+                       + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
+         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"COD_CAD_TABELA", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela")
+                               + ", LOG_PESQUISA.Cod_Cad_tabela, " + porChave("Terminal") + ", LOG_PESQUISA.Data, "
                                + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Cod_Cad_tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TERMINAL", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
-                         + porChave("Cod_Cad_tabela") + ", LOG_USUARIO.Terminal, LOG_USUARIO.Data, " + porChave("Hora")
+         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Cod_Cad_tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"TERMINAL", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
+                         + porChave("Cod_Cad_tabela") + ", LOG_PESQUISA.Terminal, LOG_PESQUISA.Data, " + porChave("Hora")
                          + ", " + porChave("Usuario"),
-         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Terminal) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"USUARIO", "LOG_USUARIO.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
-                        + porChave("Cod_Cad_tabela") + ", " + porChave("Terminal") + ", LOG_USUARIO.Data, "
-                        + porChave("Hora") + ", LOG_USUARIO.Usuario",
-         "from LOG_USUARIO Where UPPER(LOG_USUARIO.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Terminal) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"USUARIO", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
+                        + porChave("Cod_Cad_tabela") + ", " + porChave("Terminal") + ", LOG_PESQUISA.Data, "
+                        + porChave("Hora") + ", LOG_PESQUISA.Usuario",
+         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), "Select " + c.lista + " " + c.condicao + periodo + c.coluna + ", CODIGO")
             << c.coluna;
     // typed % or _ search as LIKE does, after a seek of the beginning before it
-    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), "Select " + casos[4].lista + " from LOG_USUARIO Where "
-                                                        "UPPER(LOG_USUARIO.Usuario) STARTING WITH "
+    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), "Select " + casos[4].lista + " from LOG_PESQUISA Where "
+                                                        "UPPER(LOG_PESQUISA.Usuario) STARTING WITH "
                                                         "UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) and "
-                                                        "UPPER(LOG_USUARIO.Usuario) LIKE "
+                                                        "UPPER(LOG_PESQUISA.Usuario) LIKE "
                                                         "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO, CODIGO");
     for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
@@ -184,11 +188,11 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
     EXPECT_EQ(SqlBlocoPesquisaLog("HORA", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("USUARIO", "1", M::Periodo), "");
     EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
-              "Select LOG_USUARIO.Codigo, " + porChave("Opcao") + ", LOG_USUARIO.Tabela, " + porChave("Cod_Cad_tabela")
-                  + ", " + porChave("Terminal") + ", LOG_USUARIO.Data, " + porChave("Hora") + ", " + porChave("Usuario")
-                  + " from LOG_USUARIO Where "
-              "UPPER(LOG_USUARIO.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and LOG_USUARIO.Data >= :DtaI and "
-              "LOG_USUARIO.Data <= :DtaF PLAN X  order by TABELA, CODIGO");
+              "Select LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", LOG_PESQUISA.Tabela, " + porChave("Cod_Cad_tabela")
+                  + ", " + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario")
+                  + " from LOG_PESQUISA Where "
+              "UPPER(LOG_PESQUISA.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and LOG_PESQUISA.Data >= :DtaI and "
+              "LOG_PESQUISA.Data <= :DtaF PLAN X  order by TABELA, CODIGO");
 }
 
 TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
@@ -220,6 +224,7 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
         q.bind("U", l.usuario);
         q.exec();
     }
+    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     // the rows of the period beginning with the text in any case, ordered
     // by the column's own value (upper-case letters before lower-case ones,
     // accented after both), worked out by hand
@@ -307,6 +312,7 @@ TEST_F(ConAcesso, ASearchWalkedByValueReadFromItsEndGivesExactlyItsRowsInTheReve
         q.bind("U", QString::fromUtf8(l.usuario));
         q.exec();
     }
+    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     // the matches in the order of the column's index (code points, a value
     // before those it begins), then by date and key, worked out by hand;
     // the fixture's own rows in the period are TEO (27/02), TESTE, teodoro,
@@ -403,6 +409,7 @@ TEST_F(ConAcesso, ManyValuesWalkedDownGiveTheRowsWalkedUpReversed)
         }
         tr.commit();
     }
+    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     struct Caso { const char* coluna; const char* texto; };
     const Caso casos[] = {{"USUARIO", "a"}, {"USUARIO", "É"}, {"USUARIO", "a a"}, {"USUARIO", "a%1"},
                           {"COD_CAD_TABELA", "1"}, {"COD_CAD_TABELA", "\xF0\x9F\x98\x80"}, {"COD_CAD_TABELA", "0 1"},
@@ -805,4 +812,118 @@ TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFr
     ASSERT_GT(onde, DataSet::SaltoMinimo);
     for (int i = 1; i < testsupport::rowsInView(*grid) && topo + i < ds->recordCount(); ++i)
         EXPECT_EQ(linha(topo + i), esperadas.value(onde + i)) << i;
+}
+
+namespace {
+
+// The keys in the log's copy, in order.
+QString chavesCopiadas(Connection& c)
+{
+    return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA ORDER BY CODIGO)").toString();
+}
+
+QString chavesFaltando(Connection& c)
+{
+    return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA_FALTA ORDER BY CODIGO)")
+        .toString();
+}
+
+} // namespace
+
+TEST_F(ConAcesso, TheLogsCopyForSearchesGetsEveryCommittedRowOnceHoweverLateItsTransactionCommits)
+{
+    // the fixture's five rows, keys 1 to 5, copied as the viewer does
+    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 5);
+    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5");
+    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 0); // nothing new: not even a transaction
+
+    // another workstation: a save whose log row (key 6) stays uncommitted
+    // while rows 7 and 8 are written and copied, and a save (key 9) that
+    // fails and is undone
+    Connection outra;
+    outra.open(Conexao().database());
+    auto demorada = std::make_unique<Transaction>(outra);
+    Query q(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                   "VALUES (1, :O, 'Ordem', '1', 2, DATE '2026-03-20', '12:00', 'OUTRA')",
+            demorada.get());
+    q.bind("O", "ALT");
+    q.exec();
+    GravaLog("INC", "Cliente", "7");
+    GravaLog("INC", "Cliente", "8");
+    {
+        Transaction falha(outra);
+        Query r(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (1, 'EXC')", &falha);
+        r.exec();
+        falha.rollback();
+    }
+    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 2);
+    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5,7,8");
+    EXPECT_EQ(chavesFaltando(Conexao()), "6,9"); // looked for again by every copy
+
+    // committed later: the next copy takes it, though no key was taken since
+    demorada->commit();
+    demorada.reset();
+    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 1);
+    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5,6,7,8");
+    // the undone key is dropped once every transaction older than the copy
+    // that found it missing has ended (the next copies)
+    CopiaLogPesquisa(Conexao());
+    CopiaLogPesquisa(Conexao());
+    EXPECT_EQ(chavesFaltando(Conexao()), "");
+    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 0);
+
+    // two workstations copying at once: each row once
+    for (int i = 0; i < 50; ++i)
+        GravaLog("PESQ", "Cliente", QString::number(i));
+    std::atomic<int> copiadas {0};
+    std::thread t([&] {
+        Connection terceira;
+        terceira.open(Conexao().database());
+        copiadas += CopiaLogPesquisa(terceira);
+    });
+    copiadas += CopiaLogPesquisa(outra);
+    t.join();
+    EXPECT_EQ(copiadas.load(), 50);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA").toInt(), 58);
+    EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA P JOIN LOG_USUARIO L ON L.CODIGO = P.CODIGO "
+                                    "AND L.OPCAO = P.OPCAO AND L.TABELA = P.TABELA "
+                                    "AND L.COD_CAD_TABELA IS NOT DISTINCT FROM P.COD_CAD_TABELA "
+                                    "AND L.TERMINAL = P.TERMINAL AND L.DATA = P.DATA AND L.HORA = P.HORA "
+                                    "AND L.USUARIO = P.USUARIO")
+                  .toInt(),
+              58);
+}
+
+TEST_F(ConAcesso, ARowWrittenWhileTheViewerIsOpenIsFoundByTheNextSearchEvenIfItsSaveCommitsLate)
+{
+    TFrmConAcesso f(nullptr);
+    f.show();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7); // Usuário
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    QTest::keyClicks(ed, "z");
+    EXPECT_EQ(f.dataSet()->recordCount(), 0);
+
+    // another workstation's save, its log row uncommitted during the
+    // search, and a login written meanwhile
+    Connection outra;
+    outra.open(Conexao().database());
+    auto demorada = std::make_unique<Transaction>(outra);
+    Query q(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                   "VALUES (1, 'ALT', 'Ordem', '1', 2, DATE '2026-03-10', '12:00', 'ZULMIRA')",
+            demorada.get());
+    q.exec();
+    Usuario = "ZACARIAS";
+    FixaRelogio(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    GravaLog("LOGIN", "Usuario", "ZACARIAS");
+    QTest::keyClick(ed, Qt::Key_Backspace);
+    QTest::keyClicks(ed, "z");
+    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"ZACARIAS"}));
+
+    demorada->commit();
+    QTest::keyClick(ed, Qt::Key_Backspace);
+    QTest::keyClicks(ed, "z");
+    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"ZACARIAS", "ZULMIRA"}));
+    for (const auto& m : dlg::shownMessages())
+        ADD_FAILURE() << "message shown: " << m.text.toStdString();
 }

@@ -350,7 +350,10 @@ TEST_F(Atualizacao, OldDatabasesWithDirtyRowsAreUpgradedWithTheirRowsOrStopNamin
          nullptr, -1, {}, nullptr,
          {{"SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM LOG_USUARIO ORDER BY CODIGO)", "5,6,7"},
           {"SELECT CODIGO FROM LOG_USUARIO WHERE OPCAO = 'EXC'", "5"},
-          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "7"}},
+          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "7"},
+          // copied for the viewer's searches, with their keys, up to the counter
+          {"SELECT LIST(CODIGO || OPCAO) FROM (SELECT CODIGO, OPCAO FROM LOG_PESQUISA ORDER BY CODIGO)", "5EXC,6INC,7ALT"},
+          {"SELECT VISTO FROM LOG_PESQUISA_MARCA", "7"}},
          true},
         {"generators behind the codes in use", false,
          "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (7, 'ANA');\n"
@@ -379,7 +382,10 @@ TEST_F(Atualizacao, OldDatabasesWithDirtyRowsAreUpgradedWithTheirRowsOrStopNamin
          "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES ('X1', 'PESQ');\n",
          nullptr, -1, {}, nullptr,
          {{"SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM LOG_USUARIO ORDER BY CODIGO)", "10,11,9,X1"},
-          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "11"}},
+          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "11"},
+          // keys that are no numbers: the log is searched itself, with its indexes
+          {"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'LOG_PESQUISA'", "0"},
+          {"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_LOG_OPCAO_DATA'", "LOG_USUARIO"}},
          false},
         {"tables the database never had", false, "DROP TABLE RETORNO;\nDROP TABLE ORDEM_DOC;\n",
          "upgrade: tables the database lacked, created empty\n  + table ORDEM_DOC\n  + table RETORNO\n", -1, {}, nullptr,
