@@ -50,11 +50,11 @@ bool TemCopiaLogPesquisa(Connection& conn)
         == 3;
 }
 
-int CopiaLogPesquisa(Connection& conn, bool sempre)
+int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
 {
     if (!TemCopiaLogPesquisa(conn))
         return -1;
-    return RepeteSeConflito([&] {
+    const auto copia = [&] {
         // The log's key counter, read and committed before the copy's
         // transaction begins: every row with a key up to it was begun by a
         // transaction older than the copy's.
@@ -67,7 +67,7 @@ int CopiaLogPesquisa(Connection& conn, bool sempre)
         if (!sempre && !contador.row(0).at(1).isNull() && g <= contador.row(0).at(1).toLongLong()
             && contador.row(0).at(2).toInt() == 0)
             return 0;
-        Transaction tr(conn);
+        Transaction tr(conn, esperar ? Transaction::ReadWrite : Transaction::ReadWriteNoWait);
         // The mark is locked first: a second copy waits for the first one
         // and then begins again, seeing what it copied.  The keys up to the
         // counter that no row has yet (rows of transactions still open, or
@@ -110,7 +110,7 @@ int CopiaLogPesquisa(Connection& conn, bool sempre)
                     "    FOR SELECT CODIGO FROM LOG_USUARIO WHERE CODIGO > :VISTO AND CODIGO <= :G ORDER BY CODIGO\n"
                     "      INTO C DO\n"
                     "    BEGIN\n"
-                    "      IF (C - E > 1000) THEN E = C;\n"
+                    "      IF (C - E > 100000) THEN E = C;\n"
                     "      WHILE (E < C) DO\n"
                     "      BEGIN\n"
                     "        INSERT INTO LOG_PESQUISA_FALTA (CODIGO) VALUES (:E);\n"
@@ -118,7 +118,7 @@ int CopiaLogPesquisa(Connection& conn, bool sempre)
                     "      END\n"
                     "      E = C + 1;\n"
                     "    END\n"
-                    "    IF (G + 1 - E > 1000) THEN E = G + 1;\n"
+                    "    IF (G + 1 - E > 100000) THEN E = G + 1;\n"
                     "    WHILE (E <= G) DO\n"
                     "    BEGIN\n"
                     "      INSERT INTO LOG_PESQUISA_FALTA (CODIGO) VALUES (:E);\n"
@@ -145,5 +145,14 @@ int CopiaLogPesquisa(Connection& conn, bool sempre)
         const int copiadas = q.rowCount() > 0 ? q.row(0).at(0).toInt() : 0;
         tr.commit();
         return copiadas;
-    });
+    };
+    if (esperar)
+        return RepeteSeConflito(copia);
+    try {
+        return copia();
+    } catch (const DbError& e) {
+        if (e.isUpdateConflict())
+            return 0; // another workstation is copying them
+        throw;
+    }
 }

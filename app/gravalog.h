@@ -26,8 +26,9 @@ class Connection;
 // still open stay behind until a later copy finds them committed: the copy
 // goes on from the first key that may still be missing, never from the
 // last key copied.  Without `sempre`, nothing is done when no key was
-// taken since the last copy (a cheap look before each search).  -1 when
-// the database has no copy (not upgraded yet).  Throws DbError.
-int CopiaLogPesquisa(Connection& conn, bool sempre = true);
+// taken since the last copy (a cheap look before each search).  Without
+// `esperar`, nothing is done while another workstation is copying (0).  -1
+// when the database has no copy (not upgraded yet).  Throws DbError.
+int CopiaLogPesquisa(Connection& conn, bool sempre = true, bool esperar = true);
 // Whether the database has the copy (one look at its tables).
 bool TemCopiaLogPesquisa(Connection& conn);

@@ -1025,8 +1025,13 @@ Transaction::Transaction(Connection& conn, Kind kind) : conn_(conn)
     // one moment of the database, reading only: it never waits for a lock
     // and holds none that another connection's writes would wait for
     static const char snapshot[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
-    const char* params = kind == ReadOnlySnapshot ? snapshot : tpb;
-    const short paramsSize = kind == ReadOnlySnapshot ? short(sizeof snapshot) : short(sizeof tpb);
+    // writing, but giving way at once to a row another connection holds
+    static const char semEspera[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                     isc_tpb_nowait};
+    const char* params = kind == ReadOnlySnapshot ? snapshot : kind == ReadWriteNoWait ? semEspera : tpb;
+    const short paramsSize = kind == ReadOnlySnapshot ? short(sizeof snapshot)
+        : kind == ReadWriteNoWait                     ? short(sizeof semEspera)
+                                                      : short(sizeof tpb);
     const auto start = [&] {
         ISC_STATUS_ARRAY st;
         isc_tr_handle h = 0;

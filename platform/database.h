@@ -226,7 +226,9 @@ private:
 // back when destroyed active.
 class Transaction {
 public:
-    enum Kind { ReadWrite, ReadOnlySnapshot };
+    // ReadWriteNoWait: as ReadWrite, but a row another connection holds is
+    // a conflict at once instead of a wait
+    enum Kind { ReadWrite, ReadOnlySnapshot, ReadWriteNoWait };
     explicit Transaction(Connection& conn, Kind kind = ReadWrite);
     ~Transaction();
     Transaction(const Transaction&) = delete;

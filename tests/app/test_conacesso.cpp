@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -892,6 +893,19 @@ TEST_F(ConAcesso, TheLogsCopyForSearchesGetsEveryCommittedRowOnceHoweverLateItsT
                                     "AND L.USUARIO = P.USUARIO")
                   .toInt(),
               58);
+
+    // while another workstation copies, a login does not wait for it
+    GravaLog("LOGIN", "Usuario", "TESTE");
+    {
+        Transaction copiando(outra);
+        execSql(outra, "UPDATE LOG_PESQUISA_MARCA SET VISTO = VISTO", {}, &copiando);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(CopiaLogPesquisa(Conexao(), true, false), 0);
+        EXPECT_LT(t.elapsed(), 20000); // far below the lock wait of 30 s
+        copiando.rollback();
+    }
+    EXPECT_EQ(CopiaLogPesquisa(Conexao(), true, false), 1);
 }
 
 TEST_F(ConAcesso, ARowWrittenWhileTheViewerIsOpenIsFoundByTheNextSearchEvenIfItsSaveCommitsLate)
