@@ -860,6 +860,10 @@ TEST_F(ConAcesso, TheLogsCopyForSearchesGetsEveryCommittedRowOnceHoweverLateItsT
     EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 2);
     EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5,7,8");
     EXPECT_EQ(chavesFaltando(Conexao()), "6,9"); // looked for again by every copy
+    // however many copies run while that save is open
+    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 0);
+    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 0);
+    EXPECT_EQ(chavesFaltando(Conexao()), "6,9");
 
     // committed later: the next copy takes it, though no key was taken since
     demorada->commit();
