@@ -823,6 +823,18 @@ QString chavesCopiadas(Connection& c)
     return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA ORDER BY CODIGO)").toString();
 }
 
+// Another workstation's save under way: its log row written by `usuario`
+// on `data`, in `tr`, not committed.
+void logDeSaveEmAndamento(Connection& outra, Transaction& tr, const char* usuario, QDate data)
+{
+    Query q(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                   "VALUES (1, 'ALT', 'Ordem', '1', 2, :D, '12:00', :U)",
+            &tr);
+    q.bind("D", data);
+    q.bind("U", usuario);
+    q.exec();
+}
+
 QString chavesFaltando(Connection& c)
 {
     return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA_FALTA ORDER BY CODIGO)")
@@ -844,11 +856,7 @@ TEST_F(ConAcesso, TheLogsCopyForSearchesGetsEveryCommittedRowOnceHoweverLateItsT
     Connection outra;
     outra.open(Conexao().database());
     auto demorada = std::make_unique<Transaction>(outra);
-    Query q(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
-                   "VALUES (1, :O, 'Ordem', '1', 2, DATE '2026-03-20', '12:00', 'OUTRA')",
-            demorada.get());
-    q.bind("O", "ALT");
-    q.exec();
+    logDeSaveEmAndamento(outra, *demorada, "OUTRA", QDate(2026, 3, 20));
     GravaLog("INC", "Cliente", "7");
     GravaLog("INC", "Cliente", "8");
     {
@@ -927,10 +935,7 @@ TEST_F(ConAcesso, ARowWrittenWhileTheViewerIsOpenIsFoundByTheNextSearchEvenIfIts
     Connection outra;
     outra.open(Conexao().database());
     auto demorada = std::make_unique<Transaction>(outra);
-    Query q(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
-                   "VALUES (1, 'ALT', 'Ordem', '1', 2, DATE '2026-03-10', '12:00', 'ZULMIRA')",
-            demorada.get());
-    q.exec();
+    logDeSaveEmAndamento(outra, *demorada, "ZULMIRA", QDate(2026, 3, 10));
     Usuario = "ZACARIAS";
     FixaRelogio(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
     GravaLog("LOGIN", "Usuario", "ZACARIAS");
