@@ -586,7 +586,10 @@ void TFrmConAcesso::copiaLog(bool sempre)
     try {
         CopiaLogPesquisa(Conexao(), sempre);
     } catch (const DbError& e) {
-        // the search goes on over the rows copied before
+        // the search goes on over the rows copied before; a lost server is
+        // told once, by the search's own reading
+        if (Conexao().isLost())
+            return;
         Aplicacao::MostraExcecao(QStringLiteral("As últimas linhas do registro de acessos não puderam ser "
                                                 "preparadas para a pesquisa:\n")
                                  + e.message());
