@@ -657,6 +657,35 @@ TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
     EXPECT_TRUE(f.dataSet()->commandText().startsWith("EXECUTE BLOCK")) << f.dataSet()->commandText().toStdString();
 }
 
+TEST_F(ConAcesso, ADatabaseNotYetUpgradedHasItsLogSearchedItself)
+{
+    // the log of the release before: its indexes on the log, no copy
+    execSql(Conexao(), "DROP TABLE LOG_PESQUISA_FALTA");
+    execSql(Conexao(), "DROP TABLE LOG_PESQUISA_MARCA");
+    execSql(Conexao(), "DROP TABLE LOG_PESQUISA");
+    execSql(Conexao(), "CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_USUARIO (USUARIO, DATA)");
+    execSql(Conexao(), "CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_USUARIO (OPCAO, DATA)");
+    linhasNoPeriodo(4200, "'ZILDA'");
+    EXPECT_EQ(CopiaLogPesquisa(Conexao()), -1);
+    TFrmConAcesso f(nullptr);
+    f.show();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7); // Usuário
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    QTest::keyClicks(ed, "te");
+    EXPECT_TRUE(f.dataSet()->commandText().startsWith("EXECUTE BLOCK"));
+    EXPECT_TRUE(f.dataSet()->commandText().contains("FROM LOG_USUARIO"));
+    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"TEREZA", "TESTE", "teodoro"}));
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(2); // Cadastro: no index, the period's rows
+    ed->setFocus();
+    ed->selectAll();
+    QTest::keyClicks(ed, "ord");
+    EXPECT_TRUE(f.dataSet()->commandText().startsWith("Select"));
+    EXPECT_EQ(coluna(f.dataSet(), "TABELA"), (QStringList{"Ordem"}));
+    for (const auto& m : dlg::shownMessages())
+        ADD_FAILURE() << "message shown: " << m.text.toStdString();
+}
+
 TEST_F(ConAcesso, ATextLongerThanTheColumnFindsNothing)
 {
     TFrmConAcesso f(nullptr);
