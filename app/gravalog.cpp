@@ -75,7 +75,10 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
         // every transaction older than the pending copy's has ended (the
         // oldest transaction active when this one began is younger), a key
         // up to the counter that copy read that is still missing never will
-        // come.  A jump of the counter (set by hand) is no row.
+        // come.  A database restored from a backup numbers its transactions
+        // from the start again: a pending copy numbered above this one's
+        // comes from before the restore, and every transaction of then has
+        // ended.  A jump of the counter (set by hand) is no row.
         Query q(conn,
                 QStringLiteral(
                     "EXECUTE BLOCK (G BIGINT = :G) RETURNS (COPIADAS INTEGER) AS\n"
@@ -99,7 +102,7 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
                     "  COPIADAS = ROW_COUNT;\n"
                     "  DELETE FROM LOG_PESQUISA_FALTA F\n"
                     "    WHERE EXISTS (SELECT 1 FROM LOG_PESQUISA P WHERE P.CODIGO = F.CODIGO);\n"
-                    "  IF (PT IS NOT NULL AND OA > PT) THEN\n"
+                    "  IF (PT IS NOT NULL AND (OA > PT OR PT > CURRENT_TRANSACTION)) THEN\n"
                     "  BEGIN\n"
                     "    DELETE FROM LOG_PESQUISA_FALTA WHERE CODIGO <= :PC;\n"
                     "    PT = NULL;\n"

@@ -74,8 +74,10 @@ CREATE INDEX IX_LOG_TERMINAL_DATA ON LOG_PESQUISA (TERMINAL, DATA);
    committed); each copy looks for them again.  A copy reads the log's key
    counter in a transaction of its own before it begins: PEND_TRANS and
    PEND_CODIGO are one such copy's transaction and reading.  Once every
-   transaction older than PEND_TRANS has ended, a key up to PEND_CODIGO
-   still missing never will come, and is dropped from LOG_PESQUISA_FALTA. */
+   transaction older than PEND_TRANS has ended (or the database was restored
+   from a backup since, its transactions numbered from the start again), a
+   key up to PEND_CODIGO still missing never will come, and is dropped from
+   LOG_PESQUISA_FALTA. */
 CREATE TABLE LOG_PESQUISA_MARCA (
   VISTO        INTEGER NOT NULL,
   PEND_TRANS   BIGINT,

@@ -6,6 +6,7 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "dialogs.h"
+#include "fbservices.h"
 #include "gravalog.h"
 #include "rotinas.h"
 #include "testsupport.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -978,4 +980,75 @@ TEST_F(ConAcesso, ARowWrittenWhileTheViewerIsOpenIsFoundByTheNextSearchEvenIfIts
     EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"ZACARIAS", "ZULMIRA"}));
     for (const auto& m : dlg::shownMessages())
         ADD_FAILURE() << "message shown: " << m.text.toStdString();
+}
+
+
+TEST_F(ConAcesso, AfterABackupIsRestoredTheLogsCopyStillDropsTheKeysThatNeverCame)
+{
+    // A restored database numbers its transactions from the start again:
+    // the copy that missed a key may bear a number far above them.
+    const QString banco = Conexao().database();
+    const QString gbk = dir.file(QStringLiteral("log.gbk"));
+    struct Caso {
+        const char* nome;
+        // on another workstation before the backup, its save left as it is
+        // (open) or ended; the copies run on this one
+        std::function<void(Connection& outra, std::unique_ptr<Transaction>& save)> antes;
+        const char* copiadas; // keys copied after the restore
+    };
+    const Caso casos[] = {
+        {"a save undone before the backup, its key found missing while it was open",
+         [](Connection& outra, std::unique_ptr<Transaction>& save) {
+             save = std::make_unique<Transaction>(outra);
+             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
+             GravaLog("INC", "Cliente", "7");
+             CopiaLogPesquisa(Conexao());
+             save->rollback();
+             save.reset();
+         },
+         "1,2,3,4,5,7"},
+        {"a save still open during the backup, its key found missing before it",
+         [](Connection& outra, std::unique_ptr<Transaction>& save) {
+             save = std::make_unique<Transaction>(outra);
+             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
+             GravaLog("INC", "Cliente", "7");
+             CopiaLogPesquisa(Conexao());
+         },
+         "1,2,3,4,5,7"},
+        {"a save still open during the backup, its key not yet looked at",
+         [](Connection& outra, std::unique_ptr<Transaction>& save) {
+             save = std::make_unique<Transaction>(outra);
+             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
+             GravaLog("INC", "Cliente", "7");
+         },
+         "1,2,3,4,5,7"},
+    };
+    ServicoBanco().geraBackup(banco, gbk); // the fixture's database, to start each case from
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ServicoBanco().restauraBackup(gbk, banco, &Conexao());
+        ASSERT_TRUE(Conexao().isOpen());
+        // a database that has run for a while
+        for (int i = 0; i < 300; ++i)
+            Transaction(Conexao()).commit();
+        CopiaLogPesquisa(Conexao());
+        {
+            Connection outra;
+            outra.open(banco);
+            std::unique_ptr<Transaction> save;
+            c.antes(outra, save);
+            const QString copia = dir.file(QStringLiteral("caso.gbk"));
+            ServicoBanco().geraBackup(banco, copia);
+            if (save)
+                save->commit(); // after the backup: not in it
+            save.reset();
+            outra.close();
+            ServicoBanco().restauraBackup(copia, banco, &Conexao());
+        }
+        ASSERT_TRUE(Conexao().isOpen());
+        for (int i = 0; i < 3; ++i)
+            CopiaLogPesquisa(Conexao());
+        EXPECT_EQ(chavesCopiadas(Conexao()), c.copiadas);
+        EXPECT_EQ(chavesFaltando(Conexao()), "");
+    }
 }
