@@ -71,14 +71,17 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
         // The mark is locked first: a second copy waits for the first one
         // and then begins again, seeing what it copied.  The keys up to the
         // counter that no row has yet (rows of transactions still open, or
-        // that failed) are kept and looked for by every later copy; once
+        // that failed) are kept and looked for by every later copy.  Once
         // every transaction older than the pending copy's has ended (the
         // oldest transaction active when this one began is younger), a key
         // up to the counter that copy read that is still missing never will
-        // come.  A database restored from a backup numbers its transactions
-        // from the start again: a pending copy numbered above this one's
-        // comes from before the restore, and every transaction of then has
-        // ended.  A jump of the counter (set by hand) is no row.
+        // come.  That is read only while a key is missing: with none, this
+        // copy becomes the pending one, and the monitoring tables (slow on a
+        // server of many processes) are left alone.  A database restored
+        // from a backup numbers its transactions from the start again: a
+        // pending copy numbered above this one comes from before the
+        // restore, and every transaction of then has ended.  A jump of the
+        // counter (set by hand) is no row.
         Query q(conn,
                 QStringLiteral(
                     "EXECUTE BLOCK (G BIGINT = :G) RETURNS (COPIADAS INTEGER) AS\n"
@@ -93,8 +96,11 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
                     "    INSERT INTO LOG_PESQUISA_MARCA (VISTO) VALUES (0);\n"
                     "  SELECT FIRST 1 VISTO, PEND_TRANS, PEND_CODIGO FROM LOG_PESQUISA_MARCA WITH LOCK\n"
                     "    INTO VISTO, PT, PC;\n"
-                    "  OA = (SELECT MON$OLDEST_ACTIVE FROM MON$TRANSACTIONS\n"
-                    "        WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION);\n"
+                    "  IF (EXISTS (SELECT 1 FROM LOG_PESQUISA_FALTA)) THEN\n"
+                    "    OA = (SELECT MON$OLDEST_ACTIVE FROM MON$TRANSACTIONS\n"
+                    "          WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION);\n"
+                    "  ELSE\n"
+                    "    PT = NULL;\n"
                     "  INSERT INTO LOG_PESQUISA (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO)\n"
                     "    SELECT L.CODIGO, L.OPCAO, L.TABELA, L.COD_CAD_TABELA, L.TERMINAL, L.DATA, L.HORA, L.USUARIO\n"
                     "      FROM LOG_PESQUISA_FALTA F JOIN LOG_USUARIO L ON L.CODIGO = F.CODIGO\n"
