@@ -6,6 +6,7 @@
 #include "campodata.h"
 #include "controlesordem.h"
 #include "database.h"
+#include "gravalog.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "dialogs.h"
@@ -289,6 +290,71 @@ TEST_F(Atualizacao, AStepThatFailsIsUndoneWholeAndTheVersionStays)
     EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_TESTE_METADE'"))
                   .toInt(),
               0);
+}
+
+// The log's copy is made in steps that each commit (the copy is filled
+// before its key and indexes are built): a run stopped after any of them,
+// the program writing log rows meanwhile, is finished by the next run with
+// every row of the log copied once.
+TEST_F(Atualizacao, AnInterruptedCopyOfTheLogIsFinishedByTheNextRunWithEveryRowOnce)
+{
+    struct Caso {
+        const char* nome;
+        const char* estado; // the database as the stopped run left it
+    };
+    const char* semCopia = "DROP TABLE LOG_PESQUISA;\nCOMMIT;\n"
+                           "CREATE TABLE LOG_PESQUISA (CODIGO INTEGER NOT NULL, OPCAO VARCHAR(15), TABELA VARCHAR(20), "
+                           "COD_CAD_TABELA VARCHAR(40), TERMINAL INTEGER, DATA DATE, HORA TIME, USUARIO VARCHAR(20));\n"
+                           "COMMIT;\n";
+    const std::string copiada = std::string(semCopia)
+        + "INSERT INTO LOG_PESQUISA SELECT CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO "
+          "FROM LOG_USUARIO;\nCOMMIT;\n";
+    const Caso casos[] = {
+        {"the tables made, the log's indexes dropped", semCopia},
+        {"the rows copied, no key nor index yet", copiada.c_str()},
+        {"the key and indexes built, the mark not set", ""},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString banco = testsupport::freshDatabase(dir, QStringLiteral("parada%1.fdb").arg(++n));
+        {
+            Connection c;
+            c.open(banco);
+            for (int i = 0; i < 3; ++i)
+                execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, USUARIO) "
+                                          "VALUES (1, 'INC', 'Ordem', 'ANA')"));
+        }
+        const QByteArray sql = QByteArray(caso.estado) + "DELETE FROM LOG_PESQUISA_MARCA;\n"
+            + "UPDATE VERSAO_BANCO SET VERSAO = " + QByteArray::number(VersaoEsperadaBanco() - 1) + ";\nCOMMIT;\n";
+        const Execucao prep = roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail", banco}, sql);
+        ASSERT_EQ(prep.codigo, 0) << prep.saida.toStdString();
+        {
+            // the program, on the database left at the version before, writes on
+            Connection c;
+            c.open(banco);
+            for (int i = 0; i < 2; ++i)
+                execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, USUARIO) "
+                                          "VALUES (1, 'ALT', 'Ordem', 'BIA')"));
+        }
+        const Execucao e = atualiza(banco);
+        ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        Connection c;
+        c.open(banco);
+        EXPECT_EQ(LeVersaoBanco(c), VersaoEsperadaBanco());
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT LIST(CODIGO || OPCAO || USUARIO) FROM "
+                                               "(SELECT CODIGO, OPCAO, USUARIO FROM LOG_PESQUISA ORDER BY CODIGO)"))
+                      .toString(),
+                  QStringLiteral("1INCANA,2INCANA,3INCANA,4ALTBIA,5ALTBIA"));
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT VISTO FROM LOG_PESQUISA_MARCA")).toInt(), 5);
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'LOG_PESQUISA'"))
+                      .toInt(),
+                  7); // its key, the date and the five searched columns
+        // and the program copies on from there
+        execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, USUARIO) VALUES (1, 'EXC', 'Ordem', 'CAIO')"));
+        EXPECT_EQ(CopiaLogPesquisa(c), 1);
+        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_PESQUISA")).toInt(), 6);
+    }
 }
 
 // Databases that years of use (and the first program: no keys given by the
