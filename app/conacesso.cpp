@@ -1,8 +1,7 @@
 #include "conacesso.h"
 
-#include "campodata.h"
-
 #include "aplicacao.h"
+#include "campodata.h"
 
 #include "cursorespera.h"
 #include "database.h"
