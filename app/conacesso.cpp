@@ -555,12 +555,14 @@ void TFrmConAcesso::verificaIndices()
 {
     // the column searches read the log's copy made for them; a database
     // not upgraded yet has none, and its log is searched itself
-    tabela_ = TemCopiaLogPesquisa(Conexao()) ? QLatin1String(TabelaPesquisaLog) : QStringLiteral("LOG_USUARIO");
-    const QString porData = tabela_ == QLatin1String("LOG_USUARIO") ? QStringLiteral("IX_LOG_USUARIO_DATA")
-                                                                     : QStringLiteral("IX_LOG_PESQUISA_DATA");
+    copia_ = TemCopiaLogPesquisa(Conexao());
+    tabela_ = copia_ ? QLatin1String(TabelaPesquisaLog) : QStringLiteral("LOG_USUARIO");
+    const QString porData = copia_ ? QStringLiteral("IX_LOG_PESQUISA_DATA") : QStringLiteral("IX_LOG_USUARIO_DATA");
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
-    indiceData_ = indexesExist(Conexao(), {porData});
+    planoData_ = indexesExist(Conexao(), {porData})
+        ? QStringLiteral("PLAN SORT (%1 INDEX (%2))").arg(tabela_, porData)
+        : QString();
     // each column's own, as a database may lack some of them (the
     // database's indexes read once)
     QStringList colunas;
@@ -577,7 +579,7 @@ void TFrmConAcesso::verificaIndices()
 
 void TFrmConAcesso::copiaLog(bool sempre)
 {
-    if (tabela_ == QLatin1String("LOG_USUARIO"))
+    if (!copia_)
         return;
     // many rows written since the last copy (no login for long) take a
     // moment to copy
@@ -696,10 +698,7 @@ void TFrmConAcesso::EdPesquisaChange(const QString& digitado)
     spdsLOG->clearParams();
     copiaLog(false);
     if (modo == ModoPesquisaLog::Periodo) {
-        const QString plano = tabela_ == QLatin1String("LOG_USUARIO")
-            ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))")
-            : QStringLiteral("PLAN SORT (%1 INDEX (IX_LOG_PESQUISA_DATA))").arg(tabela_);
-        spdsLOG->setCommandText(SqlPesquisaLog(coluna, texto, indiceData_ ? plano : QString(), tabela_));
+        spdsLOG->setCommandText(SqlPesquisaLog(coluna, texto, planoData_, tabela_));
         spdsLOG->setPageParams({}, {});
         spdsLOG->setReverseCommandText({});
     } else {

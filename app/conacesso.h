@@ -74,6 +74,8 @@ private:
     void tituloClicado(const QString& campo);
     void EdPesquisaChange(const QString& texto);
     void verificaIndices();
+    // the rows written since the last copy, copied before a column search
+    void copiaLog(bool sempre);
     int linhasDoPeriodo();
 
     DataSet* spdsLOG = nullptr;
@@ -84,12 +86,11 @@ private:
     QLineEdit* EdPesquisa = nullptr;
     QLabel* Pesquisa = nullptr;
     QHash<QString, bool> indiceBloco_; // by column: its PorValor index exists
-    bool indiceData_ = false;
+    QString planoData_; // the period's rows by the date index, when it exists
     // the table the column searches read: the log's copy, or the log in a
     // database without it
+    bool copia_ = false;
     QString tabela_;
-    // the rows written since the last copy, copied before a column search
-    void copiaLog(bool sempre);
     QPair<QDate, QDate> periodoContado_;
     int linhasPeriodo_ = 0;
 };
