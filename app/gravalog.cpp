@@ -82,6 +82,10 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
         // pending copy numbered above this one comes from before the
         // restore, and every transaction of then has ended.  A jump of the
         // counter (set by hand) is no row.
+        // a log row L, as the copy holds it
+        const QString linha = QStringLiteral(
+            "(CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO)\n"
+            "      SELECT L.CODIGO, L.OPCAO, L.TABELA, L.COD_CAD_TABELA, L.TERMINAL, L.DATA, L.HORA, L.USUARIO");
         Query q(conn,
                 QStringLiteral(
                     "EXECUTE BLOCK (G BIGINT = :G) RETURNS (COPIADAS INTEGER) AS\n"
@@ -101,8 +105,7 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
                     "          WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION);\n"
                     "  ELSE\n"
                     "    PT = NULL;\n"
-                    "  INSERT INTO LOG_PESQUISA (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO)\n"
-                    "    SELECT L.CODIGO, L.OPCAO, L.TABELA, L.COD_CAD_TABELA, L.TERMINAL, L.DATA, L.HORA, L.USUARIO\n"
+                    "  INSERT INTO LOG_PESQUISA %1\n"
                     "      FROM LOG_PESQUISA_FALTA F JOIN LOG_USUARIO L ON L.CODIGO = F.CODIGO\n"
                     "      WHERE NOT EXISTS (SELECT 1 FROM LOG_PESQUISA P WHERE P.CODIGO = L.CODIGO);\n"
                     "  COPIADAS = ROW_COUNT;\n"
@@ -133,8 +136,7 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
                     "      INSERT INTO LOG_PESQUISA_FALTA (CODIGO) VALUES (:E);\n"
                     "      E = E + 1;\n"
                     "    END\n"
-                    "    INSERT INTO LOG_PESQUISA (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO)\n"
-                    "      SELECT L.CODIGO, L.OPCAO, L.TABELA, L.COD_CAD_TABELA, L.TERMINAL, L.DATA, L.HORA, L.USUARIO\n"
+                    "    INSERT INTO LOG_PESQUISA %1\n"
                     "        FROM LOG_USUARIO L WHERE L.CODIGO > :VISTO AND L.CODIGO <= :G\n"
                     "          AND NOT EXISTS (SELECT 1 FROM LOG_PESQUISA P WHERE P.CODIGO = L.CODIGO);\n"
                     "    COPIADAS = COPIADAS + ROW_COUNT;\n"
@@ -147,7 +149,8 @@ int CopiaLogPesquisa(Connection& conn, bool sempre, bool esperar)
                     "  END\n"
                     "  UPDATE LOG_PESQUISA_MARCA SET VISTO = :VISTO, PEND_TRANS = :PT, PEND_CODIGO = :PC;\n"
                     "  SUSPEND;\n"
-                    "END"),
+                    "END")
+                    .arg(linha),
                 &tr);
         q.bind(QStringLiteral("G"), g);
         q.exec();
