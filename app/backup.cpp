@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 const QString kCaption = QStringLiteral("Ordem de Serviço");
@@ -39,7 +40,12 @@ void TFrmBackup::BtnTipo01Click()
 
 void TFrmBackup::BtnTipo02Click()
 {
-    if (EfetuaBackup()) {
+    const bool feito = EfetuaBackup();
+    if (!textoServidor_.isEmpty()) {
+        Mensagem(textoServidor_, kCaption, dlg::MB_ICONINFORMATION, this);
+        return;
+    }
+    if (feito) {
         Mensagem(QStringLiteral("Backup Realizado com Sucesso"), kCaption, dlg::MB_ICONINFORMATION, this);
         return;
     }
@@ -53,8 +59,11 @@ bool TFrmBackup::EfetuaBackup()
 {
     erro_.clear();
     arquivo_.clear();
-    if (Conexao().isOpen() && ServicoBanco::bancoServido(Conexao().database()))
-        return BackupNoServidor();
+    textoServidor_.clear();
+    if (Conexao().isOpen() && ServicoBanco::bancoServido(Conexao().database())) {
+        InformaBackupServidor();
+        return false;
+    }
     QFileDialog OpBackup(this, QStringLiteral("Selecione Banco de Dados para gerar Backup"), PastaDados());
     OpBackup.setObjectName(QStringLiteral("OpBackup"));
     OpBackup.setOption(QFileDialog::DontUseNativeDialog);
@@ -92,36 +101,71 @@ bool TFrmBackup::EfetuaBackup()
     }
 }
 
-// The database in use belongs to a Firebird server: its files are the
-// server's, out of this workstation's reach, so the server makes the backup
-// itself, in its folder "backup" beside the database.
-bool TFrmBackup::BackupNoServidor()
+// The database in use belongs to a Firebird server: the server makes its
+// backups itself, every day, as its administrator (the shop's user, whose
+// password the workstations hold, may not); the form tells what the server
+// recorded of them.
+void TFrmBackup::InformaBackupServidor()
 {
-    const QString banco = Conexao().database();
     limpaResumo();
-    CursorEspera espera;
-    const QString nome = QFileInfo(NomeArquivoBackup(QStringLiteral("/x"), AgoraSistema())).fileName();
+    Memo1->clear();
     try {
-        resumo(QStringLiteral("Criado no servidor, na pasta backup ao lado do banco de dados:"), Qt::black, 0, true);
-        resumo(QStringLiteral("   ") + banco, Qt::black, 0, true);
-        resumo(QStringLiteral("com nome:"), Qt::black, 0, true);
-        resumo(nome, Qt::blue, 14);
-        resumo(QStringLiteral("Formato do nome do arquivo: Backup_AnoMesDiaHoraMinuto"), Qt::black);
-        resumo(QStringLiteral("Iniciado   às %1 h").arg(hora()), Qt::darkGreen, 12);
-        Memo1->clear();
-        saida(QStringLiteral("***  Inicio Processo Backup ***"));
-        ServicoBanco servico;
-        arquivo_ = servico.backupNoServidor(banco, nome, [this](const QString& linha) { saida(linha); });
-        saida(QStringLiteral("***  Final Processo Backup  ***"));
-        resumo(arquivo_, Qt::blue);
-        resumo(QStringLiteral("Finalizado às %1 h").arg(hora()), Qt::darkGreen, 12);
-        return true;
+        textoServidor_ = TextoBackupServidor(LeBackupServidor(Conexao()), Conexao().database());
     } catch (const DbError& e) {
-        erro_ = e.message() + QStringLiteral("\nO backup de um banco de dados servido é feito pelo servidor: "
-                                             "pelo dono do banco de dados ou no próprio servidor "
-                                             "(veja o README, seção \"Several workstations\").");
-        resumo(QStringLiteral("Problemas na realização do backup"), Qt::red, 12);
-        resumo(erro_, Qt::red);
-        return false;
+        textoServidor_ = QStringLiteral("O backup de um banco de dados servido é feito pelo servidor, mas não foi "
+                                        "possível ler o registro do último backup:\n")
+            + e.message();
     }
+    for (const QString& l : textoServidor_.split(QLatin1Char('\n')))
+        resumo(l, l.startsWith(QLatin1String("   ")) ? QColor(Qt::blue) : QColor(Qt::black));
+}
+
+BackupServidor LeBackupServidor(Connection& conn)
+{
+    BackupServidor b;
+    b.tabela = queryValue(conn, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                               "WHERE RDB$RELATION_NAME = 'BACKUP_SERVIDOR'"))
+                   .toInt()
+        > 0;
+    if (!b.tabela)
+        return b;
+    Query q(conn, QStringLiteral("SELECT ARQUIVO, FEITO_EM, FALHOU_EM, FALHA, COMANDO FROM BACKUP_SERVIDOR "
+                                 "WHERE ID = 1"));
+    q.exec();
+    if (q.rowCount() == 0)
+        return b;
+    const QVariantList r = q.row(0);
+    b.arquivo = r.at(0).toString();
+    b.feitoEm = r.at(1).toDateTime();
+    b.falhouEm = r.at(2).toDateTime();
+    b.falha = r.at(3).toString();
+    b.comando = r.at(4).toString();
+    return b;
+}
+
+QString TextoBackupServidor(const BackupServidor& b, const QString& banco)
+{
+    static const QRegularExpression remoto(QStringLiteral("^[^/\\\\:]{2,}:(.+)$"));
+    const QString caminho = remoto.match(banco).hasMatch() ? remoto.match(banco).captured(1) : banco;
+    const auto quando = [](const QDateTime& d) {
+        return d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") + d.toString(QStringLiteral("hh:mm"));
+    };
+    QString t = QStringLiteral("O backup deste banco de dados é feito pelo servidor, todos os dias, "
+                               "na pasta backup ao lado do banco de dados.\n");
+    if (b.feitoEm.isValid())
+        t += QStringLiteral("Último backup: %1, no servidor, em\n   %2\n").arg(quando(b.feitoEm), b.arquivo);
+    else
+        t += QStringLiteral("O servidor ainda não registrou nenhum backup deste banco de dados.\n");
+    if (b.falhouEm.isValid() && (!b.feitoEm.isValid() || b.falhouEm > b.feitoEm))
+        t += QStringLiteral("A última tentativa, em %1, falhou:\n   %2\n").arg(quando(b.falhouEm), b.falha);
+    if (!b.comando.isEmpty()) {
+        t += QStringLiteral("Para fazer um backup agora, no servidor, como root:\n   %1\n").arg(b.comando);
+    } else {
+        t += QStringLiteral("Instale o backup diário no servidor, como root, na pasta do programa");
+        if (!b.tabela)
+            t += QStringLiteral(" (depois de atualizar o banco de dados com db/upgrade.sh %1)").arg(banco);
+        t += QStringLiteral(":\n   scripts/server-db.sh %1\n").arg(caminho);
+    }
+    t += QStringLiteral("Veja docs/servidor.md, seção \"Daily backup\".");
+    return t;
 }

@@ -1,5 +1,7 @@
 #include "credenciais.h"
 
+#include "database.h"
+#include "fbservices.h"
 #include "inifile.h"
 
 #include <QDir>
@@ -8,6 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+struct Credenciais {
+    QString usuario;
+    QString senha;
+};
+Credenciais& credenciais()
+{
+    static Credenciais c;
+    return c;
+}
+} // namespace
+
 QString CaminhoCredenciais(const QString& bancoIni)
 {
     return QFileInfo(bancoIni).absoluteDir().filePath(QStringLiteral("Servidor.ini"));
@@ -15,8 +29,7 @@ QString CaminhoCredenciais(const QString& bancoIni)
 
 bool CarregaCredenciaisServidor(const QString& bancoIni)
 {
-    if (!qEnvironmentVariableIsEmpty("ISC_USER"))
-        return false;
+    credenciais() = {};
     const QString arquivo = CaminhoCredenciais(bancoIni);
     struct stat st {};
     if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0)
@@ -25,14 +38,36 @@ bool CarregaCredenciaisServidor(const QString& bancoIni)
         throw IniError(QStringLiteral("O arquivo %1 guarda a senha do servidor de banco de dados e pode ser lido "
                                       "por outros usuários deste computador; a senha não foi usada.\n"
                                       "Deixe-o só para você (chmod 600 %1) e troque a senha no servidor "
-                                      "(veja o README, seção \"Several workstations\").")
+                                      "(veja docs/servidor.md, seção \"Changing the shop's password\").")
                            .arg(arquivo));
     const IniFile ini(arquivo);
-    const QString usuario = ini.readString(QStringLiteral("SERVIDOR"), QStringLiteral("USUARIO"), QString());
-    const QString senha = ini.readString(QStringLiteral("SERVIDOR"), QStringLiteral("SENHA"), QString());
-    if (usuario.isEmpty())
+    Credenciais c;
+    c.usuario = ini.readString(QStringLiteral("SERVIDOR"), QStringLiteral("USUARIO"), QString());
+    c.senha = ini.readString(QStringLiteral("SERVIDOR"), QStringLiteral("SENHA"), QString());
+    if (c.usuario.isEmpty())
         return false;
-    qputenv("ISC_USER", usuario.toUtf8());
-    qputenv("ISC_PASSWORD", senha.toUtf8());
+    credenciais() = c;
     return true;
+}
+
+QStringList ParametrosConexao(const QString& banco)
+{
+    QStringList p = connectionParameters(banco);
+    const Credenciais& c = credenciais();
+    if (c.usuario.isEmpty() || !ServicoBanco::bancoServido(banco))
+        return p;
+    for (QString& s : p) {
+        if (s.startsWith(QLatin1String("User_Name=")))
+            s = QStringLiteral("User_Name=") + c.usuario;
+        else if (s.startsWith(QLatin1String("Password=")))
+            s = QStringLiteral("Password=") + c.senha;
+    }
+    return p;
+}
+
+void AbreBanco(Connection& conn, const QString& banco)
+{
+    conn.close();
+    conn.setParams(ParametrosConexao(banco));
+    conn.open();
 }

@@ -2,6 +2,7 @@
 
 #include "aplicacao.h"
 #include "bancoini.h"
+#include "credenciais.h"
 #include "criptografa.h"
 #include "database.h"
 #include "dataset.h"
@@ -264,7 +265,7 @@ void TFrmLogin::restauraConexao(const QString& banco, const QString& caminho)
     if (Conexao().isOpen() && Conexao().database() == banco)
         return;
     try {
-        Conexao().open(banco);
+        AbreBanco(Conexao(), banco);
     } catch (const DbError& e) {
         Mensagem(e.message(), kAtencao, 16, this);
     }
@@ -289,7 +290,7 @@ void TFrmLogin::escolheEmpresa()
 
     QString aviso;
     try {
-        Conexao().open(path);
+        AbreBanco(Conexao(), path);
         aviso = VerificaVersaoBanco(Conexao());
         Caminho = StrZero(QString::number(i), 3) + QStringLiteral("  -  ") + cbEmpresa->currentText()
             + QStringLiteral("  -  ") + path;

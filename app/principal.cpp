@@ -270,10 +270,11 @@ void TFrmPrincipal::FormCreate()
     setWindowState(windowState() | Qt::WindowMaximized);
     BancoIni ini;
     ini.Inicializa();
-    // the server's credentials of this workstation's user, when it has them
+    // the server's credentials of this workstation's user, when it has
+    // them, for the databases of a server
     CarregaCredenciaisServidor(CaminhoBancoIni());
     try {
-        Conexao().open(Caminho);
+        AbreBanco(Conexao(), Caminho);
     } catch (const DbError& e) {
         // With companies listed the login may still open one of them: the
         // failure is shown and the login offers the company choice on a

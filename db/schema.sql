@@ -12,6 +12,20 @@ CREATE TABLE VERSAO_BANCO (
   VERSAO  INTEGER NOT NULL
 );
 
+/* The server's last backup of this database, written by the daily backup
+   job on the server (scripts/server-backup.sh, as the administrator): one
+   row, ID 1.  The workstations only read it (the Backup form of a served
+   database tells where and when the server made it). */
+CREATE TABLE BACKUP_SERVIDOR (
+  ID         INTEGER NOT NULL,
+  ARQUIVO    VARCHAR(1000),
+  FEITO_EM   TIMESTAMP,
+  FALHOU_EM  TIMESTAMP,
+  FALHA      VARCHAR(2000),
+  COMANDO    VARCHAR(1000),
+  CONSTRAINT PK_BACKUP_SERVIDOR PRIMARY KEY (ID)
+);
+
 /* An upgrade step that meets rows it cannot convert stops with this,
    naming the table and the rows to fix (db/upgrade.sh). */
 CREATE EXCEPTION ATUALIZACAO_IMPEDIDA 'the database holds rows this upgrade cannot convert';

@@ -2,8 +2,10 @@
 # Brings an ordemservico database to the schema of this release:
 #   db/upgrade.sh PATH
 #   PATH  a file path (embedded, opened as SYSDBA like the program does) or
-#         host:/path (Firebird server; the database owner's or the
-#         administrator's credentials come from ISC_USER and ISC_PASSWORD)
+#         host:/path (Firebird server; the administrator's credentials come
+#         from ISC_USER and ISC_PASSWORD, else, run as root on the server,
+#         SYSDBA and /etc/firebird/3.0/SYSDBA.password as scripts/server-db.sh
+#         finds them)
 # The database keeps its schema version in VERSAO_BANCO (none: version 0, a
 # database of a release before versions).  Every step db/upgrades/NNNN-*.sql
 # above that version is applied in numeric order, each in one transaction
@@ -25,6 +27,7 @@ fi
 path=$1
 . "$here/lib.sh"
 db_prepare upgrade "$path"
+db_admin_credentials "$path"
 if [ "$remote" = 0 ] && [ ! -f "$path" ]; then
   echo "upgrade: $path does not exist" >&2
   exit 1
@@ -166,42 +169,22 @@ else
   echo "upgrade: $path is now at schema version $version"
 fi
 
-# A served database the shop's user was granted (scripts/server-db.sh):
-# every user granted the program's tables in full (reading and writing its
-# configuration, as the script grants) gets the same rights on the tables
-# and generators the steps added, so that the workstations go on working
-# after an upgrade; a user granted less (a read-only account) gets nothing.
-# Nothing for a database of one user (its owner's, or an embedded file).
-if ! run_sql <<'SQL' >/dev/null; then
-SET TERM ^ ;
-EXECUTE BLOCK AS
-  DECLARE QUEM VARCHAR(63);
-  DECLARE NOME VARCHAR(63);
-BEGIN
-  FOR SELECT TRIM(P.RDB$USER) FROM RDB$USER_PRIVILEGES P
-      WHERE P.RDB$RELATION_NAME = 'CONFIGURACAO' AND P.RDB$PRIVILEGE IN ('S', 'I', 'U', 'D')
-        AND P.RDB$USER_TYPE = 8 AND P.RDB$USER <> CURRENT_USER
-        AND P.RDB$USER <> (SELECT R.RDB$OWNER_NAME FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = 'CONFIGURACAO')
-      GROUP BY P.RDB$USER HAVING COUNT(DISTINCT P.RDB$PRIVILEGE) = 4
-      INTO :QUEM DO
-  BEGIN
-    FOR SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R
-        WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL
-          AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE TRIM(P.RDB$USER) = :QUEM
-                            AND P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'S')
-        INTO :NOME DO
-      EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE ON "' || NOME || '" TO USER "' || QUEM || '"';
-    FOR SELECT TRIM(G.RDB$GENERATOR_NAME) FROM RDB$GENERATORS G
-        WHERE COALESCE(G.RDB$SYSTEM_FLAG, 0) = 0
-          AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE TRIM(P.RDB$USER) = :QUEM
-                            AND P.RDB$RELATION_NAME = G.RDB$GENERATOR_NAME AND P.RDB$PRIVILEGE = 'G')
-        INTO :NOME DO
-      EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || NOME || '" TO USER "' || QUEM || '"';
-  END
-END^
-SET TERM ; ^
-COMMIT;
-SQL
-  echo "upgrade: the rights of the shop's user on new tables could not be given here:" \
-       "run scripts/server-db.sh on the server for this database" >&2
+# A served database: its shop's users (scripts/server-db.sh) are given
+# their rights again (db_grant_shop in db/lib.sh), on the tables and
+# generators the steps added too, so that the workstations go on working
+# after an upgrade; an account granted less (a read-only one) is left as it
+# is.  Nothing for an embedded file.
+[ "$remote" = 1 ] || exit 0
+owner=$(printf 'SET HEADING OFF;\nSELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = %s;\n' \
+          "'CONFIGURACAO'" | run_sql | tr -d '[:space:]')
+if [ -n "$owner" ] && [ "$owner" != SYSDBA ]; then
+  echo "upgrade: note: the tables of $path belong to the user $owner, not to SYSDBA: if the workstations" \
+       "log in as $owner they can alter and drop them (see docs/servidor.md, \"A database the shop's user owns\")" >&2
 fi
+users=$(db_shop_users run_sql) || users=
+for u in $users; do
+  if ! db_grant_shop "$u" run_sql; then
+    echo "upgrade: the rights of the shop's user $u could not be given here:" \
+         "run scripts/server-db.sh --user $u on the server for this database" >&2
+  fi
+done

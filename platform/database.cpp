@@ -181,6 +181,11 @@ bool statusHas(const ISC_STATUS* status, ISC_STATUS code)
             + msg;
     else if (speaksOfAnErasedRecord(lines.join(QLatin1Char(' '))))
         msg = QStringLiteral("Outra estação de trabalho excluiu este registro ao mesmo tempo.\n") + msg;
+    else if (statusHas(status, isc_no_priv))
+        msg = QStringLiteral("O usuário do servidor de banco de dados não tem permissão para esta operação; nada "
+                             "dela foi gravado.\nNo servidor, dê de novo os direitos do usuário da loja neste banco "
+                             "de dados (veja docs/servidor.md).\n")
+            + msg;
     else if (statusHas(status, isc_io_write_err))
         // the disk of the database (this computer's or the server's) is
         // full or refuses the write: the engine stored nothing of it

@@ -350,15 +350,6 @@ bool ServicoBanco::bancoServido(const QString& banco)
     return destinoServico(banco).servico != "service_mgr";
 }
 
-QString ServicoBanco::backupNoServidor(const QString& banco, const QString& nome, const Saida& saida)
-{
-    const Destino destino = destinoServico(banco);
-    const QString servidor = QString::fromUtf8(destino.servico.left(destino.servico.indexOf(':')));
-    const QString pasta = QFileInfo(destino.caminho).path() + QStringLiteral("/backup/");
-    executa(isc_action_svc_backup, banco, pasta + nome, isc_spb_bkp_no_garbage_collect, saida);
-    return servidor + QLatin1Char(':') + pasta + nome;
-}
-
 void ServicoBanco::geraBackup(const QString& banco, const QString& arquivo, const Saida& saida)
 {
     criaPasta(arquivo);

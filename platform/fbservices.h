@@ -71,14 +71,6 @@ public:
     // ---- a database of a Firebird server ("host:/path")
     // True when `banco` names a database through a server (also localhost).
     static bool bancoServido(const QString& banco);
-    // The server's backup of its database `banco` ("host:/path"), through
-    // the server's own service manager, into the folder "backup" beside the
-    // database on the server (made by scripts/server-db.sh), named as
-    // `nome` ("Backup_....gbk"): the file belongs to the server's user.
-    // Returns the backup's name as "host:/path".  Only the database's owner
-    // or the server's administrator may make it: others get the server's
-    // refusal.
-    QString backupNoServidor(const QString& banco, const QString& nome, const Saida& saida = {});
 
 private:
     void executa(int acao, const QString& banco, const QString& arquivo, unsigned opcoes, const Saida& saida);

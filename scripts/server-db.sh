@@ -1,58 +1,84 @@
 #!/usr/bin/env bash
 # Puts an ordemservico database under the local Firebird 3 server, for a shop
-# with several workstations:
+# with several workstations (see docs/servidor.md):
 #
-#   scripts/server-db.sh [--network] [--user NAME] PATH
+#   scripts/server-db.sh [--network] [--user NAME] [--keep DAYS]
+#                        [--backup-at HH:MM | --no-daily-backup] PATH
 #
 #   PATH         the database file on this machine (absolute path); created
-#                through the server when it does not exist yet
+#                when it does not exist yet
 #   --user NAME  the shop's Firebird user (default ORDEMSERVICO): the
 #                workstations log in with it, never with SYSDBA.  Created
 #                with a new random password when the server does not know
 #                it; a user the administrator made before is taken with its
-#                password in SHOP_PASSWORD.  A new database belongs to it; an
-#                existing one grants it every table and generator.  Its
-#                password is kept on this machine in
-#                /etc/firebird/3.0/ordemservico-NAME.password (root only).
+#                password in SHOP_PASSWORD.  Its password is kept on this
+#                machine in /etc/firebird/3.0/ordemservico-NAME.password
+#                (root only).  It never owns the database: it is given the
+#                rights the program needs and nothing more (db_grant_shop in
+#                db/lib.sh), the database and its objects stay SYSDBA's.
 #   --network    also let the server accept connections from the other
 #                machines of the network (by default Debian's server listens
 #                on localhost only): comments out RemoteBindAddress in
 #                /etc/firebird/3.0/firebird.conf (a copy is kept as
 #                firebird.conf.orig) and RESTARTS the server, which drops
 #                the connections of workstations working at that moment
+#   --keep DAYS  the daily backups kept (default 14 days)
+#   --backup-at HH:MM  the time of the daily backup (default 12:30, when the
+#                server is surely on)
+#   --no-daily-backup  removes this database's daily backup job, installs none
 #
-# A folder this script creates (the database's, its "backup" folder for the
-# server's backups) is given to the server's group ("firebird"); a folder
-# that exists already is never changed.  An existing database file is given
-# to the group firebird with mode 0660.  The server is started when it is
-# not running (no systemd needed: /etc/init.d/firebird3.0).  At the end the
-# database is opened through the server as the shop's user, and the lines
-# for every workstation are printed.
+# The daily backup: scripts/server-backup.sh is installed as
+# /usr/local/sbin/ordemservico-backup (root's own copy: a job of root never
+# runs a file of the program's folder, which another user may own) and run
+# every day by a systemd timer where systemd runs, else by cron
+# (/etc/cron.d); one backup is made at once.  Backups go to the folder
+# "backup" beside the database.
+#
+# A folder this script creates (the database's, its "backup" folder) is
+# given to the server's group ("firebird"); a folder that exists already is
+# never changed.  The database file is given to the group firebird with
+# mode 0660.  The server is started when it is not running (no systemd
+# needed: /etc/init.d/firebird3.0).  At the end the database is opened
+# through the server as the shop's user, and the lines for every
+# workstation are printed.
 #
 # The administrator's credentials: ISC_USER and ISC_PASSWORD when set, else
 # SYSDBA and the password the package wrote into
 # /etc/firebird/3.0/SYSDBA.password.  They stay on this machine.  Run it as
-# root.  (db/upgrade.sh grants the tables its steps add to the users already
-# granted; running this again after an upgrade does no harm.)
+# root.  Running it again on the same database does no harm (it gives the
+# rights again and reinstalls the backup job).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/db/lib.sh"
 
 network=0
 path=
 shop=ORDEMSERVICO
+keep=14
+at=12:30
+daily=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --network) network=1 ;;
     --user) shift; shop=${1:-} ;;
     --user=*) shop=${1#--user=} ;;
-    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
+    --keep) shift; keep=${1:-} ;;
+    --keep=*) keep=${1#--keep=} ;;
+    --backup-at) shift; at=${1:-} ;;
+    --backup-at=*) at=${1#--backup-at=} ;;
+    --no-daily-backup) daily=0 ;;
+    -h|--help) sed -n '2,51p' "$0"; exit 0 ;;
     -*) echo "server-db: unknown option $1" >&2; exit 2 ;;
     *) path=$1 ;;
   esac
   shift
 done
 if [ -z "$path" ]; then
-  echo "usage: $0 [--network] [--user NAME] PATH" >&2
+  echo "usage: $0 [--network] [--user NAME] [--keep DAYS] [--backup-at HH:MM | --no-daily-backup] PATH" >&2
+  exit 2
+fi
+if ! [[ "$keep" =~ ^[1-9][0-9]{0,3}$ ]] || ! [[ "$at" =~ ^([01][0-9]|2[0-3]):[0-5][0-9]$ ]]; then
+  echo "server-db: --keep takes a number of days, --backup-at a time HH:MM" >&2
   exit 2
 fi
 shop=${shop^^}
@@ -197,38 +223,22 @@ fi
 ( umask 077; printf 'ISC_USER=%s\nISC_PASSWORD=%s\n' "$shop" "$shop_password" > "$shopfile" )
 chmod 600 "$shopfile"
 
-# the database: a new one belongs to the shop's user; an existing one grants
-# it everything the program uses
+# the database: SYSDBA's, a new one as well as one taken over; the shop's
+# user is given exactly the rights the program needs
 if [ ! -e "$path" ]; then
-  # made here by the engine inside isql (root, with the shop's user as the
-  # owner), then handed to the server
-  ISC_USER=$shop ISC_PASSWORD=$shop_password "$here/db/create-db.sh" "$path"
-  chgrp firebird "$path"
-  chmod 0660 "$path"
-else
-  chgrp firebird "$path"
-  chmod 0660 "$path"
-  owner=$(printf 'SET HEADING OFF;\nSELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = %s;\n' \
-            "'RDB\$DATABASE'" | admin_sql "localhost:$path" | tr -d '[:space:]')
-  if [ "$owner" != "$shop" ]; then
-    admin_sql "localhost:$path" <<SQL
-SET TERM ^ ;
-EXECUTE BLOCK AS
-  DECLARE NOME VARCHAR(63);
-BEGIN
-  FOR SELECT TRIM(RDB\$RELATION_NAME) FROM RDB\$RELATIONS
-      WHERE COALESCE(RDB\$SYSTEM_FLAG, 0) = 0 AND RDB\$VIEW_BLR IS NULL INTO :NOME DO
-    EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE ON "' || NOME || '" TO USER $shop';
-  FOR SELECT TRIM(RDB\$GENERATOR_NAME) FROM RDB\$GENERATORS
-      WHERE COALESCE(RDB\$SYSTEM_FLAG, 0) = 0 INTO :NOME DO
-    EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || NOME || '" TO USER $shop';
-END^
-SET TERM ; ^
-COMMIT;
-SQL
-    echo "server-db: $shop may read and write every table of the database (its owner stays $owner)"
-  fi
+  # made here by the engine inside isql (root, as SYSDBA), then handed to
+  # the server
+  env -u ISC_USER -u ISC_PASSWORD "$here/db/create-db.sh" "$path"
 fi
+chgrp firebird "$path"
+chmod 0660 "$path"
+owner=$(printf 'SET HEADING OFF;\nSELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = %s;\n' \
+          "'RDB\$DATABASE'" | admin_sql "localhost:$path" | tr -d '[:space:]')
+if ! db_grant_shop "$shop" admin_sql "localhost:$path"; then
+  echo "server-db: $shop was given no rights in $path" >&2
+  exit 1
+fi
+echo "server-db: $shop may read and write the program's rows of the database (its owner is $owner)"
 
 # the database must open through the server as the shop's user
 if ! out=$(echo 'SELECT COUNT(*) FROM CONFIGURACAO;' | shop_sql "localhost:$path" 2>&1); then
@@ -237,9 +247,60 @@ if ! out=$(echo 'SELECT COUNT(*) FROM CONFIGURACAO;' | shop_sql "localhost:$path
   exit 1
 fi
 
+# the daily backup
+job=ordemservico-backup-$(printf '%s' "${path#/}" | sed 's/[^A-Za-z0-9]/-/g')
+cronfile=/etc/cron.d/$job
+unitdir=/etc/systemd/system
+if [ -d /run/systemd/system ] && [ -e "$unitdir/$job.timer" ]; then
+  systemctl disable --now "$job.timer" >/dev/null 2>&1 || true
+fi
+rm -f "$cronfile" "$unitdir/$job.timer" "$unitdir/$job.service"
+if [ "$daily" = 1 ]; then
+  install -m 0755 -o root -g root "$here/scripts/server-backup.sh" /usr/local/sbin/ordemservico-backup
+  command="/usr/local/sbin/ordemservico-backup --keep $keep $path"
+  if [ -d /run/systemd/system ]; then
+    cat > "$unitdir/$job.service" <<UNIT
+[Unit]
+Description=ordemservico: the server's daily backup of $path
+After=firebird3.0.service
+
+[Service]
+Type=oneshot
+ExecStart=$command
+UNIT
+    cat > "$unitdir/$job.timer" <<UNIT
+[Unit]
+Description=ordemservico: the daily backup of $path
+
+[Timer]
+OnCalendar=*-*-* $at:00
+Persistent=true
+
+[Install]
+WantedBy=timers.target
+UNIT
+    systemctl daemon-reload
+    systemctl enable --now "$job.timer" >/dev/null
+    echo "server-db: daily backup at $at by the systemd timer $job.timer (last $keep days kept)"
+  else
+    printf '# ordemservico: the server'"'"'s daily backup of %s (scripts/server-db.sh)\n%s %s * * * root %s\n' \
+      "$path" "$((10#${at#*:}))" "$((10#${at%:*}))" "$command" > "$cronfile"
+    chmod 0644 "$cronfile"
+    echo "server-db: daily backup at $at by cron, $cronfile (last $keep days kept)"
+    if ! command -v cron >/dev/null && [ ! -x /usr/sbin/cron ]; then
+      echo "server-db: note: cron is not installed, so the daily backup will not run: apt-get install cron" >&2
+    fi
+  fi
+  if ! /usr/local/sbin/ordemservico-backup --keep "$keep" "$path"; then
+    echo "server-db: note: the first backup failed (above); the daily job will try again" >&2
+  fi
+else
+  echo "server-db: no daily backup for $path (--no-daily-backup)"
+fi
+
 host=$(hostname)
 address=$(hostname -I 2>/dev/null | awk '{print $1}')
-echo "server-db: $path is served by the Firebird server; server backups go to $backup"
+echo "server-db: $path is served by the Firebird server; the server's backups go to $backup"
 echo "Settings file of each workstation (section [TARNELO], each with its own TERMINAL):"
 echo "  CAMINHO=$host:$path"
 [ -z "$address" ] || echo "  or by address: CAMINHO=$address:$path"

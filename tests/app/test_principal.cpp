@@ -1,3 +1,4 @@
+#include "credenciais.h"
 #include "database.h"
 #include "dialogs.h"
 #include "formregistry.h"
@@ -208,4 +209,53 @@ TEST_F(Principal, WheelBecomesArrowKeys)
                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(lista.viewport(), &away);
     EXPECT_EQ(lista.currentRow(), 0);
+}
+
+// The server's user and password of Servidor.ini serve the databases of a
+// server only: an embedded file opens as the program's own user whatever the
+// file holds, and the password goes into no environment.
+TEST_F(Principal, AnEmbeddedDatabaseOpensWithServidorIniPresent)
+{
+    QFile cred(dir.file("Servidor.ini"));
+    ASSERT_TRUE(cred.open(QIODevice::WriteOnly));
+    cred.write("[SERVIDOR]\r\nUSUARIO=ORDEMSERVICO\r\nSENHA=segredo-da-loja\r\n");
+    cred.close();
+    ASSERT_TRUE(cred.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+    TFrmPrincipal w;
+    ASSERT_NO_THROW(w.FormCreate());
+    ASSERT_TRUE(Conexao().isOpen());
+    EXPECT_EQ(queryValue(Conexao(), QStringLiteral("SELECT TRIM(CURRENT_USER) FROM RDB$DATABASE")).toString(),
+              QStringLiteral("SYSDBA"));
+    EXPECT_GT(queryValue(Conexao(), QStringLiteral("SELECT COUNT(*) FROM CONFIGURACAO")).toInt(), 0);
+    EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("ISC_USER"));
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("ISC_PASSWORD"));
+
+    // the same file's user and password, for a database of a server
+    struct Caso {
+        const char* banco;
+        const char* usuario;
+        const char* senha;
+    };
+    const Caso casos[] = {
+        {"localhost:/srv/ordemservico/DADOS.FDB", "ORDEMSERVICO", "segredo-da-loja"},
+        {"servidor:/srv/ordemservico/DADOS.FDB", "ORDEMSERVICO", "segredo-da-loja"},
+        {"192.168.0.10:/srv/ordemservico/DADOS.FDB", "ORDEMSERVICO", "segredo-da-loja"},
+        {"/home/ana/.local/share/ordemservico/DADOS/DADOS.FDB", "SYSDBA", "velbrasko "},
+        {"DADOS/DADOS.FDB", "SYSDBA", "velbrasko "},
+    };
+    for (const Caso& c : casos) {
+        Connection conn;
+        conn.setParams(ParametrosConexao(QString::fromLatin1(c.banco)));
+        EXPECT_EQ(conn.database(), QString::fromLatin1(c.banco));
+        EXPECT_EQ(conn.param(QStringLiteral("User_Name")), QString::fromLatin1(c.usuario)) << c.banco;
+        EXPECT_EQ(conn.param(QStringLiteral("Password")), QString::fromLatin1(c.senha)) << c.banco;
+    }
+    // without the file, nothing is kept from an earlier reading
+    ASSERT_TRUE(QFile::remove(dir.file("Servidor.ini")));
+    EXPECT_FALSE(CarregaCredenciaisServidor(dir.file("Banco.ini")));
+    EXPECT_EQ(ParametrosConexao(QStringLiteral("localhost:/srv/x.fdb")).filter(QStringLiteral("User_Name=")).value(0),
+              QStringLiteral("User_Name=SYSDBA"));
 }

@@ -326,7 +326,7 @@ TEST_F(Atualizacao, AnInterruptedCopyOfTheLogIsFinishedByTheNextRunWithEveryRowO
                                           "VALUES (1, 'INC', 'Ordem', 'ANA')"));
         }
         const QByteArray sql = QByteArray(caso.estado) + "DELETE FROM LOG_PESQUISA_MARCA;\n"
-            + "UPDATE VERSAO_BANCO SET VERSAO = " + QByteArray::number(VersaoEsperadaBanco() - 1) + ";\nCOMMIT;\n";
+            + "UPDATE VERSAO_BANCO SET VERSAO = 11;\nCOMMIT;\n"; // the version before the log's copy
         const Execucao prep = roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail", banco}, sql);
         ASSERT_EQ(prep.codigo, 0) << prep.saida.toStdString();
         {

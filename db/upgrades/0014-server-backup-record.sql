@@ -1,0 +1,20 @@
+/* The record of the server's last backup, which the daily backup job on the
+   server writes and the workstations' Backup form reads. */
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'BACKUP_SERVIDOR')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE BACKUP_SERVIDOR (
+  ID         INTEGER NOT NULL,
+  ARQUIVO    VARCHAR(1000),
+  FEITO_EM   TIMESTAMP,
+  FALHOU_EM  TIMESTAMP,
+  FALHA      VARCHAR(2000),
+  COMANDO    VARCHAR(1000),
+  CONSTRAINT PK_BACKUP_SERVIDOR PRIMARY KEY (ID)
+)';
+END^
+
+SET TERM ; ^
