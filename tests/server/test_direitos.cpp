@@ -595,4 +595,38 @@ TEST_F(Direitos, TheShopsPasswordChangedOnTheServerAndGivenToAWorkstation)
     EXPECT_TRUE(comandoDoBackupDiario(banco).isEmpty());
 }
 
+// A database an earlier release made owned by the shop's user (its tables
+// and generators that user's, kept so by a restore): no route gives that
+// user rights there, each says why; served with another shop's user, the
+// workstations' new password cannot drop it.
+TEST_F(Direitos, ADatabaseTheShopsUserOwnsIsRefusedAndServedWithAnotherUser)
+{
+    const QString banco = pasta_->path() + QStringLiteral("/antiga/DADOS.FDB");
+    pastaDoServidor(pasta_->path() + QStringLiteral("/antiga"));
+    QProcessEnvironment env = console();
+    env.insert(QStringLiteral("ISC_USER"), usuario_);
+    Resultado r = executa(script("db/create-db.sh"), {banco}, env);
+    ASSERT_EQ(r.codigo, 0) << r.saida.toStdString();
+    r = executa(script("scripts/server-db.sh"), {QStringLiteral("--user"), usuario_, QStringLiteral("--no-daily-backup"), banco},
+                console());
+    EXPECT_NE(r.codigo, 0);
+    EXPECT_TRUE(r.saida.contains(QStringLiteral("grant: the user %1 owns database, ").arg(usuario_))) << r.saida.toStdString();
+    // its own rights as the owner only (all of them, with grant), none given
+    for (const QString& d : direitos(banco))
+        EXPECT_TRUE(d.endsWith(QLatin1String(" WITH GRANT"))) << d.toStdString();
+
+    const UsuarioDaLoja outro{QStringLiteral("OSNOVA%1").arg(::getpid())};
+    r = executa(script("scripts/server-db.sh"), {QStringLiteral("--user"), outro.nome, QStringLiteral("--no-daily-backup"), banco},
+                console());
+    ASSERT_EQ(r.codigo, 0) << r.saida.toStdString();
+    EXPECT_NE(isql(banco, outro.nome, outro.senha(), "DROP TABLE VERSAO_BANCO;\nCOMMIT;\n").codigo, 0);
+    EXPECT_NE(isql(banco, outro.nome, outro.senha(), "DROP DATABASE;\n").codigo, 0);
+    EXPECT_EQ(isql(banco, outro.nome, outro.senha(), "INSERT INTO ORDEM (ORDEM) VALUES (1);\nCOMMIT;\n").codigo, 0);
+    ASSERT_TRUE(QFileInfo::exists(banco));
+    // the upgrade names the owner
+    r = executa(script("db/upgrade.sh"), {QStringLiteral("localhost:") + banco}, console());
+    EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
+    EXPECT_TRUE(r.saida.contains(QStringLiteral("belong to the user %1, not to SYSDBA").arg(usuario_))) << r.saida.toStdString();
+}
+
 } // namespace
