@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --keep) shift; keep=${1:-} ;;
     --keep=*) keep=${1#--keep=} ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     -*) echo "server-backup: unknown option $1" >&2; exit 2 ;;
     *) path=$1 ;;
   esac

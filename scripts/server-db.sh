@@ -67,7 +67,7 @@ while [ $# -gt 0 ]; do
     --backup-at) shift; at=${1:-} ;;
     --backup-at=*) at=${1#--backup-at=} ;;
     --no-daily-backup) daily=0 ;;
-    -h|--help) sed -n '2,51p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,49p' "$0"; exit 0 ;;
     -*) echo "server-db: unknown option $1" >&2; exit 2 ;;
     *) path=$1 ;;
   esac

@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --user) shift; shop=${1:-} ;;
     --user=*) shop=${1#--user=} ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     -*) echo "server-restore: unknown option $1" >&2; exit 2 ;;
     *) args+=("$1") ;;
   esac

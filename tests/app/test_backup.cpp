@@ -104,6 +104,64 @@ TEST(NomeBackup, FolderOfTheDatabaseAndTheMinute)
               "/dados/Backup_202512310900.gbk");
 }
 
+// What the Backup form says of a served database's backups, from what the
+// server's backup job recorded.
+TEST(BackupServidor, WhereAndWhenTheServerMadeItsLastBackupAndHowToMakeOneNow)
+{
+    const QString banco = QStringLiteral("servidor:/srv/os/DADOS.FDB");
+    const QString inicio = QStringLiteral("O backup deste banco de dados é feito pelo servidor, todos os dias, na pasta "
+                                          "backup ao lado do banco de dados.\n");
+    const QString fim = QStringLiteral("Veja docs/servidor.md, seção \"Daily backup\".");
+    const QString agora = QStringLiteral("Para fazer um backup agora, no servidor, como root:\n"
+                                         "   /usr/local/sbin/ordemservico-backup --keep 14 /srv/os/DADOS.FDB\n");
+    const QString instale = QStringLiteral("Instale o backup diário no servidor, como root, na pasta do programa");
+    BackupServidor semTabela;
+    BackupServidor semBackup;
+    semBackup.tabela = true;
+    BackupServidor feito;
+    feito.tabela = true;
+    feito.arquivo = QStringLiteral("/srv/os/backup/DADOS_202603041230.gbk");
+    feito.feitoEm = QDateTime(QDate(2026, 3, 4), QTime(12, 30, 5));
+    feito.comando = QStringLiteral("/usr/local/sbin/ordemservico-backup --keep 14 /srv/os/DADOS.FDB");
+    BackupServidor falhouDepois = feito;
+    falhouDepois.falhouEm = QDateTime(QDate(2026, 3, 5), QTime(12, 30, 1));
+    falhouDepois.falha = QStringLiteral("I/O error for file /srv/os/backup/.DADOS.tmp");
+    BackupServidor falhouAntes = feito;
+    falhouAntes.falhouEm = QDateTime(QDate(2026, 3, 3), QTime(12, 30, 1));
+    falhouAntes.falha = QStringLiteral("old failure");
+    struct Caso {
+        const char* nome;
+        BackupServidor b;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"a database of an earlier schema", semTabela,
+         inicio + QStringLiteral("O servidor ainda não registrou nenhum backup deste banco de dados.\n") + instale
+             + QStringLiteral(" (depois de atualizar o banco de dados com db/upgrade.sh servidor:/srv/os/DADOS.FDB):\n"
+                              "   scripts/server-db.sh /srv/os/DADOS.FDB\n")
+             + fim},
+        {"no backup recorded", semBackup,
+         inicio + QStringLiteral("O servidor ainda não registrou nenhum backup deste banco de dados.\n") + instale
+             + QStringLiteral(":\n   scripts/server-db.sh /srv/os/DADOS.FDB\n") + fim},
+        {"the last backup", feito,
+         inicio + QStringLiteral("Último backup: 04/03/2026 às 12:30, no servidor, em\n"
+                                 "   /srv/os/backup/DADOS_202603041230.gbk\n")
+             + agora + fim},
+        {"a failure after it", falhouDepois,
+         inicio + QStringLiteral("Último backup: 04/03/2026 às 12:30, no servidor, em\n"
+                                 "   /srv/os/backup/DADOS_202603041230.gbk\n"
+                                 "A última tentativa, em 05/03/2026 às 12:30, falhou:\n"
+                                 "   I/O error for file /srv/os/backup/.DADOS.tmp\n")
+             + agora + fim},
+        {"a failure before it", falhouAntes,
+         inicio + QStringLiteral("Último backup: 04/03/2026 às 12:30, no servidor, em\n"
+                                 "   /srv/os/backup/DADOS_202603041230.gbk\n")
+             + agora + fim},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(TextoBackupServidor(c.b, banco), c.texto) << c.nome;
+}
+
 TEST_F(Backups, BackupType02WritesTheFileAndShowsTheServersLines)
 {
     TFrmBackup f(nullptr);

@@ -533,6 +533,16 @@ TEST_F(Direitos, TheDailyBackupRunsTellsTheWorkstationsAndItsFileRestores)
         EXPECT_EQ(dlg::lastMessage().flags & 0xF0, dlg::MB_ICONINFORMATION);
     }
     dlg::setScripted(false);
+    // a run that fails is recorded too, the last backup kept
+    ASSERT_TRUE(QDir().rename(pasta, pasta + QStringLiteral(".fora")));
+    const Resultado falha = executa(partes.at(0), partes.mid(1), console());
+    ASSERT_TRUE(QDir().rename(pasta + QStringLiteral(".fora"), pasta));
+    EXPECT_NE(falha.codigo, 0) << falha.saida.toStdString();
+    const BackupServidor registro = LeBackupServidor(Conexao());
+    EXPECT_EQ(registro.arquivo, gbk.absoluteFilePath());
+    EXPECT_EQ(registro.feitoEm, feito);
+    EXPECT_GE(registro.falhouEm, feito);
+    EXPECT_EQ(registro.falha, QStringLiteral("no folder %1 (scripts/server-db.sh makes it)").arg(pasta));
 
     // restored over the database: a workstation still on it stops it, with
     // nothing changed; with every workstation closed it is put in place
