@@ -90,6 +90,11 @@ case "$path" in
   /*) ;;
   *) path=$(pwd)/$path ;;
 esac
+if [[ "$path" =~ [[:space:]%\\\"\'] ]]; then
+  # the daily backup's job line (cron, systemd) takes the path as it is
+  echo "server-db: choose a path without spaces, quotes, backslashes or %: $path" >&2
+  exit 2
+fi
 if [ "$(id -u)" != 0 ]; then
   echo "server-db: run as root (sudo $0 ...): the database must be handed to the server's user" >&2
   exit 1
