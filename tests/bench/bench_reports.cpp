@@ -7,11 +7,18 @@
 // column titles, one detail band per row with five columns (code, a name
 // with accents, a date, a right-aligned amount and a remark that wraps in
 // half the rows).  Each round runs every mode once, in turn, so that a busy
-// machine weighs on all of them alike; the best time of each mode is kept
-// and the ratios are taken against the plain path.  Peak memory is measured
-// for each mode in a child process of its own (this program with --child),
-// as the growth of the peak resident size over the size before the run.
-// Every PDF is checked with qpdf --check and pdftotext must find every row.
+// machine weighs on all of them alike.  Times are the process's CPU time
+// (every thread of it), so a shared machine moves them little.  A ratio is
+// pages per CPU second of a mode over pages per CPU second of the plain path
+// in the same round; the median ratio is printed with its spread over the
+// rounds.  Peak memory is measured for each mode in a child process of its
+// own (this program with --child), as the growth of the peak resident size
+// over the size before the run.
+//
+// The bench checks its own work and exits with 1 when a mode lost rows:
+// every PDF must pass qpdf --check and pdftotext must find every row's name
+// in it (the plain path's too), and every mode of the engine must make the
+// same number of pages.
 //
 // Not run by ctest.
 
@@ -27,7 +34,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -38,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dialogs.h>
 #include <map>
 #include <vector>
@@ -117,7 +124,7 @@ QString plainHtml(MemoryRecordSource& src)
                            "<th>Nome</th><th>Data</th><th align=\"right\">Valor</th><th>Observação</th>"
                            "</tr></thead>");
     for (src.first(); !src.eof(); src.next())
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td align=\"right\">R$ %4</td><td>%5</td></tr>")
+        html += QStringLiteral("<tr><td>%1</td><td style=\"white-space:nowrap\">%2</td><td>%3</td><td align=\"right\">R$ %4</td><td>%5</td></tr>")
                     .arg(src.fieldValue(0).toString(), src.fieldValue(1).toString(),
                          src.fieldValue(2).toDate().toString(QStringLiteral("dd/MM/yyyy")),
                          QString::number(src.fieldValue(3).toDouble(), 'f', 2), src.fieldValue(4).toString());
@@ -146,17 +153,18 @@ int pdfPages(const QString& file)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// "qpdf ok, N of N rows found" or what is wrong.
-QString checkPdf(const QString& file, int rows)
+// "qpdf ok, N of N rows found" or what is wrong; *whole when both hold.
+QString checkPdf(const QString& file, int rows, bool* whole)
 {
     int code = 0;
     runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &code);
-    const QString text = runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")});
     std::vector<bool> seen(rows + 1, false);
     int found = 0;
-    // Every row's name ends in its number.
+    // Every row's name ends in its number (a name that wraps in its column
+    // puts the number on the next line).
     static const QRegularExpression name(
-        QStringLiteral("(?:Conceição|Gonçalves|Brandão|Ribeiro|Estêvão) (\\d+)"));
+        QStringLiteral("(?:Conceição|Gonçalves|Brandão|Ribeiro|Estêvão)\\s+(\\d+)"));
     for (auto it = name.globalMatch(text); it.hasNext();) {
         const int n = it.next().captured(1).toInt();
         if (n >= 1 && n <= rows && !seen[n]) {
@@ -164,11 +172,31 @@ QString checkPdf(const QString& file, int rows)
             ++found;
         }
     }
-    return QStringLiteral("qpdf %1, %2 of %3 rows found")
+    *whole = code == 0 && found == rows;
+    return QStringLiteral("qpdf %1, %2 of %3 rows found%4")
         .arg(code == 0 ? QStringLiteral("ok") : QStringLiteral("FAILED (%1)").arg(code))
         .arg(found)
-        .arg(rows);
+        .arg(rows)
+        .arg(*whole ? QString() : QStringLiteral(": FAILED"));
 }
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Measures CPU time like QElapsedTimer measures wall time.
+class CpuTimer
+{
+public:
+    void start() { t0_ = cpuSeconds(); }
+    double seconds() const { return cpuSeconds() - t0_; }
+
+private:
+    double t0_ = 0;
+};
 
 struct Outcome {
     double secs = 0;
@@ -180,7 +208,7 @@ struct Outcome {
 Outcome runMode(const QString& mode, MemoryRecordSource& src, const QString& dir)
 {
     Outcome out;
-    QElapsedTimer t;
+    CpuTimer t;
     if (mode == QLatin1String("plain")) {
         out.file = QDir(dir).filePath(QStringLiteral("plain.pdf"));
         t.start();
@@ -193,7 +221,7 @@ Outcome runMode(const QString& mode, MemoryRecordSource& src, const QString& dir
             writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
             doc.print(&writer);
         }
-        out.secs = t.nsecsElapsed() / 1e9;
+        out.secs = t.seconds();
         out.pages = pdfPages(out.file);
         return out;
     }
@@ -208,7 +236,7 @@ Outcome runMode(const QString& mode, MemoryRecordSource& src, const QString& dir
             out.file = QDir(dir).filePath(QStringLiteral("listagem.qrp"));
             rep.ReportPrinter()->Save(out.file);
         }
-        out.secs = t.nsecsElapsed() / 1e9;
+        out.secs = t.seconds();
         out.pages = rep.ReportPrinter()->PageCount();
     } else if (mode == QLatin1String("pdf")) {
         out.file = QDir(dir).filePath(QStringLiteral("filtro.pdf"));
@@ -219,7 +247,7 @@ Outcome runMode(const QString& mode, MemoryRecordSource& src, const QString& dir
             TBRPDFDocumentFilter filter(out.file);
             rep.ExportToFilter(&filter);
         }
-        out.secs = t.nsecsElapsed() / 1e9;
+        out.secs = t.seconds();
         out.pages = pages;
     } else if (mode == QLatin1String("printfile")) {
         out.file = QDir(dir).filePath(QStringLiteral("impressao.pdf"));
@@ -228,7 +256,7 @@ Outcome runMode(const QString& mode, MemoryRecordSource& src, const QString& dir
         rep.OnEndPage = [&pages](TCustomBandReport*) { ++pages; };
         t.start();
         rep.Print();
-        out.secs = t.nsecsElapsed() / 1e9;
+        out.secs = t.seconds();
         out.pages = pages;
     } else if (mode == QLatin1String("preview")) {
         BRInstallStandardPreview();
@@ -246,7 +274,7 @@ Outcome runMode(const QString& mode, MemoryRecordSource& src, const QString& dir
         });
         t.start();
         rep.Preview();
-        out.secs = t.nsecsElapsed() / 1e9;
+        out.secs = t.seconds();
         out.pages = pages;
         dlg::resetScript();
         dlg::setScripted(false);
@@ -312,29 +340,39 @@ int main(int argc, char** argv)
     const bool plain = rows <= 20000;
 
     MemoryRecordSource src = makeRows(rows);
-    std::map<QString, Outcome> best;
+    // Every round's outcome of each mode, and the last file of each.
+    std::map<QString, std::vector<Outcome>> runs;
     for (int round = 1; round <= rounds; ++round) {
         for (const char* m : kModes) {
             const QString mode = QLatin1String(m);
             if (mode == QLatin1String("plain") && !plain)
                 continue;
             const Outcome o = runMode(mode, src, dir);
-            std::printf("round %d %-10s %6d pages %8.3f s\n", round, m, o.pages, o.secs);
+            std::printf("round %d %-10s %6d pages %8.3f s CPU\n", round, m, o.pages, o.secs);
             std::fflush(stdout);
-            auto it = best.find(mode);
-            if (it == best.end() || o.secs < it->second.secs)
-                best[mode] = o;
+            runs[mode].push_back(o);
         }
     }
 
-    // The last PDF of each mode, checked.
+    // The work checked: every PDF whole with every row, every mode of the
+    // engine the same pages.
+    bool sound = true;
     std::map<QString, QString> checks;
     for (const char* m : {"pdf", "printfile", "plain"}) {
         const QString mode = QLatin1String(m);
-        if (!best.count(mode))
+        if (!runs.count(mode))
             continue;
-        checks[mode] = checkPdf(best[mode].file, rows);
+        bool whole = false;
+        checks[mode] = checkPdf(runs[mode].back().file, rows, &whole);
+        sound = sound && whole;
     }
+    const int enginePages = runs[QStringLiteral("store")].front().pages;
+    for (const auto& [mode, list] : runs)
+        for (const Outcome& o : list)
+            if (mode != QLatin1String("plain") && o.pages != enginePages) {
+                std::printf("FAILED: %s made %d pages, the page store %d\n", qPrintable(mode), o.pages, enginePages);
+                sound = false;
+            }
 
     // Peak memory, each mode in a process of its own.
     std::map<QString, long> memory;
@@ -351,26 +389,46 @@ int main(int argc, char** argv)
         memory[mode] = f.size() == 3 ? f[2].toLong() : -1;
     }
 
-    const double plainRate = plain && best.count(QStringLiteral("plain"))
-                                 ? best[QStringLiteral("plain")].pages / best[QStringLiteral("plain")].secs
-                                 : 0;
-    std::printf("\n%d rows, best of %d rounds\n", rows, rounds);
-    std::printf("%-10s %7s %9s %10s %8s %12s\n", "mode", "pages", "seconds", "pages/s", "ratio", "peak MiB");
+    std::printf("\n%d rows, %d rounds, CPU time\n", rows, rounds);
+    std::printf("%-10s %7s %13s %12s %22s %10s\n", "mode", "pages", "median CPU s", "pages/CPU s",
+                "ratio median (min-max)", "peak MiB");
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
     for (const char* m : kModes) {
         const QString mode = QLatin1String(m);
-        if (!best.count(mode))
+        if (!runs.count(mode))
             continue;
-        const Outcome& o = best[mode];
-        const double rate = o.pages / o.secs;
-        std::printf("%-10s %7d %9.3f %10.1f %8s %12.1f\n", m, o.pages, o.secs, rate,
-                    plainRate > 0 ? qPrintable(QStringLiteral("%1x").arg(rate / plainRate, 0, 'f', 1)) : "-",
-                    memory[mode] / 1024.0);
+        const std::vector<Outcome>& list = runs[mode];
+        std::vector<double> secs, ratios;
+        for (size_t r = 0; r < list.size(); ++r) {
+            secs.push_back(list[r].secs);
+            if (plain) {
+                const Outcome& base = runs[QStringLiteral("plain")][r];
+                ratios.push_back((list[r].pages / list[r].secs) / (base.pages / base.secs));
+            }
+        }
+        const double s = median(secs);
+        QString ratio = QStringLiteral("-");
+        if (!ratios.empty())
+            ratio = QStringLiteral("%1x (%2-%3)")
+                        .arg(median(ratios), 0, 'f', 1)
+                        .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 1)
+                        .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 1);
+        std::printf("%-10s %7d %13.3f %12.1f %22s %10.1f\n", m, list.back().pages, s, list.back().pages / s,
+                    qPrintable(ratio), memory[mode] / 1024.0);
     }
     if (memory[QStringLiteral("store")] > 0)
         std::printf("export memory / page store memory: %.2f\n",
                     double(memory[QStringLiteral("pdf")]) / memory[QStringLiteral("store")]);
     for (const char* m : {"pdf", "printfile", "plain"})
-        if (best.count(QLatin1String(m)))
+        if (checks.count(QLatin1String(m)))
             std::printf("%-10s %s\n", m, qPrintable(checks[QLatin1String(m)]));
+    if (!sound) {
+        std::printf("FAILED: a mode lost rows or pages; its figures do not count\n");
+        return 1;
+    }
     return 0;
 }
