@@ -370,7 +370,7 @@ void TBRPrinter::openPage()
         beginFileJob();
         if (!painter_.begin(printer_)) {
             endFileJob(false);
-            throw EBRError(QStringLiteral("The printer could not start the document"));
+            throw EBRError(QStringLiteral("Não foi possível iniciar a impressão em %1.").arg(printer_->printerName()));
         }
     } else if (printerNeedsNewPage_) {
         printer_->newPage();
@@ -645,7 +645,7 @@ void TBRPrinter::PrintPages()
     beginFileJob();
     if (!painter.begin(printer_)) {
         endFileJob(false);
-        throw EBRError(QStringLiteral("The printer could not start the document"));
+        throw EBRError(QStringLiteral("Não foi possível iniciar a impressão em %1.").arg(printer_->printerName()));
     }
     std::unique_ptr<TBRProgressForm> progress(TBRProgressForm::ShowFor(this));
     bool aborted = false;

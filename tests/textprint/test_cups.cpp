@@ -105,7 +105,7 @@ TEST_F(CupsQueue, BindingToAnUnknownQueueIsReported)
     ASSERT_TRUE(tp.Abrir());
     tp.ImpF(1, 1, "x");
     ASSERT_TRUE(tp.Fechar());
-    EXPECT_EQ(errors, QStringList{"Error A fila de impressão \"NO-SUCH-QUEUE\" não existe neste computador."});
+    EXPECT_EQ(errors, QStringList{"A fila de impressão \"NO-SUCH-QUEUE\" não existe neste computador."});
 }
 
 // What keeps a queue from taking a job is said in Portuguese, naming the
@@ -121,11 +121,11 @@ TEST_F(CupsQueue, SpoolerRefusalsAreToldInPortuguese)
         bool serverDown;
         const char* message;
     } cases[] = {
-        {"no such queue", "MATRIX", nullptr, false, "Error A fila de impressão \"MATRIX\" não existe neste computador."},
+        {"no such queue", "MATRIX", nullptr, false, "A fila de impressão \"MATRIX\" não existe neste computador."},
         {"refusing queue", kQueue, "Sem formulário contínuo", false,
-         "Error A fila de impressão \"TPQ\" não está aceitando trabalhos: Sem formulário contínuo."},
+         "A fila de impressão \"TPQ\" não está aceitando trabalhos: Sem formulário contínuo."},
         {"no print server", kQueue, nullptr, true,
-         "Error O serviço de impressão (CUPS) não está funcionando neste computador (fila \"TPQ\")."},
+         "O serviço de impressão (CUPS) não está funcionando neste computador (fila \"TPQ\")."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,8 +195,7 @@ TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
     const struct {
         const char* name;
         TModelo modelo;
-        const char* prefix; // of the raw models' messages
-    } models[] = {{"raw", TModelo::Epson, "Error "}, {"graphic", TModelo::Grafico, ""}};
+    } models[] = {{"raw", TModelo::Epson}, {"graphic", TModelo::Grafico}};
     for (const auto& m : models) {
         SCOPED_TRACE(m.name);
         tp.Impressora = m.modelo;
@@ -207,8 +206,7 @@ TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
         ASSERT_TRUE(tp.Abrir());
         placeSample(tp);
         ASSERT_TRUE(tp.Fechar());
-        EXPECT_EQ(errors, QStringList{QString(m.prefix)
-                                      + "A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação."});
+        EXPECT_EQ(errors, QStringList{"A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação."});
 
         errors.clear();
         QFile::remove(server().output);
@@ -217,9 +215,8 @@ TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
         ASSERT_TRUE(tp.Abrir());
         placeSample(tp);
         ASSERT_TRUE(tp.Fechar());
-        EXPECT_EQ(errors, QStringList{QString(m.prefix)
-                                      + "A fila de impressão \"TPQ\" está parada: Papel atolado.\n"
-                                        "O trabalho ficou na fila e será impresso quando ela for reativada."});
+        EXPECT_EQ(errors, QStringList{"A fila de impressão \"TPQ\" está parada: Papel atolado.\n"
+                                      "O trabalho ficou na fila e será impresso quando ela for reativada."});
         ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsenable", {kQueue}));
         const QByteArray out = received();
         if (m.modelo == TModelo::Grafico)
