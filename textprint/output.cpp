@@ -118,8 +118,13 @@ public:
     QByteArray lineEnd() const override { return QByteArrayLiteral("\n\r"); }
 
 private:
-    // The spooler's reason, a sentence of its own naming the queue.
-    void fail() { report_(job_.errorText()); }
+    // The spooler's reason, a sentence of its own naming the queue (none
+    // when the user ended the wait for a job still in the queue).
+    void fail()
+    {
+        if (!job_.errorText().isEmpty())
+            report_(job_.errorText());
+    }
     QString printer_;
     QString title_;
     ErrorReporter report_;

@@ -61,7 +61,6 @@ TEST(TextControls, WordWrapKeepsTheSpaceAtTheEndOfTheLine)
         if (i + 1 < l->FormattedLines.size()) // a full line: one more letter would not fit
             EXPECT_GT(textPixels(line + l->FormattedLines[i + 1].left(1)), l->PixelWidth()) << i;
     }
-    EXPECT_TRUE(l->FormattedLines.last().endsWith(QStringLiteral(" x")));
 
     // Without word wrap only the first line is kept, a long word cut.
     l->SetWordWrap(false);

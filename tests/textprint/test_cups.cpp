@@ -278,6 +278,69 @@ TEST_F(CupsQueue, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
     }
 }
 
+// A job the queue has not completed when the wait for it ends is not
+// printed: the run says it is still in the queue, with the reason, and the
+// job is followed on.  A queue that then completes it says nothing more;
+// one that then fails it (the printer switched off halfway) is told, naming
+// the job and the queue's reason.  The raw and the graphic models alike.
+TEST_F(CupsQueue, JobStillInTheQueueWhenTheWaitEndsIsToldAndFollowedOn)
+{
+    ShortFollow shortWait;
+    const QString completes = server().dir->path() + "/out/completa.prn";
+    const QString fails = server().dir->path() + "/out/desliga.prn";
+    ASSERT_TRUE(addHoldingQueue("TPHOLD", completes));
+    ASSERT_TRUE(addHoldingFailingQueue("TPDESLIGA", fails, "Impressora desligada durante a impressão"));
+    const struct {
+        const char* name;
+        TModelo modelo;
+        const char* queue;
+        const QString& output;
+        bool printed;
+    } cases[] = {{"raw, completed", TModelo::Epson, "TPHOLD", completes, true},
+                 {"raw, failed", TModelo::Epson, "TPDESLIGA", fails, false},
+                 {"graphic, completed", TModelo::Grafico, "TPHOLD", completes, true},
+                 {"graphic, failed", TModelo::Grafico, "TPDESLIGA", fails, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(c.output);
+        QFile::remove(heldRelease(c.output));
+        errors.clear();
+        dlg::resetScript();
+        tp.Impressora = c.modelo;
+        tp.UsaGerenciadorImpr = c.modelo != TModelo::Grafico;
+        tp.TitulodoRelatorio = "Ordem 00000042";
+        rawprint::setCurrentPrinter(c.queue);
+        const int before = newestJob(c.queue);
+        ASSERT_TRUE(tp.Abrir());
+        placeSample(tp);
+        tp.Fechar();
+        const int job = newestJob(c.queue);
+        ASSERT_GT(job, before);
+        ASSERT_EQ(errors.size(), 1);
+        const QString told = errors.first();
+        EXPECT_TRUE(told.startsWith(QString("O trabalho ainda está na fila de impressão \"%1\", motivo: ").arg(c.queue)))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(".\nEle ainda não foi impresso; se falhar, você será avisado."))
+            << told.toStdString();
+        EXPECT_TRUE(rawprint::JobWatcher::instance().watching(job));
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+
+        ASSERT_TRUE(writeText(heldRelease(c.output), QString()));
+        ASSERT_TRUE(watcherLetGo(job));
+        EXPECT_EQ(errors.size(), 1);
+        if (c.printed) {
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+            EXPECT_TRUE(QFile::exists(c.output));
+        } else {
+            EXPECT_EQ(boxTexts(),
+                      QStringList{QString("O trabalho \"Ordem 00000042\" (nº %1) não foi impresso.\n"
+                                          "A impressão na fila \"TPDESLIGA\" falhou: "
+                                          "Impressora desligada durante a impressão.")
+                                      .arg(job)});
+        }
+    }
+}
+
 // A file handed to a queue (the term's PDF) is followed the same way.
 TEST_F(CupsQueue, FileHandedToAQueueIsFollowed)
 {
