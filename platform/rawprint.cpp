@@ -392,11 +392,39 @@ int lastJobOf(const QByteArray& printer)
 
 namespace {
 
-// The spooler's last failure on this thread, as it words it.
+// The spooler's last failure on this thread, in Portuguese: its own words
+// are English, so the status is told instead (with its number when it is
+// an unusual one).
 QString lastSpoolerError()
 {
-    const QString reason = QString::fromUtf8(cupsLastErrorString());
-    return reason.isEmpty() ? QString::fromUtf8(ippErrorString(cupsLastError())) : reason;
+    const ipp_status_t st = cupsLastError();
+    if (st <= IPP_STATUS_OK_CONFLICTING)
+        return QStringLiteral("a comunicação com o serviço de impressão (CUPS) foi interrompida");
+    switch (st) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("a fila não existe neste computador");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return QStringLiteral("este usuário não tem permissão para imprimir nela");
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return QStringLiteral("a fila não está aceitando trabalhos");
+    case IPP_STATUS_ERROR_BUSY:
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+    case IPP_STATUS_ERROR_TEMPORARY:
+        return QStringLiteral("a fila está ocupada; tente novamente em instantes");
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return QStringLiteral("a fila não aceita documentos deste formato");
+    case IPP_STATUS_ERROR_REQUEST_ENTITY:
+        return QStringLiteral("o documento é grande demais para a fila");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+    case IPP_STATUS_ERROR_INTERNAL:
+        return QStringLiteral("o serviço de impressão (CUPS) não respondeu");
+    default:
+        return QStringLiteral("o serviço de impressão recusou o pedido (código 0x%1)")
+            .arg(int(st), 4, 16, QLatin1Char('0'));
+    }
 }
 
 // The address of a queue ("printers") or a class of queues ("classes"), or
