@@ -681,8 +681,10 @@ JobOutcome followJob(const QString& printer, int job, const std::function<bool()
 }
 
 int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
-              QString* refusal)
+              QString* refusal, bool* pending)
 {
+    if (pending)
+        *pending = false;
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
@@ -704,6 +706,8 @@ int printFile(const QString& printer, const QString& file, const QString& title,
     if (job <= 0)
         return refused(refusalOf(printer));
     const JobOutcome o = followJob(printer, job);
+    if (pending)
+        *pending = o.state == JobOutcome::Pending || o.state == JobOutcome::Stopped;
     if (o.state != JobOutcome::Done)
         return fail(o.message);
     return job;

@@ -174,8 +174,10 @@ void watchJob(const JobOutcome& job);
 // (a sentence naming the queue: its problem, what became of the job, or
 // that it is still in the queue).  When the
 // queue did not take the job at all, `refusal` gets the reason as a phrase.
+// `pending` tells a job handed over and not printed yet (still in the
+// queue, followed on) from one refused or failed.
 int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
-              QString* refusal = nullptr);
+              QString* refusal = nullptr, bool* pending = nullptr);
 
 // Whether the spooler took and printed a document that the print system (a
 // QPrinter on a CUPS queue) handed over: begin() before the document starts,
