@@ -141,14 +141,14 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     rawprint::JobWatcher& fila = rawprint::JobWatcher::instance();
     connect(&fila, &rawprint::JobWatcher::completed, this,
-            [this](const QString&, int job) { trabalhoTerminou(job, true); });
+            [this](const QString& fila, int job) { trabalhoTerminou(fila, job, true); });
     connect(&fila, &rawprint::JobWatcher::failed, this,
-            [this](const QString&, int job, const QString&) { trabalhoTerminou(job, false); });
+            [this](const QString& fila, int job, const QString&) { trabalhoTerminou(fila, job, false); });
 }
 
-void TFrmReciboAvulso::trabalhoTerminou(int job, bool impresso)
+void TFrmReciboAvulso::trabalhoTerminou(const QString& fila, int job, bool impresso)
 {
-    if (job <= 0 || job != trabalho_.job)
+    if (job <= 0 || job != trabalho_.job || fila != trabalho_.printer)
         return;
     trabalho_ = {};
     // Printed at last: the receipt is done with.  Failed: the watcher told

@@ -92,7 +92,7 @@ private:
     bool imprime(int codigo, relatorio::Saida saida);
     void marcaPendente(int codigo);
 
-    void trabalhoTerminou(int job, bool impresso);
+    void trabalhoTerminou(const QString& fila, int job, bool impresso);
 
     int codigo_ = 0;
     int pendente_ = 0;
