@@ -81,7 +81,8 @@ void JobWatcher::poll()
         emit completed(j.printer, j.job);
     for (const JobOutcome& j : failedJobs) {
         const QString name = j.title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(j.title);
-        const QString message = QStringLiteral("O trabalho%1 (nº %2) não foi impresso.\n%3").arg(name).arg(j.job).arg(j.message);
+        const QString message = QStringLiteral("O trabalho%1 (nº %2) não foi impresso.\n%3")
+                                    .arg(name, QString::number(j.job), j.message);
         emit failed(j.printer, j.job, message);
         dlg::messageBox(message, QStringLiteral("Impressão"), dlg::MB_ICONSTOP);
     }
