@@ -60,6 +60,12 @@ std::function<int(const QString&)>& rawReader()
 // The longest a job is followed after the hand-over.
 constexpr int kFollowMs = 30000;
 
+int& followMs()
+{
+    static int ms = kFollowMs;
+    return ms;
+}
+
 // "LPT1", "lpt2:", "COM3", "PRN" -> kind and number ("PRN" is LPT1).
 bool splitPort(const QString& port, QString* kind, int* number)
 {
@@ -386,11 +392,39 @@ int lastJobOf(const QByteArray& printer)
 
 namespace {
 
-// The spooler's last failure on this thread, as it words it.
+// The spooler's last failure on this thread, in Portuguese: its own words
+// are English, so the status is told instead (with its number when it is
+// an unusual one).
 QString lastSpoolerError()
 {
-    const QString reason = QString::fromUtf8(cupsLastErrorString());
-    return reason.isEmpty() ? QString::fromUtf8(ippErrorString(cupsLastError())) : reason;
+    const ipp_status_t st = cupsLastError();
+    if (st <= IPP_STATUS_OK_CONFLICTING)
+        return QStringLiteral("a comunicação com o serviço de impressão (CUPS) foi interrompida");
+    switch (st) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("a fila não existe neste computador");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return QStringLiteral("este usuário não tem permissão para imprimir nela");
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return QStringLiteral("a fila não está aceitando trabalhos");
+    case IPP_STATUS_ERROR_BUSY:
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+    case IPP_STATUS_ERROR_TEMPORARY:
+        return QStringLiteral("a fila está ocupada; tente novamente em instantes");
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return QStringLiteral("a fila não aceita documentos deste formato");
+    case IPP_STATUS_ERROR_REQUEST_ENTITY:
+        return QStringLiteral("o documento é grande demais para a fila");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+    case IPP_STATUS_ERROR_INTERNAL:
+        return QStringLiteral("o serviço de impressão (CUPS) não respondeu");
+    default:
+        return QStringLiteral("o serviço de impressão recusou o pedido (código 0x%1)")
+            .arg(int(st), 4, 16, QLatin1Char('0'));
+    }
 }
 
 // The address of a queue ("printers") or a class of queues ("classes"), or
@@ -412,25 +446,29 @@ QString textOf(ipp_t* response, const char* name)
 
 
 struct JobState {
+    bool answered = false; // the print server answered
     bool known = false;
     ipp_jstate_t state = IPP_JSTATE_PENDING;
     QString message; // job-printer-state-message
+    QString name;    // job-name
 };
 
-JobState jobState(int job)
+JobState jobState(http_t* http, int job)
 {
     JobState j;
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
                  ippUri("jobs", QByteArray::number(job)).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    j.answered = response != nullptr;
     if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
         if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
             j.known = true;
             j.state = ipp_jstate_t(ippGetInteger(a, 0));
         }
         j.message = textOf(response, "job-printer-state-message");
+        j.name = textOf(response, "job-name");
     }
     ippDelete(response);
     return j;
@@ -485,16 +523,17 @@ Problem refusalOf(const QString& printer)
 
 } // namespace
 
-QueueState queueState(const QString& printer)
+namespace {
+QueueState queueStateOn(http_t* http, const QString& printer)
 {
     QueueState q;
     const QByteArray name = printer.toUtf8();
-    auto ask = [&name](const char* kind) {
+    auto ask = [&name, http](const char* kind) {
         ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, ippUri(kind, name).constData());
         static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        return cupsDoRequest(http, request, "/");
     };
     ipp_t* response = ask("printers");
     if (response && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
@@ -518,6 +557,9 @@ QueueState queueState(const QString& printer)
     ippDelete(response);
     return q;
 }
+} // namespace
+
+QueueState queueState(const QString& printer) { return queueStateOn(CUPS_HTTP_DEFAULT, printer); }
 
 QString queueProblem(const QString& printer)
 {
@@ -526,60 +568,123 @@ QString queueProblem(const QString& printer)
     return problemOf(printer).message;
 }
 
-JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting)
+namespace {
+// What the user is told of a job not printed yet when the wait ended.
+QString stillQueued(const QString& printer, const QString& reason)
 {
-    const QDeadlineTimer deadline(kFollowMs);
-    CursorEspera cursor(CursorEspera::Depois);
+    return sentence(QStringLiteral("O trabalho ainda está na fila de impressão \"%1\", motivo: %2").arg(printer, reason))
+        + QStringLiteral("\nEle ainda não foi impresso; se falhar, você será avisado.");
+}
+} // namespace
+
+int followTime() { return followMs(); }
+void setFollowTime(int ms) { followMs() = ms > 0 ? ms : kFollowMs; }
+
+JobOutcome jobNow(const QString& printer, int job, bool separate)
+{
+    http_t* http = CUPS_HTTP_DEFAULT;
+    if (separate) {
+        http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+        if (!http) {
+            // No answer now: as a job still waiting, looked at again later.
+            JobOutcome out;
+            out.state = JobOutcome::Pending;
+            out.printer = printer;
+            out.job = job;
+            out.reason = QStringLiteral("o serviço de impressão (CUPS) não respondeu");
+            out.message = stillQueued(printer, out.reason);
+            return out;
+        }
+    }
     JobOutcome out;
+    out.printer = printer;
+    out.job = job;
     auto finish = [&](JobOutcome::State state, const QString& phrase, const QString& message) {
         out.state = state;
         out.reason = phrase;
         out.message = message;
-        return out;
     };
-    for (int round = 0;; ++round) {
-        const JobState j = jobState(job);
-        if (!j.known || j.state == IPP_JSTATE_COMPLETED)
-            return out; // printed (a job no longer listed was purged when done)
-        if (j.state == IPP_JSTATE_ABORTED || j.state == IPP_JSTATE_CANCELED) {
-            // The queue's own reason first: a backend's error line lands there.
-            const QueueState q = queueState(printer);
-            const QString reason = q.message.isEmpty() ? j.message : q.message;
-            if (j.state == IPP_JSTATE_ABORTED)
-                return finish(JobOutcome::Failed, withReason(QStringLiteral("o trabalho falhou"), reason),
-                              sentence(withReason(
-                                  QStringLiteral("A impressão na fila \"%1\" falhou").arg(printer), reason)));
-            return finish(JobOutcome::Failed, withReason(QStringLiteral("o trabalho foi cancelado"), reason),
-                          sentence(withReason(
-                              QStringLiteral("O trabalho foi cancelado na fila \"%1\"").arg(printer), reason)));
-        }
-        const QueueState q = queueState(printer);
+    const JobState j = jobState(http, job);
+    out.title = j.name;
+    if (!j.answered) {
+        // No word from the print server: nothing known of the job yet.
+        const QString reason = QStringLiteral("o serviço de impressão (CUPS) não respondeu");
+        finish(JobOutcome::Pending, QStringLiteral("o trabalho ainda está na fila, motivo: %1").arg(reason),
+               stillQueued(printer, reason));
+    } else if (!j.known || j.state == IPP_JSTATE_COMPLETED) {
+        // printed (a job no longer listed was purged when done)
+    } else if (j.state == IPP_JSTATE_ABORTED || j.state == IPP_JSTATE_CANCELED) {
+        // The queue's own reason first: a backend's error line lands there.
+        const QueueState q = queueStateOn(http, printer);
+        const QString reason = q.message.isEmpty() ? j.message : q.message;
+        if (j.state == IPP_JSTATE_ABORTED)
+            finish(JobOutcome::Failed, withReason(QStringLiteral("o trabalho falhou"), reason),
+                   sentence(withReason(QStringLiteral("A impressão na fila \"%1\" falhou").arg(printer), reason)));
+        else
+            finish(JobOutcome::Failed, withReason(QStringLiteral("o trabalho foi cancelado"), reason),
+                   sentence(withReason(QStringLiteral("O trabalho foi cancelado na fila \"%1\"").arg(printer),
+                                       reason)));
+    } else {
+        const QueueState q = queueStateOn(http, printer);
         if (j.state == IPP_JSTATE_HELD) {
             const QString reason = q.message.isEmpty() ? j.message : q.message;
-            return finish(JobOutcome::Stopped, withReason(QStringLiteral("o trabalho ficou retido"), reason),
-                          sentence(withReason(
-                              QStringLiteral("O trabalho ficou retido na fila de impressão \"%1\"").arg(printer),
-                              reason)));
+            finish(JobOutcome::Stopped, withReason(QStringLiteral("o trabalho ficou retido"), reason),
+                   sentence(withReason(
+                       QStringLiteral("O trabalho ficou retido na fila de impressão \"%1\"").arg(printer), reason)));
+        } else if (q.stopped) {
+            finish(JobOutcome::Stopped, withReason(QStringLiteral("a fila está parada"), q.message),
+                   sentence(withReason(QStringLiteral("A fila de impressão \"%1\" está parada").arg(printer),
+                                       q.message))
+                       + QStringLiteral("\nO trabalho ficou na fila e será impresso quando ela for reativada."));
+        } else {
+            // Waiting for its turn, or being printed, on a running queue:
+            // what the printer said of this job first.
+            QString reason = j.message.isEmpty() ? q.message : j.message;
+            if (reason.isEmpty())
+                reason = j.state == IPP_JSTATE_PROCESSING
+                    ? QStringLiteral("a impressora ainda não terminou de imprimi-lo")
+                    : QStringLiteral("aguardando a vez de ser impresso");
+            finish(JobOutcome::Pending, QStringLiteral("o trabalho ainda está na fila, motivo: %1").arg(reason),
+                   stillQueued(printer, reason));
         }
-        if (q.stopped) {
-            const QString stopped = withReason(QStringLiteral("a fila está parada"), q.message);
-            return finish(
-                JobOutcome::Stopped, stopped,
-                sentence(withReason(QStringLiteral("A fila de impressão \"%1\" está parada").arg(printer), q.message))
-                    + QStringLiteral("\nO trabalho ficou na fila e será impresso quando ela for reativada."));
-        }
-        // Still pending or printing on a running queue: look again shortly,
-        // until the follow time is over (the job then goes on by itself).
-        if (deadline.hasExpired() || (keepWaiting && !keepWaiting()))
+    }
+    if (separate)
+        httpClose(http);
+    return out;
+}
+
+JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting)
+{
+    const QDeadlineTimer deadline(followMs());
+    CursorEspera cursor(CursorEspera::Depois);
+    for (int round = 0;; ++round) {
+        JobOutcome out = jobNow(printer, job);
+        if (out.state == JobOutcome::Done || out.state == JobOutcome::Failed)
             return out;
+        if (out.state == JobOutcome::Stopped) {
+            watchJob(out);
+            return out;
+        }
+        // Still waiting or printing on a running queue: look again shortly,
+        // until the follow time is over or the user ends the wait.  The job
+        // is not printed yet: it is followed on, and a failure found later
+        // is told then.
+        const bool userEnded = keepWaiting && !keepWaiting();
+        if (deadline.hasExpired() || userEnded) {
+            out.endedByUser = userEnded;
+            watchJob(out);
+            return out;
+        }
         cursor.mostra();
         waitResponsive(round < 10 ? 50 : 200, bool(keepWaiting));
     }
 }
 
 int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
-              QString* refusal)
+              QString* refusal, bool* pending)
 {
+    if (pending)
+        *pending = false;
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
@@ -601,6 +706,8 @@ int printFile(const QString& printer, const QString& file, const QString& title,
     if (job <= 0)
         return refused(refusalOf(printer));
     const JobOutcome o = followJob(printer, job);
+    if (pending)
+        *pending = o.state == JobOutcome::Pending || o.state == JobOutcome::Stopped;
     if (o.state != JobOutcome::Done)
         return fail(o.message);
     return job;
@@ -640,9 +747,10 @@ QString SpoolerCheck::end(const std::function<bool()>& keepWaiting)
     if (job == 0)
         return {};
     const JobOutcome o = followJob(printer, job, keepWaiting);
-    held_ = o.state == JobOutcome::Stopped;
-    message_ = o.message;
-    return o.reason;
+    held_ = o.state == JobOutcome::Stopped || o.state == JobOutcome::Pending;
+    // A wait the user ended is no failure to tell: the job is followed on.
+    message_ = o.endedByUser ? QString() : o.message;
+    return o.endedByUser ? QString() : o.reason;
 }
 
 SpoolJob::~SpoolJob()
@@ -721,7 +829,7 @@ bool SpoolJob::finish(const std::function<bool()>& keepWaiting)
         return false;
     }
     const JobOutcome o = followJob(printer, job, keepWaiting);
-    error_ = o.message;
+    error_ = o.endedByUser ? QString() : o.message;
     return o.state == JobOutcome::Done;
 }
 

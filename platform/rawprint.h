@@ -138,41 +138,60 @@ QString queueProblem(const QString& printer);
 // ---- following a job the spooler took ----
 struct JobOutcome {
     enum State {
-        Done,     // completed, or still being printed when the wait ended
+        Done,     // completed: the only state that counts as printed
+        Pending,  // still waiting or printing on a running queue
         Stopped,  // waiting in a stopped queue, or held
         Failed,   // aborted or cancelled by the spooler
     };
     State state = Done;
     QString message; // for the user (Portuguese, naming the queue), empty for Done
     QString reason;  // the same as a phrase ("o trabalho falhou: ...")
+    QString printer;
+    int job = 0;
+    QString title; // the job's name in the queue
+    bool endedByUser = false; // Pending: the user ended the wait
 };
+// How long followJob waits (30 s); tests shorten it (0 restores it).
+int followTime();
+void setFollowTime(int ms);
+// What the spooler says of a job right now.  `separate`: asked through a
+// connection of its own, never the one this thread may be sending a job on.
+JobOutcome jobNow(const QString& printer, int job, bool separate = false);
 // Follows job `job` of `printer` until it completed, failed, or waits in a
-// stopped queue, for at most 30 s, under a wait cursor; the
-// event loop runs in between.  `keepWaiting` (optional: a progress form
-// with a cancel button) is asked between two looks: false ends the wait
-// (the job stays with the spooler).  Without it the windows repaint but
-// take no clicks or keys until the wait is over.
+// stopped queue, for at most followTime(), under a wait cursor; the event
+// loop runs in between.  `keepWaiting` (optional: a progress form with a
+// cancel button) is asked between two looks: false ends the wait (the job
+// stays with the spooler).  Without it the windows repaint but take no
+// clicks or keys until the wait is over.  A job not printed when the wait
+// ends (Pending or Stopped) is no job printed: it is handed to the
+// JobWatcher, which follows it on and tells a failure found later.
 JobOutcome followJob(const QString& printer, int job, const std::function<bool()>& keepWaiting = {});
+// Hands an unprinted job to the JobWatcher (spoolwatch.h).
+void watchJob(const JobOutcome& job);
 
 // Hands a file (a PDF, a PostScript or a raw job) to a spooler queue and
-// follows it: the job number, or 0 with the reason in `error` (a sentence
-// naming the queue: its problem, or what became of the job).  When the
+// follows it: the job number once printed, or 0 with the reason in `error`
+// (a sentence naming the queue: its problem, what became of the job, or
+// that it is still in the queue).  When the
 // queue did not take the job at all, `refusal` gets the reason as a phrase.
+// `pending` tells a job handed over and not printed yet (still in the
+// queue, followed on) from one refused or failed.
 int printFile(const QString& printer, const QString& file, const QString& title, QString* error,
-              QString* refusal = nullptr);
+              QString* refusal = nullptr, bool* pending = nullptr);
 
 // Whether the spooler took and printed a document that the print system (a
 // QPrinter on a CUPS queue) handed over: begin() before the document starts,
 // end() right after it was handed over.  end() follows the job and gives
-// an empty text when the queue took it and it printed (or is printing),
-// else the reason; held() tells a job kept in a stopped queue (it prints
-// once the queue is started again) from one refused or failed.
+// an empty text when the queue took it and it printed, else the reason;
+// held() tells a job the queue keeps (in a stopped queue, or still waiting
+// or printing when the wait ended) from one refused or failed.
 class SpoolerCheck {
 public:
     void begin(const QString& printer);
     // The reason as a phrase (lower case, without the queue's name).
     // `keepWaiting` as for followJob: the Cancel of the run's progress form
-    // ends the wait, the job staying with the spooler (empty text).
+    // ends the wait, the job staying with the spooler and followed on
+    // (empty text: the user knows the run was cancelled).
     QString end(const std::function<bool()>& keepWaiting = {});
     // After end(): the whole sentence for the user, naming the queue; whether
     // the queue refused the job at the hand-over; whether it keeps the job.
@@ -201,7 +220,9 @@ public:
     bool start(const QString& printer, const QString& title);
     bool write(const QByteArray& bytes);
     // Completes the document and follows the job (followJob); false with
-    // errorText() when it was refused, failed or waits in a stopped queue.
+    // errorText() when it was refused, failed, waits in a stopped queue or
+    // was not printed yet when the wait ended (no text when the user ended
+    // the wait).
     bool finish(const std::function<bool()>& keepWaiting = {});
     void cancel();
     int jobId() const { return job_; }

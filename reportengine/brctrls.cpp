@@ -190,7 +190,23 @@ void TBRCustomLabel::layParagraph(QString s, int limit, const LineMeasure& m)
         if (closed)
             return;
         double wAdvance = piecewise ? m.advance(w) : 0;
+        if (exceeds(w, wAdvance) && wordWrap_ && limit > 0) {
+            // The word starts a line of its own; one wider than the control
+            // goes on over the next lines, broken at the control's width.
+            if (!current.isEmpty())
+                FormattedLines << current;
+            while (m.width(w) > limit) {
+                const int n = brLongestFitting(int(w.size()), [&](int k) { return m.width(w.left(k)) <= limit; });
+                FormattedLines << w.left(qMax(n, 1));
+                w.remove(0, qMax(n, 1));
+            }
+            current = w;
+            currentAdvance = piecewise ? m.advance(w) : 0;
+            return;
+        }
         if (exceeds(w, wAdvance)) {
+            // Without word wrap (or without any width) the text ends with
+            // the first line, a word wider than the control cut to what fits.
             if (current.isEmpty()) {
                 // As much of the word as stays under the limit, one
                 // character at a time.

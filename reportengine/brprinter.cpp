@@ -70,6 +70,13 @@ EBRError refused(const QString& printer, const QString& reason, const rawprint::
                         .arg(printer, reason));
 }
 
+// The printer (or the file) would not start the document.
+EBRError cannotStart(const QPrinter& p)
+{
+    const QString target = p.outputFileName().isEmpty() ? p.printerName() : p.outputFileName();
+    return EBRError(QStringLiteral("Não foi possível iniciar a impressão em %1.").arg(target));
+}
+
 QPageSize pageSizeFor(const TPrinterSettings& s)
 {
     int code = s.UseCustomPaperCode ? s.CustomPaperCode : paperCode(s.PaperSize);
@@ -370,7 +377,7 @@ void TBRPrinter::openPage()
         beginFileJob();
         if (!painter_.begin(printer_)) {
             endFileJob(false);
-            throw EBRError(QStringLiteral("The printer could not start the document"));
+            throw cannotStart(*printer_);
         }
     } else if (printerNeedsNewPage_) {
         printer_->newPage();
@@ -645,7 +652,7 @@ void TBRPrinter::PrintPages()
     beginFileJob();
     if (!painter.begin(printer_)) {
         endFileJob(false);
-        throw EBRError(QStringLiteral("The printer could not start the document"));
+        throw cannotStart(*printer_);
     }
     std::unique_ptr<TBRProgressForm> progress(TBRProgressForm::ShowFor(this));
     bool aborted = false;

@@ -13,6 +13,7 @@
 #include "gravalog.h"
 #include "imprecavulso.h"
 #include "rotinas.h"
+#include "spoolwatch.h"
 #include "textocoluna.h"
 
 #include <QFormLayout>
@@ -138,6 +139,22 @@ TFrmReciboAvulso::TFrmReciboAvulso(QWidget* owner) : QDialog(owner)
     connect(SbVisualiza, &QToolButton::clicked, this, &TFrmReciboAvulso::SbVisualizaClick);
     connect(SbImprime, &QToolButton::clicked, this, &TFrmReciboAvulso::SbImprimeClick);
     connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
+    rawprint::JobWatcher& fila = rawprint::JobWatcher::instance();
+    connect(&fila, &rawprint::JobWatcher::completed, this,
+            [this](const QString& fila, int job) { trabalhoTerminou(fila, job, true); });
+    connect(&fila, &rawprint::JobWatcher::failed, this,
+            [this](const QString& fila, int job, const QString&) { trabalhoTerminou(fila, job, false); });
+}
+
+void TFrmReciboAvulso::trabalhoTerminou(const QString& fila, int job, bool impresso)
+{
+    if (job <= 0 || job != trabalho_.job || fila != trabalho_.printer)
+        return;
+    trabalho_ = {};
+    // Printed at last: the receipt is done with.  Failed: the watcher told
+    // it, and the receipt stays to be printed again.
+    if (impresso && pendente_ != 0)
+        novoRecibo();
 }
 
 void TFrmReciboAvulso::showEvent(QShowEvent* e)
@@ -180,6 +197,7 @@ void TFrmReciboAvulso::reject()
 void TFrmReciboAvulso::novoRecibo()
 {
     marcaPendente(0);
+    trabalho_ = {};
     edCliente->clear();
     edValor->clear();
     edHistorico->clear();
@@ -210,6 +228,7 @@ bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
         b->setEnabled(false);
     QString falha;
     bool impresso = false;
+    rawprint::UnprintedJobs naFila;
     try {
         TFrmImpRecAvulso impressao(this, codigo);
         impresso = relatorio::Executa(*impressao.BandReport1, saida);
@@ -227,6 +246,11 @@ bool TFrmReciboAvulso::imprime(int codigo, relatorio::Saida saida)
     if (!falha.isEmpty())
         Mensagem(falha, kAtencao, 16, this);
     marcaPendente(codigo);
+    // a job the queue still holds: the receipt is printed once it completes
+    trabalho_ = {};
+    for (const rawprint::JobOutcome& j : naFila.jobs())
+        if (rawprint::JobWatcher::instance().watching(j.job))
+            trabalho_ = j;
     return false;
 }
 
@@ -238,6 +262,11 @@ void TFrmReciboAvulso::emite(relatorio::Saida saida)
         if (saida == relatorio::Saida::Imprimir && !relatorio::ImpressoraDisponivel()) {
             Mensagem(QString::fromLatin1(relatorio::SemImpressora().what()), kAtencao, 16, this);
             return;
+        }
+        // Its earlier job, still in a queue, must not come out too.
+        if (saida == relatorio::Saida::Imprimir && trabalho_.job > 0) {
+            rawprint::withdrawJob(trabalho_.printer, trabalho_.job);
+            trabalho_ = {};
         }
         if (imprime(pendente_, saida))
             novoRecibo();

@@ -2,6 +2,7 @@
 // Free receipts: a receipt for any payer and amount, stored in RECIBO with
 // its audit row and printed twice on one page (first and second copy).
 
+#include "rawprint.h"
 #include "relatorio.h"
 
 #include <QDate>
@@ -65,8 +66,14 @@ public:
     int codigo() const { return codigo_; }
     // The code of the receipt stored but not printed (0: none).  It stays
     // on screen, its fields locked, and the next preview or print shows
-    // that receipt again: one payment never gets a second receipt.
+    // that receipt again: one payment never gets a second receipt.  A
+    // receipt whose job is still in the spooler's queue stays so until the
+    // queue completes it (the form then goes on to the next receipt); a
+    // failure found later is told, and the receipt waits to be printed
+    // again (its earlier job, if still queued, is withdrawn first).
     int reciboPendente() const { return pendente_; }
+    // The job of the pending receipt still in a queue (0: none).
+    int trabalhoNaFila() const { return trabalho_.job; }
 
     void SbVisualizaClick() { emite(relatorio::Saida::Visualizar); }
     void SbImprimeClick() { emite(relatorio::Saida::Imprimir); }
@@ -85,7 +92,10 @@ private:
     bool imprime(int codigo, relatorio::Saida saida);
     void marcaPendente(int codigo);
 
+    void trabalhoTerminou(const QString& fila, int job, bool impresso);
+
     int codigo_ = 0;
     int pendente_ = 0;
+    rawprint::JobOutcome trabalho_; // the pending receipt's job still in a queue
     bool mostrado_ = false;
 };

@@ -4,6 +4,7 @@
 #include "brextras.h"
 #include "formatos.h"
 #include "recordsource.h"
+#include "spoolwatch.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -50,11 +51,12 @@ bool Executa(TCustomBandReport& rep, Saida saida)
             rep.PrinterSettings.OutputFileName = o.arquivoImpressao(rep);
         if (rep.PrinterSettings.OutputFileName.isEmpty() && TBRPrinter::printerNames().isEmpty())
             throw SemImpressora();
+        rawprint::UnprintedJobs naFila;
         rep.Print();
         // a cancelled run returns as a finished one does, its job aborted;
         // a Cancel that only ended the wait for the spooler leaves the job
-        // handed over to it, printed as far as this program can tell
-        impresso = !rep.Cancelled;
+        // handed over to it and followed on, not printed yet
+        impresso = !rep.Cancelled && naFila.jobs().isEmpty();
     }
     if (o.depois)
         o.depois(rep, saida);

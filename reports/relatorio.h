@@ -37,9 +37,11 @@ public:
 // when the print was cancelled (its progress window's Cancel): the job was
 // dropped and nothing printed.  A Cancel that came while the spooler was
 // being waited for only ends that wait: the job was handed over and stays
-// in its queue, so the print counts as done (as a text print's does), and
-// nothing is told.  A preview gives true once shown; what is
-// printed from it is the preview's own business.
+// in its queue, followed on (rawprint::JobWatcher); it is not printed yet,
+// so this gives false too, and nothing is told.  A job the queue has not
+// completed when the wait ends throws, with the queue's word.  A preview
+// gives true once shown; what is printed from it is the preview's own
+// business.
 bool Executa(TCustomBandReport& rep, Saida saida);
 
 // Whether a printed report has somewhere to go.

@@ -76,10 +76,19 @@ bool saidaPadrao(const QString& arquivo, relatorio::Saida saida, QString* erro)
     if (fila.isEmpty())
         return falhou(QString::fromLatin1(relatorio::SemImpressora().what()));
     QString recusa;
-    if (rawprint::printFile(fila, pdf, QFileInfo(arquivo).fileName(), &falha, &recusa) == 0)
+    bool naFila = false;
+    if (rawprint::printFile(fila, pdf, QFileInfo(arquivo).fileName(), &falha, &recusa, &naFila) == 0) {
+        if (naFila) {
+            // handed over, not printed yet: no failure (the job is followed on)
+            if (erro)
+                *erro = QStringLiteral("O documento %1 ainda não foi impresso.\n%2")
+                            .arg(QDir::toNativeSeparators(arquivo), falha);
+            return false;
+        }
         return falhou(recusa.isEmpty()
                           ? falha
                           : QStringLiteral("A fila de impressão \"%1\" não aceitou o trabalho: %2").arg(fila, recusa));
+    }
     return true;
 }
 

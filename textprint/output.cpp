@@ -118,8 +118,13 @@ public:
     QByteArray lineEnd() const override { return QByteArrayLiteral("\n\r"); }
 
 private:
-    // The spooler's reason names the queue.
-    void fail() { report_(QStringLiteral("Error ") + job_.errorText()); }
+    // The spooler's reason, a sentence of its own naming the queue (none
+    // when the user ended the wait for a job still in the queue).
+    void fail()
+    {
+        if (!job_.errorText().isEmpty())
+            report_(job_.errorText());
+    }
     QString printer_;
     QString title_;
     ErrorReporter report_;
@@ -227,7 +232,7 @@ bool GraphicOutput::open()
     d->pageDrawn = false;
     d->spooler.begin(d->printer->outputFormat() == QPrinter::NativeFormat ? d->printer->printerName() : QString());
     if (!d->painter.begin(d->printer.get())) {
-        d->report(QStringLiteral("Error Não foi possível iniciar a impressão em %1")
+        d->report(QStringLiteral("Não foi possível iniciar a impressão em %1.")
                       .arg(d->printerName.isEmpty() ? pdfTarget() : d->printerName));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 
 #include <QGuiApplication>
+#include <functional>
 
 namespace {
 const char* const kCustomDefaults[] = {
@@ -198,8 +199,35 @@ EscapeTable selectModel(const ModelSettings& s)
     return t;
 }
 
-QString removeAccents(const QString& text)
+namespace {
+// The plain form of a typographic sign; empty when it has none.
+QString plainSign(char16_t u)
 {
+    switch (u) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x00B4: case 0x0060:
+        return QStringLiteral("'");
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x00AB: case 0x00BB:
+        return QStringLiteral("\"");
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: case 0x00AD:
+        return QStringLiteral("-");
+    case 0x2026:
+        return QStringLiteral("...");
+    case 0x20AC:
+        return QStringLiteral("EUR");
+    case 0x00B0:
+        return QStringLiteral("o");
+    case 0x00B7: case 0x2022:
+        return QStringLiteral(".");
+    default:
+        return {};
+    }
+}
+} // namespace
+
+QString removeAccents(const QString& original)
+{
+    // The letters of the classic table first (the ordinals as letters, the
+    // fractions and the section sign as blanks).
     static const struct {
         const char16_t* from;
         char16_t to;
@@ -208,20 +236,58 @@ QString removeAccents(const QString& text)
         {u"ÁÀÃÂÄ", u'A'},  {u"ÉÈÊË", u'E'}, {u"ÍÌÎÏ", u'I'}, {u"ÓÒÕÔÖ", u'O'},  {u"ÚÙÛÜ", u'U'},
         {u"ç", u'c'},      {u"Ç", u'C'},    {u"ñ", u'n'},    {u"Ñ", u'N'},      {u"¼½¾§", u' '},
     };
-    QString out = text;
-    for (QChar& ch : out) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80)
-            continue;
+    auto inGroups = [](char16_t u) -> char16_t {
         for (const auto& g : groups) {
             for (const char16_t* p = g.from; *p; ++p) {
-                if (*p == u) {
-                    ch = QChar(g.to);
-                    goto next;
-                }
+                if (*p == u)
+                    return g.to;
             }
         }
-    next:;
+        return 0;
+    };
+    // The nearest plain character of any other: the letter without its
+    // accent, a sign's plain form, a blank for a blank; else '?'.
+    std::function<QString(char16_t)> nearest = [&](char16_t u) -> QString {
+        if (const char16_t g = inGroups(u))
+            return QString(QChar(g));
+        if (const QString sign = plainSign(u); !sign.isEmpty())
+            return sign;
+        const QChar c(u);
+        if (c.decompositionTag() == QChar::Canonical || c.decompositionTag() == QChar::Compat) {
+            const QString d = c.decomposition();
+            if (!d.isEmpty() && d[0].unicode() != u) {
+                QString out;
+                for (const QChar part : d) {
+                    if (part.unicode() < 0x80)
+                        out += part;
+                    else if (part.category() != QChar::Mark_NonSpacing)
+                        out += nearest(part.unicode());
+                }
+                if (!out.isEmpty())
+                    return out;
+            }
+        }
+        if (codepage::isControl(u) || c.category() == QChar::Separator_Space
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            return QStringLiteral(" ");
+        return QStringLiteral("?");
+    };
+    const QString text = original.normalized(QString::NormalizationForm_C);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            out += ch;
+        } else if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += QLatin1Char('?'); // one character outside the basic plane
+            ++i;
+        } else if (ch.category() == QChar::Mark_NonSpacing || (ch.category() == QChar::Other_Format && u != 0x00AD)) {
+            // an accent on no letter, an invisible mark: nothing to print
+        } else {
+            out += nearest(u);
+        }
     }
     return out;
 }
@@ -232,7 +298,7 @@ QByteArray convertText(const QString& original, TAcento acento, TModelo modelo)
     const QString text = codepage::cells(original);
     QByteArray out;
     if (acento == TAcento::SemAcento || modelo == TModelo::Rima)
-        out = codepage::toAnsi(removeAccents(text));
+        out = removeAccents(text).toLatin1(); // plain ASCII: every code page prints it as meant
     else if (modelo != TModelo::Grafico)
         out = codepage::toOem(text);
     else

@@ -85,10 +85,15 @@ TFonte defaultFontSet(TSize tamanho, TStyle estilo);
 std::optional<QByteArray> parseCodes(const QString& text);
 
 // Accent handling of a text at output, giving the bytes to send: without
-// accents (SemAcento, or the Rima model, which has no accented letters) in
-// the Windows page; in the OEM page for the other text models; unchanged
-// (Windows page) for the graphic model.  Control characters become blanks.
+// accents (SemAcento, or the Rima model, which has no accented letters)
+// plain ASCII (removeAccents), which every printer's code page prints as
+// meant; in the OEM page for the other text models, one byte per character
+// (the nearest the page has); unchanged (Windows page) for the graphic
+// model.  Control characters become blanks.
 QByteArray convertText(const QString& text, TAcento acento, TModelo modelo);
+// The text in plain ASCII: letters without their accents, typographic
+// quotes and dashes as ' " -, "…" as "...", "€" as "EUR", ordinals as
+// letters, fractions and the section sign as blanks, anything else '?'.
 QString removeAccents(const QString& text);
 
 // Box letters to code page 437 line-drawing bytes; other bytes stay.

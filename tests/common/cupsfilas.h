@@ -6,6 +6,8 @@
 // spooler.
 
 #include "privatecupsd.h"
+#include "rawprint.h"
+#include "spoolwatch.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -74,6 +76,55 @@ inline bool addHoldingQueue(const QString& queue, const QString& output)
     if (!writeBackend(s.dir->path(), "tphold", script))
         return false;
     return cupsAdmin("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "tphold:" + output, "-m", "raw"});
+}
+
+// A queue whose backend keeps each job until heldRelease(output) exists (a
+// minute at most), then reports `message` as its error and fails: the job
+// is aborted, as by a printer switched off in the middle of it.
+inline bool addHoldingFailingQueue(const QString& queue, const QString& output, const QString& message)
+{
+    PrivateCupsd& s = server();
+    const QString script = "#!/bin/sh\n"
+                           "if [ $# -eq 0 ]; then echo 'direct tpholdfail \"Unknown\" \"Holds, then fails\"'; exit 0; fi\n"
+                           "out=\"${DEVICE_URI#tpholdfail:}\"\n"
+                           "cat > /dev/null\n"
+                           "n=0\n"
+                           "while [ ! -e \"$out.release\" ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
+                           "echo \"ERROR: " + message + "\" >&2\n"
+                           "exit 1\n";
+    if (!writeBackend(s.dir->path(), "tpholdfail", script))
+        return false;
+    return cupsAdmin("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "tpholdfail:" + output, "-m", "raw", "-o",
+                                           "printer-error-policy=abort-job"});
+}
+
+// The newest job the scheduler knows for `queue` (0: none).
+inline int newestJob(const QString& queue)
+{
+    const QList<int> jobs = queueJobs(queue.toUtf8().constData());
+    return jobs.isEmpty() ? 0 : jobs.last();
+}
+
+// The program's wait for a job it handed over, shortened while this exists:
+// what happens once the wait is over, without waiting 30 s.
+struct ShortFollow {
+    explicit ShortFollow(int ms = 300) { rawprint::setFollowTime(ms); }
+    ~ShortFollow() { rawprint::setFollowTime(0); }
+    ShortFollow(const ShortFollow&) = delete;
+    ShortFollow& operator=(const ShortFollow&) = delete;
+};
+
+// Has the program's job watcher look at its jobs until it no longer follows
+// `job` (30 s at most): the queue completed or failed it.  True when it let
+// go of it.
+inline bool watcherLetGo(int job)
+{
+    return waitFor(
+        [job] {
+            rawprint::JobWatcher::instance().poll();
+            return !rawprint::JobWatcher::instance().watching(job);
+        },
+        30000);
 }
 
 // The jobs of `queue` not yet done, with their states, asked through a

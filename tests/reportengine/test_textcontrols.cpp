@@ -49,16 +49,27 @@ TEST(TextControls, WordWrapKeepsTheSpaceAtTheEndOfTheLine)
     l->SetCaption(a + b);
     EXPECT_EQ(l->FormattedLines, QStringList({a, b}));
 
-    // A word wider than the control is cut to what fits.
-    l->SetCaption(QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"));
-    ASSERT_GE(l->FormattedLines.size(), 1);
-    EXPECT_LE(textPixels(l->FormattedLines[0]), l->PixelWidth());
-    EXPECT_TRUE(l->FormattedLines[0].startsWith(QStringLiteral("abcd")));
+    // A word wider than the control goes on over the next lines, each as
+    // full as it can be; the words after it follow on its last line.
+    const QString longo = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz");
+    l->SetCaption(longo + QStringLiteral(" x"));
+    ASSERT_GE(l->FormattedLines.size(), 3);
+    EXPECT_EQ(l->FormattedLines.join(QString()), longo + QStringLiteral(" x"));
+    for (qsizetype i = 0; i < l->FormattedLines.size(); ++i) {
+        const QString& line = l->FormattedLines[i];
+        EXPECT_LE(textPixels(line), l->PixelWidth()) << i;
+        if (i + 1 < l->FormattedLines.size()) // a full line: one more letter would not fit
+            EXPECT_GT(textPixels(line + l->FormattedLines[i + 1].left(1)), l->PixelWidth()) << i;
+    }
 
-    // Without word wrap only the first line is kept.
+    // Without word wrap only the first line is kept, a long word cut.
     l->SetWordWrap(false);
     l->SetCaption(a + b);
     EXPECT_EQ(l->FormattedLines, QStringList({a}));
+    l->SetCaption(longo);
+    ASSERT_EQ(l->FormattedLines.size(), 1);
+    EXPECT_TRUE(longo.startsWith(l->FormattedLines[0]));
+    EXPECT_LT(l->FormattedLines[0].size(), longo.size());
 }
 
 TEST(TextControls, AutoSizeRightAlignedGrowsToTheLeft)
@@ -247,7 +258,8 @@ TEST(TextControls, OnPrintReplacesTheTextForOnePrint)
 namespace {
 // Word wrap by the rule itself: a word joins the line while the whole line,
 // measured as one text, stays within the width; a word too wide on its own
-// is cut (the first piece below the width, a later one within it).
+// goes on over the next lines, broken at the width.  Without word wrap (or
+// width) it is cut (the first piece below the width, a later one within it).
 QStringList wrapByWholeLines(QString s, int limit, const QFont& font, int zoom, bool wordWrap)
 {
     const QFontMetrics fm(font, measuringDevice());
@@ -258,7 +270,19 @@ QStringList wrapByWholeLines(QString s, int limit, const QFont& font, int zoom, 
     auto addWord = [&](QString w) {
         if (closed)
             return;
-        if (width(current + w) > limit) {
+        if (width(current + w) > limit && wordWrap && limit > 0) {
+            // a new line; a word wider than the limit broken over lines
+            if (!current.isEmpty())
+                out << current;
+            current.clear();
+            while (width(w) > limit) {
+                int i = 1;
+                while (i < w.size() && width(w.left(i + 1)) <= limit)
+                    ++i;
+                out << w.left(i);
+                w.remove(0, i);
+            }
+        } else if (width(current + w) > limit) {
             if (current.isEmpty()) {
                 int i = 0;
                 while (i < w.size() && width(current + w[i]) < limit)

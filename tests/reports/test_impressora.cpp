@@ -2,6 +2,7 @@
 // to a private cupsd whose queue captures the job, and a queue that refuses
 // jobs, reported with the spooler's reason.
 
+#include "cupsfilas.h"
 #include "privatecupsd.h"
 #include "reciboavulso.h"
 #include "termo.h"
@@ -143,6 +144,49 @@ TEST_F(ImpressoraLaser, TermPrintsThroughTheOfficeSuite)
     const QString t = pdfPageText(capturado, 1).simplified();
     EXPECT_TRUE(t.contains("JOSÉ DA SILVA")) << t.toStdString();
     EXPECT_TRUE(t.contains("Processo: PROC-1")) << t.toStdString();
+}
+
+// A term whose job the queue still holds when the wait ends: not printed
+// yet, told so (no failure), and the job followed on until it prints.
+TEST_F(ImpressoraLaser, TermStillInTheQueueIsToldAsNotPrintedYet)
+{
+    if (ProgramaSuiteEscritorio().isEmpty())
+        GTEST_SKIP() << "the office suite (soffice) is not installed";
+    testsupport::ShortFollow esperaCurta;
+    const QString saida = testsupport::server().dir->path() + "/out/termo-retido.prn";
+    QFile::remove(saida);
+    QFile::remove(testsupport::heldRelease(saida));
+    ASSERT_TRUE(testsupport::addHoldingQueue("TPHOLD", saida));
+    ASSERT_TRUE(admin("/usr/sbin/lpadmin", {"-d", "TPHOLD"}));
+    sql("insert into CLIENTE (CLIENTE, NOMECLI, CNPJCPFCLI) values (5, 'JOSÉ DA SILVA', '123.456.789-09')");
+    sql("insert into ORDEM (ORDEM, CLIENTE, APARELHO, MARCA, MODELO, SSN, NNFISCAL) "
+        "values (123, 5, 'TELEVISOR', 'SAMSUNG', 'UN40', 'SSN55', 4321)");
+    DefineModeloTermo(dir.file("Docs/Doc001.odt"));
+    CaminhoDoc = dir.file("termos");
+    {
+        TFrmTermo f;
+        f.show();
+        f.edOrdem->setText("00000123");
+        for (auto [campo, texto] : {std::pair{f.edProcesso, "PROC-1"}, std::pair{f.edKit, "KIT A"},
+                                    std::pair{f.edSerie, "SER99"}, std::pair{f.edNfiscal, "NF777"}}) {
+            campo->setFocus();
+            QTest::keyClicks(campo, texto);
+        }
+        f.SbImprime->click();
+    }
+    DefineModeloTermo({});
+    CaminhoDoc.clear();
+    ASSERT_TRUE(admin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}));
+    const QStringList m = textosMensagens();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m.first().startsWith("O documento " + dir.file("termos/00000123.odt") + " ainda não foi impresso.\n"
+                                     + "O trabalho ainda está na fila de impressão \"TPHOLD\", motivo: "))
+        << m.first().toStdString();
+    const int job = testsupport::newestJob("TPHOLD");
+    ASSERT_TRUE(testsupport::writeText(testsupport::heldRelease(saida), QString()));
+    ASSERT_TRUE(testsupport::watcherLetGo(job));
+    EXPECT_EQ(textosMensagens().size(), 1);
+    EXPECT_GE(pdfPageCount(saida), 1);
 }
 
 } // namespace

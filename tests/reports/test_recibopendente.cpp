@@ -165,8 +165,9 @@ TEST_F(ReciboPendente, StoppedQueueIsToldWithItsReason)
 
 // Cancel in the progress window while the spooler is still printing the
 // receipt (the run follows the job for up to 30 s): the wait ends at once
-// and nothing is told.  The job stays in the queue, which prints it, so the
-// receipt is not left pending (printing it again would give a second one).
+// and nothing is told.  The job stays in the queue and is followed on: the
+// receipt stays pending until the queue completes it, then the form goes
+// on to the next one.
 TEST_F(ReciboPendente, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
 {
     const QString saida = testsupport::server().dir->path() + "/out/retido.prn";
@@ -197,15 +198,130 @@ TEST_F(ReciboPendente, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
     EXPECT_LT(usuario.msSinceClick(), 15000) << "the wait went on after Cancel";
     EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
     EXPECT_EQ(recibos(), 1);
-    EXPECT_EQ(f.reciboPendente(), 0);
-    EXPECT_TRUE(f.lbPendente->isHidden());
+    EXPECT_EQ(f.reciboPendente(), 41);
+    EXPECT_EQ(f.trabalhoNaFila(), usuario.job());
+    EXPECT_FALSE(f.lbPendente->isHidden());
     bool naFila = false;
     for (const testsupport::ActiveJob& j : testsupport::activeJobs("TPHOLD"))
         naFila = naFila || j.id == usuario.job();
     EXPECT_TRUE(naFila);
 
     ASSERT_TRUE(testsupport::releaseHeldJobs("TPHOLD", saida));
+    ASSERT_TRUE(testsupport::watcherLetGo(usuario.job()));
     EXPECT_EQ(pdfPageText(saida, 1).simplified().count("Nº 000041"), 2);
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    EXPECT_EQ(f.reciboPendente(), 0);
+    EXPECT_EQ(f.codigo(), 42);
+    EXPECT_TRUE(f.lbPendente->isHidden());
+    EXPECT_EQ(recibos(), 1);
+}
+
+// A receipt whose job the queue still holds when the wait ends: told, the
+// receipt stays stored and not printed, and it is printed once the queue
+// completes the job; the form then goes on to the next receipt.
+TEST_F(ReciboPendente, ReceiptStillInTheQueueIsDoneWhenItsJobCompletes)
+{
+    testsupport::ShortFollow esperaCurta;
+    const QString saida = testsupport::server().dir->path() + "/out/completa.prn";
+    QFile::remove(saida);
+    QFile::remove(testsupport::heldRelease(saida));
+    ASSERT_TRUE(testsupport::addHoldingQueue("TPHOLD", saida));
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", "TPHOLD"}));
+    TFrmReciboAvulso f;
+    digita(f, "ANA", "2,00", "PILHAS");
+    f.SbImprime->click();
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}));
+    ASSERT_EQ(textosMensagens().size(), 1);
+    EXPECT_TRUE(textosMensagens().first().startsWith("O trabalho ainda está na fila de impressão \"TPHOLD\", motivo: "))
+        << textosMensagens().first().toStdString();
+    EXPECT_EQ(recibos(), 1);
+    EXPECT_EQ(f.reciboPendente(), 41);
+    const int job = testsupport::newestJob("TPHOLD");
+    EXPECT_EQ(f.trabalhoNaFila(), job);
+    EXPECT_FALSE(f.lbPendente->isHidden());
+    EXPECT_TRUE(f.SbImprime->isEnabled());
+
+    ASSERT_TRUE(testsupport::writeText(testsupport::heldRelease(saida), QString()));
+    ASSERT_TRUE(testsupport::watcherLetGo(job));
+    EXPECT_EQ(textosMensagens().size(), 1);
+    EXPECT_EQ(f.reciboPendente(), 0);
+    EXPECT_EQ(f.codigo(), 42);
+    EXPECT_TRUE(f.lbPendente->isHidden());
+    EXPECT_EQ(pdfPageText(saida, 1).simplified().count("Nº 000041"), 2);
+    EXPECT_EQ(recibos(), 1);
+}
+
+// The queue holds the receipt's job, then fails it (the printer switched
+// off halfway): the failure found later is told, and the receipt stays to
+// be printed again: once, on a working queue.
+TEST_F(ReciboPendente, ReceiptWhoseJobFailsLaterIsToldAndPrintedAgain)
+{
+    testsupport::ShortFollow esperaCurta;
+    const QString saida = testsupport::server().dir->path() + "/out/desliga.prn";
+    QFile::remove(testsupport::heldRelease(saida));
+    ASSERT_TRUE(testsupport::addHoldingFailingQueue("TPDESLIGA", saida, "Impressora desligada durante a impressão"));
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", "TPDESLIGA"}));
+    TFrmReciboAvulso f;
+    digita(f, "ANA", "2,00", "PILHAS");
+    f.SbImprime->click();
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}));
+    ASSERT_EQ(textosMensagens().size(), 1);
+    EXPECT_EQ(f.reciboPendente(), 41);
+    const int job = testsupport::newestJob("TPDESLIGA");
+    EXPECT_EQ(f.trabalhoNaFila(), job);
+
+    ASSERT_TRUE(testsupport::writeText(testsupport::heldRelease(saida), QString()));
+    ASSERT_TRUE(testsupport::watcherLetGo(job));
+    ASSERT_EQ(textosMensagens().size(), 2);
+    EXPECT_EQ(textosMensagens().last(),
+              QString("O trabalho \"Recibo Brelmonte Ordem de Serviço\" (nº %1) não foi impresso.\n"
+                      "A impressão na fila \"TPDESLIGA\" falhou: Impressora desligada durante a impressão.")
+                  .arg(job));
+    EXPECT_EQ(f.reciboPendente(), 41);
+    EXPECT_EQ(f.trabalhoNaFila(), 0);
+    EXPECT_FALSE(f.lbPendente->isHidden());
+
+    const QString capturado = testsupport::server().output;
+    QFile::remove(capturado);
+    dlg::resetScript();
+    f.SbImprime->click();
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+    EXPECT_EQ(pdfPageText(capturado, 1).simplified().count("Nº 000041"), 2);
+    EXPECT_EQ(f.reciboPendente(), 0);
+    EXPECT_EQ(recibos(), 1);
+}
+
+// Printed again while its earlier job still waits in a queue: that job is
+// withdrawn, so the receipt comes out once.
+TEST_F(ReciboPendente, PrintingAgainWithdrawsTheJobStillInTheQueue)
+{
+    testsupport::ShortFollow esperaCurta;
+    const QString saida = testsupport::server().dir->path() + "/out/retirado.prn";
+    QFile::remove(saida);
+    QFile::remove(testsupport::heldRelease(saida));
+    ASSERT_TRUE(testsupport::addHoldingQueue("TPHOLD", saida));
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", "TPHOLD"}));
+    TFrmReciboAvulso f;
+    digita(f, "ANA", "2,00", "PILHAS");
+    f.SbImprime->click();
+    ASSERT_TRUE(testsupport::cupsAdmin("/usr/sbin/lpadmin", {"-d", testsupport::kQueue}));
+    const int job = testsupport::newestJob("TPHOLD");
+    ASSERT_EQ(f.trabalhoNaFila(), job);
+
+    const QString capturado = testsupport::server().output;
+    QFile::remove(capturado);
+    dlg::resetScript();
+    f.SbImprime->click();
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    EXPECT_EQ(f.reciboPendente(), 0);
+    EXPECT_FALSE(rawprint::JobWatcher::instance().watching(job));
+    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::activeJobs("TPHOLD").isEmpty(); }, 15000));
+    EXPECT_TRUE(testsupport::writeText(testsupport::heldRelease(saida), QString()));
+    EXPECT_FALSE(QFile::exists(saida));
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(capturado); }, 15000));
+    EXPECT_EQ(pdfPageText(capturado, 1).simplified().count("Nº 000041"), 2);
+    EXPECT_EQ(recibos(), 1);
 }
 
 } // namespace

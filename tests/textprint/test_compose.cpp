@@ -36,6 +36,23 @@ TEST_P(ComposeModels, PortFileGetsTheExactBytes)
     EXPECT_EQ(readFile(tp.PortaComunicacao).toHex(' '), sampleJob(*GetParam().bytes, "\r\n").toHex(' '));
 }
 
+// Without accents, as the order layouts print: a text pasted from a phone
+// reaches every model as plain ASCII, each sign as its nearest plain form;
+// the job holds no byte above 127.
+TEST_P(ComposeModels, TextWithoutAccentsReachesThePrinterAsPlainAscii)
+{
+    tp.Impressora = GetParam().modelo;
+    tp.Acentuacao = TAcento::SemAcento;
+    ASSERT_TRUE(tp.Abrir());
+    tp.ImpF(1, 1, QStringLiteral("\u201cTELA\u201d \u2018OK\u2019 \u2013 R$ 10 \u20ac \u2014 A\u00c7\u00c3O\u2026 n\u00ba 5"));
+    ASSERT_TRUE(tp.Fechar());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QByteArray job = readFile(tp.PortaComunicacao);
+    EXPECT_TRUE(job.contains("\"TELA\" 'OK' - R$ 10 EUR - ACAO... no 5")) << job.toHex(' ').toStdString();
+    for (const char c : job)
+        EXPECT_LT(uchar(c), 0x80) << job.toHex(' ').toStdString();
+}
+
 const ModelCase kModels[] = {
     {"Epson", TModelo::Epson, &kEpson},
     {"Rima", TModelo::Rima, &kRima},

@@ -105,7 +105,7 @@ TEST_F(CupsQueue, BindingToAnUnknownQueueIsReported)
     ASSERT_TRUE(tp.Abrir());
     tp.ImpF(1, 1, "x");
     ASSERT_TRUE(tp.Fechar());
-    EXPECT_EQ(errors, QStringList{"Error A fila de impressão \"NO-SUCH-QUEUE\" não existe neste computador."});
+    EXPECT_EQ(errors, QStringList{"A fila de impressão \"NO-SUCH-QUEUE\" não existe neste computador."});
 }
 
 // What keeps a queue from taking a job is said in Portuguese, naming the
@@ -121,11 +121,11 @@ TEST_F(CupsQueue, SpoolerRefusalsAreToldInPortuguese)
         bool serverDown;
         const char* message;
     } cases[] = {
-        {"no such queue", "MATRIX", nullptr, false, "Error A fila de impressão \"MATRIX\" não existe neste computador."},
+        {"no such queue", "MATRIX", nullptr, false, "A fila de impressão \"MATRIX\" não existe neste computador."},
         {"refusing queue", kQueue, "Sem formulário contínuo", false,
-         "Error A fila de impressão \"TPQ\" não está aceitando trabalhos: Sem formulário contínuo."},
+         "A fila de impressão \"TPQ\" não está aceitando trabalhos: Sem formulário contínuo."},
         {"no print server", kQueue, nullptr, true,
-         "Error O serviço de impressão (CUPS) não está funcionando neste computador (fila \"TPQ\")."},
+         "O serviço de impressão (CUPS) não está funcionando neste computador (fila \"TPQ\")."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,8 +195,7 @@ TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
     const struct {
         const char* name;
         TModelo modelo;
-        const char* prefix; // of the raw models' messages
-    } models[] = {{"raw", TModelo::Epson, "Error "}, {"graphic", TModelo::Grafico, ""}};
+    } models[] = {{"raw", TModelo::Epson}, {"graphic", TModelo::Grafico}};
     for (const auto& m : models) {
         SCOPED_TRACE(m.name);
         tp.Impressora = m.modelo;
@@ -207,8 +206,7 @@ TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
         ASSERT_TRUE(tp.Abrir());
         placeSample(tp);
         ASSERT_TRUE(tp.Fechar());
-        EXPECT_EQ(errors, QStringList{QString(m.prefix)
-                                      + "A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação."});
+        EXPECT_EQ(errors, QStringList{"A impressão na fila \"TPFAIL\" falhou: Impressora sem comunicação."});
 
         errors.clear();
         QFile::remove(server().output);
@@ -217,9 +215,8 @@ TEST_F(CupsQueue, JobsThatDoNotPrintAreReportedWithTheQueuesReason)
         ASSERT_TRUE(tp.Abrir());
         placeSample(tp);
         ASSERT_TRUE(tp.Fechar());
-        EXPECT_EQ(errors, QStringList{QString(m.prefix)
-                                      + "A fila de impressão \"TPQ\" está parada: Papel atolado.\n"
-                                        "O trabalho ficou na fila e será impresso quando ela for reativada."});
+        EXPECT_EQ(errors, QStringList{"A fila de impressão \"TPQ\" está parada: Papel atolado.\n"
+                                      "O trabalho ficou na fila e será impresso quando ela for reativada."});
         ASSERT_TRUE(cupsAdmin("/usr/sbin/cupsenable", {kQueue}));
         const QByteArray out = received();
         if (m.modelo == TModelo::Grafico)
@@ -278,6 +275,69 @@ TEST_F(CupsQueue, CancelWhileTheSpoolerPrintsEndsTheWaitWithoutAMessage)
             EXPECT_TRUE(out.startsWith("%PDF"));
         else
             EXPECT_EQ(out.toHex(' '), sampleJob(kEpson, "\n\r").toHex(' '));
+    }
+}
+
+// A job the queue has not completed when the wait for it ends is not
+// printed: the run says it is still in the queue, with the reason, and the
+// job is followed on.  A queue that then completes it says nothing more;
+// one that then fails it (the printer switched off halfway) is told, naming
+// the job and the queue's reason.  The raw and the graphic models alike.
+TEST_F(CupsQueue, JobStillInTheQueueWhenTheWaitEndsIsToldAndFollowedOn)
+{
+    ShortFollow shortWait;
+    const QString completes = server().dir->path() + "/out/completa.prn";
+    const QString fails = server().dir->path() + "/out/desliga.prn";
+    ASSERT_TRUE(addHoldingQueue("TPHOLD", completes));
+    ASSERT_TRUE(addHoldingFailingQueue("TPDESLIGA", fails, "Impressora desligada durante a impressão"));
+    const struct {
+        const char* name;
+        TModelo modelo;
+        const char* queue;
+        const QString& output;
+        bool printed;
+    } cases[] = {{"raw, completed", TModelo::Epson, "TPHOLD", completes, true},
+                 {"raw, failed", TModelo::Epson, "TPDESLIGA", fails, false},
+                 {"graphic, completed", TModelo::Grafico, "TPHOLD", completes, true},
+                 {"graphic, failed", TModelo::Grafico, "TPDESLIGA", fails, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(c.output);
+        QFile::remove(heldRelease(c.output));
+        errors.clear();
+        dlg::resetScript();
+        tp.Impressora = c.modelo;
+        tp.UsaGerenciadorImpr = c.modelo != TModelo::Grafico;
+        tp.TitulodoRelatorio = "Ordem 00000042";
+        rawprint::setCurrentPrinter(c.queue);
+        const int before = newestJob(c.queue);
+        ASSERT_TRUE(tp.Abrir());
+        placeSample(tp);
+        tp.Fechar();
+        const int job = newestJob(c.queue);
+        ASSERT_GT(job, before);
+        ASSERT_EQ(errors.size(), 1);
+        const QString told = errors.first();
+        EXPECT_TRUE(told.startsWith(QString("O trabalho ainda está na fila de impressão \"%1\", motivo: ").arg(c.queue)))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(".\nEle ainda não foi impresso; se falhar, você será avisado."))
+            << told.toStdString();
+        EXPECT_TRUE(rawprint::JobWatcher::instance().watching(job));
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+
+        ASSERT_TRUE(writeText(heldRelease(c.output), QString()));
+        ASSERT_TRUE(watcherLetGo(job));
+        EXPECT_EQ(errors.size(), 1);
+        if (c.printed) {
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+            EXPECT_TRUE(QFile::exists(c.output));
+        } else {
+            EXPECT_EQ(boxTexts(),
+                      QStringList{QString("O trabalho \"Ordem 00000042\" (nº %1) não foi impresso.\n"
+                                          "A impressão na fila \"TPDESLIGA\" falhou: "
+                                          "Impressora desligada durante a impressão.")
+                                      .arg(job)});
+        }
     }
 }
 

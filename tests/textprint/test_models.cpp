@@ -146,6 +146,80 @@ TEST(PrinterModel, AccentsAndCodePages)
             << QString::fromUtf16(c.texto).toStdString();
 }
 
+// Every sign and accented letter, for every text model and accent mode, on
+// the two OEM pages of dot-matrix printers: without accents (and on Rima)
+// plain ASCII, the nearest character; with accents the page's own byte
+// for the letter (CP850 and CP437 tables), else the nearest plain one.
+TEST(PrinterModel, EveryModelGetsBytesItsCodePagePrintsAsMeant)
+{
+    const struct {
+        const char16_t* texto;
+        QByteArray ascii, cp850, cp437;
+    } linhas[] = {
+        {u"\u201c", "\"", "\"", "\""}, {u"\u201d", "\"", "\"", "\""}, {u"\u2018", "'", "'", "'"},
+        {u"\u2019", "'", "'", "'"},    {u"\u2013", "-", "-", "-"},    {u"\u2014", "-", "-", "-"},
+        {u"\u2026", "...", ".", "."},  {u"\u20ac", "EUR", "?", "?"},
+        {u"á", "a", B({0xA0}), B({0xA0})}, {u"é", "e", B({0x82}), B({0x82})}, {u"í", "i", B({0xA1}), B({0xA1})},
+        {u"ó", "o", B({0xA2}), B({0xA2})}, {u"ú", "u", B({0xA3}), B({0xA3})}, {u"à", "a", B({0x85}), B({0x85})},
+        {u"â", "a", B({0x83}), B({0x83})}, {u"ê", "e", B({0x88}), B({0x88})}, {u"ô", "o", B({0x93}), B({0x93})},
+        {u"ã", "a", B({0xC6}), "a"},       {u"õ", "o", B({0xE4}), "o"},       {u"ç", "c", B({0x87}), B({0x87})},
+        {u"ü", "u", B({0x81}), B({0x81})}, {u"Á", "A", B({0xB5}), "A"},       {u"É", "E", B({0x90}), B({0x90})},
+        {u"Í", "I", B({0xD6}), "I"},       {u"Ó", "O", B({0xE0}), "O"},       {u"Ú", "U", B({0xE9}), "U"},
+        {u"À", "A", B({0xB7}), "A"},       {u"Â", "A", B({0xB6}), "A"},       {u"Ê", "E", B({0xD2}), "E"},
+        {u"Ô", "O", B({0xE2}), "O"},       {u"Ã", "A", B({0xC7}), "A"},       {u"Õ", "O", B({0xE5}), "O"},
+        {u"Ç", "C", B({0x80}), B({0x80})},
+    };
+    struct Restaura {
+        ~Restaura() { codepage::setOemCodePage("CP850"); }
+    } restaura;
+    const TModelo modelos[] = {TModelo::Epson, TModelo::Rima, TModelo::HP, TModelo::Personalizado};
+    for (const char* pagina : {"CP850", "CP437"}) {
+        ASSERT_TRUE(codepage::setOemCodePage(pagina));
+        for (const TModelo modelo : modelos) {
+            for (const TAcento acento : {TAcento::SemAcento, TAcento::Transliterate}) {
+                QString texto;
+                QByteArray esperado;
+                for (const auto& l : linhas) {
+                    texto += QString::fromUtf16(l.texto) + QLatin1Char('x');
+                    const bool semAcento = acento == TAcento::SemAcento || modelo == TModelo::Rima;
+                    esperado += (semAcento ? l.ascii : QByteArray(pagina) == "CP850" ? l.cp850 : l.cp437) + 'x';
+                    EXPECT_EQ(convertText(QString::fromUtf16(l.texto), acento, modelo),
+                              semAcento ? l.ascii : QByteArray(pagina) == "CP850" ? l.cp850 : l.cp437)
+                        << pagina << " model " << int(modelo) << " mode " << int(acento) << " "
+                        << QString::fromUtf16(l.texto).toStdString();
+                }
+                const QByteArray saida = convertText(texto, acento, modelo);
+                EXPECT_EQ(saida, esperado) << pagina << " model " << int(modelo) << " mode " << int(acento);
+                if (acento == TAcento::SemAcento || modelo == TModelo::Rima) {
+                    for (const char c : saida)
+                        EXPECT_LT(uchar(c), 0x80);
+                }
+            }
+        }
+    }
+}
+
+// Without accents, what has no plain form: '?' once per character;
+// letters the classic table lacks lose their accents too; marks and
+// invisible characters take no column.
+TEST(PrinterModel, WithoutAccentsEveryOtherCharacterIsPlain)
+{
+    const struct {
+        const char16_t* texto;
+        const char* impresso;
+    } casos[] = {
+        {u"\u0103\u01ce\u1ebd\u0159\u00fd", "aaery"}, // accents of other languages
+        {u"e\u0301", "e"},                              // an accent typed apart
+        {u"\u00df\u263a\U0001F600", "???"},            // no plain form, one '?' each
+        {u"A\u00a0B\u200bC", "A BC"},                   // no-break blank, zero-width space
+        {u"30\u00b0C \u00abX\u00bb", "30oC \"X\""},    // degree, angle quotes
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(convertText(QString::fromUtf16(c.texto), TAcento::SemAcento, TModelo::Epson),
+                  QByteArray(c.impresso))
+            << QString::fromUtf16(c.texto).toStdString();
+}
+
 TEST(PrinterModel, OemPageIsConfigurable)
 {
     EXPECT_EQ(codepage::oemCodePage(), "CP850");
