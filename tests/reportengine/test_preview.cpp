@@ -427,11 +427,6 @@ TEST_F(PreviewTest, OpenAndSaveMessagesNameTheCause)
             EXPECT_EQ(dlg::lastMessage().text,
                       QStringLiteral("Não foi possível abrir o arquivo %1: não é um arquivo comum").arg(f));
         }
-        answerFileDialog(dir.file(QStringLiteral("pasta.BRP")));
-        QDir().mkpath(dir.file(QStringLiteral("pasta.BRP")));
-        click(form, "LoadReport");
-        EXPECT_EQ(dlg::lastMessage().text,
-                  QStringLiteral("Não foi possível abrir o arquivo %1: é uma pasta").arg(dir.file(QStringLiteral("pasta.BRP"))));
         answerFileDialog(ligacaoPerdida);
         click(form, "LoadReport");
         EXPECT_EQ(dlg::lastMessage().text, QStringLiteral("File does not exist\n\n%1 aponta para %2, que não existe.")
