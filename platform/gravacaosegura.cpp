@@ -22,6 +22,7 @@ QString causaComum(int codigo, const QString& caminho)
 {
     switch (codigo) {
     case kCancelado: return QStringLiteral("gravação cancelada");
+    case kNaoRegular: return QStringLiteral("%1 não é um arquivo comum").arg(nativo(caminho));
     case ENOENT:
         return caminho.isEmpty() ? QStringLiteral("o arquivo ou a pasta não existe")
                                  : QStringLiteral("%1 não existe").arg(nativo(caminho));
@@ -37,7 +38,6 @@ QString causaComum(int codigo, const QString& caminho)
     case ENXIO:
     case ENODEV: return QStringLiteral("o dispositivo não existe");
     case ENOMEM: return QStringLiteral("não há memória suficiente");
-    case EINVAL: return QStringLiteral("%1 não aceita esta operação").arg(nativo(caminho));
     default: return QStringLiteral("falha do sistema número %1").arg(codigo);
     }
 }
@@ -131,7 +131,7 @@ bool ArquivoNovo::abre()
     if (existe && S_ISDIR(antigo.st_mode))
         return falha(EISDIR, destino_);
     if (existe && !S_ISREG(antigo.st_mode))
-        return falha(EINVAL, destino_); // a device or a pipe is never replaced by a file
+        return falha(kNaoRegular, destino_); // a device or a pipe is never replaced by a file
     struct stat dir {};
     if (::stat(QFile::encodeName(pasta).constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
         // The nearest part of the path that exists: a file in the way of a

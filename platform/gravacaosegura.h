@@ -26,6 +26,8 @@ QString causa(QFileDevice::FileError erro, const QString& caminho = QString());
 
 // The code `codigo()` gives after `cancela()`.
 constexpr int kCancelado = -1;
+// The code for a target that is a device or a pipe (never replaced by a file).
+constexpr int kNaoRegular = -2;
 
 class ArquivoNovo {
 public:
