@@ -209,8 +209,9 @@ bool TFrmOrdem::mostraDocumento(int numero, int nrdoc, const QString& arquivo)
     }
     QString causa;
     if (!gravacao::grava(arquivo, bytes, &causa)) {
-        Mensagem(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(QDir::toNativeSeparators(arquivo), causa),
-                 kAtencao, 48, this);
+        Mensagem(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(QDir::toNativeSeparators(arquivo), causa),
+            kAtencao, 48, this);
         return false;
     }
     TFrmScannerView viewer(this);

@@ -28,7 +28,8 @@ QString causaComum(int codigo, const QString& caminho)
                                  : QStringLiteral("%1 não existe").arg(nativo(caminho));
     case ENOTDIR: return QStringLiteral("%1 é um arquivo, não uma pasta").arg(nativo(caminho));
     case EISDIR: return QStringLiteral("%1 é uma pasta").arg(nativo(caminho));
-    case EIO: return QStringLiteral("erro de leitura ou gravação no disco (o disco pode estar com defeito ou desligado)");
+    case EIO:
+        return QStringLiteral("erro de leitura ou gravação no disco (o disco pode estar com defeito ou desligado)");
     case ENAMETOOLONG: return QStringLiteral("o nome do arquivo é longo demais");
     case ELOOP: return QStringLiteral("o caminho tem ligações demais");
     case EMFILE:

@@ -24,8 +24,9 @@ struct FotoCopiada {
 
 // Copies `origem` into `pasta` (created when missing) under its own name,
 // unless a file of that name already holds the same bytes; a different file
-// of that name is left alone and the copy is named "name-2.ext", "name-3.ext", ...  A path longer than `tamanhoMaximo` characters,
-// which the product could not store, is refused before anything is copied.
+// of that name is left alone and the copy is named "name-2.ext",
+// "name-3.ext", ...  A path longer than `tamanhoMaximo` characters, which
+// the product could not store, is refused before anything is copied.
 FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int tamanhoMaximo);
 
 // Opens the enlarged picture viewer ("TFrmImagem") on `foto`; nothing for
