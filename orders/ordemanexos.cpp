@@ -10,6 +10,7 @@
 #include "dialogs.h"
 #include "documentosordem.h"
 #include "dorviktwain.h"
+#include "gravacaosegura.h"
 #include "gravalog.h"
 #include "jpeg.h"
 #include "rotinas.h"
@@ -21,7 +22,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -207,11 +207,11 @@ bool TFrmOrdem::mostraDocumento(int numero, int nrdoc, const QString& arquivo)
                  kAtencao, 48, this);
         return false;
     }
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        Mensagem(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                     .arg(QDir::toNativeSeparators(arquivo), f.errorString()),
-                 kAtencao, 48, this);
+    QString causa;
+    if (!gravacao::grava(arquivo, bytes, &causa)) {
+        Mensagem(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(QDir::toNativeSeparators(arquivo), causa),
+            kAtencao, 48, this);
         return false;
     }
     TFrmScannerView viewer(this);

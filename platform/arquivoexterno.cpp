@@ -1,5 +1,7 @@
 #include "arquivoexterno.h"
 
+#include "gravacaosegura.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -34,7 +36,7 @@ Resultado grandeDemais(qint64 limite, qint64 tamanho)
 
 QString textoErro(int numero)
 {
-    return QString::fromLocal8Bit(std::strerror(numero));
+    return gravacao::causaLeitura(numero);
 }
 
 // A descriptor of the regular file `caminho`, blocking again, or -1 with

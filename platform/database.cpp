@@ -1,4 +1,6 @@
 #include "database.h"
+
+#include "gravacaosegura.h"
 #include "textocoluna.h"
 
 #include <QSet>
@@ -6,6 +8,7 @@
 #include <ibase.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <atomic>
@@ -776,7 +779,7 @@ void prepareEmbeddedEngine()
         const QByteArray name = QFile::encodeName(folder);
         if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
             throw DbError(QStringLiteral("Não foi possível criar a pasta de travas do banco de dados %1: %2")
-                              .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+                              .arg(folder, gravacao::causa(errno, QFileInfo(folder).absolutePath())));
         struct stat st {};
         if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             throw DbError(QStringLiteral("A pasta de travas do banco de dados %1 não pertence a este usuário; "

@@ -1,5 +1,7 @@
 #include "fbservices.h"
 
+#include "gravacaosegura.h"
+
 #include "database.h"
 
 #include <ibase.h>
@@ -191,8 +193,8 @@ void criaPasta(const QString& arquivo)
 void renomeia(const QString& de, const QString& para)
 {
     if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0) {
-        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
-        throw DbError(QStringLiteral("Não foi possível gravar %1: %2").arg(para, motivo));
+        throw DbError(QStringLiteral("Não foi possível gravar %1: %2")
+                          .arg(para, gravacao::causa(errno, QFileInfo(para).absolutePath())));
     }
 }
 

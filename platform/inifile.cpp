@@ -2,11 +2,11 @@
 
 #include "arquivoexterno.h"
 #include "codepage.h"
+#include "gravacaosegura.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -79,9 +79,6 @@ void IniFile::save() const
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath()))
         throw IniError(QStringLiteral("Não foi possível criar a pasta %1").arg(info.absolutePath()));
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, f.errorString()));
     const QString t = text();
     QByteArray bytes;
     if (ansi_) {
@@ -91,8 +88,9 @@ void IniFile::save() const
     } else {
         bytes = t.toUtf8();
     }
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, f.errorString()));
+    QString causa;
+    if (!gravacao::grava(path_, bytes, &causa))
+        throw IniError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path_, causa));
 }
 
 const IniFile::Indice& IniFile::indice() const

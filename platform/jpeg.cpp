@@ -1,11 +1,11 @@
 #include "jpeg.h"
 
 #include "arquivoexterno.h"
+#include "gravacaosegura.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -316,9 +316,9 @@ bool save(const QImage& imagem, const QString& arquivo, int qualidade, QString* 
     const QByteArray bytes = encode(imagem, qualidade, erro);
     if (bytes.isEmpty())
         return false;
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        setError(erro, f.errorString());
+    QString causa;
+    if (!gravacao::grava(arquivo, bytes, &causa)) {
+        setError(erro, causa);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "rawprint.h"
 
 #include "cursorespera.h"
+#include "gravacaosegura.h"
 #include "inifile.h"
 
 #include <QCoreApplication>
@@ -261,14 +262,20 @@ int PortFile::open(const QString& port)
     if (fd_ >= 0)
         close();
     error_ = 0;
+    cause_.clear();
     buffer_.clear();
     path_ = devicePath(port);
     if (path_.isEmpty())
         return error_ = ENOENT;
     const QByteArray name = QFile::encodeName(path_);
     if (!isPortName(port)) {
-        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return fd_ < 0 ? (error_ = errno) : 0;
+        novo_ = std::make_unique<gravacao::ArquivoNovo>(path_);
+        if (novo_->abre())
+            return 0;
+        error_ = novo_->codigo();
+        cause_ = novo_->causa();
+        novo_.reset();
+        return error_;
     }
     // A device: never created, never truncated.  Opened without waiting for
     // a serial line's carrier, then written to in blocking mode.
@@ -289,6 +296,13 @@ int PortFile::open(const QString& port)
 
 int PortFile::write(const QByteArray& bytes)
 {
+    if (novo_) {
+        if (!error_ && !novo_->grava(bytes)) {
+            error_ = novo_->codigo();
+            cause_ = novo_->causa();
+        }
+        return error_;
+    }
     if (fd_ < 0)
         return error_ ? error_ : (error_ = EBADF);
     buffer_.append(bytes);
@@ -320,6 +334,14 @@ int PortFile::flush()
 
 int PortFile::close()
 {
+    if (novo_) {
+        if (!error_ && !novo_->conclui()) {
+            error_ = novo_->codigo();
+            cause_ = novo_->causa();
+        }
+        novo_.reset(); // after a failure the old file stays
+        return error_;
+    }
     if (fd_ < 0)
         return error_;
     flush();
@@ -327,6 +349,16 @@ int PortFile::close()
         error_ = errno;
     fd_ = -1;
     return error_;
+}
+
+void PortFile::cancel()
+{
+    if (novo_) {
+        novo_->cancela();
+        novo_.reset();
+        return;
+    }
+    close();
 }
 
 int parallelPortStatus(int number)

@@ -16,6 +16,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+namespace gravacao {
+class ArquivoNovo;
+}
 
 namespace rawprint {
 
@@ -73,8 +78,10 @@ public:
     PortFile(const PortFile&) = delete;
     PortFile& operator=(const PortFile&) = delete;
 
+    // A port's device is written to directly; any other name is a file,
+    // written whole beside the old one and put in its place by close().
     int open(const QString& port);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ >= 0 || novo_; }
     // The device or file that open() tried last.
     QString path() const { return path_; }
     // Buffers the bytes; returns the first error met so far (0 when none).
@@ -83,9 +90,16 @@ public:
     // Flushes and closes; returns the first error of the whole life of the
     // file (0 when none).
     int close();
+    // Closes without finishing: a file being written is dropped and the old
+    // one of that name stays as it was.
+    void cancel();
     int error() const { return error_; }
+    // The last error's cause in Portuguese, for a file (empty for a device).
+    QString cause() const { return cause_; }
 
 private:
+    std::unique_ptr<gravacao::ArquivoNovo> novo_;
+    QString cause_;
     int fd_ = -1;
     int error_ = 0;
     QString path_;

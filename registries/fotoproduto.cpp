@@ -2,6 +2,7 @@
 
 #include "bancoini.h"
 #include "formregistry.h"
+#include "gravacaosegura.h"
 #include "inifile.h"
 #include "jpeg.h"
 #include "rotinas.h"
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStackedLayout>
 
@@ -31,8 +31,17 @@ QString PastaImagens()
 FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int tamanhoMaximo)
 {
     FotoCopiada r;
-    const QFileInfo fonte(origem);
-    r.caminho = QDir(pasta).filePath(fonte.fileName());
+    // The picture's bytes as read (a regular file, under the pictures' limit).
+    QByteArray bytes;
+    QString motivo;
+    if (!jpeg::readFile(origem, &bytes, &motivo)) {
+        r.erro = QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(origem, pasta, motivo);
+        return r;
+    }
+    // A file of the same name is reused only when it holds the same picture:
+    // another picture of that name (cameras number theirs alike) gets a name
+    // of its own, and the file already there stays as it is.
+    r.caminho = gravacao::nomeParaCopia(pasta, QFileInfo(origem).fileName(), bytes);
     if (tamanhoMaximo > 0 && r.caminho.size() > tamanhoMaximo) {
         r.erro = QStringLiteral("O caminho da imagem tem mais de %1 caracteres:\n%2").arg(tamanhoMaximo).arg(r.caminho);
         return r;
@@ -42,16 +51,11 @@ FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int ta
         return r;
     }
     if (QFileInfo::exists(r.caminho)) {
-        r.ok = true; // a picture of that name is already there: it is reused, not replaced
+        r.ok = true; // the same picture is already there
         return r;
     }
-    // The picture's bytes as read (a regular file, under the pictures'
-    // limit), written whole or not at all.
-    QByteArray bytes;
-    QSaveFile destino(r.caminho);
-    if (!jpeg::readFile(origem, &bytes) || !destino.open(QIODevice::WriteOnly)
-        || destino.write(bytes) != bytes.size() || !destino.commit()) {
-        r.erro = QStringLiteral("Não foi possível copiar %1 para %2").arg(origem, pasta);
+    if (!gravacao::grava(r.caminho, bytes, &motivo)) {
+        r.erro = QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(origem, pasta, motivo);
         return r;
     }
     r.ok = true;

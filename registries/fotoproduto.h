@@ -17,14 +17,16 @@ QString PastaImagens();
 
 struct FotoCopiada {
     bool ok = false;
-    QString caminho;  // the copy's path (an existing file of the same name is reused)
+    QString caminho;  // the copy's path (an existing file with the same bytes is reused)
     bool copiou = false;
     QString erro;     // why it was refused
 };
 
-// Copies `origem` into `pasta` (created when missing) unless a file of that
-// name is already there.  A path longer than `tamanhoMaximo` characters,
-// which the product could not store, is refused before anything is copied.
+// Copies `origem` into `pasta` (created when missing) under its own name,
+// unless a file of that name already holds the same bytes; a different file
+// of that name is left alone and the copy is named "name-2.ext",
+// "name-3.ext", ...  A path longer than `tamanhoMaximo` characters, which
+// the product could not store, is refused before anything is copied.
 FotoCopiada CopiaFotoProduto(const QString& origem, const QString& pasta, int tamanhoMaximo);
 
 // Opens the enlarged picture viewer ("TFrmImagem") on `foto`; nothing for

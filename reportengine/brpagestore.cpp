@@ -2,13 +2,15 @@
 
 #include "arquivoexterno.h"
 #include "brglobals.h"
+#include "gravacaosegura.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -28,7 +30,7 @@ QByteArray u32Bytes(quint32 v)
 
 [[noreturn]] void damaged(const QString& fileName, const QString& what)
 {
-    throw EBRError(QStringLiteral("The file %1 is not a readable saved report: %2").arg(fileName, what));
+    throw EBRError(QStringLiteral("O arquivo %1 não é um relatório gravado legível: %2").arg(fileName, what));
 }
 } // namespace
 
@@ -57,10 +59,8 @@ std::unique_ptr<TBRStream> TBRStream::CreateFromFile(const QString& fileName)
     // size to check the records against.
     auto file = std::make_unique<QFile>();
     const arquivoexterno::Resultado r = arquivoexterno::abre(fileName, *file);
-    if (r.falha == arquivoexterno::Falha::NaoRegular)
-        throw EBRError(QStringLiteral("Could not open %1: not a regular file").arg(fileName));
     if (!r.ok())
-        throw EBRError(QStringLiteral("Could not open %1: %2").arg(fileName, r.motivo));
+        throw EBRError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(fileName, r.motivo));
     return std::unique_ptr<TBRStream>(new TBRStream(std::move(file)));
 }
 
@@ -109,27 +109,35 @@ void TBRStream::Write(const char* data, qint64 count)
             spill();
         return;
     }
-    if (!file_->isWritable() || file_->write(data, count) != count)
-        throw EBRError(QStringLiteral("Could not write the page store %1: %2")
-                           .arg(file_->fileName(), file_->errorString()));
+    // Flushed at once: a buffered write that failed later would go unseen.
+    if (!file_->isWritable() || file_->write(data, count) != count || !file_->flush())
+        throw EBRError(QStringLiteral("Não foi possível gravar as páginas do relatório em %1: %2")
+                           .arg(file_->fileName(), gravacao::causa(file_->error(), file_->fileName())));
 }
 
 void TBRStream::spill()
 {
     const QString folder = QDir::tempPath();
     if (folder.isEmpty())
-        throw EBRError(QStringLiteral("Could not create a temporary file for the page store: no folder for temporary files"));
+        throw EBRError(QStringLiteral("Não foi possível criar o arquivo temporário das páginas do relatório: "
+                                      "não há pasta para arquivos temporários"));
     auto temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/BRPXXXXXX.tmp"));
     temp->setAutoRemove(false); // removed by this stream, also when it was reopened
     if (!temp->open())
-        throw EBRError(QStringLiteral("Could not create a temporary file for the page store: %1")
-                           .arg(temp->errorString()));
+    {
+        const int e = errno;
+        const QFileInfo pasta(folder);
+        const int codigo = !pasta.exists() ? ENOENT : !pasta.isDir() ? ENOTDIR : e;
+        throw EBRError(QStringLiteral("Não foi possível criar o arquivo temporário das páginas do relatório em %1: %2")
+                           .arg(folder, gravacao::causa(codigo, folder)));
+    }
     const bool written = temp->write(memory_) == memory_.size() && temp->flush();
     if (!written || !temp->seek(position_)) {
-        const QString error = temp->errorString();
+        const QString error = gravacao::causa(temp->error(), temp->fileName());
         temp->close();
         temp->remove();
-        throw EBRError(QStringLiteral("Could not write the page store %1: %2").arg(temp->fileName(), error));
+        throw EBRError(QStringLiteral("Não foi possível gravar as páginas do relatório em %1: %2")
+                           .arg(temp->fileName(), error));
     }
     file_ = std::move(temp);
     temporary_ = true;
@@ -473,13 +481,15 @@ QDateTime TBRPageList::CreationTime() const
 void TBRPageList::SaveToFile(const QString& fileName) const
 {
     QMutexLocker guard(&lock_);
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EBRError(QStringLiteral("Could not write %1: %2").arg(fileName, out.errorString()));
+    gravacao::ArquivoNovo out(fileName);
+    auto falhou = [&] {
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, out.causa()));
+    };
+    if (!out.abre())
+        falhou();
     bool ok = true;
     if (!stream_ || (pageCount_ == 0 && !readOnly_)) {
-        const QByteArray h = header(0, 0, Compression);
-        ok = out.write(h) == h.size();
+        ok = out.grava(header(0, 0, Compression));
     } else {
         QMutexLocker streamGuard(&stream_->Lock());
         const qint64 back = stream_->Position();
@@ -489,24 +499,22 @@ void TBRPageList::SaveToFile(const QString& fileName) const
         while (ok && copied < end_) {
             const qint64 n = stream_->Read(block.data(), qMin<qint64>(kCopyBlock, end_ - copied));
             if (n <= 0) {
-                ok = false;
-                break;
+                stream_->Seek(back);
+                out.cancela();
+                throw EBRError(QStringLiteral("Não foi possível gravar o arquivo %1: as páginas do relatório "
+                                              "não puderam ser lidas")
+                                   .arg(fileName));
             }
             // The header always carries the count of the pages copied.
             if (copied == 0 && n >= 12)
                 putU32(block, 8, quint32(pageCount_));
-            ok = out.write(block.constData(), n) == n;
+            ok = out.grava(block.constData(), n);
             copied += n;
         }
         stream_->Seek(back);
     }
-    if (!ok) {
-        const QString error = out.errorString();
-        out.cancelWriting();
-        throw EBRError(QStringLiteral("Could not write %1: %2").arg(fileName, error));
-    }
-    if (!out.commit())
-        throw EBRError(QStringLiteral("Could not write %1: %2").arg(fileName, out.errorString()));
+    if (!ok || !out.conclui())
+        falhou();
 }
 
 void TBRPageList::LoadFromFile(const QString& fileName)
@@ -524,16 +532,16 @@ void TBRPageList::LoadFromFile(const QString& fileName)
         return b;
     };
     if (size < kOldHeaderSize)
-        damaged(fileName, QStringLiteral("the file is too short"));
+        damaged(fileName, QStringLiteral("o arquivo é curto demais"));
     const QByteArray head = readAt(0, qMin<qint64>(size, kHeaderSize));
     if (head.size() < kOldHeaderSize)
-        damaged(fileName, QStringLiteral("the header cannot be read"));
+        damaged(fileName, QStringLiteral("o cabeçalho não pode ser lido"));
     const quint16 version = qFromLittleEndian<quint16>(head.constData());
     if (version < 1 || version > kFormatVersion)
-        damaged(fileName, QStringLiteral("unknown format version %1").arg(version));
+        damaged(fileName, QStringLiteral("versão de formato desconhecida %1").arg(version));
     const qint32 count = qint32(u32At(head, 8));
     if (count < 0 || qint64(count) * 12 > size)
-        damaged(fileName, QStringLiteral("wrong page count %1").arg(count));
+        damaged(fileName, QStringLiteral("número de páginas errado %1").arg(count));
 
     // The header is 128 bytes, or 124 in files of an older writer: the
     // first record must start right after it.
@@ -550,19 +558,19 @@ void TBRPageList::LoadFromFile(const QString& fileName)
     int headerSize;
     if (count == 0) {
         if (size != kHeaderSize && size != kOldHeaderSize)
-            damaged(fileName, QStringLiteral("unexpected data after the header"));
+            damaged(fileName, QStringLiteral("dados inesperados depois do cabeçalho"));
         headerSize = int(size);
     } else if (recordFits(kHeaderSize)) {
         headerSize = kHeaderSize;
     } else if (recordFits(kOldHeaderSize)) {
         headerSize = kOldHeaderSize;
     } else {
-        damaged(fileName, QStringLiteral("page 1 is damaged"));
+        damaged(fileName, QStringLiteral("a página 1 está danificada"));
     }
     const bool old = headerSize == kOldHeaderSize;
     const quint8 compression = quint8(head.at(old ? 21 : 25));
     if (compression > 1)
-        damaged(fileName, QStringLiteral("unknown compression %1").arg(compression));
+        damaged(fileName, QStringLiteral("compressão desconhecida %1").arg(compression));
     const double created = qFromLittleEndian<double>(head.constData() + (old ? 12 : 16));
 
     QList<qint64> records;
@@ -571,28 +579,28 @@ void TBRPageList::LoadFromFile(const QString& fileName)
         const QByteArray r = readAt(at, 8);
         const qint64 next = r.isEmpty() ? 0 : qint64(u32At(r, 4));
         if (r.isEmpty() || u32At(r, 0) != quint32(page) || next < at + 16 || next > size)
-            damaged(fileName, QStringLiteral("page %1 is damaged or missing").arg(page));
+            damaged(fileName, QStringLiteral("a página %1 está danificada ou falta").arg(page));
         if (next - at - 8 > kMaxRecordBytes)
-            damaged(fileName, QStringLiteral("page %1 is too large").arg(page));
+            damaged(fileName, QStringLiteral("a página %1 é grande demais").arg(page));
         const QByteArray body = readAt(at + 8, next - at - 8);
         if (body.isEmpty() || u32At(body, body.size() - 4) != quint32(at))
-            damaged(fileName, QStringLiteral("page %1 is damaged").arg(page));
+            damaged(fileName, QStringLiteral("a página %1 está danificada").arg(page));
         QByteArray bytes = body.left(body.size() - 4);
         if (compression) {
             if (u32At(bytes, 0) > quint32(kMaxPageBytes))
-                damaged(fileName, QStringLiteral("page %1 is too large").arg(page));
+                damaged(fileName, QStringLiteral("a página %1 é grande demais").arg(page));
             auto expanded = TBRCompress::ExpandBytes(bytes.mid(4), u32At(bytes, 0));
             if (!expanded)
-                damaged(fileName, QStringLiteral("page %1 cannot be expanded").arg(page));
+                damaged(fileName, QStringLiteral("a página %1 não pode ser descompactada").arg(page));
             bytes = *expanded;
         }
         if (!TBRRecordedPage(bytes).isWellFormed())
-            damaged(fileName, QStringLiteral("page %1 is damaged").arg(page));
+            damaged(fileName, QStringLiteral("a página %1 está danificada").arg(page));
         records.append(at);
         at = next;
     }
     if (at != size)
-        damaged(fileName, QStringLiteral("unexpected data after page %1").arg(count));
+        damaged(fileName, QStringLiteral("dados inesperados depois da página %1").arg(count));
 
     QMutexLocker guard(&lock_);
     stream_ = std::move(in);

@@ -7,7 +7,6 @@
 
 #include <QFontMetricsF>
 #include <QHash>
-#include <QSaveFile>
 #include <memory>
 #include <vector>
 
@@ -141,11 +140,9 @@ void TBRPAbstractExportFilter::WriteStream(const QByteArray& bytes)
         memory_ = bytes;
         return;
     }
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EBRError(QStringLiteral("Cannot create the file \"%1\": %2").arg(FileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EBRError(QStringLiteral("Cannot write the file \"%1\": %2").arg(FileName, file.errorString()));
+    QString causa;
+    if (!gravacao::grava(FileName, bytes, &causa))
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(FileName, causa));
 }
 
 // ================================================================ PDF document filter
@@ -170,8 +167,8 @@ void TBRPDFDocumentFilter::Start(int PaperWidth, int PaperHeight, const QFont& F
     // one only once the document is whole.  A file that cannot be created
     // is reported when the document is written.
     if (!FileName.isEmpty()) {
-        file_ = std::make_unique<QSaveFile>(FileName);
-        if (file_->open(QIODevice::WriteOnly))
+        file_ = std::make_unique<gravacao::DispositivoNovo>(FileName);
+        if (file_->abre())
             doc_.StreamTo(file_.get());
         else
             file_.reset();
@@ -198,11 +195,11 @@ void TBRPDFDocumentFilter::Finish()
     if (!started_)
         return;
     started_ = false;
-    std::unique_ptr<QSaveFile> file = std::move(file_);
+    std::unique_ptr<gravacao::DispositivoNovo> file = std::move(file_);
     // A run that failed or was cancelled leaves no partial document behind.
     if (!RunComplete()) {
         if (file)
-            file->cancelWriting();
+            file->cancela();
         return;
     }
     if (!file) {
@@ -213,11 +210,11 @@ void TBRPDFDocumentFilter::Finish()
     try {
         doc_.FinishStream();
     } catch (const EBRError&) {
-        file->cancelWriting();
-        throw EBRError(QStringLiteral("Cannot write the file \"%1\": %2").arg(FileName, file->errorString()));
+        file->cancela();
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(FileName, file->errorString()));
     }
-    if (!file->commit())
-        throw EBRError(QStringLiteral("Cannot write the file \"%1\": %2").arg(FileName, file->errorString()));
+    if (!file->conclui())
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(FileName, file->errorString()));
 }
 
 double TBRPDFDocumentFilter::TextWidth(const QFont& font, const QString& text)

@@ -10,7 +10,7 @@
 #include "brpdfwriter.h"
 
 #include <QObject>
-#include <QSaveFile>
+#include "gravacaosegura.h"
 #include <memory>
 
 struct TBRPen;
@@ -86,7 +86,7 @@ private:
                    const TBRBrush* brush, double corner);
 
     TPDFDocument doc_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<gravacao::DispositivoNovo> file_;
     QColor background_ = Qt::white;
     bool firstPage_ = true;
     int pageNumber_ = 1;

@@ -2,9 +2,9 @@
 
 #include "brglobals.h"
 #include "codepage.h"
+#include "gravacaosegura.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <charconv>
 #include <cmath>
@@ -576,7 +576,7 @@ void TPDFDocument::flushStream(bool all)
         pages_.remove(0, complete);
     if (stream_->out.isEmpty())
         return;
-    if (!streamFailed_ && spill_->write(stream_->out) != stream_->out.size())
+    if (!streamFailed_ && (spill_->write(stream_->out) != stream_->out.size() || !spill_->flush()))
         streamFailed_ = true;
     stream_->base += stream_->out.size();
     stream_->out.clear();
@@ -588,7 +588,9 @@ void TPDFDocument::FinishStream()
         return;
     QIODevice* device = sink_;
     sink_ = nullptr;
-    auto fail = [&] { throw EBRError(QStringLiteral("Cannot write the PDF file: %1").arg(device->errorString())); };
+    auto fail = [&] {
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo PDF: %1").arg(device->errorString()));
+    };
     if (!spill_) {
         const QByteArray bytes = Document();
         if (device->write(bytes) != bytes.size())
@@ -605,11 +607,15 @@ void TPDFDocument::FinishStream()
     Emitter head;
     line(head.out, "%PDF-1.3");
     emitRoot(head, pageCount);
-    bool ok = !streamFailed_ && device->write(head.out) == head.out.size() && spill->seek(0);
+    // The waiting pages are read back whole, or the document fails.
+    bool ok = !streamFailed_ && spill->flush() && device->write(head.out) == head.out.size() && spill->seek(0);
+    qint64 copied = 0;
     while (ok && !spill->atEnd()) {
         const QByteArray chunk = spill->read(1 << 20);
         ok = !chunk.isEmpty() && device->write(chunk) == chunk.size();
+        copied += chunk.size();
     }
+    ok = ok && copied == stream_->base;
     Emitter tail;
     tail.base = head.out.size() + stream_->base;
     tail.offsets = head.offsets;
@@ -624,9 +630,7 @@ void TPDFDocument::FinishStream()
 void TPDFDocument::WriteDocument(const QString& fileName) const
 {
     const QByteArray bytes = Document();
-    QSaveFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly))
-        throw EBRError(QStringLiteral("Cannot create the PDF file \"%1\": %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EBRError(QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(fileName, file.errorString()));
+    QString causa = QStringLiteral("nenhum nome de arquivo");
+    if (fileName.isEmpty() || !gravacao::grava(fileName, bytes, &causa))
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName, causa));
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -913,8 +914,17 @@ void TBRStandardPreview::LoadClick()
     if (dlg::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString fileName = dialog.selectedFiles().first();
-    if (!QFileInfo(fileName).isFile()) {
-        dlg::messageBox(QStringLiteral("File does not exist"), kCaption, dlg::MB_ICONSTOP, this);
+    // A missing file is said in the dialog's words, with its cause; anything
+    // else that cannot be read (a pipe, a device, a folder, no permission)
+    // is refused by the load with its own cause.
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink()) {
+        report(QStringLiteral("File does not exist\n\nO arquivo %1 não existe.").arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+    if (!info.exists()) {
+        report(QStringLiteral("File does not exist\n\n%1 aponta para %2, que não existe.")
+                   .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(info.symLinkTarget())));
         return;
     }
     try {

@@ -3,9 +3,11 @@
 #include "bandrpt.h"
 #include "brexport.h"
 #include "brprogress.h"
+#include "gravacaosegura.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -19,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <dialogs.h>
 
 namespace {
@@ -438,7 +442,8 @@ void TBRPrinter::beginFileJob()
     QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open())
-        throw EBRError(QStringLiteral("The file %1 could not be written: %2").arg(target, temp.errorString()));
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                           .arg(target, gravacao::causa(errno, QFileInfo(target).absolutePath())));
     // the permissions the file has, or those of a new file
     if (QFile::exists(target)) {
         temp.setPermissions(QFile::permissions(target));
@@ -462,10 +467,30 @@ void TBRPrinter::endFileJob(bool whole)
         QFile::remove(temp);
         return;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    // The printer reports no failed write: the document must end as a whole
+    // one does and reach the disk before it replaces the older file.
+    QString why;
+    QFile written(temp);
+    if (!written.open(QIODevice::ReadOnly)) {
+        why = gravacao::causaLeitura(errno, temp);
+    } else {
+        written.seek(qMax<qint64>(0, written.size() - 32));
+        const bool complete = written.readAll().contains("%%EOF");
+        if (!complete) {
+            struct statvfs disco {};
+            why = ::fstatvfs(written.handle(), &disco) == 0 && disco.f_bavail == 0
+                ? gravacao::causa(ENOSPC)
+                : QStringLiteral("o documento ficou incompleto");
+        } else if (::fsync(written.handle()) != 0) {
+            why = gravacao::causa(errno, target);
+        }
+    }
+    written.close();
+    if (why.isEmpty() && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        why = gravacao::causa(errno, QFileInfo(target).absolutePath());
+    if (!why.isEmpty()) {
         QFile::remove(temp);
-        throw EBRError(QStringLiteral("The file %1 could not be written: %2").arg(target, why));
+        throw EBRError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, why));
     }
 }
 

@@ -1,11 +1,11 @@
 #include "documentoodt.h"
 
 #include "arquivoexterno.h"
+#include "gravacaosegura.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <zlib.h>
 
@@ -352,9 +352,10 @@ bool PreencheDocumento(const QString& modelo, const QString& saida, const QMap<Q
         return falha(erro, QStringLiteral("Modelo do documento inválido (sem content.xml): %1")
                                .arg(QDir::toNativeSeparators(modelo)));
     QDir().mkpath(QFileInfo(saida).absolutePath());
-    QSaveFile s(saida);
-    if (!s.open(QIODevice::WriteOnly) || s.write(GravaZip(*entradas)) < 0 || !s.commit())
-        return falha(erro, QStringLiteral("Não foi possível gravar o documento: %1").arg(QDir::toNativeSeparators(saida)));
+    QString causa;
+    if (!gravacao::grava(saida, GravaZip(*entradas), &causa))
+        return falha(erro, QStringLiteral("Não foi possível gravar o documento: %1: %2")
+                               .arg(QDir::toNativeSeparators(saida), causa));
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "processofilho.h"
 #include "termo.h"
 
+#include "arquivoexterno.h"
 #include "cursorespera.h"
 #include "database.h"
 #include "dialogs.h"
@@ -9,6 +10,7 @@
 #include "digitacao.h"
 #include "documentoodt.h"
 #include "formregistry.h"
+#include "gravacaosegura.h"
 #include "gravalog.h"
 #include "rawprint.h"
 #include "rotinas.h"
@@ -377,28 +379,6 @@ QString ModeloTermo()
 namespace {
 
 // Why `arquivo` cannot be written, in the user's words.
-QString causaGravacao(const QString& arquivo)
-{
-    const QFileInfo info(arquivo);
-    QString pasta = info.absolutePath();
-    // the nearest folder that exists, or the file in the way of one
-    while (!QFileInfo::exists(pasta) && QFileInfo(pasta).absolutePath() != pasta)
-        pasta = QFileInfo(pasta).absolutePath();
-    const QFileInfo p(pasta);
-    if (!p.isDir())
-        return QStringLiteral("%1 é um arquivo, não uma pasta").arg(QDir::toNativeSeparators(pasta));
-    const int e = ::access(QFile::encodeName(pasta).constData(), W_OK) == 0 ? 0 : errno;
-    if (pasta != info.absolutePath() && e == 0)
-        return QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(info.absolutePath()));
-    if (e == EACCES || e == EPERM)
-        return QStringLiteral("sem permissão para gravar na pasta %1").arg(QDir::toNativeSeparators(pasta));
-    if (e == EROFS)
-        return QStringLiteral("a pasta %1 está num disco somente para leitura").arg(QDir::toNativeSeparators(pasta));
-    if (e != 0)
-        return QString::fromLocal8Bit(strerror(e));
-    return {};
-}
-
 } // namespace
 
 bool PreparaModeloTermo(const QString& modelo, QString* erro)
@@ -408,7 +388,8 @@ bool PreparaModeloTermo(const QString& modelo, QString* erro)
     const QString antigo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Docs/Doc001.odt"));
     if (QFileInfo(antigo).isFile() && QFileInfo(antigo).absoluteFilePath() != QFileInfo(modelo).absoluteFilePath()) {
         QDir().mkpath(QFileInfo(modelo).absolutePath());
-        if (QFile::copy(antigo, modelo))
+        QByteArray bytes;
+        if (arquivoexterno::le(antigo, kMaxBytesModelo, &bytes).ok() && gravacao::grava(modelo, bytes))
             return true;
     }
     return GravaModeloTermoPadrao(modelo, erro);
@@ -435,17 +416,10 @@ bool GravaModeloTermoPadrao(const QString& arquivo, QString* erro)
         QStringLiteral("<@CLIENTE@>"),
     };
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QFile f(arquivo);
     const QByteArray bytes = DocumentoSimples(paragrafos, QStringLiteral("TERMO DE QUITAÇÃO"));
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()) {
-        f.close();
+    QString causa;
+    if (gravacao::grava(arquivo, bytes, &causa))
         return true;
-    }
-    QString causa = causaGravacao(arquivo);
-    if (causa.isEmpty())
-        causa = f.errorString();
-    f.close();
-    QFile::remove(arquivo); // never half a template
     if (erro)
         *erro = QStringLiteral("Não foi possível gravar o modelo do documento %1: %2")
                     .arg(QDir::toNativeSeparators(arquivo), causa);

@@ -24,6 +24,8 @@
 //
 // Values carry their type: "b:1", "i:150", "d:2.5", "s:Color", "" for none.
 
+#include "gravacaosegura.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -161,12 +163,7 @@ inline bool gravaImagem(const QImage& imagem, const QString& arquivo, QString* e
 {
     const bool cinza = imagem.format() == QImage::Format_Grayscale8;
     const QImage img = cinza ? imagem : imagem.convertToFormat(QImage::Format_RGB888);
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (erro)
-            *erro = f.errorString();
-        return false;
-    }
+    gravacao::ArquivoNovo f(arquivo);
     const QByteArray cabecalho = QStringLiteral("OSIMG %1 %2 %3 %4 %5\n")
                                      .arg(cinza ? QStringLiteral("gray") : QStringLiteral("rgb"))
                                      .arg(img.width())
@@ -174,12 +171,13 @@ inline bool gravaImagem(const QImage& imagem, const QString& arquivo, QString* e
                                      .arg(img.dotsPerMeterX())
                                      .arg(img.dotsPerMeterY())
                                      .toLatin1();
-    bool ok = f.write(cabecalho) == cabecalho.size();
+    bool ok = f.abre() && f.grava(cabecalho);
     const qint64 largura = qint64(img.width()) * (cinza ? 1 : 3);
     for (int y = 0; ok && y < img.height(); ++y)
-        ok = f.write(reinterpret_cast<const char*>(img.constScanLine(y)), largura) == largura;
+        ok = f.grava(reinterpret_cast<const char*>(img.constScanLine(y)), largura);
+    ok = ok && f.conclui();
     if (!ok && erro)
-        *erro = f.errorString();
+        *erro = f.causa();
     return ok;
 }
 

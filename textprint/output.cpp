@@ -1,11 +1,13 @@
 #include "output.h"
 
+#include "gravacaosegura.h"
 #include "jobstate.h"
 #include "printermodel.h"
 #include "rawprint.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <cerrno>
@@ -67,11 +69,11 @@ public:
         }
         return true;
     }
-    void abort() override { file_.close(); }
+    void abort() override { file_.cancel(); }
     QByteArray lineEnd() const override { return lineEnd_; }
 
 private:
-    void fail(int code) { report_(portErrorMessage(port_, file_.path(), code, previewShowing())); }
+    void fail(int code) { report_(portErrorMessage(port_, file_.path(), code, previewShowing(), file_.cause())); }
     QString port_;
     QByteArray lineEnd_;
     ErrorReporter report_;
@@ -135,10 +137,14 @@ private:
 
 } // namespace
 
-QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview)
+QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview, const QString& cause)
 {
+    // A file: the old one of that name stays as it was.
     if (!rawprint::isPortName(port))
-        return QStringLiteral("Erro #03 - I/O %1 %2").arg(port).arg(code);
+        return QStringLiteral("Erro #03 - I/O %1 %2: %3; nada foi gravado.")
+            .arg(port)
+            .arg(code)
+            .arg(cause.isEmpty() ? gravacao::causa(code, QFileInfo(device).absolutePath()) : cause);
     QString name = port.trimmed().toUpper();
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
@@ -169,7 +175,10 @@ QString portErrorMessage(const QString& port, const QString& device, int code, b
     if (code == rawprint::PortFile::kNotADevice)
         return QStringLiteral("Erro #03 - %1 não é um dispositivo de impressora (porta %2); nada foi gravado.")
             .arg(device, name);
-    return QStringLiteral("Erro #03 - I/O %1 %2").arg(port).arg(code);
+    return QStringLiteral("Erro #03 - I/O %1 %2: %3")
+        .arg(port)
+        .arg(code)
+        .arg(code == EIO ? QStringLiteral("falha de comunicação com a impressora") : gravacao::causa(code, device));
 }
 
 std::unique_ptr<ByteOutput> makePortOutput(const QString& port, QByteArray lineEnd, ErrorReporter report)

@@ -36,7 +36,8 @@ public:
 // (`code`: an errno value or rawprint::PortFile::kNotADevice).  A missing
 // port names the ways to a spooler queue that the user has at hand: the
 // preview's "Configuração" (`fromPreview`) and the settings file.
-QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview = true);
+QString portErrorMessage(const QString& port, const QString& device, int code, bool fromPreview = true,
+                         const QString& cause = QString());
 
 // A port (LPTn, COMn, PRN) or a file.  lineEnd is CR LF, or LF CR when the file
 // stands in for the spooler.

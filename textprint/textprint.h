@@ -25,6 +25,10 @@
 
 class TTextPrint;
 
+namespace gravacao {
+class ArquivoNovo;
+}
+
 namespace textprint {
 // The file name the preview's save proposes for a job titled `title`: a
 // plain name, never a path (a title, also one read from a saved print, may
@@ -155,8 +159,11 @@ private:
     void closeOpenPage();
     // Closes the open page and asks OnSave for the file name ("" cancels).
     QString nomeParaGravar(const QString& arquivo);
-    // Opens `f`, reporting a failure through Erro.
-    bool abreArquivo(QFile& f, QIODevice::OpenMode modo);
+    // Starts the new content of a saved file, reporting a failure through Erro.
+    bool abreArquivo(gravacao::ArquivoNovo& f);
+    // Puts the saved file in place of the old one, or drops it after a
+    // failure or a cancel (the old file stays), reporting why through Erro.
+    bool terminaGravacao(gravacao::ArquivoNovo& f, bool ok, bool cancelado);
     bool printRun(const QString& arquivo);
     textprint::PageLook pageLook() const;
     static void clearAborted();

@@ -8,6 +8,7 @@
 #include "dfmprogr.h"
 #include "arquivoexterno.h"
 #include "dialogs.h"
+#include "gravacaosegura.h"
 #include "jobstate.h"
 #include "output.h"
 #include "rawprint.h"
@@ -22,13 +23,19 @@ namespace {
 const QString kSignature = QStringLiteral("<< TextPrint 3.0 - ordemservico >>");
 const QString kDoNotEdit = QStringLiteral("<< ESTE  ARQUIVO NÃO DEVE SER EDITADO >>");
 
-QString openError(const QString& file)
+QString openError(const QString& file, const QString& cause)
 {
-    return QStringLiteral("Erro na abertura do arquivo...\n\nArquivo: ") + file;
+    return QStringLiteral("Erro na abertura do arquivo...\n\nArquivo: ") + file + QStringLiteral("\nMotivo: ") + cause;
 }
-QString writeError(const QString& file)
+// The old file of that name, if any, is left as it was: said with the cause.
+QString writeError(const QString& file, const QString& cause)
 {
-    return QStringLiteral("Erro na gravaçao do arquivo...\n\nArquivo: ") + file;
+    return QStringLiteral("Erro na gravação do arquivo...\n\nArquivo: ") + file + QStringLiteral("\nMotivo: ") + cause
+        + QStringLiteral("; nada foi gravado.");
+}
+QString cancelledMessage(const QString& file)
+{
+    return QStringLiteral("Gravação cancelada...\n\nArquivo: ") + file + QStringLiteral("\nNada foi gravado.");
 }
 
 QString sixDigits(int v) { return QStringLiteral("%1").arg(v, 6, 10, QLatin1Char('0')); }
@@ -182,14 +189,20 @@ bool TTextPrint::printRun(const QString& arquivo)
     if (cancelled && OnCancel)
         OnCancel(this);
 
+    // A saved print is written whole or not at all: a cancel leaves the old
+    // file of that name as it was.  (A print cancelled on a port is closed
+    // as the printer expects, with what was sent so far.)
+    const bool paraArquivo = !grafico && !arquivo.isEmpty() && !rawprint::isPortName(arquivo);
     bool ok = !aborted;
     if (grafico) {
         if (aborted)
             graphic->abort();
         else
             ok = graphic->close();
-    } else if (aborted) {
+    } else if (aborted || (cancelled && paraArquivo)) {
         out->abort();
+        if (!aborted)
+            Erro(cancelledMessage(arquivo));
     } else {
         ok = out->close(composer.jobTrailer());
     }
@@ -236,11 +249,25 @@ QString TTextPrint::nomeParaGravar(const QString& arquivo)
     return name;
 }
 
-bool TTextPrint::abreArquivo(QFile& f, QIODevice::OpenMode modo)
+bool TTextPrint::abreArquivo(gravacao::ArquivoNovo& f)
 {
-    if (f.open(modo))
+    if (f.abre())
         return true;
-    Erro(openError(f.fileName()));
+    Erro(openError(f.destino(), f.causa()));
+    return false;
+}
+
+bool TTextPrint::terminaGravacao(gravacao::ArquivoNovo& f, bool ok, bool cancelado)
+{
+    if (cancelado) {
+        f.cancela();
+        Erro(cancelledMessage(f.destino()));
+        return false;
+    }
+    if (ok && f.conclui())
+        return true;
+    f.cancela();
+    Erro(writeError(f.destino(), f.causa()));
     return false;
 }
 
@@ -279,8 +306,8 @@ bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
                             "O título do relatório não pode ter quebra de linha."));
         return false;
     }
-    QFile f(name);
-    if (!abreArquivo(f, QIODevice::WriteOnly | QIODevice::Truncate))
+    gravacao::ArquivoNovo f(name);
+    if (!abreArquivo(f))
         return false;
     const RecordBuffer& buffer = Registros();
     QString style;
@@ -303,9 +330,10 @@ bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
     QByteArray bytes;
     for (const QString& l : head)
         bytes += codepage::toAnsi(l) + "\r\n";
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        Erro(QStringLiteral("Erro na gravação do Registro de Controle..."));
-        f.close();
+    if (!f.grava(bytes)) {
+        f.cancela();
+        Erro(QStringLiteral("Erro na gravação do Registro de Controle...\n\nArquivo: ") + name
+             + QStringLiteral("\nMotivo: ") + f.causa());
         return false;
     }
 
@@ -313,9 +341,9 @@ bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
     cancel = false;
     ProgressSession progress(QStringLiteral("Gravando"), name, buffer.count(), &cancel, CorForm, CorFonte);
     bool ok = true;
+    bool cancelled = false;
     for (int i = 0; i < buffer.count(); ++i) {
-        const QByteArray line = codepage::toAnsi(buffer.at(i)) + "\r\n";
-        if (f.write(line) != line.size()) {
+        if (!f.grava(codepage::toAnsi(buffer.at(i)) + "\r\n")) {
             ok = false;
             break;
         }
@@ -323,15 +351,11 @@ bool TTextPrint::GravaArquivoTPF(const QString& arquivo)
         if (cancel) {
             if (OnCancel)
                 OnCancel(this);
+            cancelled = true;
             break;
         }
     }
-    if (!f.flush())
-        ok = false;
-    f.close();
-    if (!ok)
-        Erro(writeError(name));
-    return ok;
+    return terminaGravacao(f, ok, cancelled);
 }
 
 bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
@@ -339,8 +363,8 @@ bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
     const QString name = nomeParaGravar(arquivo);
     if (name.isEmpty())
         return false;
-    QFile f(name);
-    if (!abreArquivo(f, QIODevice::WriteOnly | QIODevice::Truncate))
+    gravacao::ArquivoNovo f(name);
+    if (!abreArquivo(f))
         return false;
     const RecordBuffer& buffer = Registros();
     const int linesPerPage = qMax(1, TamanhoQteLinhas);
@@ -363,12 +387,14 @@ bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
             out += "\r\n";
     };
     bool ok = true;
+    bool cancelled = false;
     Record r;
-    for (int i = 0; i < buffer.count(); ++i) {
+    for (int i = 0; i < buffer.count() && ok; ++i) {
         progress.step();
         if (cancel) {
             if (OnCancel)
                 OnCancel(this);
+            cancelled = true;
             break;
         }
         // A record below the page length has no line on its page: left out,
@@ -410,17 +436,14 @@ bool TTextPrint::GravaArquivoTXT(const QString& arquivo)
         pending += text;
 
         if (out.size() > (1 << 20)) {
-            ok = ok && f.write(out) == out.size();
+            ok = f.grava(out);
             out.clear();
         }
     }
-    if (!buffer.isEmpty())
+    if (!buffer.isEmpty() && !cancelled)
         writeLine();
-    ok = ok && f.write(out) == out.size() && f.flush();
-    f.close();
-    if (!ok)
-        Erro(writeError(name));
-    return ok;
+    ok = ok && f.grava(out);
+    return terminaGravacao(f, ok, cancelled);
 }
 
 bool TTextPrint::LeArquivoTPF(const QString& arquivo)
@@ -441,7 +464,7 @@ bool TTextPrint::LeArquivoTPF(const QString& arquivo)
         return false;
     }
     if (!lido.ok()) {
-        Erro(openError(name));
+        Erro(openError(name, lido.motivo));
         return false;
     }
     // One conversion of the whole text, then one line after another.

@@ -11,6 +11,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QtEndian>
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
@@ -62,6 +67,52 @@ QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome)
     if (::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0)
         out << fila;
     return out;
+}
+
+DiscoPequeno::DiscoPequeno(const QString& pasta, int kb) : pasta_(pasta)
+{
+    QDir().mkpath(pasta_);
+    const QByteArray opcoes = "size=" + QByteArray::number(kb) + "k";
+    if (::mount("tmpfs", QFile::encodeName(pasta_).constData(), "tmpfs", 0, opcoes.constData()) == 0)
+        montado_ = true;
+    else
+        motivo_ = QStringLiteral("cannot mount a small file system here (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+}
+
+DiscoPequeno::~DiscoPequeno()
+{
+    if (montado_)
+        ::umount2(QFile::encodeName(pasta_).constData(), MNT_DETACH);
+}
+
+void DiscoPequeno::enche()
+{
+    const QByteArray nome = QFile::encodeName(pasta_ + QStringLiteral("/.enche"));
+    const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray bloco(64 * 1024, 'x');
+    for (qsizetype n = bloco.size(); n > 0; n /= 2) {
+        while (::write(fd, bloco.constData(), size_t(n)) == ssize_t(n)) {
+        }
+    }
+    ::close(fd);
+}
+
+void DiscoPequeno::esvazia() { ::unlink(QFile::encodeName(pasta_ + QStringLiteral("/.enche")).constData()); }
+
+bool DiscoPequeno::somenteLeitura(bool sim)
+{
+    const unsigned long flags = MS_REMOUNT | (sim ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(pasta_).constData(), "tmpfs", flags, nullptr) == 0;
+}
+
+QStringList DiscoPequeno::arquivos() const
+{
+    QStringList l = QDir(pasta_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                           QDir::Name);
+    l.removeAll(QStringLiteral(".enche"));
+    return l;
 }
 
 void digitaTeclaATecla(QLineEdit* edit, const QString& teclas, bool apaga, const std::function<void()>& confere)

@@ -66,6 +66,31 @@ QByteArray jpegDeclarando(int largura, int altura);
 // writer, which an ordinary open would wait on forever.
 QStringList arquivosNaoRegulares(const ScratchDir& dir, const QString& nome);
 
+// A small file system of the test's own (tmpfs of `kb` kilobytes mounted on
+// `pasta`, which needs the right to mount; `motivo` says why not otherwise),
+// unmounted when it goes.  enche() fills it to the last byte with one file;
+// esvazia() removes that file; somenteLeitura() mounts it read-only.
+class DiscoPequeno {
+public:
+    DiscoPequeno(const QString& pasta, int kb = 512);
+    ~DiscoPequeno();
+    DiscoPequeno(const DiscoPequeno&) = delete;
+    DiscoPequeno& operator=(const DiscoPequeno&) = delete;
+    bool montado() const { return montado_; }
+    QString motivo() const { return motivo_; }
+    QString pasta() const { return pasta_; }
+    void enche();
+    void esvazia();
+    bool somenteLeitura(bool sim);
+    // The files there (hidden ones too), the filling file left out.
+    QStringList arquivos() const;
+
+private:
+    QString pasta_;
+    QString motivo_;
+    bool montado_ = false;
+};
+
 // Another workstation in the middle of a save: on a connection of its own
 // to `banco`, runs `grava` (or the statements `comandos`) in one transaction
 // and holds it open, so that its rows stay locked, until `ms` milliseconds

@@ -543,6 +543,31 @@ TEST_F(Documentos, ShowingEveryDocumentExtractingAndDeleting)
     QFile f2(extraido);
     ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
     EXPECT_EQ(f2.readAll(), figura(20));
+    f2.close();
+
+    // extracting onto a full disk (a small file system of the test's own):
+    // the file of that name stays as it was, and the cause is said
+    {
+        testsupport::DiscoPequeno disco(dir.file("disco"));
+        if (disco.montado()) {
+            const QString antes = CaminhoDoc;
+            CaminhoDoc = disco.pasta();
+            const QString alvo = QDir(disco.pasta()).filePath("OS000000502.jpg");
+            QFile velho(alvo);
+            ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+            velho.write("extraído antes");
+            velho.close();
+            disco.enche();
+            cds->moveTo(2);
+            clica(&f, "btnExtrairAx");
+            EXPECT_EQ(dlg::lastMessage().text, "Não foi possível gravar o arquivo " + QDir::toNativeSeparators(alvo)
+                                                   + ": não há espaço no disco");
+            ASSERT_TRUE(velho.open(QIODevice::ReadOnly));
+            EXPECT_EQ(velho.readAll(), QByteArray("extraído antes"));
+            EXPECT_EQ(disco.arquivos(), QStringList{"OS000000502.jpg"});
+            CaminhoDoc = antes;
+        }
+    }
 
     // deleting: refused, then confirmed
     cds->moveTo(2);

@@ -379,15 +379,29 @@ TEST_F(Produto, PhotoIsCopiedIntoThePicturesFolder)
     ASSERT_TRUE(f.BtnSalvarClick());
     EXPECT_EQ(coluna("1", "FOTO").toString(), copia);
 
-    // a picture of the same name is not copied again: the one there is used
+    // another picture of the same name (cameras number theirs alike) is
+    // stored as a copy of its own; the one already there stays as it was
     clica(&f, "BtnIncluir");
     escreve(&f, "EdCodigo", "2");
     escreve(&f, "EdDescricao", "TAMPA");
     escolheArquivo(vermelha);
     clica(&f, "BtnImagem");
     ASSERT_TRUE(f.BtnSalvarClick());
-    EXPECT_EQ(coluna("2", "FOTO").toString(), copia);
+    const QString segunda = QDir(pasta).filePath("foto-2.png");
+    EXPECT_EQ(coluna("2", "FOTO").toString(), segunda);
+    EXPECT_EQ(QImage(segunda).pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(QImage(copia).pixelColor(0, 0), QColor(Qt::blue));
+
+    // the same picture chosen again reuses its copy
+    clica(&f, "BtnIncluir");
+    escreve(&f, "EdCodigo", "3");
+    escreve(&f, "EdDescricao", "BASE");
+    escolheArquivo(azul);
+    clica(&f, "BtnImagem");
+    ASSERT_TRUE(f.BtnSalvarClick());
+    EXPECT_EQ(coluna("3", "FOTO").toString(), copia);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), (QStringList{"foto-2.png", "foto.png"}));
+    f.dados()->locate("CODIGO", QStringLiteral("2"));
 
     // a path the product cannot hold is refused before anything is copied
     const QString longo = imagem("green", QStringLiteral("longo/") + QString(100, QLatin1Char('x')) + ".png");
@@ -397,9 +411,9 @@ TEST_F(Produto, PhotoIsCopiedIntoThePicturesFolder)
     clica(&f, "BtnImagem");
     ASSERT_EQ(dlg::shownMessages().size(), 1);
     EXPECT_TRUE(dlg::lastMessage().text.contains("120"));
-    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList{"foto.png"});
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), (QStringList{"foto-2.png", "foto.png"}));
     ASSERT_TRUE(f.BtnSalvarClick());
-    EXPECT_EQ(coluna("2", "FOTO").toString(), copia);
+    EXPECT_EQ(coluna("2", "FOTO").toString(), segunda);
 
     // Apagar Imagem forgets the photo; the copy stays in the folder
     clica(&f, "BtnAlterar");

@@ -26,7 +26,7 @@ using danificados::rawFileOf;
 
 namespace {
 
-const QString kDamaged = QStringLiteral("is not a readable saved report");
+const QString kDamaged = QStringLiteral("não é um relatório gravado legível");
 
 // A page with one command of each kind, a small picture among them.
 TBRRecordedPage samplePage(int n)

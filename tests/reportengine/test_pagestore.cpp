@@ -360,7 +360,7 @@ TEST(PageStore, PipesAndDevicesAreRefusedUnread)
             shown.LoadFromFile(file);
             ADD_FAILURE() << file.toStdString() << " loaded";
         } catch (const EBRError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Could not open %1: not a regular file").arg(file));
+            EXPECT_EQ(e.message(), QStringLiteral("Não foi possível abrir o arquivo %1: não é um arquivo comum").arg(file));
         }
         EXPECT_EQ(shown.PageCount(), 1);
     }

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -358,7 +359,7 @@ TEST_F(PreviewTest, DamagedOrMissingFileIsRefusedAndThePreviewStays)
         answerFileDialog(broken);
         click(form, "LoadReport");
         ASSERT_EQ(dlg::shownMessages().size(), 1);
-        EXPECT_TRUE(dlg::lastMessage().text.contains(QLatin1String("not a readable saved report")))
+        EXPECT_TRUE(dlg::lastMessage().text.contains(QStringLiteral("não é um relatório gravado legível")))
             << dlg::lastMessage().text.toStdString();
         EXPECT_EQ(dlg::lastMessage().flags, 16);
         EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Page 2 of 3"));
@@ -382,7 +383,7 @@ TEST_F(PreviewTest, DamagedOrMissingFileIsRefusedAndThePreviewStays)
         for (const QString& c : crafted) {
             answerFileDialog(c);
             click(form, "LoadReport");
-            EXPECT_TRUE(dlg::lastMessage().text.startsWith(QStringLiteral("The file %1 is not a readable saved report: ").arg(c)))
+            EXPECT_TRUE(dlg::lastMessage().text.startsWith(QStringLiteral("O arquivo %1 não é um relatório gravado legível: ").arg(c)))
                 << dlg::lastMessage().text.toStdString();
             EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Page 2 of 3"));
             EXPECT_TRUE(form->Printer()->GetPage(3).has_value());
@@ -390,17 +391,68 @@ TEST_F(PreviewTest, DamagedOrMissingFileIsRefusedAndThePreviewStays)
 
         answerFileDialog(dir.file(QStringLiteral("nao-existe.BRP")));
         click(form, "LoadReport");
-        EXPECT_EQ(dlg::lastMessage().text, QStringLiteral("File does not exist"));
+        EXPECT_EQ(dlg::lastMessage().text,
+                  QStringLiteral("File does not exist\n\nO arquivo %1 não existe.").arg(dir.file(QStringLiteral("nao-existe.BRP"))));
         EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Page 2 of 3"));
 
         // A file that cannot be written is reported too.
         answerFileDialog(dir.file(QStringLiteral("sem-pasta/x.BRP")));
         click(form, "SaveReport");
-        EXPECT_TRUE(dlg::lastMessage().text.startsWith(QLatin1String("Could not write")))
-            << dlg::lastMessage().text.toStdString();
+        EXPECT_EQ(dlg::lastMessage().text, QStringLiteral("Não foi possível gravar o arquivo %1: %2 não existe")
+                                               .arg(dir.file(QStringLiteral("sem-pasta/x.BRP")),
+                                                    dir.file(QStringLiteral("sem-pasta"))));
         click(form, "ExitButton");
     });
     list.rep.Preview();
+}
+
+// What cannot be opened or saved is told with its real cause, in the
+// user's words: a pipe or a link to a device is no saved report, and a full
+// disk (a small file system of the test's own) leaves the older file whole.
+TEST_F(PreviewTest, OpenAndSaveMessagesNameTheCause)
+{
+    testsupport::ScratchDir dir;
+    testsupport::DiscoPequeno disco(dir.file(QStringLiteral("disco")));
+    ListReport list(80);
+    const QStringList naoRegulares = testsupport::arquivosNaoRegulares(dir, QStringLiteral("a.BRP"));
+    ASSERT_EQ(naoRegulares.size(), 2);
+    const QString ligacaoPerdida = dir.file(QStringLiteral("perdido.BRP"));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("sumiu.BRP")), ligacaoPerdida));
+    const QString antigo = dir.file(QStringLiteral("disco/Lista.BRP"));
+    dlg::queueModal([&](QDialog* d) {
+        TBRStandardPreview* form = asPreview(d);
+        for (const QString& f : naoRegulares) {
+            answerFileDialog(f);
+            click(form, "LoadReport");
+            EXPECT_EQ(dlg::lastMessage().text,
+                      QStringLiteral("Não foi possível abrir o arquivo %1: não é um arquivo comum").arg(f));
+        }
+        answerFileDialog(ligacaoPerdida);
+        click(form, "LoadReport");
+        EXPECT_EQ(dlg::lastMessage().text, QStringLiteral("File does not exist\n\n%1 aponta para %2, que não existe.")
+                                               .arg(ligacaoPerdida, dir.file(QStringLiteral("sumiu.BRP"))));
+        EXPECT_EQ(form->StatusPanel(1), QStringLiteral("Page 1 of 3"));
+
+        if (disco.montado()) {
+            QFile velho(antigo);
+            ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+            velho.write("relatório anterior");
+            velho.close();
+            disco.enche();
+            answerFileDialog(antigo);
+            click(form, "SaveReport");
+            EXPECT_EQ(dlg::lastMessage().text,
+                      QStringLiteral("Não foi possível gravar o arquivo %1: não há espaço no disco").arg(antigo));
+            EXPECT_EQ(disco.arquivos(), QStringList{QStringLiteral("Lista.BRP")});
+            QFile depois(antigo);
+            ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+            EXPECT_EQ(depois.readAll(), QByteArray("relatório anterior"));
+        }
+        click(form, "ExitButton");
+    });
+    list.rep.Preview();
+    if (!disco.montado())
+        GTEST_SKIP() << "the full disk was not tried: " << disco.motivo().toStdString();
 }
 
 TEST_F(PreviewTest, ExportsToPdfThroughTheFilterOfTheSaveDialog)
@@ -544,7 +596,9 @@ TEST_F(PreviewTest, PageStoreThatCannotBeWrittenEndsTheRunWithItsError)
         list.rep.Preview();
         ADD_FAILURE() << "no error";
     } catch (const EBRError& e) {
-        EXPECT_TRUE(e.message().startsWith(QLatin1String("Could not create a temporary file"))) << e.what();
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível criar o arquivo temporário das páginas do relatório em "
+                                              "%1: %1 é um arquivo, não uma pasta")
+                                   .arg(notAFolder));
     }
     if (tmp.isNull())
         qunsetenv("TMPDIR");

@@ -158,7 +158,8 @@ TEST_F(TextPrintTest, UnopenablePortIsReported)
     ASSERT_TRUE(tp.Abrir());
     tp.ImpF(1, 1, "x");
     EXPECT_TRUE(tp.Fechar());
-    EXPECT_EQ(errors, QStringList{"Erro #03 - I/O " + tp.PortaComunicacao + " 2"});
+    EXPECT_EQ(errors, QStringList{"Erro #03 - I/O " + tp.PortaComunicacao + " 2: " + dir.file("no/such/folder")
+                                  + " não existe; nada foi gravado."});
 }
 
 TEST_F(TextPrintTest, ClassicNamesMapToDevices)

@@ -136,8 +136,11 @@ TEST_F(Ports, MessagesOfPortsAndFiles)
          "O usuário precisa pertencer ao grupo lp."},
         {"com1:", "/no/such/ttyS0", EPERM,
          "Erro #03 - Sem permissão para gravar no dispositivo /no/such/ttyS0 (porta COM1)."},
-        {"LPT1", device, EIO, "Erro #03 - I/O LPT1 5"},
-        {"/tmp/x/out.prn", "/tmp/x/out.prn", ENOENT, "Erro #03 - I/O /tmp/x/out.prn 2"},
+        {"LPT1", device, EIO, "Erro #03 - I/O LPT1 5: falha de comunicação com a impressora"},
+        {"/tmp/x/out.prn", "/tmp/x/out.prn", ENOENT, "Erro #03 - I/O /tmp/x/out.prn 2: /tmp/x não existe; nada foi gravado."},
+        {"/loja/Ordem.PRN", "/loja/Ordem.PRN", EACCES,
+         "Erro #03 - I/O /loja/Ordem.PRN 13: sem permissão para gravar em /loja; nada foi gravado."},
+        {"/loja/Ordem.PRN", "/loja/Ordem.PRN", ENOSPC, "Erro #03 - I/O /loja/Ordem.PRN 28: não há espaço no disco; nada foi gravado."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(textprint::portErrorMessage(c.port, c.device, c.code), c.message) << c.port.toStdString();

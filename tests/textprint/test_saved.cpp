@@ -143,10 +143,11 @@ TEST_F(SavedPrints, MissingFileIsReported)
     ASSERT_TRUE(tp.Abrir());
     const QString file = dir.file("none.TPF");
     EXPECT_FALSE(tp.LeArquivoTPF(file));
-    EXPECT_EQ(errors, QStringList{"Erro na abertura do arquivo...\n\nArquivo: " + file});
+    EXPECT_EQ(errors, QStringList{"Erro na abertura do arquivo...\n\nArquivo: " + file + "\nMotivo: o arquivo não existe"});
     errors.clear();
     EXPECT_FALSE(tp.GravaArquivoTPF(dir.file("no/folder/x.TPF")));
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors, QStringList{"Erro na abertura do arquivo...\n\nArquivo: " + dir.file("no/folder/x.TPF")
+                                  + "\nMotivo: " + dir.file("no/folder") + " não existe"});
 }
 
 TEST_F(SavedPrints, EventsMayChangeOrDropTheName)
@@ -298,7 +299,8 @@ TEST_F(SavedPrints, PipesAndDevicesAreRefusedUnread)
     for (const QString& file : files) {
         errors.clear();
         EXPECT_FALSE(tp.LeArquivoTPF(file));
-        EXPECT_EQ(errors, QStringList{"Erro na abertura do arquivo...\n\nArquivo: " + file});
+        EXPECT_EQ(errors, QStringList{"Erro na abertura do arquivo...\n\nArquivo: " + file
+                                      + "\nMotivo: não é um arquivo comum"});
         EXPECT_EQ(records(), QStringList{"0001001001016Tkept"});
     }
 }
