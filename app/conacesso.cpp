@@ -1,6 +1,5 @@
 #include "conacesso.h"
 
-#include "aplicacao.h"
 #include "campodata.h"
 
 #include "cursorespera.h"
@@ -17,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QToolButton>
@@ -83,14 +81,6 @@ const Condicao kCondicoes[] = {
     {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA"},
 };
 
-// A statement written for LOG_USUARIO, on `tabela` (a table of the same
-// columns); index names are left as they are.
-QString doLog(QString sql, const QString& tabela)
-{
-    static const QRegularExpression nome(QStringLiteral("\\bLOG_USUARIO\\b"));
-    return tabela == QLatin1String("LOG_USUARIO") ? sql : sql.replace(nome, tabela);
-}
-
 const Condicao* condicao(const QString& coluna)
 {
     for (const Condicao& c : kCondicoes)
@@ -111,7 +101,7 @@ void DefineColunaPesquisaLog(const QString& coluna)
     colunaPesquisa() = coluna;
 }
 
-QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano, const QString& tabela)
+QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano)
 {
     const Condicao* c = condicao(coluna);
     if (!c)
@@ -121,15 +111,14 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
     QStringList colunas;
     for (const QString& nome : colunasLog())
         colunas << QStringLiteral("LOG_USUARIO.") + nome;
-    return doLog(keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunas,
+    return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunas,
                         {QStringLiteral("Data"), QLatin1String(c->coluna)},
                         QStringLiteral("Where ")
         + prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna), QStringLiteral("PCON"), texto).condition
         + QStringLiteral(" and ")
         + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF ")
         + (plano.isEmpty() ? QString() : plano + QLatin1Char(' ')) + QStringLiteral(" order by ")
-        + QLatin1String(c->campo) + QStringLiteral(", CODIGO")), // the rows of one value by their key
-                 tabela);
+        + QLatin1String(c->campo) + QStringLiteral(", CODIGO")); // the rows of one value by their key
 }
 
 QString LiteralPesquisaLog(const QString& texto)
@@ -305,8 +294,7 @@ QString funcoesDoFim(const QString& campo, const QString& indice, bool numero)
 
 } // namespace
 
-QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim,
-                            const QString& tabela)
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim)
 {
     const Condicao* c = condicao(coluna);
     if (!c || !c->porValor || modo == ModoPesquisaLog::Periodo)
@@ -452,7 +440,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
                              "END")
                    .arg(primeiroDia("DI", "T"), c->numero ? QStringLiteral("V") : QStringLiteral("COALESCE(B, V)"));
     }
-    return doLog(s, tabela);
+    return s;
 }
 
 TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
@@ -545,7 +533,6 @@ void TFrmConAcesso::showEvent(QShowEvent* e)
     }
     spdsLOG->open();
     verificaIndices();
-    copiaLog(true);
     const QDate hoje = AgoraSistema().date();
     DtaIni->setDate(QDate(hoje.year(), hoje.month(), 1));
     DtaFim->setDate(hoje);
@@ -553,48 +540,21 @@ void TFrmConAcesso::showEvent(QShowEvent* e)
 
 void TFrmConAcesso::verificaIndices()
 {
-    // the column searches read the log's copy made for them; a database
-    // not upgraded yet has none, and its log is searched itself
-    copia_ = TemCopiaLogPesquisa(Conexao());
-    tabela_ = copia_ ? QLatin1String(TabelaPesquisaLog) : QStringLiteral("LOG_USUARIO");
-    const QString porData = copia_ ? QStringLiteral("IX_LOG_PESQUISA_DATA") : QStringLiteral("IX_LOG_USUARIO_DATA");
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
-    planoData_ = indexesExist(Conexao(), {porData})
-        ? QStringLiteral("PLAN SORT (%1 INDEX (%2))").arg(tabela_, porData)
-        : QString();
+    indiceData_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_USUARIO_DATA")});
     // each column's own, as a database may lack some of them (the
     // database's indexes read once)
     QStringList colunas;
     for (const Condicao& c : kCondicoes)
         if (c.porValor)
             colunas << QLatin1String(c.campo);
-    const QStringList comIndices = columnsWithIndexes(Conexao(), colunas, [&porData](const QString& coluna) {
-        return QStringList{QLatin1String(condicao(coluna)->porValor), porData};
+    const QStringList comIndices = columnsWithIndexes(Conexao(), colunas, [](const QString& coluna) {
+        return QStringList{QLatin1String(condicao(coluna)->porValor), QStringLiteral("IX_LOG_USUARIO_DATA")};
     });
     indiceBloco_.clear();
     for (const QString& c : colunas)
         indiceBloco_.insert(c, comIndices.contains(c));
-}
-
-void TFrmConAcesso::copiaLog(bool sempre)
-{
-    if (!copia_)
-        return;
-    // many rows written since the last copy (no login for long) take a
-    // moment to copy
-    CursorEspera espera(sempre ? CursorEspera::Ja : CursorEspera::Depois);
-    try {
-        CopiaLogPesquisa(Conexao(), sempre);
-    } catch (const DbError& e) {
-        // the search goes on over the rows copied before; a lost server is
-        // told once, by the search's own reading
-        if (Conexao().isLost())
-            return;
-        Aplicacao::MostraExcecao(QStringLiteral("As últimas linhas do registro de acessos não puderam ser "
-                                                "preparadas para a pesquisa:\n")
-                                 + e.message());
-    }
 }
 
 void TFrmConAcesso::abrePeriodo()
@@ -696,14 +656,14 @@ void TFrmConAcesso::EdPesquisaChange(const QString& digitado)
         espera.mostra();
     spdsLOG->close();
     spdsLOG->clearParams();
-    copiaLog(false);
     if (modo == ModoPesquisaLog::Periodo) {
-        spdsLOG->setCommandText(SqlPesquisaLog(coluna, texto, planoData_, tabela_));
+        spdsLOG->setCommandText(SqlPesquisaLog(
+            coluna, texto, indiceData_ ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))") : QString()));
         spdsLOG->setPageParams({}, {});
         spdsLOG->setReverseCommandText({});
     } else {
-        spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, false, tabela_));
-        spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true, tabela_));
+        spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo));
+        spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true));
         spdsLOG->setPageParams(QStringLiteral("PRIMEIRA"), QStringLiteral("ULTIMA"));
         spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
     }

@@ -6,7 +6,6 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "dialogs.h"
-#include "fbservices.h"
 #include "gravalog.h"
 #include "rotinas.h"
 #include "testsupport.h"
@@ -18,16 +17,11 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
-#include <functional>
-#include <atomic>
-#include <memory>
-#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,7 +80,6 @@ struct ConAcesso : ::testing::Test {
     // start or, with `doFim`, from its end.
     static QStringList porValor(const char* coluna, const char* texto, bool doFim)
     {
-        CopiaLogPesquisa(Conexao()); // the rows written above, as the viewer copies them
         Query q(Conexao(), SqlBlocoPesquisaLog(coluna, texto, ModoPesquisaLog::PorValor, doFim));
         q.bind("PLIT", LiteralPesquisaLog(texto));
         q.bind("PCON", prefixSearch({}, {}, texto).value);
@@ -111,51 +104,51 @@ struct ConAcesso : ::testing::Test {
 
 } // namespace
 
-namespace {
-// A column of the log read by the row's key as the row is fetched, so that
-// the server's sort carries only the key and the columns it needs.
-QString porChave(const QString& nome)
+TEST_F(ConAcesso, EachColumnsSearchReadsThePeriodByDateOrWalksItsOwnIndexAndFindsTheRowsOfMarch)
 {
-    return "(Select X_." + nome + " from LOG_PESQUISA X_ where X_.CODIGO = LOG_PESQUISA.CODIGO) " + nome;
-}
-} // namespace
-
-TEST(ConAcessoSql, SearchStatementPerColumn)
-{
-    // the searched column, the key and the date come from the sorted row
-    const QString periodo = "LOG_PESQUISA.Data >= :DtaI and LOG_PESQUISA.Data <= :DtaF  order by ";
-    struct Caso { const char* coluna; QString lista; const char* condicao; };
+    // the rows of 2026-03 (SetUp) that begin with the text, in any case,
+    // by the column's own value, worked out by hand
+    struct Caso { const char* coluna; const char* texto; QStringList valores; const char* indice; };
     const Caso casos[] = {
-        {"OPCAO", "LOG_PESQUISA.Codigo, LOG_PESQUISA.Opcao, " + porChave("Tabela") + ", " + porChave("Cod_Cad_tabela") + ", "
-                      + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Opcao) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TABELA", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", LOG_PESQUISA.Tabela, " + porChave("Cod_Cad_tabela") + ", "
-                       + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"COD_CAD_TABELA", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela")
-                               + ", LOG_PESQUISA.Cod_Cad_tabela, " + porChave("Terminal") + ", LOG_PESQUISA.Data, "
-                               + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Cod_Cad_tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TERMINAL", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
-                         + porChave("Cod_Cad_tabela") + ", LOG_PESQUISA.Terminal, LOG_PESQUISA.Data, " + porChave("Hora")
-                         + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Terminal) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"USUARIO", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
-                        + porChave("Cod_Cad_tabela") + ", " + porChave("Terminal") + ", LOG_PESQUISA.Data, "
-                        + porChave("Hora") + ", LOG_PESQUISA.Usuario",
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"USUARIO", "te", {"TEREZA", "TESTE", "teodoro"}, "IX_LOG_USUARIO_USUARIO_DATA"},
+        {"USUARIO", "t%o", {"teodoro"}, "IX_LOG_USUARIO_USUARIO_DATA"}, // a typed % as LIKE has it
+        {"OPCAO", "e", {"EXC"}, "IX_LOG_OPCAO_DATA"},
+        {"TABELA", "c", {"Cliente", "Cliente"}, "IX_LOG_TABELA_DATA"},
+        {"COD_CAD_TABELA", "0000004", {"00000042"}, "IX_LOG_COD_CAD_DATA"},
+        {"TERMINAL", "1", {"1", "1", "10"}, "IX_LOG_TERMINAL_DATA"},
     };
-    for (const Caso& c : casos)
-        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), "Select " + c.lista + " " + c.condicao + periodo + c.coluna + ", CODIGO")
-            << c.coluna;
-    // typed % or _ search as LIKE does, after a seek of the beginning before it
-    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), "Select " + casos[4].lista + " from LOG_PESQUISA Where "
-                                                        "UPPER(LOG_PESQUISA.Usuario) STARTING WITH "
-                                                        "UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) and "
-                                                        "UPPER(LOG_PESQUISA.Usuario) LIKE "
-                                                        "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO, CODIGO");
-    for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
+    using M = ModoPesquisaLog;
+    for (const Caso& c : casos) {
+        for (M modo : {M::Periodo, M::PorValor}) {
+            SCOPED_TRACE(std::string(c.coluna) + " " + c.texto + " way " + std::to_string(int(modo)));
+            const bool bloco = modo == M::PorValor;
+            Query q(Conexao(), bloco ? SqlBlocoPesquisaLog(c.coluna, c.texto, modo)
+                                     : SqlPesquisaLog(c.coluna, c.texto,
+                                                      "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))"));
+            q.setCapturePlan(true);
+            if (bloco) {
+                q.bind("PLIT", LiteralPesquisaLog(c.texto));
+                q.bind("PRIMEIRA", 1);
+                q.bind("ULTIMA", 100);
+            }
+            q.bind("PCON", prefixSearch({}, {}, c.texto).value);
+            q.bind("DtaI", QDate(2026, 3, 1));
+            q.bind("DtaF", QDate(2026, 3, 31));
+            q.exec();
+            // the period read through the date index, or the column's
+            // values walked through its own
+            EXPECT_TRUE(q.plan().contains(bloco ? c.indice : "IX_LOG_USUARIO_DATA")) << q.plan().toStdString();
+            QStringList valores;
+            for (int i = 0; i < q.rowCount(); ++i)
+                valores << q.value(c.coluna, i).toString();
+            EXPECT_EQ(valores, c.valores);
+        }
+    }
+    // only the searchable columns (the name is never put into a statement)
+    for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"}) {
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
+        EXPECT_EQ(SqlBlocoPesquisaLog(nenhuma, "te", M::PorValor), "") << nenhuma;
+    }
 }
 
 TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
@@ -190,12 +183,6 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
     EXPECT_EQ(LiteralPesquisaLog("te"), "te");
     EXPECT_EQ(SqlBlocoPesquisaLog("HORA", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("USUARIO", "1", M::Periodo), "");
-    EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
-              "Select LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", LOG_PESQUISA.Tabela, " + porChave("Cod_Cad_tabela")
-                  + ", " + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario")
-                  + " from LOG_PESQUISA Where "
-              "UPPER(LOG_PESQUISA.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and LOG_PESQUISA.Data >= :DtaI and "
-              "LOG_PESQUISA.Data <= :DtaF PLAN X  order by TABELA, CODIGO");
 }
 
 TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
@@ -227,7 +214,6 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
         q.bind("U", l.usuario);
         q.exec();
     }
-    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     // the rows of the period beginning with the text in any case, ordered
     // by the column's own value (upper-case letters before lower-case ones,
     // accented after both), worked out by hand
@@ -315,7 +301,6 @@ TEST_F(ConAcesso, ASearchWalkedByValueReadFromItsEndGivesExactlyItsRowsInTheReve
         q.bind("U", QString::fromUtf8(l.usuario));
         q.exec();
     }
-    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     // the matches in the order of the column's index (code points, a value
     // before those it begins), then by date and key, worked out by hand;
     // the fixture's own rows in the period are TEO (27/02), TESTE, teodoro,
@@ -412,7 +397,6 @@ TEST_F(ConAcesso, ManyValuesWalkedDownGiveTheRowsWalkedUpReversed)
         }
         tr.commit();
     }
-    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     struct Caso { const char* coluna; const char* texto; };
     const Caso casos[] = {{"USUARIO", "a"}, {"USUARIO", "É"}, {"USUARIO", "a a"}, {"USUARIO", "a%1"},
                           {"COD_CAD_TABELA", "1"}, {"COD_CAD_TABELA", "\xF0\x9F\x98\x80"}, {"COD_CAD_TABELA", "0 1"},
@@ -659,35 +643,6 @@ TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
     EXPECT_TRUE(f.dataSet()->commandText().startsWith("EXECUTE BLOCK")) << f.dataSet()->commandText().toStdString();
 }
 
-TEST_F(ConAcesso, ADatabaseNotYetUpgradedHasItsLogSearchedItself)
-{
-    // the log of the release before: its indexes on the log, no copy
-    execSql(Conexao(), "DROP TABLE LOG_PESQUISA_FALTA");
-    execSql(Conexao(), "DROP TABLE LOG_PESQUISA_MARCA");
-    execSql(Conexao(), "DROP TABLE LOG_PESQUISA");
-    execSql(Conexao(), "CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_USUARIO (USUARIO, DATA)");
-    execSql(Conexao(), "CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_USUARIO (OPCAO, DATA)");
-    linhasNoPeriodo(4200, "'ZILDA'");
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), -1);
-    TFrmConAcesso f(nullptr);
-    f.show();
-    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7); // Usuário
-    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
-    ed->setFocus();
-    QTest::keyClicks(ed, "te");
-    EXPECT_TRUE(f.dataSet()->commandText().startsWith("EXECUTE BLOCK"));
-    EXPECT_TRUE(f.dataSet()->commandText().contains("FROM LOG_USUARIO"));
-    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"TEREZA", "TESTE", "teodoro"}));
-    f.findChild<DataGrid*>("dgConsulta")->clickTitle(2); // Cadastro: no index, the period's rows
-    ed->setFocus();
-    ed->selectAll();
-    QTest::keyClicks(ed, "ord");
-    EXPECT_TRUE(f.dataSet()->commandText().startsWith("Select"));
-    EXPECT_EQ(coluna(f.dataSet(), "TABELA"), (QStringList{"Ordem"}));
-    for (const auto& m : dlg::shownMessages())
-        ADD_FAILURE() << "message shown: " << m.text.toStdString();
-}
-
 TEST_F(ConAcesso, ATextLongerThanTheColumnFindsNothing)
 {
     TFrmConAcesso f(nullptr);
@@ -844,211 +799,4 @@ TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFr
     ASSERT_GT(onde, DataSet::SaltoMinimo);
     for (int i = 1; i < testsupport::rowsInView(*grid) && topo + i < ds->recordCount(); ++i)
         EXPECT_EQ(linha(topo + i), esperadas.value(onde + i)) << i;
-}
-
-namespace {
-
-// The keys in the log's copy, in order.
-QString chavesCopiadas(Connection& c)
-{
-    return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA ORDER BY CODIGO)").toString();
-}
-
-// Another workstation's save under way: its log row written by `usuario`
-// on `data`, in `tr`, not committed.
-void logDeSaveEmAndamento(Connection& outra, Transaction& tr, const char* usuario, QDate data)
-{
-    Query q(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
-                   "VALUES (1, 'ALT', 'Ordem', '1', 2, :D, '12:00', :U)",
-            &tr);
-    q.bind("D", data);
-    q.bind("U", usuario);
-    q.exec();
-}
-
-QString chavesFaltando(Connection& c)
-{
-    return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA_FALTA ORDER BY CODIGO)")
-        .toString();
-}
-
-} // namespace
-
-TEST_F(ConAcesso, TheLogsCopyForSearchesGetsEveryCommittedRowOnceHoweverLateItsTransactionCommits)
-{
-    // the fixture's five rows, keys 1 to 5, copied as the viewer does
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 5);
-    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5");
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 0); // nothing new: not even a transaction
-
-    // another workstation: a save whose log row (key 6) stays uncommitted
-    // while rows 7 and 8 are written and copied, and a save (key 9) that
-    // fails and is undone
-    Connection outra;
-    outra.open(Conexao().database());
-    auto demorada = std::make_unique<Transaction>(outra);
-    logDeSaveEmAndamento(outra, *demorada, "OUTRA", QDate(2026, 3, 20));
-    GravaLog("INC", "Cliente", "7");
-    GravaLog("INC", "Cliente", "8");
-    {
-        Transaction falha(outra);
-        Query r(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (1, 'EXC')", &falha);
-        r.exec();
-        falha.rollback();
-    }
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 2);
-    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5,7,8");
-    EXPECT_EQ(chavesFaltando(Conexao()), "6,9"); // looked for again by every copy
-    // however many copies run while that save is open
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 0);
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 0);
-    EXPECT_EQ(chavesFaltando(Conexao()), "6,9");
-
-    // committed later: the next copy takes it, though no key was taken since
-    demorada->commit();
-    demorada.reset();
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 1);
-    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5,6,7,8");
-    // the undone key is dropped once every transaction older than the copy
-    // that found it missing has ended (the next copies)
-    CopiaLogPesquisa(Conexao());
-    CopiaLogPesquisa(Conexao());
-    EXPECT_EQ(chavesFaltando(Conexao()), "");
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 0);
-
-    // two workstations copying at once: each row once
-    for (int i = 0; i < 50; ++i)
-        GravaLog("PESQ", "Cliente", QString::number(i));
-    std::atomic<int> copiadas {0};
-    std::thread t([&] {
-        Connection terceira;
-        terceira.open(Conexao().database());
-        copiadas += CopiaLogPesquisa(terceira);
-    });
-    copiadas += CopiaLogPesquisa(outra);
-    t.join();
-    EXPECT_EQ(copiadas.load(), 50);
-    EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA").toInt(), 58);
-    EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA P JOIN LOG_USUARIO L ON L.CODIGO = P.CODIGO "
-                                    "AND L.OPCAO = P.OPCAO AND L.TABELA = P.TABELA "
-                                    "AND L.COD_CAD_TABELA IS NOT DISTINCT FROM P.COD_CAD_TABELA "
-                                    "AND L.TERMINAL = P.TERMINAL AND L.DATA = P.DATA AND L.HORA = P.HORA "
-                                    "AND L.USUARIO = P.USUARIO")
-                  .toInt(),
-              58);
-
-    // while another workstation copies, a login does not wait for it
-    GravaLog("LOGIN", "Usuario", "TESTE");
-    {
-        Transaction copiando(outra);
-        execSql(outra, "UPDATE LOG_PESQUISA_MARCA SET VISTO = VISTO", {}, &copiando);
-        QElapsedTimer t;
-        t.start();
-        EXPECT_EQ(CopiaLogPesquisa(Conexao(), true, false), 0);
-        EXPECT_LT(t.elapsed(), 20000); // far below the lock wait of 30 s
-        copiando.rollback();
-    }
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), true, false), 1);
-}
-
-TEST_F(ConAcesso, ARowWrittenWhileTheViewerIsOpenIsFoundByTheNextSearchEvenIfItsSaveCommitsLate)
-{
-    TFrmConAcesso f(nullptr);
-    f.show();
-    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7); // Usuário
-    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
-    ed->setFocus();
-    QTest::keyClicks(ed, "z");
-    EXPECT_EQ(f.dataSet()->recordCount(), 0);
-
-    // another workstation's save, its log row uncommitted during the
-    // search, and a login written meanwhile
-    Connection outra;
-    outra.open(Conexao().database());
-    auto demorada = std::make_unique<Transaction>(outra);
-    logDeSaveEmAndamento(outra, *demorada, "ZULMIRA", QDate(2026, 3, 10));
-    Usuario = "ZACARIAS";
-    FixaRelogio(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
-    GravaLog("LOGIN", "Usuario", "ZACARIAS");
-    QTest::keyClick(ed, Qt::Key_Backspace);
-    QTest::keyClicks(ed, "z");
-    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"ZACARIAS"}));
-
-    demorada->commit();
-    QTest::keyClick(ed, Qt::Key_Backspace);
-    QTest::keyClicks(ed, "z");
-    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"ZACARIAS", "ZULMIRA"}));
-    for (const auto& m : dlg::shownMessages())
-        ADD_FAILURE() << "message shown: " << m.text.toStdString();
-}
-
-
-TEST_F(ConAcesso, AfterABackupIsRestoredTheLogsCopyStillDropsTheKeysThatNeverCame)
-{
-    // A restored database numbers its transactions from the start again:
-    // the copy that missed a key may bear a number far above them.
-    const QString banco = Conexao().database();
-    const QString gbk = dir.file(QStringLiteral("log.gbk"));
-    struct Caso {
-        const char* nome;
-        // on another workstation before the backup, its save left as it is
-        // (open) or ended; the copies run on this one
-        std::function<void(Connection& outra, std::unique_ptr<Transaction>& save)> antes;
-        const char* copiadas; // keys copied after the restore
-    };
-    const Caso casos[] = {
-        {"a save undone before the backup, its key found missing while it was open",
-         [](Connection& outra, std::unique_ptr<Transaction>& save) {
-             save = std::make_unique<Transaction>(outra);
-             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
-             GravaLog("INC", "Cliente", "7");
-             CopiaLogPesquisa(Conexao());
-             save->rollback();
-             save.reset();
-         },
-         "1,2,3,4,5,7"},
-        {"a save still open during the backup, its key found missing before it",
-         [](Connection& outra, std::unique_ptr<Transaction>& save) {
-             save = std::make_unique<Transaction>(outra);
-             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
-             GravaLog("INC", "Cliente", "7");
-             CopiaLogPesquisa(Conexao());
-         },
-         "1,2,3,4,5,7"},
-        {"a save still open during the backup, its key not yet looked at",
-         [](Connection& outra, std::unique_ptr<Transaction>& save) {
-             save = std::make_unique<Transaction>(outra);
-             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
-             GravaLog("INC", "Cliente", "7");
-         },
-         "1,2,3,4,5,7"},
-    };
-    ServicoBanco().geraBackup(banco, gbk); // the fixture's database, to start each case from
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        ServicoBanco().restauraBackup(gbk, banco, &Conexao());
-        ASSERT_TRUE(Conexao().isOpen());
-        // a database that has run for a while
-        for (int i = 0; i < 300; ++i)
-            Transaction(Conexao()).commit();
-        CopiaLogPesquisa(Conexao());
-        {
-            Connection outra;
-            outra.open(banco);
-            std::unique_ptr<Transaction> save;
-            c.antes(outra, save);
-            const QString copia = dir.file(QStringLiteral("caso.gbk"));
-            ServicoBanco().geraBackup(banco, copia);
-            if (save)
-                save->commit(); // after the backup: not in it
-            save.reset();
-            outra.close();
-            ServicoBanco().restauraBackup(copia, banco, &Conexao());
-        }
-        ASSERT_TRUE(Conexao().isOpen());
-        for (int i = 0; i < 3; ++i)
-            CopiaLogPesquisa(Conexao());
-        EXPECT_EQ(chavesCopiadas(Conexao()), c.copiadas);
-        EXPECT_EQ(chavesFaltando(Conexao()), "");
-    }
 }
