@@ -299,6 +299,67 @@ TEST_F(Atualizacao, AStepThatFailsIsUndoneWholeAndTheVersionStays)
               0);
 }
 
+// A database of the release that searched a copy of the log (version 12:
+// LOG_PESQUISA, LOG_PESQUISA_MARCA and LOG_PESQUISA_FALTA, the (column,
+// date) indexes on the copy), and one whose upgrade was stopped after the
+// copy was dropped, before the log's indexes were made: both end with the
+// schema of a database made now, every row of the log kept and found
+// through the log's own indexes.
+TEST_F(Atualizacao, TheLogsCopyIsDroppedAndItsIndexesMadeOnTheLogAgainEvenAfterAStoppedRun)
+{
+    const QByteArray semIndices = "DROP INDEX IX_LOG_USUARIO_USUARIO_DATA;\nDROP INDEX IX_LOG_OPCAO_DATA;\n"
+                                  "DROP INDEX IX_LOG_TABELA_DATA;\nDROP INDEX IX_LOG_COD_CAD_DATA;\n"
+                                  "DROP INDEX IX_LOG_TERMINAL_DATA;\nCOMMIT;\n";
+    const QByteArray comCopia = semIndices
+        + "CREATE TABLE LOG_PESQUISA (CODIGO INTEGER NOT NULL, OPCAO VARCHAR(15), TABELA VARCHAR(20), "
+          "COD_CAD_TABELA VARCHAR(40), TERMINAL INTEGER, DATA DATE, HORA TIME, USUARIO VARCHAR(20), "
+          "CONSTRAINT PK_LOG_PESQUISA PRIMARY KEY (CODIGO));\n"
+          "CREATE INDEX IX_LOG_PESQUISA_DATA ON LOG_PESQUISA (DATA);\n"
+          "CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_PESQUISA (USUARIO, DATA);\n"
+          "CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_PESQUISA (OPCAO, DATA);\n"
+          "CREATE INDEX IX_LOG_TABELA_DATA ON LOG_PESQUISA (TABELA, DATA);\n"
+          "CREATE INDEX IX_LOG_COD_CAD_DATA ON LOG_PESQUISA (COD_CAD_TABELA, DATA);\n"
+          "CREATE INDEX IX_LOG_TERMINAL_DATA ON LOG_PESQUISA (TERMINAL, DATA);\n"
+          "CREATE TABLE LOG_PESQUISA_MARCA (VISTO INTEGER NOT NULL, PEND_TRANS BIGINT, PEND_CODIGO INTEGER);\n"
+          "CREATE TABLE LOG_PESQUISA_FALTA (CODIGO INTEGER NOT NULL, "
+          "CONSTRAINT PK_LOG_PESQUISA_FALTA PRIMARY KEY (CODIGO));\nCOMMIT;\n"
+          "INSERT INTO LOG_PESQUISA SELECT CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO "
+          "FROM LOG_USUARIO WHERE CODIGO < 3;\nINSERT INTO LOG_PESQUISA_MARCA (VISTO) VALUES (2);\n";
+    const struct {
+        const char* nome;
+        QByteArray estado;
+    } casos[] = {{"the previous release", comCopia}, {"a run stopped after the copy was dropped", semIndices}};
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString banco = testsupport::freshDatabase(dir, QStringLiteral("copia%1.fdb").arg(++n));
+        {
+            Connection c;
+            c.open(banco);
+            for (const char* usuario : {"ANA", "BIA", "CAIO"})
+                execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, DATA, USUARIO) "
+                                          "VALUES (1, 'INC', 'Ordem', '42', DATE '2026-03-02', :U)"),
+                        {{QStringLiteral("U"), QString::fromLatin1(usuario)}});
+        }
+        const QByteArray sql = caso.estado + "UPDATE VERSAO_BANCO SET VERSAO = 12;\nCOMMIT;\n";
+        const Execucao prep = roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail", banco}, sql);
+        ASSERT_EQ(prep.codigo, 0) << prep.saida.toStdString();
+        const Execucao e = atualiza(banco);
+        ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        EXPECT_TRUE(e.saida.contains(QStringLiteral("+ index IX_LOG_OPCAO_DATA on LOG_USUARIO"))) << e.saida.toStdString();
+        EXPECT_EQ(diferenca(esquema(banco), atual()), "");
+        Connection c;
+        c.open(banco);
+        EXPECT_EQ(LeVersaoBanco(c), VersaoEsperadaBanco());
+        Query q(c, QStringLiteral("SELECT LIST(CODIGO || USUARIO) FROM (SELECT CODIGO, USUARIO FROM LOG_USUARIO "
+                                  "WHERE COD_CAD_TABELA STARTING WITH '4' ORDER BY CODIGO)"));
+        q.setCapturePlan(true);
+        q.exec();
+        EXPECT_EQ(q.row(0).at(0).toString(), QStringLiteral("1ANA,2BIA,3CAIO"));
+        EXPECT_TRUE(q.plan().contains(QStringLiteral("IX_LOG_COD_CAD_DATA"))) << q.plan().toStdString();
+    }
+}
+
 // Databases that years of use (and the first program: no keys given by the
 // database, no unique constraints, shorter columns) filled with real rows:
 // the upgrade ends with every row kept, or stops before changing anything
