@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString& colunaPesquisa()
@@ -130,10 +132,36 @@ ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, 
                                    int diasPeriodo)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || !c->porValor || !indices || linhasPeriodo < LimitePeriodoLog || LiteralPesquisaLog(texto).isEmpty()
-        || diasPeriodo < c->diasMinimo)
+    const QString literal = LiteralPesquisaLog(texto);
+    if (!c || !c->porValor || !indices || linhasPeriodo < LimitePeriodoLog || literal.isEmpty())
         return ModoPesquisaLog::Periodo;
-    return ModoPesquisaLog::PorValor;
+    if (diasPeriodo >= c->diasMinimo)
+        return ModoPesquisaLog::PorValor;
+    // the values that begin with a text without letters, in any case, are
+    // those that begin with it as typed: one stretch of the index
+    const bool semCaixa = std::all_of(literal.cbegin(), literal.cend(), [](QChar ch) {
+        return ch.unicode() < 128 && !ch.isLetter();
+    });
+    return semCaixa && !c->numero ? ModoPesquisaLog::PorIndice : ModoPesquisaLog::Periodo;
+}
+
+QString SqlIndicePesquisaLog(const QString& coluna, const QString& texto)
+{
+    const Condicao* c = condicao(coluna);
+    if (!c || !c->porValor || c->numero)
+        return {};
+    const QString campo = QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna);
+    QStringList colunas;
+    for (const QString& nome : colunasLog())
+        colunas << QStringLiteral("LOG_USUARIO.") + nome;
+    // the index walked from the typed beginning up to its end, each row
+    // read only when the date index has it in the period
+    return QStringLiteral("Select %1 from LOG_USUARIO Where %2 STARTING WITH CAST(:PLIT AS VARCHAR(8191)) and %3 and "
+                          "LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF "
+                          "PLAN (LOG_USUARIO ORDER %4 INDEX (IX_LOG_USUARIO_DATA)) order by %5, DATA")
+        .arg(colunas.join(QStringLiteral(", ")), campo,
+             prefixSearch(campo, QStringLiteral("PCON"), texto).condition, QLatin1String(c->porValor),
+             QLatin1String(c->campo));
 }
 
 QStringList IndicesPesquisaLog()
@@ -297,7 +325,7 @@ QString funcoesDoFim(const QString& campo, const QString& indice, bool numero)
 QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || !c->porValor || modo == ModoPesquisaLog::Periodo)
+    if (!c || !c->porValor || modo != ModoPesquisaLog::PorValor)
         return {};
     const QString campo = QLatin1String(c->campo);
     const QString indice = QLatin1String(c->porValor);
@@ -656,7 +684,12 @@ void TFrmConAcesso::EdPesquisaChange(const QString& digitado)
         espera.mostra();
     spdsLOG->close();
     spdsLOG->clearParams();
-    if (modo == ModoPesquisaLog::Periodo) {
+    if (modo == ModoPesquisaLog::PorIndice) {
+        spdsLOG->setCommandText(SqlIndicePesquisaLog(coluna, texto));
+        spdsLOG->setPageParams({}, {});
+        spdsLOG->setReverseCommandText({});
+        spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
+    } else if (modo == ModoPesquisaLog::Periodo) {
         spdsLOG->setCommandText(SqlPesquisaLog(
             coluna, texto, indiceData_ ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))") : QString()));
         spdsLOG->setPageParams({}, {});

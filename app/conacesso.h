@@ -27,12 +27,17 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
 // How a search finds the period's rows that begin with the typed text:
 // - Periodo: reads the period's rows and sorts those that match (a period
 //   of fewer than LimitePeriodoLog rows, a text that begins with a wildcard,
-//   a database without the column's index below, or a record code searched
-//   over two months or less);
+//   a database without the column's index below, or a record code typed
+//   with letters searched over two months or less);
 // - PorValor: walks the column's values in order and reads the period's
 //   rows of each value that matches, so the first screen comes at once
-//   however long the log and the period are.
-enum class ModoPesquisaLog { Periodo, PorValor };
+//   however long the log and the period are;
+// - PorIndice: walks the column's (column, date) index from the typed
+//   beginning, keeping the rows the date index finds in the period (a
+//   record code over two months or less, typed without letters: its values
+//   beginning so are one stretch of the index, and most values walked by
+//   PorValor would have no row in so short a period).
+enum class ModoPesquisaLog { Periodo, PorValor, PorIndice };
 // `diasPeriodo`: the period's length in days.
 ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices,
                                    int diasPeriodo = 366);
@@ -47,6 +52,11 @@ QString LiteralPesquisaLog(const QString& texto);
 // read from its end.  Empty for Periodo or a column that cannot be
 // searched.
 QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim = false);
+// The statement of a PorIndice search of `coluna` (parameters PCON, PLIT,
+// DtaI and DtaF as for SqlBlocoPesquisaLog): the rows in the column's order,
+// the rows of one value by date.  Empty for a column that cannot be so
+// searched.
+QString SqlIndicePesquisaLog(const QString& coluna, const QString& texto);
 // The indexes the PorValor searches need.
 QStringList IndicesPesquisaLog();
 

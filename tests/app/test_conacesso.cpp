@@ -119,15 +119,19 @@ TEST_F(ConAcesso, EachColumnsSearchReadsThePeriodByDateOrWalksItsOwnIndexAndFind
     };
     using M = ModoPesquisaLog;
     for (const Caso& c : casos) {
-        for (M modo : {M::Periodo, M::PorValor}) {
+        for (M modo : {M::Periodo, M::PorValor, M::PorIndice}) {
             SCOPED_TRACE(std::string(c.coluna) + " " + c.texto + " way " + std::to_string(int(modo)));
+            if (modo == M::PorIndice && EscolhaPesquisaLog(c.coluna, c.texto, 90000, true, 1) != M::PorIndice)
+                continue;
             const bool bloco = modo == M::PorValor;
-            Query q(Conexao(), bloco ? SqlBlocoPesquisaLog(c.coluna, c.texto, modo)
-                                     : SqlPesquisaLog(c.coluna, c.texto,
-                                                      "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))"));
+            Query q(Conexao(), bloco                  ? SqlBlocoPesquisaLog(c.coluna, c.texto, modo)
+                                   : modo == M::PorIndice ? SqlIndicePesquisaLog(c.coluna, c.texto)
+                                                          : SqlPesquisaLog(c.coluna, c.texto,
+                                                                           "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))"));
             q.setCapturePlan(true);
-            if (bloco) {
+            if (modo != M::Periodo)
                 q.bind("PLIT", LiteralPesquisaLog(c.texto));
+            if (bloco) {
                 q.bind("PRIMEIRA", 1);
                 q.bind("ULTIMA", 100);
             }
@@ -135,9 +139,12 @@ TEST_F(ConAcesso, EachColumnsSearchReadsThePeriodByDateOrWalksItsOwnIndexAndFind
             q.bind("DtaI", QDate(2026, 3, 1));
             q.bind("DtaF", QDate(2026, 3, 31));
             q.exec();
-            // the period read through the date index, or the column's
-            // values walked through its own
+            // the period read through the date index, the column's values
+            // walked through its own, or its own walked from the typed
+            // beginning with the period's rows told by the date index
             EXPECT_TRUE(q.plan().contains(bloco ? c.indice : "IX_LOG_USUARIO_DATA")) << q.plan().toStdString();
+            if (modo == M::PorIndice)
+                EXPECT_TRUE(q.plan().contains(QStringLiteral("ORDER ") + c.indice)) << q.plan().toStdString();
             QStringList valores;
             for (int i = 0; i < q.rowCount(); ++i)
                 valores << q.value(c.coluna, i).toString();
@@ -148,6 +155,7 @@ TEST_F(ConAcesso, EachColumnsSearchReadsThePeriodByDateOrWalksItsOwnIndexAndFind
     for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"}) {
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
         EXPECT_EQ(SqlBlocoPesquisaLog(nenhuma, "te", M::PorValor), "") << nenhuma;
+        EXPECT_EQ(SqlIndicePesquisaLog(nenhuma, "te"), "") << nenhuma;
     }
 }
 
@@ -164,8 +172,18 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
         {"USUARIO", "te", 4000, false, M::Periodo},  // a database without the index
         {"COD_CAD_TABELA", "1", 90000, true, M::PorValor}, // every searched column has its index
         // a record code has few rows in the log: over two months or less
-        // its values mostly have none in the period, which is read instead
-        {"COD_CAD_TABELA", "1", 90000, true, M::Periodo, 61},
+        // its values mostly have none in the period; typed without letters
+        // its values are one stretch of its index, walked through, else the
+        // period is read
+        {"COD_CAD_TABELA", "1", 90000, true, M::PorIndice, 61},
+        {"COD_CAD_TABELA", "1%2", 90000, true, M::PorIndice, 1},
+        {"COD_CAD_TABELA", "10/2-", 90000, true, M::PorIndice, 1},
+        {"COD_CAD_TABELA", "ab", 90000, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1a", 90000, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1é", 90000, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1", 3999, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1", 90000, false, M::Periodo, 61},
+        {"COD_CAD_TABELA", "%1", 90000, true, M::Periodo, 61},
         {"COD_CAD_TABELA", "1", 90000, true, M::PorValor, 62},
         {"OPCAO", "I", 90000, true, M::PorValor, 1},
         {"OPCAO", "I", 90000, true, M::PorValor},
@@ -232,17 +250,21 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
     using M = ModoPesquisaLog;
     for (const Caso& c : casos) {
         QStringList primeiro;
-        for (M modo : {M::Periodo, M::PorValor}) {
-            const QString sql = modo == M::Periodo ? SqlPesquisaLog(c.coluna, c.texto)
-                                                   : SqlBlocoPesquisaLog(c.coluna, c.texto, modo);
+        for (M modo : {M::Periodo, M::PorValor, M::PorIndice}) {
+            // the index walk where a short period's search takes it
+            if (modo == M::PorIndice && EscolhaPesquisaLog(c.coluna, c.texto, 90000, true, 1) != M::PorIndice)
+                continue;
+            const QString sql = modo == M::Periodo    ? SqlPesquisaLog(c.coluna, c.texto)
+                : modo == M::PorIndice ? SqlIndicePesquisaLog(c.coluna, c.texto)
+                                       : SqlBlocoPesquisaLog(c.coluna, c.texto, modo);
             ASSERT_FALSE(sql.isEmpty()) << c.coluna;
             DataSet ds(Conexao(), sql);
             ds.setReadOnly(true);
             ds.setPageSize(2); // pages end inside and between values
-            if (modo != M::Periodo) {
+            if (modo == M::PorValor)
                 ds.setPageParams("PRIMEIRA", "ULTIMA");
+            if (modo != M::Periodo)
                 ds.setParam("PLIT", LiteralPesquisaLog(c.texto));
-            }
             ds.setParam("PCON", prefixSearch({}, {}, c.texto).value);
             ds.setParam("DtaI", QDate(2026, 2, 27));
             ds.setParam("DtaF", QDate(2026, 4, 10));
@@ -580,6 +602,36 @@ TEST_F(ConAcesso, ALongPeriodIsListedAndSearchedThroughItsRowsUnderTheHourglass)
     QTest::keyClicks(ed, "t");
     EXPECT_EQ(espera, (QList<bool>{true, true, true, true, false}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ConAcesso, ARecordCodeTypedInDigitsOverAShortLongPeriodWalksItsIndexFromTheTypedBeginning)
+{
+    // 4,500 rows over the first 20 days of March, record codes 0 to 4499
+    linhasNoPeriodo(4500, "'TECNICO'");
+    TFrmConAcesso f(nullptr);
+    f.show();
+    QStringList planos;
+    Query::setPlanObserver([&](const QString&, const QString& plano) { planos << plano; });
+    f.findChild<CampoData*>("DtaIni")->setDate(QDate(2026, 3, 1));
+    f.findChild<CampoData*>("DtaFim")->setDate(QDate(2026, 3, 31));
+    f.btPesquisaClick();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(3);
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    planos.clear();
+    QTest::keyClicks(ed, "12");
+    Query::setPlanObserver({});
+    EXPECT_TRUE(planos.filter("ORDER IX_LOG_COD_CAD_DATA INDEX (IX_LOG_USUARIO_DATA)").size() >= 1)
+        << planos.join('\n').toStdString();
+    // 12, 120 to 129 and 1200 to 1299, by the code as text
+    DataSet* ds = f.dataSet();
+    ds->fetchAll();
+    const QStringList codigos = coluna(ds, "COD_CAD_TABELA");
+    ASSERT_EQ(codigos.size(), 111);
+    EXPECT_EQ(codigos.mid(0, 4), (QStringList{"12", "120", "1200", "1201"}));
+    EXPECT_EQ(codigos.last(), "1299"); // after 129, which begins it
+    for (int i = 1; i < codigos.size(); ++i)
+        EXPECT_LT(codigos[i - 1], codigos[i]);
 }
 
 TEST_F(ConAcesso, APeriodIsTakenForAsLongAsItIsHoweverItsRowsWereWritten)
