@@ -634,6 +634,30 @@ TEST_F(ConAcesso, ARecordCodeTypedInDigitsOverAShortLongPeriodWalksItsIndexFromT
         EXPECT_LT(codigos[i - 1], codigos[i]);
 }
 
+TEST_F(ConAcesso, ARowCommittedByAnotherWorkstationWhileTheViewerIsOpenIsFoundByTheNextSearch)
+{
+    TFrmConAcesso f(nullptr);
+    f.show();
+    f.btPesquisaClick();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7);
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    QTest::keyClicks(ed, "zu");
+    EXPECT_EQ(f.dataSet()->recordCount(), 0);
+    {
+        // another workstation saves, its log row in the save's transaction
+        Connection outra;
+        outra.open(Conexao().database());
+        Transaction tr(outra);
+        execSql(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                       "VALUES (1, 'INC', 'Ordem', '7', 2, DATE '2026-03-10', '10:00', 'ZULEIDE')", {}, &tr);
+        tr.commit();
+    }
+    ed->selectAll();
+    QTest::keyClicks(ed, "zu");
+    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), QStringList{"ZULEIDE"});
+}
+
 TEST_F(ConAcesso, APeriodIsTakenForAsLongAsItIsHoweverItsRowsWereWritten)
 {
     // 4,200 rows over 1 to 20 April written day after day, and 4,200 over
