@@ -50,12 +50,17 @@ QString chavesDoPeriodo(const QString& ini, const QString& fim)
 
 // The rows of one time and date (written in the same second) by their key,
 // so that the list read from its end comes in exactly the reverse order.
-// No index gives this order: the server sorts the period's rows whole, so
-// its sort carries the key, the date and the time only (a period of five
-// years, two million rows, was sorted in 2.4 s with every column, 1.4 s so,
-// and given back in 58 ms against 8 when the list closed).
-QString selecaoPeriodo()
+// A long period (`longo`) is read through the index over the three, from
+// either end (its descending twin), its first rows at once; a short one,
+// or a database without that index, is sorted whole by the server, its
+// sort carrying the key, the date and the time only (a period of five
+// years, two million rows, took 2.4 s to sort with every column, 1.4 s so).
+QString selecaoPeriodo(bool longo)
 {
+    if (longo)
+        return QStringLiteral("Select %1 from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim "
+                              "PLAN (LOG_USUARIO ORDER IX_LOG_HORA_DATA_COD) order by HORA, DATA, CODIGO")
+            .arg(colunasLog().join(QStringLiteral(", ")).toUpper());
     return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunasLog(),
                         {QStringLiteral("DATA"), QStringLiteral("HORA")},
                         QStringLiteral("where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA,CODIGO"));
@@ -571,6 +576,7 @@ void TFrmConAcesso::verificaIndices()
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
     indiceData_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_USUARIO_DATA")});
+    indiceHora_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_HORA_DATA_COD"), QStringLiteral("IX_LOG_HORA_DATA_COD_DESC")});
     // each column's own, as a database may lack some of them (the
     // database's indexes read once)
     QStringList colunas;
@@ -587,12 +593,14 @@ void TFrmConAcesso::verificaIndices()
 
 void TFrmConAcesso::abrePeriodo()
 {
-    // the server sorts a long period whole before the first row comes
+    // a long period is read in order through its index; without it, the
+    // server sorts the period whole before the first row comes
+    const bool longo = linhasDoPeriodo() >= LimitePeriodoLog;
     CursorEspera espera(CursorEspera::Depois);
-    if (linhasDoPeriodo() >= LimitePeriodoLog)
+    if (longo && !indiceHora_)
         espera.mostra();
     spdsLOG->close();
-    spdsLOG->setCommandText(selecaoPeriodo());
+    spdsLOG->setCommandText(selecaoPeriodo(longo && indiceHora_));
     spdsLOG->setReverseCommandText({});
     // the first sort column, the time of day, does not tell how many rows
     // lie between the list's ends: the keys do

@@ -90,6 +90,7 @@ private:
     QLabel* Pesquisa = nullptr;
     QHash<QString, bool> indiceBloco_; // by column: its PorValor index exists
     bool indiceData_ = false;
+    bool indiceHora_ = false; // the period's order, both ways
     QPair<QDate, QDate> periodoContado_;
     int linhasPeriodo_ = 0;
 };

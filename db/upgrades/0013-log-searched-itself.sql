@@ -2,7 +2,9 @@
    row is found at once: the copy of the log step 0012 made for it
    (LOG_PESQUISA, with LOG_PESQUISA_MARCA and LOG_PESQUISA_FALTA) is dropped,
    and the (column, date) indexes it had taken over are made on the log again
-   under the same names, as step 0005 made them.  The copy's tables are
+   under the same names, as step 0005 made them.  A long period is listed
+   in the viewer's order (time, date, key) through an index pair of its
+   own, instead of the server sorting every row of the period first.  The copy's tables are
    dropped and committed first (their indexes' names are free only then);
    a run stopped between the two parts is finished by the next one.  Every
    statement checks what the database already has, so running it again
@@ -28,3 +30,5 @@ EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_LOG_OPCAO_DATA', 'ON LOG_USUARIO (
 EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_LOG_TABELA_DATA', 'ON LOG_USUARIO (TABELA, DATA)');
 EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_LOG_COD_CAD_DATA', 'ON LOG_USUARIO (COD_CAD_TABELA, DATA)');
 EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_LOG_TERMINAL_DATA', 'ON LOG_USUARIO (TERMINAL, DATA)');
+EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_LOG_HORA_DATA_COD', 'ON LOG_USUARIO (HORA, DATA, CODIGO)');
+EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_LOG_HORA_DATA_COD_DESC', 'ON LOG_USUARIO (HORA, DATA, CODIGO)', TRUE);

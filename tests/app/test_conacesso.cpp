@@ -588,9 +588,10 @@ TEST_F(ConAcesso, ALongPeriodIsListedAndSearchedThroughItsRowsUnderTheHourglass)
     QTest::keyClicks(ed, "%e");
     EXPECT_EQ(espera, (QList<bool>{false, false, false, false}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    // a long one: the hourglass while the server sorts the whole period
-    // (search button, title) and reads its rows for a text with no
-    // beginning ("%", "%e"), not while it walks the values ("t")
+    // a long one: the hourglass while the server reads the period's rows
+    // for a text with no beginning ("%", "%e"), not while the period is
+    // listed in order through its index (search button, title) nor while
+    // the values are walked ("t")
     linhasNoPeriodo(4200, "'TECNICO'");
     f.findChild<CampoData*>("DtaIni")->setDate(QDate(2026, 3, 2));
     espera.clear();
@@ -600,7 +601,7 @@ TEST_F(ConAcesso, ALongPeriodIsListedAndSearchedThroughItsRowsUnderTheHourglass)
     QTest::keyClicks(ed, "%e");
     ed->selectAll();
     QTest::keyClicks(ed, "t");
-    EXPECT_EQ(espera, (QList<bool>{true, true, true, true, false}));
+    EXPECT_EQ(espera, (QList<bool>{false, false, true, true, false}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -812,7 +813,7 @@ TEST_F(ConAcesso, RowsOfOneSecondOrOneValueComeByTheirKeyFromEitherEnd)
     EXPECT_TRUE(std::is_sorted(codigos.begin(), codigos.end()));
 }
 
-TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFromAnywhere)
+TEST_F(ConAcesso, ALongPeriodIsTheWholeRowsListFromEitherEndAndFromAnywhereThroughItsIndexOrSorted)
 {
     // 12,000 rows more over the period's first 20 days at 97 times of day
     // (its middle is further than DataSet::SaltoMinimo from both ends): many
@@ -834,45 +835,55 @@ TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFr
             esperadas << juntos(r);
     }
     ASSERT_EQ(esperadas.size(), 12004);
-    TFrmConAcesso f(nullptr);
-    f.show();
-    DataSet* ds = f.dataSet();
-    auto* grid = f.findChild<DataGrid*>("dgConsulta");
-    const auto linha = [&](int r) {
-        QVariantList campos;
-        for (int c = 0; c < ds->fieldCount(); ++c)
-            campos << ds->rawValueAt(r, c);
-        return juntos(campos);
-    };
-    // from the top, every column of every row
-    f.btPesquisaClick();
-    ds->fetchAll();
-    QStringList lidas;
-    for (int r = 0; r < ds->recordCount(); ++r)
-        lidas << linha(r);
-    EXPECT_EQ(lidas, esperadas);
-    // from the end, walking up
-    f.btPesquisaClick();
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    lidas.clear();
-    for (; !ds->bof(); ds->prior())
-        lidas.prepend(linha(ds->recNo() - 1));
-    EXPECT_EQ(lidas, esperadas);
-    // its end read, then dragged to the middle: the rows shown there are
-    // rows of the list in its order, one after the other
-    f.btPesquisaClick();
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
-    testsupport::arrasta(grid->verticalScrollBar(), grid->verticalScrollBar()->maximum() / 2);
-    for (int i = 0; grid->readingRows() && i < 100; ++i)
-        QCoreApplication::processEvents();
-    const int topo = grid->rowAt(0);
-    ASSERT_GT(topo, DataSet::SaltoMinimo);
-    ASSERT_TRUE(ds->rowLoaded(topo));
-    EXPECT_GT(ds->seekRows(), 0); // read from a value there
-    const qsizetype onde = esperadas.indexOf(linha(topo));
-    ASSERT_GT(onde, DataSet::SaltoMinimo);
-    for (int i = 1; i < testsupport::rowsInView(*grid) && topo + i < ds->recordCount(); ++i)
-        EXPECT_EQ(linha(topo + i), esperadas.value(onde + i)) << i;
+    // read in order through the period's index, then, in a database
+    // without it, sorted by the server
+    for (bool indice : {true, false}) {
+        SCOPED_TRACE(indice ? "through the index" : "sorted by the server");
+        if (!indice) {
+            execSql(Conexao(), "DROP INDEX IX_LOG_HORA_DATA_COD_DESC");
+            execSql(Conexao(), "DROP INDEX IX_LOG_HORA_DATA_COD");
+        }
+        TFrmConAcesso f(nullptr);
+        f.show();
+        DataSet* ds = f.dataSet();
+        auto* grid = f.findChild<DataGrid*>("dgConsulta");
+        const auto linha = [&](int r) {
+            QVariantList campos;
+            for (int c = 0; c < ds->fieldCount(); ++c)
+                campos << ds->rawValueAt(r, c);
+            return juntos(campos);
+        };
+        // from the top, every column of every row
+        f.btPesquisaClick();
+        EXPECT_EQ(ds->commandText().contains("ORDER IX_LOG_HORA_DATA_COD"), indice) << ds->commandText().toStdString();
+        ds->fetchAll();
+        QStringList lidas;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            lidas << linha(r);
+        EXPECT_EQ(lidas, esperadas);
+        // from the end, walking up
+        f.btPesquisaClick();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        lidas.clear();
+        for (; !ds->bof(); ds->prior())
+            lidas.prepend(linha(ds->recNo() - 1));
+        EXPECT_EQ(lidas, esperadas);
+        // its end read, then dragged to the middle: the rows shown there are
+        // rows of the list in its order, one after the other
+        f.btPesquisaClick();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        testsupport::arrasta(grid->verticalScrollBar(), grid->verticalScrollBar()->maximum() / 2);
+        for (int i = 0; grid->readingRows() && i < 100; ++i)
+            QCoreApplication::processEvents();
+        const int topo = grid->rowAt(0);
+        ASSERT_GT(topo, DataSet::SaltoMinimo);
+        ASSERT_TRUE(ds->rowLoaded(topo));
+        EXPECT_GT(ds->seekRows(), 0); // read from a value there
+        const qsizetype onde = esperadas.indexOf(linha(topo));
+        ASSERT_GT(onde, DataSet::SaltoMinimo);
+        for (int i = 1; i < testsupport::rowsInView(*grid) && topo + i < ds->recordCount(); ++i)
+            EXPECT_EQ(linha(topo + i), esperadas.value(onde + i)) << i;
+    }
 }

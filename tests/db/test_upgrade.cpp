@@ -675,6 +675,8 @@ TEST_F(Atualizacao, EveryIndexTheCodeNamesExistsOverTheColumnsItsPlansRead)
         {"IX_LOG_COD_CAD_DATA", "LOG_USUARIO (COD_CAD_TABELA, DATA)"},
         {"IX_LOG_TERMINAL_DATA", "LOG_USUARIO (TERMINAL, DATA)"},
         {"IX_LOG_USUARIO_USUARIO_DATA", "LOG_USUARIO (USUARIO, DATA)"},
+        {"IX_LOG_HORA_DATA_COD", "LOG_USUARIO (HORA, DATA, CODIGO)"},
+        {"IX_LOG_HORA_DATA_COD_DESC", "LOG_USUARIO DESC (HORA, DATA, CODIGO)"},
     };
     const NomesNoCodigo codigo = nomesNoCodigo();
     EXPECT_GE(codigo.nomes.size(), 20); // the sources were read
