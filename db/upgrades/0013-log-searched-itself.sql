@@ -4,9 +4,10 @@
    and the (column, date) indexes it had taken over are made on the log again
    under the same names, as step 0005 made them.  A long period is listed
    in the viewer's order (time, date, key) through an index pair of its
-   own, instead of the server sorting every row of the period first.  The copy's tables are
-   dropped and committed first (their indexes' names are free only then);
-   a run stopped between the two parts is finished by the next one.  Every
+   own, instead of the server sorting every row of the period first.  The
+   copy's tables are dropped and committed first (their indexes' names are
+   free only then); a run stopped between the two parts is finished by the
+   next one.  Every
    statement checks what the database already has, so running it again
    changes nothing. */
 
