@@ -1,6 +1,5 @@
 #include "conacesso.h"
 
-#include "aplicacao.h"
 #include "campodata.h"
 
 #include "cursorespera.h"
@@ -17,11 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,12 +50,17 @@ QString chavesDoPeriodo(const QString& ini, const QString& fim)
 
 // The rows of one time and date (written in the same second) by their key,
 // so that the list read from its end comes in exactly the reverse order.
-// No index gives this order: the server sorts the period's rows whole, so
-// its sort carries the key, the date and the time only (a period of five
-// years, two million rows, was sorted in 2.4 s with every column, 1.4 s so,
-// and given back in 58 ms against 8 when the list closed).
-QString selecaoPeriodo()
+// A long period (`longo`) is read through the index over the three, from
+// either end (its descending twin), its first rows at once; a short one,
+// or a database without that index, is sorted whole by the server, its
+// sort carrying the key, the date and the time only (a period of five
+// years, two million rows, took 2.4 s to sort with every column, 1.4 s so).
+QString selecaoPeriodo(bool longo)
 {
+    if (longo)
+        return QStringLiteral("Select %1 from LOG_USUARIO where DATA >= :DtaIni and DATA <= :DtaFim "
+                              "PLAN (LOG_USUARIO ORDER IX_LOG_HORA_DATA_COD) order by HORA, DATA, CODIGO")
+            .arg(colunasLog().join(QStringLiteral(", ")).toUpper());
     return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunasLog(),
                         {QStringLiteral("DATA"), QStringLiteral("HORA")},
                         QStringLiteral("where DATA >= :DtaIni and DATA <= :DtaFim order by HORA,DATA,CODIGO"));
@@ -83,14 +88,6 @@ const Condicao kCondicoes[] = {
     {"USUARIO", "Usuario", "IX_LOG_USUARIO_USUARIO_DATA"},
 };
 
-// A statement written for LOG_USUARIO, on `tabela` (a table of the same
-// columns); index names are left as they are.
-QString doLog(QString sql, const QString& tabela)
-{
-    static const QRegularExpression nome(QStringLiteral("\\bLOG_USUARIO\\b"));
-    return tabela == QLatin1String("LOG_USUARIO") ? sql : sql.replace(nome, tabela);
-}
-
 const Condicao* condicao(const QString& coluna)
 {
     for (const Condicao& c : kCondicoes)
@@ -111,7 +108,7 @@ void DefineColunaPesquisaLog(const QString& coluna)
     colunaPesquisa() = coluna;
 }
 
-QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano, const QString& tabela)
+QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano)
 {
     const Condicao* c = condicao(coluna);
     if (!c)
@@ -121,15 +118,14 @@ QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QStrin
     QStringList colunas;
     for (const QString& nome : colunasLog())
         colunas << QStringLiteral("LOG_USUARIO.") + nome;
-    return doLog(keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunas,
+    return keySortedSql(QStringLiteral("LOG_USUARIO"), QStringLiteral("CODIGO"), colunas,
                         {QStringLiteral("Data"), QLatin1String(c->coluna)},
                         QStringLiteral("Where ")
         + prefixSearch(QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna), QStringLiteral("PCON"), texto).condition
         + QStringLiteral(" and ")
         + QStringLiteral("LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF ")
         + (plano.isEmpty() ? QString() : plano + QLatin1Char(' ')) + QStringLiteral(" order by ")
-        + QLatin1String(c->campo) + QStringLiteral(", CODIGO")), // the rows of one value by their key
-                 tabela);
+        + QLatin1String(c->campo) + QStringLiteral(", CODIGO")); // the rows of one value by their key
 }
 
 QString LiteralPesquisaLog(const QString& texto)
@@ -141,10 +137,36 @@ ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, 
                                    int diasPeriodo)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || !c->porValor || !indices || linhasPeriodo < LimitePeriodoLog || LiteralPesquisaLog(texto).isEmpty()
-        || diasPeriodo < c->diasMinimo)
+    const QString literal = LiteralPesquisaLog(texto);
+    if (!c || !c->porValor || !indices || linhasPeriodo < LimitePeriodoLog || literal.isEmpty())
         return ModoPesquisaLog::Periodo;
-    return ModoPesquisaLog::PorValor;
+    if (diasPeriodo >= c->diasMinimo)
+        return ModoPesquisaLog::PorValor;
+    // the values that begin with a text without letters, in any case, are
+    // those that begin with it as typed: one stretch of the index
+    const bool semCaixa = std::all_of(literal.cbegin(), literal.cend(), [](QChar ch) {
+        return ch.unicode() < 128 && !ch.isLetter();
+    });
+    return semCaixa && !c->numero ? ModoPesquisaLog::PorIndice : ModoPesquisaLog::Periodo;
+}
+
+QString SqlIndicePesquisaLog(const QString& coluna, const QString& texto)
+{
+    const Condicao* c = condicao(coluna);
+    if (!c || !c->porValor || c->numero)
+        return {};
+    const QString campo = QStringLiteral("LOG_USUARIO.") + QLatin1String(c->coluna);
+    QStringList colunas;
+    for (const QString& nome : colunasLog())
+        colunas << QStringLiteral("LOG_USUARIO.") + nome;
+    // the index walked from the typed beginning up to its end, each row
+    // read only when the date index has it in the period
+    return QStringLiteral("Select %1 from LOG_USUARIO Where %2 STARTING WITH CAST(:PLIT AS VARCHAR(8191)) and %3 and "
+                          "LOG_USUARIO.Data >= :DtaI and LOG_USUARIO.Data <= :DtaF "
+                          "PLAN (LOG_USUARIO ORDER %4 INDEX (IX_LOG_USUARIO_DATA)) order by %5, DATA")
+        .arg(colunas.join(QStringLiteral(", ")), campo,
+             prefixSearch(campo, QStringLiteral("PCON"), texto).condition, QLatin1String(c->porValor),
+             QLatin1String(c->campo));
 }
 
 QStringList IndicesPesquisaLog()
@@ -305,11 +327,10 @@ QString funcoesDoFim(const QString& campo, const QString& indice, bool numero)
 
 } // namespace
 
-QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim,
-                            const QString& tabela)
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim)
 {
     const Condicao* c = condicao(coluna);
-    if (!c || !c->porValor || modo == ModoPesquisaLog::Periodo)
+    if (!c || !c->porValor || modo != ModoPesquisaLog::PorValor)
         return {};
     const QString campo = QLatin1String(c->campo);
     const QString indice = QLatin1String(c->porValor);
@@ -452,7 +473,7 @@ QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPes
                              "END")
                    .arg(primeiroDia("DI", "T"), c->numero ? QStringLiteral("V") : QStringLiteral("COALESCE(B, V)"));
     }
-    return doLog(s, tabela);
+    return s;
 }
 
 TFrmConAcesso::TFrmConAcesso(QWidget* owner) : QDialog(owner)
@@ -545,7 +566,6 @@ void TFrmConAcesso::showEvent(QShowEvent* e)
     }
     spdsLOG->open();
     verificaIndices();
-    copiaLog(true);
     const QDate hoje = AgoraSistema().date();
     DtaIni->setDate(QDate(hoje.year(), hoje.month(), 1));
     DtaFim->setDate(hoje);
@@ -553,58 +573,34 @@ void TFrmConAcesso::showEvent(QShowEvent* e)
 
 void TFrmConAcesso::verificaIndices()
 {
-    // the column searches read the log's copy made for them; a database
-    // not upgraded yet has none, and its log is searched itself
-    copia_ = TemCopiaLogPesquisa(Conexao());
-    tabela_ = copia_ ? QLatin1String(TabelaPesquisaLog) : QStringLiteral("LOG_USUARIO");
-    const QString porData = copia_ ? QStringLiteral("IX_LOG_PESQUISA_DATA") : QStringLiteral("IX_LOG_USUARIO_DATA");
     // a database made before these indexes existed is searched through the
     // period's rows (and without naming an index it lacks)
-    planoData_ = indexesExist(Conexao(), {porData})
-        ? QStringLiteral("PLAN SORT (%1 INDEX (%2))").arg(tabela_, porData)
-        : QString();
+    indiceData_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_USUARIO_DATA")});
+    indiceHora_ = indexesExist(Conexao(), {QStringLiteral("IX_LOG_HORA_DATA_COD"), QStringLiteral("IX_LOG_HORA_DATA_COD_DESC")});
     // each column's own, as a database may lack some of them (the
     // database's indexes read once)
     QStringList colunas;
     for (const Condicao& c : kCondicoes)
         if (c.porValor)
             colunas << QLatin1String(c.campo);
-    const QStringList comIndices = columnsWithIndexes(Conexao(), colunas, [&porData](const QString& coluna) {
-        return QStringList{QLatin1String(condicao(coluna)->porValor), porData};
+    const QStringList comIndices = columnsWithIndexes(Conexao(), colunas, [](const QString& coluna) {
+        return QStringList{QLatin1String(condicao(coluna)->porValor), QStringLiteral("IX_LOG_USUARIO_DATA")};
     });
     indiceBloco_.clear();
     for (const QString& c : colunas)
         indiceBloco_.insert(c, comIndices.contains(c));
 }
 
-void TFrmConAcesso::copiaLog(bool sempre)
-{
-    if (!copia_)
-        return;
-    // many rows written since the last copy (no login for long) take a
-    // moment to copy
-    CursorEspera espera(sempre ? CursorEspera::Ja : CursorEspera::Depois);
-    try {
-        CopiaLogPesquisa(Conexao(), sempre);
-    } catch (const DbError& e) {
-        // the search goes on over the rows copied before; a lost server is
-        // told once, by the search's own reading
-        if (Conexao().isLost())
-            return;
-        Aplicacao::MostraExcecao(QStringLiteral("As últimas linhas do registro de acessos não puderam ser "
-                                                "preparadas para a pesquisa:\n")
-                                 + e.message());
-    }
-}
-
 void TFrmConAcesso::abrePeriodo()
 {
-    // the server sorts a long period whole before the first row comes
+    // a long period is read in order through its index; without it, the
+    // server sorts the period whole before the first row comes
+    const bool longo = linhasDoPeriodo() >= LimitePeriodoLog;
     CursorEspera espera(CursorEspera::Depois);
-    if (linhasDoPeriodo() >= LimitePeriodoLog)
+    if (longo && !indiceHora_)
         espera.mostra();
     spdsLOG->close();
-    spdsLOG->setCommandText(selecaoPeriodo());
+    spdsLOG->setCommandText(selecaoPeriodo(longo && indiceHora_));
     spdsLOG->setReverseCommandText({});
     // the first sort column, the time of day, does not tell how many rows
     // lie between the list's ends: the keys do
@@ -696,14 +692,19 @@ void TFrmConAcesso::EdPesquisaChange(const QString& digitado)
         espera.mostra();
     spdsLOG->close();
     spdsLOG->clearParams();
-    copiaLog(false);
-    if (modo == ModoPesquisaLog::Periodo) {
-        spdsLOG->setCommandText(SqlPesquisaLog(coluna, texto, planoData_, tabela_));
+    if (modo == ModoPesquisaLog::PorIndice) {
+        spdsLOG->setCommandText(SqlIndicePesquisaLog(coluna, texto));
+        spdsLOG->setPageParams({}, {});
+        spdsLOG->setReverseCommandText({});
+        spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
+    } else if (modo == ModoPesquisaLog::Periodo) {
+        spdsLOG->setCommandText(SqlPesquisaLog(
+            coluna, texto, indiceData_ ? QStringLiteral("PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))") : QString()));
         spdsLOG->setPageParams({}, {});
         spdsLOG->setReverseCommandText({});
     } else {
-        spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, false, tabela_));
-        spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true, tabela_));
+        spdsLOG->setCommandText(SqlBlocoPesquisaLog(coluna, texto, modo));
+        spdsLOG->setReverseCommandText(SqlBlocoPesquisaLog(coluna, texto, modo, true));
         spdsLOG->setPageParams(QStringLiteral("PRIMEIRA"), QStringLiteral("ULTIMA"));
         spdsLOG->setParam(QStringLiteral("PLIT"), LiteralPesquisaLog(texto));
     }

@@ -22,21 +22,22 @@ void DefineColunaPesquisaLog(const QString& coluna);
 // The select that searches `coluna` by the beginning of a text (parameters
 // PCON, DtaI, DtaF) ordered by that column; empty when the column cannot be
 // searched (only OPCAO, TABELA, COD_CAD_TABELA, TERMINAL and USUARIO can).
-// `plano` (a PLAN clause) goes before the ORDER BY.  `tabela`: the table
-// searched, the log's copy made for the searches (see CopiaLogPesquisa),
-// or the log itself in a database that has no copy yet.
-inline constexpr const char* TabelaPesquisaLog = "LOG_PESQUISA";
-QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano = {},
-                       const QString& tabela = QLatin1String(TabelaPesquisaLog));
+// `plano` (a PLAN clause) goes before the ORDER BY.
+QString SqlPesquisaLog(const QString& coluna, const QString& texto, const QString& plano = {});
 // How a search finds the period's rows that begin with the typed text:
 // - Periodo: reads the period's rows and sorts those that match (a period
 //   of fewer than LimitePeriodoLog rows, a text that begins with a wildcard,
-//   a database without the column's index below, or a record code searched
-//   over two months or less);
+//   a database without the column's index below, or a record code typed
+//   with letters searched over two months or less);
 // - PorValor: walks the column's values in order and reads the period's
 //   rows of each value that matches, so the first screen comes at once
-//   however long the log and the period are.
-enum class ModoPesquisaLog { Periodo, PorValor };
+//   however long the log and the period are;
+// - PorIndice: walks the column's (column, date) index from the typed
+//   beginning, keeping the rows the date index finds in the period (a
+//   record code over two months or less, typed without letters: its values
+//   beginning so are one stretch of the index, and most values walked by
+//   PorValor would have no row in so short a period).
+enum class ModoPesquisaLog { Periodo, PorValor, PorIndice };
 // `diasPeriodo`: the period's length in days.
 ModoPesquisaLog EscolhaPesquisaLog(const QString& coluna, const QString& texto, int linhasPeriodo, bool indices,
                                    int diasPeriodo = 366);
@@ -50,8 +51,12 @@ QString LiteralPesquisaLog(const QString& texto);
 // returned.  `doFim`: the same rows in exactly the reverse order, the list
 // read from its end.  Empty for Periodo or a column that cannot be
 // searched.
-QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim = false,
-                            const QString& tabela = QLatin1String(TabelaPesquisaLog));
+QString SqlBlocoPesquisaLog(const QString& coluna, const QString& texto, ModoPesquisaLog modo, bool doFim = false);
+// The statement of a PorIndice search of `coluna` (parameters PCON, PLIT,
+// DtaI and DtaF as for SqlBlocoPesquisaLog): the rows in the column's order,
+// the rows of one value by date.  Empty for a column that cannot be so
+// searched.
+QString SqlIndicePesquisaLog(const QString& coluna, const QString& texto);
 // The indexes the PorValor searches need.
 QStringList IndicesPesquisaLog();
 
@@ -74,8 +79,6 @@ private:
     void tituloClicado(const QString& campo);
     void EdPesquisaChange(const QString& texto);
     void verificaIndices();
-    // the rows written since the last copy, copied before a column search
-    void copiaLog(bool sempre);
     int linhasDoPeriodo();
 
     DataSet* spdsLOG = nullptr;
@@ -86,11 +89,8 @@ private:
     QLineEdit* EdPesquisa = nullptr;
     QLabel* Pesquisa = nullptr;
     QHash<QString, bool> indiceBloco_; // by column: its PorValor index exists
-    QString planoData_; // the period's rows by the date index, when it exists
-    // the table the column searches read: the log's copy, or the log in a
-    // database without it
-    bool copia_ = false;
-    QString tabela_;
+    bool indiceData_ = false;
+    bool indiceHora_ = false; // the period's order, both ways
     QPair<QDate, QDate> periodoContado_;
     int linhasPeriodo_ = 0;
 };

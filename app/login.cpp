@@ -417,13 +417,6 @@ void TFrmLogin::aceita()
     } catch (const DbError& e) {
         Mensagem(QStringLiteral("Não foi possível gravar o registro de acesso:\n") + e.message(), kAtencao, 48, this);
     }
-    // the log's rows since the last login made ready for the log viewer's
-    // searches, a few at a time (none while another workstation copies
-    // them: the login does not wait); the viewer copies whatever is left
-    try {
-        CopiaLogPesquisa(Conexao(), true, false);
-    } catch (const DbError&) {
-    }
     Conclui();
     accept();
 }

@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTimer>
 #include <QWheelEvent>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
@@ -188,23 +187,6 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     });
 
     qApp->installEventFilter(new RodaParaSetas(this));
-
-    // the log's rows copied for the log viewer's searches every few
-    // minutes, a few at a time, so that the viewer never meets a long
-    // backlog (a workstation that stays open for weeks); never waiting for
-    // another workstation's copy, and silent: the viewer copies what is left
-    auto* copiaLog = new QTimer(this);
-    copiaLog->setObjectName(QStringLiteral("TmCopiaLog"));
-    copiaLog->setInterval(10 * 60 * 1000);
-    connect(copiaLog, &QTimer::timeout, this, [] {
-        if (!Conexao().isOpen() || Usuario.isEmpty())
-            return;
-        try {
-            CopiaLogPesquisa(Conexao(), false, false);
-        } catch (const DbError&) {
-        }
-    });
-    copiaLog->start();
 
     // "Contas a Pagar" has no forms: hidden from the start
     contas->menuAction()->setVisible(false);

@@ -54,53 +54,19 @@ CREATE TABLE LOG_USUARIO (
   USUARIO         VARCHAR(20),
   CONSTRAINT PK_LOG_USUARIO PRIMARY KEY (CODIGO)
 );
-/* every operation of the program writes a row here, in a transaction of
-   its own or of the save it logs: the table keeps its key and the date, so
-   that writing a row costs little */
+/* every operation of the program writes a row here, so the log keeps
+   plain indexes only: the viewer lists a period by date, and walks the
+   values of the searched column in order with the rows of each by date */
 CREATE INDEX IX_LOG_USUARIO_DATA ON LOG_USUARIO (DATA);
-
-/* The log's rows as the audit-log viewer searches them: a copy of
-   LOG_USUARIO's, added in bulk by the program (at login and before a
-   search of the viewer), with the indexes that walk the values of each
-   searched column in order with the rows of each by date.  Kept apart so
-   that the indexes cost once per batch of rows, not once per row written. */
-CREATE TABLE LOG_PESQUISA (
-  CODIGO          INTEGER NOT NULL,
-  OPCAO           VARCHAR(15),
-  TABELA          VARCHAR(20),
-  COD_CAD_TABELA  VARCHAR(40),
-  TERMINAL        INTEGER,
-  DATA            DATE,
-  HORA            TIME,
-  USUARIO         VARCHAR(20),
-  CONSTRAINT PK_LOG_PESQUISA PRIMARY KEY (CODIGO)
-);
-CREATE INDEX IX_LOG_PESQUISA_DATA ON LOG_PESQUISA (DATA);
-CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_PESQUISA (USUARIO, DATA);
-CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_PESQUISA (OPCAO, DATA);
-CREATE INDEX IX_LOG_TABELA_DATA ON LOG_PESQUISA (TABELA, DATA);
-CREATE INDEX IX_LOG_COD_CAD_DATA ON LOG_PESQUISA (COD_CAD_TABELA, DATA);
-CREATE INDEX IX_LOG_TERMINAL_DATA ON LOG_PESQUISA (TERMINAL, DATA);
-
-/* How far LOG_PESQUISA holds the log (one row): every row of LOG_USUARIO
-   with a key up to VISTO is copied, but the keys in LOG_PESQUISA_FALTA,
-   taken by transactions that were still open at a copy (or that never
-   committed); each copy looks for them again.  A copy reads the log's key
-   counter in a transaction of its own before it begins: PEND_TRANS and
-   PEND_CODIGO are one such copy's transaction and reading.  Once every
-   transaction older than PEND_TRANS has ended (or the database was restored
-   from a backup since, its transactions numbered from the start again), a
-   key up to PEND_CODIGO still missing never will come, and is dropped from
-   LOG_PESQUISA_FALTA. */
-CREATE TABLE LOG_PESQUISA_MARCA (
-  VISTO        INTEGER NOT NULL,
-  PEND_TRANS   BIGINT,
-  PEND_CODIGO  INTEGER
-);
-CREATE TABLE LOG_PESQUISA_FALTA (
-  CODIGO  INTEGER NOT NULL,
-  CONSTRAINT PK_LOG_PESQUISA_FALTA PRIMARY KEY (CODIGO)
-);
+CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_USUARIO (USUARIO, DATA);
+CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_USUARIO (OPCAO, DATA);
+CREATE INDEX IX_LOG_TABELA_DATA ON LOG_USUARIO (TABELA, DATA);
+CREATE INDEX IX_LOG_COD_CAD_DATA ON LOG_USUARIO (COD_CAD_TABELA, DATA);
+CREATE INDEX IX_LOG_TERMINAL_DATA ON LOG_USUARIO (TERMINAL, DATA);
+/* a long period listed in the viewer's order (time, date, key) from either
+   end, without sorting its rows first */
+CREATE INDEX IX_LOG_HORA_DATA_COD ON LOG_USUARIO (HORA, DATA, CODIGO);
+CREATE DESCENDING INDEX IX_LOG_HORA_DATA_COD_DESC ON LOG_USUARIO (HORA, DATA, CODIGO);
 
 CREATE TABLE USUARIO (
   USUARIO  VARCHAR(20) NOT NULL,

@@ -346,16 +346,6 @@ BEGIN
   END
 END"
 
-# the log's copy for the viewer's searches, as the upgrade makes it
-{
-  echo "INSERT INTO LOG_PESQUISA (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO)"
-  echo "  SELECT L.CODIGO, L.OPCAO, L.TABELA, L.COD_CAD_TABELA, L.TERMINAL, L.DATA, L.HORA, L.USUARIO FROM LOG_USUARIO L"
-  echo "  WHERE NOT EXISTS (SELECT 1 FROM LOG_PESQUISA P WHERE P.CODIGO = L.CODIGO);"
-  echo "UPDATE LOG_PESQUISA_MARCA SET VISTO = GEN_ID(LOG_USUARIO_CONT, 0), PEND_TRANS = NULL, PEND_CODIGO = NULL;"
-  echo "COMMIT;"
-} | run_sql
-progress "log copiado para a pesquisa" "$(echo "SELECT 'N=' || COUNT(*) FROM LOG_PESQUISA;" | run_sql | sed -n 's/.*N=\([0-9]*\).*/\1/p')"
-
 echo "SET STATISTICS INDEX PK_CLIENTE; COMMIT;" | run_sql >/dev/null 2>&1 || true
 case "$path" in
   *:/*|*:[A-Za-z]:*) ;;

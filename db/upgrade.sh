@@ -101,9 +101,17 @@ if [ "$version" -gt "$target" ]; then
   exit 1
 fi
 
-# The exception a step stops with, and the tables of the program the
-# database lacks (a table a step creates is left to that step), in one
-# transaction before the first step.
+# The exception a step stops with, the procedures the steps share, and the
+# tables of the program the database lacks (a table a step creates is left
+# to that step), in one transaction before the first step.  The steps make
+# and drop their indexes through the shared procedures:
+#   EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_NAME', 'ON TABLE (COLUMNS)');
+#   EXECUTE PROCEDURE ATUALIZACAO_CRIA_INDICE('IX_NAME', 'ON TABLE (COLUMNS)', TRUE);  -- descending
+#   EXECUTE PROCEDURE ATUALIZACAO_REMOVE_INDICE('IX_NAME');
+# each of which does nothing when the index already exists (or is already
+# gone), so a step runs again unchanged.  The procedures are dropped when the
+# upgrade ends, however it ends; a run killed outright leaves them, and the
+# next run makes them again and drops them.
 missing=$(comm -23 <(sed -n 's/^CREATE TABLE \([A-Z0-9_]*\) (.*$/\1/p' "$here/schema.sql" | sort) <(tables) \
   | while read -r t; do grep -qs "CREATE TABLE $t (" "$here"/upgrades/*.sql || echo "$t"; done)
 {
@@ -113,12 +121,40 @@ missing=$(comm -23 <(sed -n 's/^CREATE TABLE \([A-Z0-9_]*\) (.*$/\1/p' "$here/sc
   echo "  IF (NOT EXISTS (SELECT 1 FROM RDB\$EXCEPTIONS WHERE RDB\$EXCEPTION_NAME = 'ATUALIZACAO_IMPEDIDA')) THEN"
   echo "    EXECUTE STATEMENT 'CREATE EXCEPTION ATUALIZACAO_IMPEDIDA ''the database holds rows this upgrade cannot convert''';"
   echo "END^"
+  cat <<'SQL'
+CREATE OR ALTER PROCEDURE ATUALIZACAO_CRIA_INDICE (NOME VARCHAR(63), DEFINICAO VARCHAR(1000),
+                                                   DESCENDENTE BOOLEAN = FALSE) AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NOME)) THEN
+    EXECUTE STATEMENT 'CREATE ' || IIF(DESCENDENTE, 'DESCENDING ', '') || 'INDEX ' || NOME || ' ' || DEFINICAO;
+END^
+CREATE OR ALTER PROCEDURE ATUALIZACAO_REMOVE_INDICE (NOME VARCHAR(63)) AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NOME)) THEN
+    EXECUTE STATEMENT 'DROP INDEX ' || NOME;
+END^
+SQL
   echo "SET TERM ; ^"
   for t in $missing; do
     sed -n "/^CREATE TABLE $t (/,/^);/p" "$here/schema.sql"
   done
   echo "COMMIT;"
 } | run_sql
+remove_helpers() {
+  run_sql <<'SQL' >/dev/null 2>&1 || echo "upgrade: the procedures ATUALIZACAO_* could not be dropped; the next run drops them" >&2
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE NOME VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
+      WHERE RDB$PROCEDURE_NAME IN ('ATUALIZACAO_CRIA_INDICE', 'ATUALIZACAO_REMOVE_INDICE') INTO :NOME DO
+    EXECUTE STATEMENT 'DROP PROCEDURE ' || NOME;
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+}
+trap 'status=$?; remove_helpers; exit $status' EXIT
 if [ -n "$missing" ]; then
   echo "upgrade: tables the database lacked, created empty"
   printf '  + table %s\n' $missing

@@ -6,7 +6,6 @@
 #include "datagrid.h"
 #include "dataset.h"
 #include "dialogs.h"
-#include "fbservices.h"
 #include "gravalog.h"
 #include "rotinas.h"
 #include "testsupport.h"
@@ -18,16 +17,11 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
-#include <functional>
-#include <atomic>
-#include <memory>
-#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,7 +80,6 @@ struct ConAcesso : ::testing::Test {
     // start or, with `doFim`, from its end.
     static QStringList porValor(const char* coluna, const char* texto, bool doFim)
     {
-        CopiaLogPesquisa(Conexao()); // the rows written above, as the viewer copies them
         Query q(Conexao(), SqlBlocoPesquisaLog(coluna, texto, ModoPesquisaLog::PorValor, doFim));
         q.bind("PLIT", LiteralPesquisaLog(texto));
         q.bind("PCON", prefixSearch({}, {}, texto).value);
@@ -111,51 +104,59 @@ struct ConAcesso : ::testing::Test {
 
 } // namespace
 
-namespace {
-// A column of the log read by the row's key as the row is fetched, so that
-// the server's sort carries only the key and the columns it needs.
-QString porChave(const QString& nome)
+TEST_F(ConAcesso, EachColumnsSearchReadsThePeriodByDateOrWalksItsOwnIndexAndFindsTheRowsOfMarch)
 {
-    return "(Select X_." + nome + " from LOG_PESQUISA X_ where X_.CODIGO = LOG_PESQUISA.CODIGO) " + nome;
-}
-} // namespace
-
-TEST(ConAcessoSql, SearchStatementPerColumn)
-{
-    // the searched column, the key and the date come from the sorted row
-    const QString periodo = "LOG_PESQUISA.Data >= :DtaI and LOG_PESQUISA.Data <= :DtaF  order by ";
-    struct Caso { const char* coluna; QString lista; const char* condicao; };
+    // the rows of 2026-03 (SetUp) that begin with the text, in any case,
+    // by the column's own value, worked out by hand
+    struct Caso { const char* coluna; const char* texto; QStringList valores; const char* indice; };
     const Caso casos[] = {
-        {"OPCAO", "LOG_PESQUISA.Codigo, LOG_PESQUISA.Opcao, " + porChave("Tabela") + ", " + porChave("Cod_Cad_tabela") + ", "
-                      + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Opcao) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TABELA", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", LOG_PESQUISA.Tabela, " + porChave("Cod_Cad_tabela") + ", "
-                       + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"COD_CAD_TABELA", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela")
-                               + ", LOG_PESQUISA.Cod_Cad_tabela, " + porChave("Terminal") + ", LOG_PESQUISA.Data, "
-                               + porChave("Hora") + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Cod_Cad_tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"TERMINAL", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
-                         + porChave("Cod_Cad_tabela") + ", LOG_PESQUISA.Terminal, LOG_PESQUISA.Data, " + porChave("Hora")
-                         + ", " + porChave("Usuario"),
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Terminal) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
-        {"USUARIO", "LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", " + porChave("Tabela") + ", "
-                        + porChave("Cod_Cad_tabela") + ", " + porChave("Terminal") + ", LOG_PESQUISA.Data, "
-                        + porChave("Hora") + ", LOG_PESQUISA.Usuario",
-         "from LOG_PESQUISA Where UPPER(LOG_PESQUISA.Usuario) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "},
+        {"USUARIO", "te", {"TEREZA", "TESTE", "teodoro"}, "IX_LOG_USUARIO_USUARIO_DATA"},
+        {"USUARIO", "t%o", {"teodoro"}, "IX_LOG_USUARIO_USUARIO_DATA"}, // a typed % as LIKE has it
+        {"OPCAO", "e", {"EXC"}, "IX_LOG_OPCAO_DATA"},
+        {"TABELA", "c", {"Cliente", "Cliente"}, "IX_LOG_TABELA_DATA"},
+        {"COD_CAD_TABELA", "0000004", {"00000042"}, "IX_LOG_COD_CAD_DATA"},
+        {"TERMINAL", "1", {"1", "1", "10"}, "IX_LOG_TERMINAL_DATA"},
     };
-    for (const Caso& c : casos)
-        EXPECT_EQ(SqlPesquisaLog(c.coluna, "te"), "Select " + c.lista + " " + c.condicao + periodo + c.coluna + ", CODIGO")
-            << c.coluna;
-    // typed % or _ search as LIKE does, after a seek of the beginning before it
-    EXPECT_EQ(SqlPesquisaLog("USUARIO", "t%"), "Select " + casos[4].lista + " from LOG_PESQUISA Where "
-                                                        "UPPER(LOG_PESQUISA.Usuario) STARTING WITH "
-                                                        "UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) and "
-                                                        "UPPER(LOG_PESQUISA.Usuario) LIKE "
-                                                        "UPPER(CAST(:PCON AS VARCHAR(8191))) and " + periodo + "USUARIO, CODIGO");
-    for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"})
+    using M = ModoPesquisaLog;
+    for (const Caso& c : casos) {
+        for (M modo : {M::Periodo, M::PorValor, M::PorIndice}) {
+            SCOPED_TRACE(std::string(c.coluna) + " " + c.texto + " way " + std::to_string(int(modo)));
+            if (modo == M::PorIndice && EscolhaPesquisaLog(c.coluna, c.texto, 90000, true, 1) != M::PorIndice)
+                continue;
+            const bool bloco = modo == M::PorValor;
+            Query q(Conexao(), bloco                  ? SqlBlocoPesquisaLog(c.coluna, c.texto, modo)
+                                   : modo == M::PorIndice ? SqlIndicePesquisaLog(c.coluna, c.texto)
+                                                          : SqlPesquisaLog(c.coluna, c.texto,
+                                                                           "PLAN SORT (LOG_USUARIO INDEX (IX_LOG_USUARIO_DATA))"));
+            q.setCapturePlan(true);
+            if (modo != M::Periodo)
+                q.bind("PLIT", LiteralPesquisaLog(c.texto));
+            if (bloco) {
+                q.bind("PRIMEIRA", 1);
+                q.bind("ULTIMA", 100);
+            }
+            q.bind("PCON", prefixSearch({}, {}, c.texto).value);
+            q.bind("DtaI", QDate(2026, 3, 1));
+            q.bind("DtaF", QDate(2026, 3, 31));
+            q.exec();
+            // the period read through the date index, the column's values
+            // walked through its own, or its own walked from the typed
+            // beginning with the period's rows told by the date index
+            EXPECT_TRUE(q.plan().contains(bloco ? c.indice : "IX_LOG_USUARIO_DATA")) << q.plan().toStdString();
+            if (modo == M::PorIndice)
+                EXPECT_TRUE(q.plan().contains(QStringLiteral("ORDER ") + c.indice)) << q.plan().toStdString();
+            QStringList valores;
+            for (int i = 0; i < q.rowCount(); ++i)
+                valores << q.value(c.coluna, i).toString();
+            EXPECT_EQ(valores, c.valores);
+        }
+    }
+    // only the searchable columns (the name is never put into a statement)
+    for (const char* nenhuma : {"", "CODIGO", "DATA", "HORA", "USUARIO; DELETE FROM USUARIO", "NOME"}) {
         EXPECT_EQ(SqlPesquisaLog(nenhuma, "te"), "") << nenhuma;
+        EXPECT_EQ(SqlBlocoPesquisaLog(nenhuma, "te", M::PorValor), "") << nenhuma;
+        EXPECT_EQ(SqlIndicePesquisaLog(nenhuma, "te"), "") << nenhuma;
+    }
 }
 
 TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
@@ -171,8 +172,18 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
         {"USUARIO", "te", 4000, false, M::Periodo},  // a database without the index
         {"COD_CAD_TABELA", "1", 90000, true, M::PorValor}, // every searched column has its index
         // a record code has few rows in the log: over two months or less
-        // its values mostly have none in the period, which is read instead
-        {"COD_CAD_TABELA", "1", 90000, true, M::Periodo, 61},
+        // its values mostly have none in the period; typed without letters
+        // its values are one stretch of its index, walked through, else the
+        // period is read
+        {"COD_CAD_TABELA", "1", 90000, true, M::PorIndice, 61},
+        {"COD_CAD_TABELA", "1%2", 90000, true, M::PorIndice, 1},
+        {"COD_CAD_TABELA", "10/2-", 90000, true, M::PorIndice, 1},
+        {"COD_CAD_TABELA", "ab", 90000, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1a", 90000, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1é", 90000, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1", 3999, true, M::Periodo, 61},
+        {"COD_CAD_TABELA", "1", 90000, false, M::Periodo, 61},
+        {"COD_CAD_TABELA", "%1", 90000, true, M::Periodo, 61},
         {"COD_CAD_TABELA", "1", 90000, true, M::PorValor, 62},
         {"OPCAO", "I", 90000, true, M::PorValor, 1},
         {"OPCAO", "I", 90000, true, M::PorValor},
@@ -190,12 +201,6 @@ TEST(ConAcessoSql, ThePeriodAndTheTextChooseHowRowsAreFound)
     EXPECT_EQ(LiteralPesquisaLog("te"), "te");
     EXPECT_EQ(SqlBlocoPesquisaLog("HORA", "1", M::PorValor), "");
     EXPECT_EQ(SqlBlocoPesquisaLog("USUARIO", "1", M::Periodo), "");
-    EXPECT_EQ(SqlPesquisaLog("TABELA", "or", "PLAN X"),
-              "Select LOG_PESQUISA.Codigo, " + porChave("Opcao") + ", LOG_PESQUISA.Tabela, " + porChave("Cod_Cad_tabela")
-                  + ", " + porChave("Terminal") + ", LOG_PESQUISA.Data, " + porChave("Hora") + ", " + porChave("Usuario")
-                  + " from LOG_PESQUISA Where "
-              "UPPER(LOG_PESQUISA.Tabela) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and LOG_PESQUISA.Data >= :DtaI and "
-              "LOG_PESQUISA.Data <= :DtaF PLAN X  order by TABELA, CODIGO");
 }
 
 TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
@@ -227,7 +232,6 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
         q.bind("U", l.usuario);
         q.exec();
     }
-    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     // the rows of the period beginning with the text in any case, ordered
     // by the column's own value (upper-case letters before lower-case ones,
     // accented after both), worked out by hand
@@ -246,17 +250,21 @@ TEST_F(ConAcesso, EveryWayOfFindingListsTheSameRowsInTheColumnsOrder)
     using M = ModoPesquisaLog;
     for (const Caso& c : casos) {
         QStringList primeiro;
-        for (M modo : {M::Periodo, M::PorValor}) {
-            const QString sql = modo == M::Periodo ? SqlPesquisaLog(c.coluna, c.texto)
-                                                   : SqlBlocoPesquisaLog(c.coluna, c.texto, modo);
+        for (M modo : {M::Periodo, M::PorValor, M::PorIndice}) {
+            // the index walk where a short period's search takes it
+            if (modo == M::PorIndice && EscolhaPesquisaLog(c.coluna, c.texto, 90000, true, 1) != M::PorIndice)
+                continue;
+            const QString sql = modo == M::Periodo    ? SqlPesquisaLog(c.coluna, c.texto)
+                : modo == M::PorIndice ? SqlIndicePesquisaLog(c.coluna, c.texto)
+                                       : SqlBlocoPesquisaLog(c.coluna, c.texto, modo);
             ASSERT_FALSE(sql.isEmpty()) << c.coluna;
             DataSet ds(Conexao(), sql);
             ds.setReadOnly(true);
             ds.setPageSize(2); // pages end inside and between values
-            if (modo != M::Periodo) {
+            if (modo == M::PorValor)
                 ds.setPageParams("PRIMEIRA", "ULTIMA");
+            if (modo != M::Periodo)
                 ds.setParam("PLIT", LiteralPesquisaLog(c.texto));
-            }
             ds.setParam("PCON", prefixSearch({}, {}, c.texto).value);
             ds.setParam("DtaI", QDate(2026, 2, 27));
             ds.setParam("DtaF", QDate(2026, 4, 10));
@@ -315,7 +323,6 @@ TEST_F(ConAcesso, ASearchWalkedByValueReadFromItsEndGivesExactlyItsRowsInTheReve
         q.bind("U", QString::fromUtf8(l.usuario));
         q.exec();
     }
-    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     // the matches in the order of the column's index (code points, a value
     // before those it begins), then by date and key, worked out by hand;
     // the fixture's own rows in the period are TEO (27/02), TESTE, teodoro,
@@ -412,7 +419,6 @@ TEST_F(ConAcesso, ManyValuesWalkedDownGiveTheRowsWalkedUpReversed)
         }
         tr.commit();
     }
-    CopiaLogPesquisa(Conexao()); // as the viewer does before a search
     struct Caso { const char* coluna; const char* texto; };
     const Caso casos[] = {{"USUARIO", "a"}, {"USUARIO", "É"}, {"USUARIO", "a a"}, {"USUARIO", "a%1"},
                           {"COD_CAD_TABELA", "1"}, {"COD_CAD_TABELA", "\xF0\x9F\x98\x80"}, {"COD_CAD_TABELA", "0 1"},
@@ -582,9 +588,10 @@ TEST_F(ConAcesso, ALongPeriodIsListedAndSearchedThroughItsRowsUnderTheHourglass)
     QTest::keyClicks(ed, "%e");
     EXPECT_EQ(espera, (QList<bool>{false, false, false, false}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    // a long one: the hourglass while the server sorts the whole period
-    // (search button, title) and reads its rows for a text with no
-    // beginning ("%", "%e"), not while it walks the values ("t")
+    // a long one: the hourglass while the server reads the period's rows
+    // for a text with no beginning ("%", "%e"), not while the period is
+    // listed in order through its index (search button, title) nor while
+    // the values are walked ("t")
     linhasNoPeriodo(4200, "'TECNICO'");
     f.findChild<CampoData*>("DtaIni")->setDate(QDate(2026, 3, 2));
     espera.clear();
@@ -594,8 +601,62 @@ TEST_F(ConAcesso, ALongPeriodIsListedAndSearchedThroughItsRowsUnderTheHourglass)
     QTest::keyClicks(ed, "%e");
     ed->selectAll();
     QTest::keyClicks(ed, "t");
-    EXPECT_EQ(espera, (QList<bool>{true, true, true, true, false}));
+    EXPECT_EQ(espera, (QList<bool>{false, false, true, true, false}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ConAcesso, ARecordCodeTypedInDigitsOverAShortLongPeriodWalksItsIndexFromTheTypedBeginning)
+{
+    // 4,500 rows over the first 20 days of March, record codes 0 to 4499
+    linhasNoPeriodo(4500, "'TECNICO'");
+    TFrmConAcesso f(nullptr);
+    f.show();
+    QStringList planos;
+    Query::setPlanObserver([&](const QString&, const QString& plano) { planos << plano; });
+    f.findChild<CampoData*>("DtaIni")->setDate(QDate(2026, 3, 1));
+    f.findChild<CampoData*>("DtaFim")->setDate(QDate(2026, 3, 31));
+    f.btPesquisaClick();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(3);
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    planos.clear();
+    QTest::keyClicks(ed, "12");
+    Query::setPlanObserver({});
+    EXPECT_TRUE(planos.filter("ORDER IX_LOG_COD_CAD_DATA INDEX (IX_LOG_USUARIO_DATA)").size() >= 1)
+        << planos.join('\n').toStdString();
+    // 12, 120 to 129 and 1200 to 1299, by the code as text
+    DataSet* ds = f.dataSet();
+    ds->fetchAll();
+    const QStringList codigos = coluna(ds, "COD_CAD_TABELA");
+    ASSERT_EQ(codigos.size(), 111);
+    EXPECT_EQ(codigos.mid(0, 4), (QStringList{"12", "120", "1200", "1201"}));
+    EXPECT_EQ(codigos.last(), "1299"); // after 129, which begins it
+    for (int i = 1; i < codigos.size(); ++i)
+        EXPECT_LT(codigos[i - 1], codigos[i]);
+}
+
+TEST_F(ConAcesso, ARowCommittedByAnotherWorkstationWhileTheViewerIsOpenIsFoundByTheNextSearch)
+{
+    TFrmConAcesso f(nullptr);
+    f.show();
+    f.btPesquisaClick();
+    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7);
+    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
+    ed->setFocus();
+    QTest::keyClicks(ed, "zu");
+    EXPECT_EQ(f.dataSet()->recordCount(), 0);
+    {
+        // another workstation saves, its log row in the save's transaction
+        Connection outra;
+        outra.open(Conexao().database());
+        Transaction tr(outra);
+        execSql(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
+                       "VALUES (1, 'INC', 'Ordem', '7', 2, DATE '2026-03-10', '10:00', 'ZULEIDE')", {}, &tr);
+        tr.commit();
+    }
+    ed->selectAll();
+    QTest::keyClicks(ed, "zu");
+    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), QStringList{"ZULEIDE"});
 }
 
 TEST_F(ConAcesso, APeriodIsTakenForAsLongAsItIsHoweverItsRowsWereWritten)
@@ -657,35 +718,6 @@ TEST_F(ConAcesso, ADatabaseWithoutTheNewIndexesIsSearchedThroughThePeriod)
     ed->selectAll();
     QTest::keyClicks(ed, "x");
     EXPECT_TRUE(f.dataSet()->commandText().startsWith("EXECUTE BLOCK")) << f.dataSet()->commandText().toStdString();
-}
-
-TEST_F(ConAcesso, ADatabaseNotYetUpgradedHasItsLogSearchedItself)
-{
-    // the log of the release before: its indexes on the log, no copy
-    execSql(Conexao(), "DROP TABLE LOG_PESQUISA_FALTA");
-    execSql(Conexao(), "DROP TABLE LOG_PESQUISA_MARCA");
-    execSql(Conexao(), "DROP TABLE LOG_PESQUISA");
-    execSql(Conexao(), "CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_USUARIO (USUARIO, DATA)");
-    execSql(Conexao(), "CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_USUARIO (OPCAO, DATA)");
-    linhasNoPeriodo(4200, "'ZILDA'");
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), -1);
-    TFrmConAcesso f(nullptr);
-    f.show();
-    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7); // Usuário
-    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
-    ed->setFocus();
-    QTest::keyClicks(ed, "te");
-    EXPECT_TRUE(f.dataSet()->commandText().startsWith("EXECUTE BLOCK"));
-    EXPECT_TRUE(f.dataSet()->commandText().contains("FROM LOG_USUARIO"));
-    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"TEREZA", "TESTE", "teodoro"}));
-    f.findChild<DataGrid*>("dgConsulta")->clickTitle(2); // Cadastro: no index, the period's rows
-    ed->setFocus();
-    ed->selectAll();
-    QTest::keyClicks(ed, "ord");
-    EXPECT_TRUE(f.dataSet()->commandText().startsWith("Select"));
-    EXPECT_EQ(coluna(f.dataSet(), "TABELA"), (QStringList{"Ordem"}));
-    for (const auto& m : dlg::shownMessages())
-        ADD_FAILURE() << "message shown: " << m.text.toStdString();
 }
 
 TEST_F(ConAcesso, ATextLongerThanTheColumnFindsNothing)
@@ -781,7 +813,7 @@ TEST_F(ConAcesso, RowsOfOneSecondOrOneValueComeByTheirKeyFromEitherEnd)
     EXPECT_TRUE(std::is_sorted(codigos.begin(), codigos.end()));
 }
 
-TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFromAnywhere)
+TEST_F(ConAcesso, ALongPeriodIsTheWholeRowsListFromEitherEndAndFromAnywhereThroughItsIndexOrSorted)
 {
     // 12,000 rows more over the period's first 20 days at 97 times of day
     // (its middle is further than DataSet::SaltoMinimo from both ends): many
@@ -803,252 +835,55 @@ TEST_F(ConAcesso, ThePeriodSortedByTheServerIsTheWholeRowsListFromEitherEndAndFr
             esperadas << juntos(r);
     }
     ASSERT_EQ(esperadas.size(), 12004);
-    TFrmConAcesso f(nullptr);
-    f.show();
-    DataSet* ds = f.dataSet();
-    auto* grid = f.findChild<DataGrid*>("dgConsulta");
-    const auto linha = [&](int r) {
-        QVariantList campos;
-        for (int c = 0; c < ds->fieldCount(); ++c)
-            campos << ds->rawValueAt(r, c);
-        return juntos(campos);
-    };
-    // from the top, every column of every row
-    f.btPesquisaClick();
-    ds->fetchAll();
-    QStringList lidas;
-    for (int r = 0; r < ds->recordCount(); ++r)
-        lidas << linha(r);
-    EXPECT_EQ(lidas, esperadas);
-    // from the end, walking up
-    f.btPesquisaClick();
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    lidas.clear();
-    for (; !ds->bof(); ds->prior())
-        lidas.prepend(linha(ds->recNo() - 1));
-    EXPECT_EQ(lidas, esperadas);
-    // its end read, then dragged to the middle: the rows shown there are
-    // rows of the list in its order, one after the other
-    f.btPesquisaClick();
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
-    testsupport::arrasta(grid->verticalScrollBar(), grid->verticalScrollBar()->maximum() / 2);
-    for (int i = 0; grid->readingRows() && i < 100; ++i)
-        QCoreApplication::processEvents();
-    const int topo = grid->rowAt(0);
-    ASSERT_GT(topo, DataSet::SaltoMinimo);
-    ASSERT_TRUE(ds->rowLoaded(topo));
-    EXPECT_GT(ds->seekRows(), 0); // read from a value there
-    const qsizetype onde = esperadas.indexOf(linha(topo));
-    ASSERT_GT(onde, DataSet::SaltoMinimo);
-    for (int i = 1; i < testsupport::rowsInView(*grid) && topo + i < ds->recordCount(); ++i)
-        EXPECT_EQ(linha(topo + i), esperadas.value(onde + i)) << i;
-}
-
-namespace {
-
-// The keys in the log's copy, in order.
-QString chavesCopiadas(Connection& c)
-{
-    return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA ORDER BY CODIGO)").toString();
-}
-
-// Another workstation's save under way: its log row written by `usuario`
-// on `data`, in `tr`, not committed.
-void logDeSaveEmAndamento(Connection& outra, Transaction& tr, const char* usuario, QDate data)
-{
-    Query q(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO) "
-                   "VALUES (1, 'ALT', 'Ordem', '1', 2, :D, '12:00', :U)",
-            &tr);
-    q.bind("D", data);
-    q.bind("U", usuario);
-    q.exec();
-}
-
-QString chavesFaltando(Connection& c)
-{
-    return queryValue(c, "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM LOG_PESQUISA_FALTA ORDER BY CODIGO)")
-        .toString();
-}
-
-} // namespace
-
-TEST_F(ConAcesso, TheLogsCopyForSearchesGetsEveryCommittedRowOnceHoweverLateItsTransactionCommits)
-{
-    // the fixture's five rows, keys 1 to 5, copied as the viewer does
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 5);
-    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5");
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 0); // nothing new: not even a transaction
-
-    // another workstation: a save whose log row (key 6) stays uncommitted
-    // while rows 7 and 8 are written and copied, and a save (key 9) that
-    // fails and is undone
-    Connection outra;
-    outra.open(Conexao().database());
-    auto demorada = std::make_unique<Transaction>(outra);
-    logDeSaveEmAndamento(outra, *demorada, "OUTRA", QDate(2026, 3, 20));
-    GravaLog("INC", "Cliente", "7");
-    GravaLog("INC", "Cliente", "8");
-    {
-        Transaction falha(outra);
-        Query r(outra, "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES (1, 'EXC')", &falha);
-        r.exec();
-        falha.rollback();
-    }
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 2);
-    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5,7,8");
-    EXPECT_EQ(chavesFaltando(Conexao()), "6,9"); // looked for again by every copy
-    // however many copies run while that save is open
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 0);
-    EXPECT_EQ(CopiaLogPesquisa(Conexao()), 0);
-    EXPECT_EQ(chavesFaltando(Conexao()), "6,9");
-
-    // committed later: the next copy takes it, though no key was taken since
-    demorada->commit();
-    demorada.reset();
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 1);
-    EXPECT_EQ(chavesCopiadas(Conexao()), "1,2,3,4,5,6,7,8");
-    // the undone key is dropped once every transaction older than the copy
-    // that found it missing has ended (the next copies)
-    CopiaLogPesquisa(Conexao());
-    CopiaLogPesquisa(Conexao());
-    EXPECT_EQ(chavesFaltando(Conexao()), "");
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), false), 0);
-
-    // two workstations copying at once: each row once
-    for (int i = 0; i < 50; ++i)
-        GravaLog("PESQ", "Cliente", QString::number(i));
-    std::atomic<int> copiadas {0};
-    std::thread t([&] {
-        Connection terceira;
-        terceira.open(Conexao().database());
-        copiadas += CopiaLogPesquisa(terceira);
-    });
-    copiadas += CopiaLogPesquisa(outra);
-    t.join();
-    EXPECT_EQ(copiadas.load(), 50);
-    EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA").toInt(), 58);
-    EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA P JOIN LOG_USUARIO L ON L.CODIGO = P.CODIGO "
-                                    "AND L.OPCAO = P.OPCAO AND L.TABELA = P.TABELA "
-                                    "AND L.COD_CAD_TABELA IS NOT DISTINCT FROM P.COD_CAD_TABELA "
-                                    "AND L.TERMINAL = P.TERMINAL AND L.DATA = P.DATA AND L.HORA = P.HORA "
-                                    "AND L.USUARIO = P.USUARIO")
-                  .toInt(),
-              58);
-
-    // while another workstation copies, a login does not wait for it
-    GravaLog("LOGIN", "Usuario", "TESTE");
-    {
-        Transaction copiando(outra);
-        execSql(outra, "UPDATE LOG_PESQUISA_MARCA SET VISTO = VISTO", {}, &copiando);
-        QElapsedTimer t;
-        t.start();
-        EXPECT_EQ(CopiaLogPesquisa(Conexao(), true, false), 0);
-        EXPECT_LT(t.elapsed(), 20000); // far below the lock wait of 30 s
-        copiando.rollback();
-    }
-    EXPECT_EQ(CopiaLogPesquisa(Conexao(), true, false), 1);
-}
-
-TEST_F(ConAcesso, ARowWrittenWhileTheViewerIsOpenIsFoundByTheNextSearchEvenIfItsSaveCommitsLate)
-{
-    TFrmConAcesso f(nullptr);
-    f.show();
-    f.findChild<DataGrid*>("dgConsulta")->clickTitle(7); // Usuário
-    auto* ed = f.findChild<QLineEdit*>("EdPesquisa");
-    ed->setFocus();
-    QTest::keyClicks(ed, "z");
-    EXPECT_EQ(f.dataSet()->recordCount(), 0);
-
-    // another workstation's save, its log row uncommitted during the
-    // search, and a login written meanwhile
-    Connection outra;
-    outra.open(Conexao().database());
-    auto demorada = std::make_unique<Transaction>(outra);
-    logDeSaveEmAndamento(outra, *demorada, "ZULMIRA", QDate(2026, 3, 10));
-    Usuario = "ZACARIAS";
-    FixaRelogio(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
-    GravaLog("LOGIN", "Usuario", "ZACARIAS");
-    QTest::keyClick(ed, Qt::Key_Backspace);
-    QTest::keyClicks(ed, "z");
-    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"ZACARIAS"}));
-
-    demorada->commit();
-    QTest::keyClick(ed, Qt::Key_Backspace);
-    QTest::keyClicks(ed, "z");
-    EXPECT_EQ(coluna(f.dataSet(), "USUARIO"), (QStringList{"ZACARIAS", "ZULMIRA"}));
-    for (const auto& m : dlg::shownMessages())
-        ADD_FAILURE() << "message shown: " << m.text.toStdString();
-}
-
-
-TEST_F(ConAcesso, AfterABackupIsRestoredTheLogsCopyStillDropsTheKeysThatNeverCame)
-{
-    // A restored database numbers its transactions from the start again:
-    // the copy that missed a key may bear a number far above them.
-    const QString banco = Conexao().database();
-    const QString gbk = dir.file(QStringLiteral("log.gbk"));
-    struct Caso {
-        const char* nome;
-        // on another workstation before the backup, its save left as it is
-        // (open) or ended; the copies run on this one
-        std::function<void(Connection& outra, std::unique_ptr<Transaction>& save)> antes;
-        const char* copiadas; // keys copied after the restore
-    };
-    const Caso casos[] = {
-        {"a save undone before the backup, its key found missing while it was open",
-         [](Connection& outra, std::unique_ptr<Transaction>& save) {
-             save = std::make_unique<Transaction>(outra);
-             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
-             GravaLog("INC", "Cliente", "7");
-             CopiaLogPesquisa(Conexao());
-             save->rollback();
-             save.reset();
-         },
-         "1,2,3,4,5,7"},
-        {"a save still open during the backup, its key found missing before it",
-         [](Connection& outra, std::unique_ptr<Transaction>& save) {
-             save = std::make_unique<Transaction>(outra);
-             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
-             GravaLog("INC", "Cliente", "7");
-             CopiaLogPesquisa(Conexao());
-         },
-         "1,2,3,4,5,7"},
-        {"a save still open during the backup, its key not yet looked at",
-         [](Connection& outra, std::unique_ptr<Transaction>& save) {
-             save = std::make_unique<Transaction>(outra);
-             logDeSaveEmAndamento(outra, *save, "OUTRA", QDate(2026, 3, 20));
-             GravaLog("INC", "Cliente", "7");
-         },
-         "1,2,3,4,5,7"},
-    };
-    ServicoBanco().geraBackup(banco, gbk); // the fixture's database, to start each case from
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        ServicoBanco().restauraBackup(gbk, banco, &Conexao());
-        ASSERT_TRUE(Conexao().isOpen());
-        // a database that has run for a while
-        for (int i = 0; i < 300; ++i)
-            Transaction(Conexao()).commit();
-        CopiaLogPesquisa(Conexao());
-        {
-            Connection outra;
-            outra.open(banco);
-            std::unique_ptr<Transaction> save;
-            c.antes(outra, save);
-            const QString copia = dir.file(QStringLiteral("caso.gbk"));
-            ServicoBanco().geraBackup(banco, copia);
-            if (save)
-                save->commit(); // after the backup: not in it
-            save.reset();
-            outra.close();
-            ServicoBanco().restauraBackup(copia, banco, &Conexao());
+    // read in order through the period's index, then, in a database
+    // without it, sorted by the server
+    for (bool indice : {true, false}) {
+        SCOPED_TRACE(indice ? "through the index" : "sorted by the server");
+        if (!indice) {
+            execSql(Conexao(), "DROP INDEX IX_LOG_HORA_DATA_COD_DESC");
+            execSql(Conexao(), "DROP INDEX IX_LOG_HORA_DATA_COD");
         }
-        ASSERT_TRUE(Conexao().isOpen());
-        for (int i = 0; i < 3; ++i)
-            CopiaLogPesquisa(Conexao());
-        EXPECT_EQ(chavesCopiadas(Conexao()), c.copiadas);
-        EXPECT_EQ(chavesFaltando(Conexao()), "");
+        TFrmConAcesso f(nullptr);
+        f.show();
+        DataSet* ds = f.dataSet();
+        auto* grid = f.findChild<DataGrid*>("dgConsulta");
+        const auto linha = [&](int r) {
+            QVariantList campos;
+            for (int c = 0; c < ds->fieldCount(); ++c)
+                campos << ds->rawValueAt(r, c);
+            return juntos(campos);
+        };
+        // from the top, every column of every row
+        f.btPesquisaClick();
+        EXPECT_EQ(ds->commandText().contains("ORDER IX_LOG_HORA_DATA_COD"), indice) << ds->commandText().toStdString();
+        ds->fetchAll();
+        QStringList lidas;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            lidas << linha(r);
+        EXPECT_EQ(lidas, esperadas);
+        // from the end, walking up
+        f.btPesquisaClick();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        lidas.clear();
+        for (; !ds->bof(); ds->prior())
+            lidas.prepend(linha(ds->recNo() - 1));
+        EXPECT_EQ(lidas, esperadas);
+        // its end read, then dragged to the middle: the rows shown there are
+        // rows of the list in its order, one after the other
+        f.btPesquisaClick();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        testsupport::arrasta(grid->verticalScrollBar(), grid->verticalScrollBar()->maximum() / 2);
+        for (int i = 0; grid->readingRows() && i < 100; ++i)
+            QCoreApplication::processEvents();
+        const int topo = grid->rowAt(0);
+        ASSERT_GT(topo, DataSet::SaltoMinimo);
+        ASSERT_TRUE(ds->rowLoaded(topo));
+        EXPECT_GT(ds->seekRows(), 0); // read from a value there
+        const qsizetype onde = esperadas.indexOf(linha(topo));
+        ASSERT_GT(onde, DataSet::SaltoMinimo);
+        for (int i = 1; i < testsupport::rowsInView(*grid) && topo + i < ds->recordCount(); ++i)
+            EXPECT_EQ(linha(topo + i), esperadas.value(onde + i)) << i;
     }
 }

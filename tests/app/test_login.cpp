@@ -250,10 +250,6 @@ TEST_F(Login, SuccessSetsTheUserAndWritesTheAuditRow)
     EXPECT_EQ(q.value("DATA").toDate(), QDate(2026, 3, 4));
     EXPECT_EQ(q.value("HORA").toTime(), QTime(10, 11, 12));
     EXPECT_EQ(q.value("USUARIO").toString(), "ANA");
-    // and the log's rows so far made ready for the log viewer's searches
-    EXPECT_EQ(queryValue(Conexao(), "SELECT LIST(USUARIO || ' ' || OPCAO || ' ' || DATA || ' ' || HORA) FROM LOG_PESQUISA")
-                  .toString(),
-              "ANA LOGIN 2026-03-04 10:11:12.0000");
 }
 
 TEST_F(Login, UserIsSetOnlyAfterThePassword)

@@ -2,7 +2,6 @@
 #include "database.h"
 #include "dialogs.h"
 #include "formregistry.h"
-#include "gravalog.h"
 #include "principal.h"
 #include "rotinas.h"
 #include "testsupport.h"
@@ -17,8 +16,6 @@
 #include "xp_mainmenu.h"
 #include "xpcores.h"
 #include <QStatusBar>
-#include <QTest>
-#include <QTimer>
 #include <QFile>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -135,29 +132,6 @@ TEST_F(Principal, ReportItemsLogBeforeOpening)
     EXPECT_EQ(abertos, 1);
     EXPECT_EQ(Operacao, "RGOS");
     EXPECT_FALSE(queryValue(Conexao(), "SELECT COD_CAD_TABELA FROM LOG_USUARIO").isValid());
-}
-
-TEST_F(Principal, TheLogIsCopiedForTheViewersSearchesEveryFewMinutes)
-{
-    TFrmPrincipal w;
-    w.FormCreate();
-    auto* tm = w.findChild<QTimer*>("TmCopiaLog");
-    ASSERT_NE(tm, nullptr);
-    EXPECT_TRUE(tm->isActive());
-    EXPECT_EQ(tm->interval(), 10 * 60 * 1000);
-    Usuario = "TESTE";
-    GravaLog("PESQ", "Cliente", "1");
-    GravaLog("PESQ", "Cliente", "2");
-    EXPECT_EQ(queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA").toInt(), 0);
-    // its time come (at once here)
-    tm->start(1);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] { return queryValue(Conexao(), "SELECT COUNT(*) FROM LOG_PESQUISA").toInt() == 2; }, 10000));
-    tm->stop();
-    EXPECT_EQ(queryValue(Conexao(), "SELECT LIST(COD_CAD_TABELA) FROM (SELECT COD_CAD_TABELA FROM LOG_PESQUISA "
-                                    "ORDER BY CODIGO)")
-                  .toString(),
-              "1,2");
 }
 
 TEST_F(Principal, CloseAsksAndNoKeepsRunning)

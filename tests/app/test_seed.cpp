@@ -39,7 +39,6 @@ TEST(Seed, SmallScaleRowCountsAndValidDocuments)
     EXPECT_EQ(conta(c, "TECNICO"), 20);
     EXPECT_EQ(conta(c, "MOV_CAIXA"), 10000);
     EXPECT_EQ(conta(c, "LOG_USUARIO"), 20000);
-    EXPECT_EQ(conta(c, "LOG_PESQUISA"), 20000); // ready for the viewer's searches
     // the database can be entered: the first manager TESTE, password 1
     EXPECT_EQ(queryValue(c, "select TIPO from USUARIO where USUARIO = 'TESTE'").toString(), QStringLiteral("GERENTE"));
     EXPECT_EQ(Decifra(queryValue(c, "select SENHA from USUARIO where USUARIO = 'TESTE'").toString()),

@@ -304,16 +304,8 @@ void medeCaixaLog(const QString& banco, const QString& pastaFonte, const QString
             for (int volta = 0; volta < 2; ++volta) {
                 const double a = insercoesPorSegundo(anterior, linhas / 2);
                 const double b = insercoesPorSegundo(atual, linhas / 2);
-                // the rows just written, copied for the viewer's searches in
-                // one go, as a login or the viewer copies them
-                QElapsedTimer copia;
-                copia.start();
-                const int copiadas = CopiaLogPesquisa(Conexao());
-                const double sc = double(copia.nsecsElapsed()) / 1e9;
                 out() << "  round " << volta + 1 << ": previous release's schema " << QString::number(a, 'f', 0)
-                      << " rows/s, this release's " << QString::number(b, 'f', 0) << " rows/s; copied for the "
-                      << "searches: " << copiadas << " rows in " << QString::number(sc, 'f', 2) << " s ("
-                      << QString::number(copiadas > 0 ? sc * 1e6 / copiadas : 0.0, 'f', 1) << " us a row)";
+                      << " rows/s, this release's " << QString::number(b, 'f', 0) << " rows/s";
                 if (!variante.isEmpty())
                     out() << ", with OS_BENCH_LOG_INDICES " << QString::number(insercoesPorSegundo(variante, linhas / 2), 'f', 0)
                           << " rows/s";

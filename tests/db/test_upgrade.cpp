@@ -4,9 +4,9 @@
 // database.
 #include "conacesso.h"
 #include "campodata.h"
+#include "consultaordem.h"
 #include "controlesordem.h"
 #include "database.h"
-#include "gravalog.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "dialogs.h"
@@ -23,10 +23,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,7 +82,7 @@ Execucao atualiza(const QString& banco, const QString& pastaDb = testsupport::so
 // Everything the schema defines, one line per object, in a fixed order:
 // columns with their types (type, sub-type, length in characters or bytes,
 // precision, scale, character set, required), keys, indexes with their
-// columns or expressions, generators and triggers.  A column that a database
+// columns or expressions, generators, triggers and procedures.  A column that a database
 // made now has wider than an upgraded one shows up here, so that a widening
 // cannot be left without its upgrade step.
 QStringList esquema(const QString& banco)
@@ -114,6 +118,9 @@ QStringList esquema(const QString& banco)
                          " ORDER BY 1"));
     junta(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_TYPE"
                          " FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
+    // the upgrade's own procedures are gone once it ends
+    junta(QStringLiteral("SELECT 'procedure ' || TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES"
+                         " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
     l.sort();
     return l;
 }
@@ -292,68 +299,64 @@ TEST_F(Atualizacao, AStepThatFailsIsUndoneWholeAndTheVersionStays)
               0);
 }
 
-// The log's copy is made in steps that each commit (the copy is filled
-// before its key and indexes are built): a run stopped after any of them,
-// the program writing log rows meanwhile, is finished by the next run with
-// every row of the log copied once.
-TEST_F(Atualizacao, AnInterruptedCopyOfTheLogIsFinishedByTheNextRunWithEveryRowOnce)
+// A database of the release that searched a copy of the log (version 12:
+// LOG_PESQUISA, LOG_PESQUISA_MARCA and LOG_PESQUISA_FALTA, the (column,
+// date) indexes on the copy), and one whose upgrade was stopped after the
+// copy was dropped, before the log's indexes were made: both end with the
+// schema of a database made now, every row of the log kept and found
+// through the log's own indexes.
+TEST_F(Atualizacao, TheLogsCopyIsDroppedAndItsIndexesMadeOnTheLogAgainEvenAfterAStoppedRun)
 {
-    struct Caso {
+    const QByteArray semIndices = "DROP INDEX IX_LOG_USUARIO_USUARIO_DATA;\nDROP INDEX IX_LOG_OPCAO_DATA;\n"
+                                  "DROP INDEX IX_LOG_TABELA_DATA;\nDROP INDEX IX_LOG_COD_CAD_DATA;\n"
+                                  "DROP INDEX IX_LOG_TERMINAL_DATA;\nCOMMIT;\n";
+    const QByteArray comCopia = semIndices
+        + "CREATE TABLE LOG_PESQUISA (CODIGO INTEGER NOT NULL, OPCAO VARCHAR(15), TABELA VARCHAR(20), "
+          "COD_CAD_TABELA VARCHAR(40), TERMINAL INTEGER, DATA DATE, HORA TIME, USUARIO VARCHAR(20), "
+          "CONSTRAINT PK_LOG_PESQUISA PRIMARY KEY (CODIGO));\n"
+          "CREATE INDEX IX_LOG_PESQUISA_DATA ON LOG_PESQUISA (DATA);\n"
+          "CREATE INDEX IX_LOG_USUARIO_USUARIO_DATA ON LOG_PESQUISA (USUARIO, DATA);\n"
+          "CREATE INDEX IX_LOG_OPCAO_DATA ON LOG_PESQUISA (OPCAO, DATA);\n"
+          "CREATE INDEX IX_LOG_TABELA_DATA ON LOG_PESQUISA (TABELA, DATA);\n"
+          "CREATE INDEX IX_LOG_COD_CAD_DATA ON LOG_PESQUISA (COD_CAD_TABELA, DATA);\n"
+          "CREATE INDEX IX_LOG_TERMINAL_DATA ON LOG_PESQUISA (TERMINAL, DATA);\n"
+          "CREATE TABLE LOG_PESQUISA_MARCA (VISTO INTEGER NOT NULL, PEND_TRANS BIGINT, PEND_CODIGO INTEGER);\n"
+          "CREATE TABLE LOG_PESQUISA_FALTA (CODIGO INTEGER NOT NULL, "
+          "CONSTRAINT PK_LOG_PESQUISA_FALTA PRIMARY KEY (CODIGO));\nCOMMIT;\n"
+          "INSERT INTO LOG_PESQUISA SELECT CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO "
+          "FROM LOG_USUARIO WHERE CODIGO < 3;\nINSERT INTO LOG_PESQUISA_MARCA (VISTO) VALUES (2);\n";
+    const struct {
         const char* nome;
-        const char* estado; // the database as the stopped run left it
-    };
-    const char* semCopia = "DROP TABLE LOG_PESQUISA;\nCOMMIT;\n"
-                           "CREATE TABLE LOG_PESQUISA (CODIGO INTEGER NOT NULL, OPCAO VARCHAR(15), TABELA VARCHAR(20), "
-                           "COD_CAD_TABELA VARCHAR(40), TERMINAL INTEGER, DATA DATE, HORA TIME, USUARIO VARCHAR(20));\n"
-                           "COMMIT;\n";
-    const std::string copiada = std::string(semCopia)
-        + "INSERT INTO LOG_PESQUISA SELECT CODIGO, OPCAO, TABELA, COD_CAD_TABELA, TERMINAL, DATA, HORA, USUARIO "
-          "FROM LOG_USUARIO;\nCOMMIT;\n";
-    const Caso casos[] = {
-        {"the tables made, the log's indexes dropped", semCopia},
-        {"the rows copied, no key nor index yet", copiada.c_str()},
-        {"the key and indexes built, the mark not set", ""},
-    };
+        QByteArray estado;
+    } casos[] = {{"the previous release", comCopia}, {"a run stopped after the copy was dropped", semIndices}};
     int n = 0;
-    for (const Caso& caso : casos) {
+    for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        const QString banco = testsupport::freshDatabase(dir, QStringLiteral("parada%1.fdb").arg(++n));
+        const QString banco = testsupport::freshDatabase(dir, QStringLiteral("copia%1.fdb").arg(++n));
         {
             Connection c;
             c.open(banco);
-            for (int i = 0; i < 3; ++i)
-                execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, USUARIO) "
-                                          "VALUES (1, 'INC', 'Ordem', 'ANA')"));
+            for (const char* usuario : {"ANA", "BIA", "CAIO"})
+                execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, COD_CAD_TABELA, DATA, USUARIO) "
+                                          "VALUES (1, 'INC', 'Ordem', '42', DATE '2026-03-02', :U)"),
+                        {{QStringLiteral("U"), QString::fromLatin1(usuario)}});
         }
-        const QByteArray sql = QByteArray(caso.estado) + "DELETE FROM LOG_PESQUISA_MARCA;\n"
-            + "UPDATE VERSAO_BANCO SET VERSAO = 11;\nCOMMIT;\n"; // the version before the log's copy
+        const QByteArray sql = caso.estado + "UPDATE VERSAO_BANCO SET VERSAO = 12;\nCOMMIT;\n";
         const Execucao prep = roda(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-bail", banco}, sql);
         ASSERT_EQ(prep.codigo, 0) << prep.saida.toStdString();
-        {
-            // the program, on the database left at the version before, writes on
-            Connection c;
-            c.open(banco);
-            for (int i = 0; i < 2; ++i)
-                execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, USUARIO) "
-                                          "VALUES (1, 'ALT', 'Ordem', 'BIA')"));
-        }
         const Execucao e = atualiza(banco);
         ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        EXPECT_TRUE(e.saida.contains(QStringLiteral("+ index IX_LOG_OPCAO_DATA on LOG_USUARIO"))) << e.saida.toStdString();
+        EXPECT_EQ(diferenca(esquema(banco), atual()), "");
         Connection c;
         c.open(banco);
         EXPECT_EQ(LeVersaoBanco(c), VersaoEsperadaBanco());
-        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT LIST(CODIGO || OPCAO || USUARIO) FROM "
-                                               "(SELECT CODIGO, OPCAO, USUARIO FROM LOG_PESQUISA ORDER BY CODIGO)"))
-                      .toString(),
-                  QStringLiteral("1INCANA,2INCANA,3INCANA,4ALTBIA,5ALTBIA"));
-        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT VISTO FROM LOG_PESQUISA_MARCA")).toInt(), 5);
-        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'LOG_PESQUISA'"))
-                      .toInt(),
-                  7); // its key, the date and the five searched columns
-        // and the program copies on from there
-        execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA, USUARIO) VALUES (1, 'EXC', 'Ordem', 'CAIO')"));
-        EXPECT_EQ(CopiaLogPesquisa(c), 1);
-        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_PESQUISA")).toInt(), 6);
+        Query q(c, QStringLiteral("SELECT LIST(CODIGO || USUARIO) FROM (SELECT CODIGO, USUARIO FROM LOG_USUARIO "
+                                  "WHERE COD_CAD_TABELA STARTING WITH '4' ORDER BY CODIGO)"));
+        q.setCapturePlan(true);
+        q.exec();
+        EXPECT_EQ(q.row(0).at(0).toString(), QStringLiteral("1ANA,2BIA,3CAIO"));
+        EXPECT_TRUE(q.plan().contains(QStringLiteral("IX_LOG_COD_CAD_DATA"))) << q.plan().toStdString();
     }
 }
 
@@ -416,10 +419,7 @@ TEST_F(Atualizacao, OldDatabasesWithDirtyRowsAreUpgradedWithTheirRowsOrStopNamin
          nullptr, -1, {}, nullptr,
          {{"SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM LOG_USUARIO ORDER BY CODIGO)", "5,6,7"},
           {"SELECT CODIGO FROM LOG_USUARIO WHERE OPCAO = 'EXC'", "5"},
-          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "7"},
-          // copied for the viewer's searches, with their keys, up to the counter
-          {"SELECT LIST(CODIGO || OPCAO) FROM (SELECT CODIGO, OPCAO FROM LOG_PESQUISA ORDER BY CODIGO)", "5EXC,6INC,7ALT"},
-          {"SELECT VISTO FROM LOG_PESQUISA_MARCA", "7"}},
+          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "7"}},
          true},
         {"generators behind the codes in use", false,
          "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (7, 'ANA');\n"
@@ -448,10 +448,7 @@ TEST_F(Atualizacao, OldDatabasesWithDirtyRowsAreUpgradedWithTheirRowsOrStopNamin
          "INSERT INTO LOG_USUARIO (CODIGO, OPCAO) VALUES ('X1', 'PESQ');\n",
          nullptr, -1, {}, nullptr,
          {{"SELECT LIST(CODIGO) FROM (SELECT CODIGO FROM LOG_USUARIO ORDER BY CODIGO)", "10,11,9,X1"},
-          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "11"},
-          // keys that are no numbers: the log is searched itself, with its indexes
-          {"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'LOG_PESQUISA'", "0"},
-          {"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_LOG_OPCAO_DATA'", "LOG_USUARIO"}},
+          {"SELECT GEN_ID(LOG_USUARIO_CONT, 0) FROM RDB$DATABASE", "11"}},
          false},
         {"tables the database never had", false, "DROP TABLE RETORNO;\nDROP TABLE ORDEM_DOC;\n",
          "upgrade: tables the database lacked, created empty\n  + table ORDEM_DOC\n  + table RETORNO\n", -1, {}, nullptr,
@@ -544,6 +541,176 @@ TEST(VersaoBanco, TheDatabasesOwnVersionIsRead)
     EXPECT_THROW(VerificaVersaoBanco(c), VersaoBancoRecusada);
     execSql(c, QStringLiteral("UPDATE VERSAO_BANCO SET VERSAO = 0"));
     EXPECT_TRUE(VerificaVersaoBanco(c).contains(QStringLiteral("db/upgrade.sh ") + c.database()));
+}
+
+// ------------------------------------------------ the indexes the code names
+
+// The index names written in the program's sources, in their string
+// literals: whole names, and the patterns of the names the code composes
+// ("IX_CLIENTE_%1_UP", "IX_ORDEM_" followed by a column) as expressions;
+// with the names of the code's own lists of indexes.
+struct NomesNoCodigo {
+    QSet<QString> nomes;
+    QList<QRegularExpression> padroes;
+};
+
+NomesNoCodigo nomesNoCodigo()
+{
+    NomesNoCodigo n;
+    static const QRegularExpression literal(QStringLiteral(R"x("((?:[^"\\\n]|\\.)*)")x"));
+    static const QRegularExpression nome(QStringLiteral(R"x(\b(?:IX|PK|UQ)_[A-Z0-9_%]*)x"));
+    static const QRegularExpression marca(QStringLiteral("%[0-9]"));
+    for (const char* pasta : {"app", "orders", "registries", "reports", "reportengine", "platform", "controls"}) {
+        QDirIterator it(testsupport::sourcePath(QString::fromLatin1(pasta)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString texto = QString::fromUtf8(f.readAll());
+            for (auto l = literal.globalMatch(texto); l.hasNext();) {
+                const QString dentro = l.next().captured(1);
+                for (auto m = nome.globalMatch(dentro); m.hasNext();) {
+                    const QString t = m.next().captured(0);
+                    // a composed name may have its descending twin, the
+                    // same name and "_DESC"
+                    if (t.contains(QLatin1Char('%')))
+                        n.padroes << QRegularExpression(QRegularExpression::anchoredPattern(
+                            QString(t).replace(marca, QStringLiteral("[A-Z0-9_]+")) + QStringLiteral("(?:_DESC)?")));
+                    else if (t.endsWith(QLatin1Char('_')))
+                        n.padroes << QRegularExpression(QRegularExpression::anchoredPattern(t + QStringLiteral("[A-Z0-9_]+")));
+                    else
+                        n.nomes.insert(t);
+                }
+            }
+        }
+    }
+    for (const QString& i : IndicesPesquisaLog())
+        n.nomes.insert(i);
+    for (const QString& i : ConsultaOrdem::indicesNomeNaOrdem())
+        n.nomes.insert(i);
+    for (const QString& c : ConsultaOrdem::colunasPorNumero())
+        for (const QString& i : ConsultaOrdem::indicesPorNumero(c))
+            n.nomes.insert(i);
+    return n;
+}
+
+// An index as the database has it: "TABLE (COLUMNS)", "TABLE DESC (COLUMNS)"
+// or "TABLE (EXPRESSION)"; "" when the database lacks it.
+QString indiceNoBanco(Connection& c, const QString& nome)
+{
+    Query q(c, QStringLiteral(
+                   "SELECT TRIM(I.RDB$RELATION_NAME), COALESCE(I.RDB$INDEX_TYPE, 0), I.RDB$EXPRESSION_SOURCE,"
+                   " (SELECT LIST(C, ', ') FROM (SELECT TRIM(S.RDB$FIELD_NAME) AS C FROM RDB$INDEX_SEGMENTS S"
+                   "  WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME ORDER BY S.RDB$FIELD_POSITION))"
+                   " FROM RDB$INDICES I WHERE I.RDB$INDEX_NAME = :N"));
+    q.bind(QStringLiteral("N"), nome);
+    q.exec();
+    if (q.rowCount() == 0)
+        return {};
+    const QVariantList r = q.row(0);
+    QString expressao = r.at(2).toString().simplified();
+    if (expressao.startsWith(QLatin1String("COMPUTED BY ")))
+        expressao = expressao.mid(12);
+    if (expressao.startsWith(QLatin1Char('(')) && expressao.endsWith(QLatin1Char(')')))
+        expressao = expressao.mid(1, expressao.size() - 2);
+    return r.at(0).toString() + (r.at(1).toInt() == 1 ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" (")
+        + (expressao.isEmpty() ? r.at(3).toString() : expressao) + QLatin1Char(')');
+}
+
+// Every index the code names exists, in a database made now and in one
+// upgraded from each earlier schema, over the columns its plans read (the
+// order an ORDER walk gives, the values an INDEX lookup seeks): a renamed
+// or redefined index fails here, not in a search at run time.
+TEST_F(Atualizacao, EveryIndexTheCodeNamesExistsOverTheColumnsItsPlansRead)
+{
+    // what each plan expects of its index, worked out from the statements
+    const QMap<QString, QString> esperado = {
+        {"PK_CLIENTE", "CLIENTE (CLIENTE)"},
+        {"PK_ORDEM", "ORDEM (ORDEM)"},
+        {"IX_CLIENTE_CLIENTE_DESC", "CLIENTE DESC (CLIENTE)"},
+        {"IX_CLIENTE_NOMECLI", "CLIENTE (NOMECLI)"},
+        {"IX_CLIENTE_NOMECLI_DESC", "CLIENTE DESC (NOMECLI)"},
+        {"IX_CLIENTE_CLIENTE_UP", "CLIENTE (UPPER(CLIENTE))"},
+        {"IX_CLIENTE_NOMECLI_UP", "CLIENTE (UPPER(NOMECLI))"},
+        {"IX_CLIENTE_CNPJCPFCLI_UP", "CLIENTE (UPPER(CNPJCPFCLI))"},
+        {"IX_CLI_NOMECLI_COD", "CLIENTE (NOMECLI, CLIENTE)"},
+        {"IX_CLI_NOMECLI_COD_DESC", "CLIENTE DESC (NOMECLI, CLIENTE)"},
+        {"IX_CLI_ENDERECOCLI_COD", "CLIENTE (ENDERECOCLI, CLIENTE)"},
+        {"IX_CLI_ENDERECOCLI_COD_DESC", "CLIENTE DESC (ENDERECOCLI, CLIENTE)"},
+        {"IX_CLI_TELEFONE01CLI_COD", "CLIENTE (TELEFONE01CLI, CLIENTE)"},
+        {"IX_CLI_TELEFONE01CLI_COD_DESC", "CLIENTE DESC (TELEFONE01CLI, CLIENTE)"},
+        {"IX_CLI_CNPJCPFCLI_COD", "CLIENTE (CNPJCPFCLI, CLIENTE)"},
+        {"IX_CLI_CNPJCPFCLI_COD_DESC", "CLIENTE DESC (CNPJCPFCLI, CLIENTE)"},
+        {"IX_PRODUTO_DESCRICAO_UP", "PRODUTO (UPPER(DESCRICAO))"},
+        {"IX_PRODUTO_CODIGO_UP", "PRODUTO (UPPER(CODIGO))"},
+        {"IX_ORDEM_CLIENTE", "ORDEM (CLIENTE)"},
+        {"IX_ORDEM_ORDEM_DESC", "ORDEM DESC (ORDEM)"},
+        {"IX_ORDEM_DATAENTRADA", "ORDEM (DATAENTRADA)"},
+        {"IX_ORDEM_DATASOLUCAO", "ORDEM (DATASOLUCAO)"},
+        {"IX_ORDEM_ORDEM_UP", "ORDEM (UPPER(ORDEM))"},
+        {"IX_ORDEM_SSN_UP", "ORDEM (UPPER(SSN))"},
+        {"IX_ORDEM_MODELO_UP", "ORDEM (UPPER(MODELO))"},
+        {"IX_ORDEM_CODADCIONAL_UP", "ORDEM (UPPER(CODADCIONAL))"},
+        {"IX_ORDEM_SERIE_UP", "ORDEM (UPPER(SERIE))"},
+        {"IX_ORDEM_NOMECLI_UP", "ORDEM (UPPER(NOMECLI_BUSCA))"},
+        // read only where it exists: a database not yet upgraded has it
+        // in place of the one over the name and the number
+        {"IX_ORDEM_NOMECLI", ""},
+        {"IX_ORDEM_NOMECLI_ORDEM", "ORDEM (NOMECLI_BUSCA, ORDEM)"},
+        {"IX_ORDEM_NOMECLI_ORDEM_DESC", "ORDEM DESC (NOMECLI_BUSCA, ORDEM)"},
+        {"IX_ORDEM_SSN_ORDEM", "ORDEM (SSN, ORDEM)"},
+        {"IX_ORDEM_SSN_ORDEM_DESC", "ORDEM DESC (SSN, ORDEM)"},
+        {"IX_ORDEM_MODELO_ORDEM", "ORDEM (MODELO, ORDEM)"},
+        {"IX_ORDEM_MODELO_ORDEM_DESC", "ORDEM DESC (MODELO, ORDEM)"},
+        {"IX_ORDEM_CONCLUIDO_ORDEM", "ORDEM (CONCLUIDO, ORDEM)"},
+        {"IX_ORDEM_CONCLUIDO_ORDEM_DESC", "ORDEM DESC (CONCLUIDO, ORDEM)"},
+        {"IX_ORDEM_CODADCIONAL_ORDEM", "ORDEM (CODADCIONAL, ORDEM)"},
+        {"IX_ORDEM_CODADCIONAL_ORDEM_DESC", "ORDEM DESC (CODADCIONAL, ORDEM)"},
+        {"IX_ORDEM_SERIE_ORDEM", "ORDEM (SERIE, ORDEM)"},
+        {"IX_ORDEM_SERIE_ORDEM_DESC", "ORDEM DESC (SERIE, ORDEM)"},
+        {"IX_LOG_USUARIO_DATA", "LOG_USUARIO (DATA)"},
+        {"IX_LOG_OPCAO_DATA", "LOG_USUARIO (OPCAO, DATA)"},
+        {"IX_LOG_TABELA_DATA", "LOG_USUARIO (TABELA, DATA)"},
+        {"IX_LOG_COD_CAD_DATA", "LOG_USUARIO (COD_CAD_TABELA, DATA)"},
+        {"IX_LOG_TERMINAL_DATA", "LOG_USUARIO (TERMINAL, DATA)"},
+        {"IX_LOG_USUARIO_USUARIO_DATA", "LOG_USUARIO (USUARIO, DATA)"},
+        {"IX_LOG_HORA_DATA_COD", "LOG_USUARIO (HORA, DATA, CODIGO)"},
+        {"IX_LOG_HORA_DATA_COD_DESC", "LOG_USUARIO DESC (HORA, DATA, CODIGO)"},
+    };
+    const NomesNoCodigo codigo = nomesNoCodigo();
+    EXPECT_GE(codigo.nomes.size(), 20); // the sources were read
+    for (const QString& n : codigo.nomes)
+        EXPECT_TRUE(esperado.contains(n)) << n.toStdString() << " is named by the code: add what its plans expect";
+    for (const QRegularExpression& p : codigo.padroes) {
+        bool algum = false;
+        for (const QString& n : esperado.keys())
+            algum = algum || p.match(n).hasMatch();
+        EXPECT_TRUE(algum) << p.pattern().toStdString() << " is composed by the code and names no index here";
+    }
+    // and nothing here the code no longer names
+    for (const QString& n : esperado.keys()) {
+        bool nomeado = codigo.nomes.contains(n);
+        for (const QRegularExpression& p : codigo.padroes)
+            nomeado = nomeado || p.match(n).hasMatch();
+        EXPECT_TRUE(nomeado) << n.toStdString() << " is no longer named by the code";
+    }
+
+    QStringList bancos{testsupport::freshDatabase(dir, QStringLiteral("nova.fdb"))};
+    for (const QString& fixture : {anterior(), soTabelas()}) {
+        const QString banco = criaDeEsquema(dir, QStringLiteral("indices-") + QFileInfo(fixture).baseName()
+                                                      + QStringLiteral(".fdb"), fixture);
+        const Execucao e = atualiza(banco);
+        ASSERT_EQ(e.codigo, 0) << e.saida.toStdString();
+        bancos << banco;
+    }
+    for (const QString& banco : bancos) {
+        SCOPED_TRACE(banco.toStdString());
+        Connection c;
+        c.open(banco);
+        for (auto i = esperado.cbegin(); i != esperado.cend(); ++i)
+            EXPECT_EQ(indiceNoBanco(c, i.key()).toStdString(), i.value().toStdString()) << i.key().toStdString();
+    }
 }
 
 // ------------------------------------------------ searches after an upgrade

@@ -11,7 +11,6 @@
 #include "codigorede.h"
 #include "conacesso.h"
 #include "database.h"
-#include "gravalog.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "dbxautoinc.h"
@@ -534,11 +533,6 @@ TEST_F(Servidor, TheShopsUserWorksInItsDatabaseOnlyAndNoWorkstationHoldsTheAdmin
         c.open(QStringLiteral("localhost:") + loja);
         execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (CODIGO, OPCAO, TABELA) VALUES (1, 'INC', 'Ordem')"));
         EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_USUARIO")).toInt(), 1);
-        // the log's copy for the viewer's searches, made by any user (its
-        // own transaction's facts are all it reads of the server's)
-        EXPECT_EQ(CopiaLogPesquisa(c), 1);
-        EXPECT_EQ(CopiaLogPesquisa(c), 0);
-        EXPECT_EQ(queryValue(c, QStringLiteral("SELECT COUNT(*) FROM LOG_PESQUISA")).toInt(), 1);
         EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("ORDEM_CONT"), c), 1);
         // and reads nothing of another database of the server
         Connection outra;
@@ -903,8 +897,6 @@ TEST_F(Servidor, AnUpgradeGrantsTheShopsUserWhatItAdds)
     EXPECT_NO_THROW(EXPECT_EQ(TDBXAutoInc::GeraCodigo(QStringLiteral("ORDEM_CONT"), c), 1));
     // a key given by the trigger the upgrade added, from its generator
     EXPECT_NO_THROW(execSql(c, QStringLiteral("INSERT INTO LOG_USUARIO (OPCAO, TABELA) VALUES ('INC', 'Ordem')")));
-    // and the log's copy the upgrade added, for the viewer's searches
-    EXPECT_NO_THROW(EXPECT_EQ(CopiaLogPesquisa(c), 1));
     c.close();
     qputenv("ISC_USER", "SYSDBA");
     qputenv("ISC_PASSWORD", senha_.toUtf8());
