@@ -6,9 +6,10 @@
 //   - a text-print page filled edge to edge (999 lines of 999 letters), and
 //     the same with three letters in every cell: opening it in the preview
 //     (loading, drawing, the first paint) and each zoom step after;
-//   - a saved report whose page holds 100,000 dashed rectangles: opening
-//     it (loading, the first paint at fitting size and its thumbnail) and
-//     each zoom after.
+//   - saved reports whose page holds 100,000 dashed rectangles, small
+//     (boxes of a form) or large (each over a tenth of the page): opening
+//     it (loading, the first paint at 75 % and its thumbnail) and each
+//     zoom after.
 // Each paint covers a screen of 1280 by 900 pixels, as the preview does.
 // Not a test: run it by hand,
 //   build/tests/textprint/bench_arquivos
@@ -146,17 +147,17 @@ void pintaRelatorio(const TBRRecordedPage& page, int zoom, QImage* tela)
     brDrawPreviewPage(p, r, page, tela->rect());
 }
 
-void relatorio(const QString& arquivo)
+void relatorio(const char* nome, const QString& arquivo, int largura, int altura)
 {
-    // An A4 page at 96 dpi: 100,000 dashed rectangles of 100 to 399 by 50
-    // to 349 pixels scattered over it.
+    // An A4 page at 96 dpi: 100,000 dashed rectangles scattered over it,
+    // `largura` to 3 `largura` wide and `altura` to 5 `altura` high.
     {
         TBRRecordingCanvas canvas(QSize(794, 1123), 96);
         canvas.setPen(Qt::black, 1, Qt::DashLine);
         canvas.setBrush(Qt::white, false);
         for (int i = 0; i < 100'000; ++i) {
             const int x = 10 + (i * 37) % 380, y = 10 + (i * 53) % 760;
-            canvas.rectangle(x, y, x + 100 + (i * 7) % 300, y + 50 + (i * 13) % 300);
+            canvas.rectangle(x, y, x + largura + (i * 7) % (2 * largura), y + altura + (i * 13) % (4 * altura));
         }
         TBRPageList list;
         list.Start(64 << 20);
@@ -169,7 +170,7 @@ void relatorio(const QString& arquivo)
     list.LoadFromFile(arquivo);
     const std::optional<TBRRecordedPage> page = list.GetPage(1);
     if (!page) {
-        std::printf("100,000 dashed rectangles: no page\n");
+        std::printf("%s: no page\n", nome);
         return;
     }
     QImage tela(kScreen, QImage::Format_RGB32);
@@ -180,7 +181,7 @@ void relatorio(const QString& arquivo)
         QPainter p(&miniatura);
         brDrawPreviewPage(p, miniatura.rect(), *page);
     }
-    std::printf("100,000 dashed rectangles (%lld bytes): open %.3f s", QFile(arquivo).size(), t.lap());
+    std::printf("%s (%lld bytes): open %.3f s", nome, QFile(arquivo).size(), t.lap());
     for (int z : {100, 200, 400, 1000, 25}) {
         pintaRelatorio(*page, z, &tela);
         std::printf(", zoom %d%% %.3f s", z, t.lap());
@@ -239,6 +240,7 @@ int main(int argc, char** argv)
         previa(vezes == 1 ? "full page 999 x 999" : "full page 999 x 999, three letters a cell", cheia);
     }
 
-    relatorio(dir.filePath("tracejado.brp"));
+    relatorio("100,000 dashed boxes of a form (40-119 x 20-99)", dir.filePath("caixas.brp"), 40, 20);
+    relatorio("100,000 large dashed rectangles (100-299 x 50-249)", dir.filePath("grandes.brp"), 100, 50);
     return 0;
 }
