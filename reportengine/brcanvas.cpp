@@ -233,9 +233,18 @@ bool TBRPainterCanvas::dashedOutline(const QPointF* points, int n, bool closed)
     // piece of a dash squared off half a pen past its ends, as the square
     // caps and mitred corners are.
     const QList<qreal> pattern = pen.dashPattern();
-    if (pattern.isEmpty())
+    double period = 0;
+    for (qreal v : pattern)
+        period += qMax(v, 0.0);
+    double total = 0;
+    for (int i = 0; i + 1 < n + (closed ? 1 : 0); ++i)
+        total += QLineF(points[i], points[(i + 1) % n]).length();
+    // Past so many dashes the painter draws a lighter solid line instead.
+    if (pattern.isEmpty() || !(period > 0) || total / (period * w) > 10000)
         return false;
-    QVarLengthArray<QRectF, 256> dashes;
+    // Dashes wholly outside the part being painted are left out.
+    const QRectF shown = visible_.isEmpty() ? QRectF() : m.mapRect(visible_).adjusted(-2, -2, 2, 2);
+    QVarLengthArray<QRect, 256> dashes;
     int k = 0;
     double left = pattern.at(0) * w;
     const double h = w / 2;
@@ -243,29 +252,37 @@ bool TBRPainterCanvas::dashedOutline(const QPointF* points, int n, bool closed)
         const QPointF a = points[i], b = points[(i + 1) % n];
         const double length = QLineF(a, b).length();
         const QPointF dir = length > 0 ? (b - a) / length : QPointF(1, 0);
+        const double across = dir.x() == 0 ? h : 0, down = dir.y() == 0 ? h : 0;
         double at = 0;
         while (at < length) {
             const double step = qMin(left, length - at);
             if (k % 2 == 0) {
                 const QPointF s = a + dir * (at - h), e = a + dir * (at + step + h);
-                dashes.append(QRectF(QPointF(qMin(s.x(), e.x()) - (dir.x() == 0 ? h : 0),
-                                             qMin(s.y(), e.y()) - (dir.y() == 0 ? h : 0)),
-                                     QPointF(qMax(s.x(), e.x()) + (dir.x() == 0 ? h : 0),
-                                             qMax(s.y(), e.y()) + (dir.y() == 0 ? h : 0))));
+                // On the device, with the edges rounded as the painter
+                // rounds a filled rectangle's.
+                const double l = m.m11() * (qMin(s.x(), e.x()) - across) + m.dx();
+                const double r = m.m11() * (qMax(s.x(), e.x()) + across) + m.dx();
+                const double t = m.m22() * (qMin(s.y(), e.y()) - down) + m.dy();
+                const double bo = m.m22() * (qMax(s.y(), e.y()) + down) + m.dy();
+                const int x1 = qRound(qMin(l, r)), x2 = qRound(qMax(l, r));
+                const int y1 = qRound(qMin(t, bo)), y2 = qRound(qMax(t, bo));
+                if (x2 > x1 && y2 > y1
+                    && (shown.isEmpty()
+                        || (x2 >= shown.left() && x1 <= shown.right() && y2 >= shown.top() && y1 <= shown.bottom())))
+                    dashes.append(QRect(x1, y1, x2 - x1, y2 - y1));
             }
             at += step;
             left -= step;
             if (left <= 1e-9) {
                 k = (k + 1) % int(pattern.size());
                 left = qMax(pattern.at(k), 0.0) * w;
-                if (left <= 0 && k % 2 == 1)
-                    continue;
             }
         }
     }
     if (dashes.isEmpty())
         return true;
     p_->save();
+    p_->resetTransform();
     p_->setPen(Qt::NoPen);
     p_->setBrush(pen.color());
     p_->drawRects(dashes.constData(), int(dashes.size()));
