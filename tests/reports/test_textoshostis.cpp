@@ -19,7 +19,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 #include <QPushButton>
 
 namespace {

@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 
 namespace {
 
