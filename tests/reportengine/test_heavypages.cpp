@@ -103,7 +103,8 @@ TEST(HeavyPages, DashedOutlinesLookAsThePainterStrokesThem)
         }
         ASSERT_GT(inked(stroked), 1000 * zoom);
         // The same dashes; a pixel may round the other way at their ends.
-        EXPECT_LT(differing(replayed, stroked), inked(stroked) / 100);
+        // The same dashes, pixel for pixel.
+        EXPECT_EQ(differing(replayed, stroked), 0);
     }
 }
 
