@@ -102,7 +102,6 @@ TEST(HeavyPages, DashedOutlinesLookAsThePainterStrokesThem)
             }
         }
         ASSERT_GT(inked(stroked), 1000 * zoom);
-        // The same dashes; a pixel may round the other way at their ends.
         // The same dashes, pixel for pixel.
         EXPECT_EQ(differing(replayed, stroked), 0);
     }
