@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -177,9 +178,21 @@ int TBRPainterCanvas::clampY(int y) const
     return int(qBound(-2 * h, qint64(y), 3 * h));
 }
 
+bool TBRPainterCanvas::shows(int l, int t, int r, int b) const
+{
+    if (visible_.isEmpty())
+        return true;
+    // Half the pen either side of the outline, and a pixel for rounding.
+    const double m = (penStyle_ == Qt::NoPen ? 0 : penWidth_) + 1.0;
+    return !(qMax(l, r) + m < visible_.left() || qMin(l, r) - m > visible_.right() || qMax(t, b) + m < visible_.top()
+             || qMin(t, b) - m > visible_.bottom());
+}
+
 void TBRPainterCanvas::fillRect(int l, int t, int r, int b)
 {
     l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
+    if (!shows(l, t, r, b))
+        return;
     if (brushSolid_ && r > l && b > t)
         p_->fillRect(QRect(l, t, r - l, b - t), brushColor_);
 }
@@ -187,15 +200,100 @@ void TBRPainterCanvas::fillRect(int l, int t, int r, int b)
 void TBRPainterCanvas::rectangle(int l, int t, int r, int b)
 {
     l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
-    if (r <= l || b <= t)
+    if (r <= l || b <= t || !shows(l, t, r, b))
         return;
+    if (!brushSolid_) {
+        const QPointF corners[4] = {QPointF(l, t), QPointF(r - 1, t), QPointF(r - 1, b - 1), QPointF(l, b - 1)};
+        if (dashedOutline(corners, 4, true))
+            return;
+    }
     p_->drawRect(QRect(l, t, r - l - 1, b - t - 1));
+}
+
+bool TBRPainterCanvas::dashedOutline(const QPointF* points, int n, bool closed)
+{
+    if (penStyle_ <= Qt::SolidLine || penStyle_ > Qt::DashDotDotLine)
+        return false;
+    const QPaintEngine* engine = p_->paintEngine();
+    const QTransform m = p_->combinedTransform();
+    if (!engine || engine->type() != QPaintEngine::Raster || m.type() > QTransform::TxScale)
+        return false;
+    const QPen& pen = p_->pen();
+    const double w = pen.widthF();
+    // A pen a pixel wide or thinner is drawn by the painter's own fast way.
+    if (!(w > 0) || w * qMin(std::abs(m.m11()), std::abs(m.m22())) <= 1)
+        return false;
+    for (int i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+        const QPointF a = points[i], b = points[(i + 1) % n];
+        if (a.x() != b.x() && a.y() != b.y())
+            return false;
+    }
+    // The dashes as the painter lays them: the pen's pattern (in pen
+    // widths) from the first corner on, going on round the corners; each
+    // piece of a dash squared off half a pen past its ends, as the square
+    // caps and mitred corners are.
+    const QList<qreal> pattern = pen.dashPattern();
+    double period = 0;
+    for (qreal v : pattern)
+        period += qMax(v, 0.0);
+    double total = 0;
+    for (int i = 0; i + 1 < n + (closed ? 1 : 0); ++i)
+        total += QLineF(points[i], points[(i + 1) % n]).length();
+    // Past so many dashes the painter draws a lighter solid line instead.
+    if (pattern.isEmpty() || !(period > 0) || total / (period * w) > 10000)
+        return false;
+    // Dashes wholly outside the part being painted are left out.
+    const QRectF shown = visible_.isEmpty() ? QRectF() : m.mapRect(visible_).adjusted(-2, -2, 2, 2);
+    QVarLengthArray<QRect, 256> dashes;
+    int k = 0;
+    double left = pattern.at(0) * w;
+    const double h = w / 2;
+    for (int i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+        const QPointF a = points[i], b = points[(i + 1) % n];
+        const double length = QLineF(a, b).length();
+        const QPointF dir = length > 0 ? (b - a) / length : QPointF(1, 0);
+        const double across = dir.x() == 0 ? h : 0, down = dir.y() == 0 ? h : 0;
+        double at = 0;
+        while (at < length) {
+            const double step = qMin(left, length - at);
+            if (k % 2 == 0) {
+                const QPointF s = a + dir * (at - h), e = a + dir * (at + step + h);
+                // On the device, with the edges rounded as the painter
+                // rounds a filled rectangle's.
+                const double l = m.m11() * (qMin(s.x(), e.x()) - across) + m.dx();
+                const double r = m.m11() * (qMax(s.x(), e.x()) + across) + m.dx();
+                const double t = m.m22() * (qMin(s.y(), e.y()) - down) + m.dy();
+                const double bo = m.m22() * (qMax(s.y(), e.y()) + down) + m.dy();
+                const int x1 = qRound(qMin(l, r)), x2 = qRound(qMax(l, r));
+                const int y1 = qRound(qMin(t, bo)), y2 = qRound(qMax(t, bo));
+                if (x2 > x1 && y2 > y1
+                    && (shown.isEmpty()
+                        || (x2 >= shown.left() && x1 <= shown.right() && y2 >= shown.top() && y1 <= shown.bottom())))
+                    dashes.append(QRect(x1, y1, x2 - x1, y2 - y1));
+            }
+            at += step;
+            left -= step;
+            if (left <= 1e-9) {
+                k = (k + 1) % int(pattern.size());
+                left = qMax(pattern.at(k), 0.0) * w;
+            }
+        }
+    }
+    if (dashes.isEmpty())
+        return true;
+    p_->save();
+    p_->resetTransform();
+    p_->setPen(Qt::NoPen);
+    p_->setBrush(pen.color());
+    p_->drawRects(dashes.constData(), int(dashes.size()));
+    p_->restore();
+    return true;
 }
 
 void TBRPainterCanvas::ellipse(int l, int t, int r, int b)
 {
     l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
-    if (r <= l || b <= t)
+    if (r <= l || b <= t || !shows(l, t, r, b))
         return;
     p_->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
 }
@@ -203,14 +301,20 @@ void TBRPainterCanvas::ellipse(int l, int t, int r, int b)
 void TBRPainterCanvas::roundRect(int l, int t, int r, int b, int rx, int ry)
 {
     l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
-    if (r <= l || b <= t)
+    if (r <= l || b <= t || !shows(l, t, r, b))
         return;
     p_->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), rx / 2.0, ry / 2.0);
 }
 
 void TBRPainterCanvas::line(int x1, int y1, int x2, int y2)
 {
-    p_->drawLine(clampX(x1), clampY(y1), clampX(x2), clampY(y2));
+    x1 = clampX(x1), y1 = clampY(y1), x2 = clampX(x2), y2 = clampY(y2);
+    if (!shows(x1, y1, x2, y2))
+        return;
+    const QPointF ends[2] = {QPointF(x1, y1), QPointF(x2, y2)};
+    if ((x1 != x2 || y1 != y2) && dashedOutline(ends, 2, false))
+        return;
+    p_->drawLine(x1, y1, x2, y2);
 }
 
 void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& text)
@@ -221,6 +325,12 @@ void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& 
     if (!size_.isEmpty()
         && (y > 3 * qint64(size_.height()) || y + qint64(fm.height()) < -2 * qint64(size_.height())
             || (align == TBRTextAlign::Left && x > 3 * qint64(size_.width()))))
+        return;
+    // Nor one wholly above or below the part of the page being painted, or
+    // starting right of it.
+    if (!visible_.isEmpty()
+        && (y - 2 > visible_.bottom() || y + qint64(fm.height()) + 2 < visible_.top()
+            || (align == TBRTextAlign::Left && x - 2 > visible_.right())))
         return;
     // Only a text placed by its right edge or centre is measured.
     qint64 start = x;
@@ -285,7 +395,7 @@ void TBRPainterCanvas::textOut(int x, int y, TBRTextAlign align, const QString& 
 void TBRPainterCanvas::drawImage(int l, int t, int r, int b, const QImage& image)
 {
     l = clampX(l), r = clampX(r), t = clampY(t), b = clampY(b);
-    if (r > l && b > t && !image.isNull())
+    if (r > l && b > t && !image.isNull() && shows(l, t, r, b))
         p_->drawImage(QRect(l, t, r - l, b - t), image);
 }
 
@@ -749,7 +859,7 @@ int TBRRecordedPage::dpi() const
     return readHeader(bytes_, &h) ? h.dpi : 0;
 }
 
-bool TBRRecordedPage::replay(QPainter* painter, double sx, double sy) const
+bool TBRRecordedPage::replay(QPainter* painter, double sx, double sy, const QRectF& visible) const
 {
     Header h;
     if (!painter || !readHeader(bytes_, &h))
@@ -760,20 +870,29 @@ bool TBRRecordedPage::replay(QPainter* painter, double sx, double sy) const
     bool ok;
     {
         TBRPainterCanvas canvas(painter, h.size, h.dpi);
+        canvas.setVisibleArea(visible);
         ok = walk(bytes_, &canvas, [](const QString&) { return true; });
     }
     painter->restore();
     return ok;
 }
 
-bool TBRRecordedPage::replay(QPainter* painter, const QRectF& target) const
+bool TBRRecordedPage::replay(QPainter* painter, const QRectF& target, const QRectF& visible) const
 {
     Header h;
     if (!painter || !readHeader(bytes_, &h) || h.size.isEmpty())
         return false;
+    const double sx = target.width() / h.size.width(), sy = target.height() / h.size.height();
+    QRectF area;
+    if (!visible.isEmpty() && sx > 0 && sy > 0) {
+        area = QRectF((visible.left() - target.left()) / sx, (visible.top() - target.top()) / sy,
+                      visible.width() / sx, visible.height() / sy);
+        if (area.isEmpty()) // thinner than the page's pixel: still something to draw
+            area.setSize(area.size().expandedTo(QSizeF(1e-3, 1e-3)));
+    }
     painter->save();
     painter->translate(target.topLeft());
-    bool ok = replay(painter, target.width() / h.size.width(), target.height() / h.size.height());
+    bool ok = replay(painter, sx, sy, area);
     painter->restore();
     return ok;
 }

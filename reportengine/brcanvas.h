@@ -126,6 +126,11 @@ public:
     int textWidth(const QString& text) override;
     int textHeight(const QString& text) override;
 
+    // Only what reaches into `area` (canvas pixels) needs drawing: shapes,
+    // lines, pictures and texts wholly outside it are left out.  An empty
+    // area (the default) is the whole page.
+    void setVisibleArea(const QRectF& area) { visible_ = area; }
+
     // Most distinct fonts one canvas resolves; a page that changes to yet
     // another font goes on in the font it has.
     static constexpr int MaxFonts = 64;
@@ -133,6 +138,7 @@ public:
 private:
     void applyPen();
     void applyBrush();
+
     const QFontMetrics& metrics();
     // Coordinates kept within a few page sides of the page, and pens no
     // wider than the page's narrower side: what lies further out is never
@@ -140,6 +146,13 @@ private:
     // bound.
     int clampX(int x) const;
     int clampY(int y) const;
+    // Draws the outline through `points` (n corners, closed or not) as the
+    // pen's dashes filled as rectangles, when the pen is dashed and wider
+    // than a device pixel and the outline runs along the axes on a painter
+    // that only moves and scales; false when it must be stroked instead.
+    bool dashedOutline(const QPointF* points, int n, bool closed);
+    // Whether a shape within l, t, r, b (outline included) may show.
+    bool shows(int l, int t, int r, int b) const;
 
     struct ResolvedFont {
         QFont font;
@@ -148,6 +161,8 @@ private:
     QHash<QString, ResolvedFont> fonts_;
     QString fontKey_;
     qint64 largeLetters_ = 0; // area of the large letters drawn
+    QRectF visible_;
+
     QPainter* p_;
     QSize size_;
     int dpi_;
@@ -176,11 +191,13 @@ public:
     int dpi() const;
 
     // Draws the page with its top-left corner at the painter's origin, scaled
-    // by (sx, sy).  Returns false when the bytes are damaged (drawing stops
+    // by (sx, sy); `visible` is in the page's pixels.  Returns false when the bytes are damaged (drawing stops
     // at the damage).
-    bool replay(QPainter* painter, double sx = 1.0, double sy = 1.0) const;
+    bool replay(QPainter* painter, double sx = 1.0, double sy = 1.0, const QRectF& visible = QRectF()) const;
     // Draws the page into `target` (device coordinates of the painter).
-    bool replay(QPainter* painter, const QRectF& target) const;
+    // Only what falls in `visible` (same coordinates; empty for all) needs
+    // drawing: what lies wholly outside it is left out.
+    bool replay(QPainter* painter, const QRectF& target, const QRectF& visible = QRectF()) const;
     // The texts written on the page, in drawing order.
     QStringList texts() const;
     // Whether a text command holds `text` (whole characters compared).

@@ -84,13 +84,13 @@ void BRUnregisterLinkHandler(const QString& prefix)
         }
 }
 
-void brDrawPreviewPage(QPainter& painter, const QRect& r, const TBRRecordedPage& page)
+void brDrawPreviewPage(QPainter& painter, const QRect& r, const TBRRecordedPage& page, const QRect& visible)
 {
     if (r.width() < 6 || r.height() < 6)
         return;
     const QRect paper(r.left() + 1, r.top() + 1, r.width() - 4, r.height() - 4);
     painter.fillRect(paper, Qt::white);
-    page.replay(&painter, QRectF(paper));
+    page.replay(&painter, QRectF(paper), QRectF(visible));
     painter.save();
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::NoBrush);
@@ -130,12 +130,14 @@ void TBRPreviewImage::SetZoom(int zoom)
     update();
 }
 
-void TBRPreviewImage::paintEvent(QPaintEvent*)
+void TBRPreviewImage::paintEvent(QPaintEvent* event)
 {
     if (!page_)
         return;
     QPainter painter(this);
-    brDrawPreviewPage(painter, rect(), *page_);
+    // Only the part being painted: at a large zoom a screen shows a small
+    // part of the page.
+    brDrawPreviewPage(painter, rect(), *page_, event->rect());
 }
 
 QString TBRPreviewImage::LinkAt(const QPoint& pos) const

@@ -49,8 +49,10 @@ void BRRegisterLinkHandler(const QString& prefix, std::function<void(const QStri
 void BRUnregisterLinkHandler(const QString& prefix);
 
 // Draws a page into `rect` the way the preview shows it: white paper, the
-// page, a black frame and a two-pixel shadow at the right and bottom.
-void brDrawPreviewPage(QPainter& painter, const QRect& rect, const TBRRecordedPage& page);
+// page, a black frame and a two-pixel shadow at the right and bottom.  Only
+// what falls in `visible` (empty for all) needs drawing.
+void brDrawPreviewPage(QPainter& painter, const QRect& rect, const TBRRecordedPage& page,
+                       const QRect& visible = QRect());
 
 class TBRPreviewImage : public QWidget {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,10 +25,10 @@ public:
     explicit PreviewPaintBox(TDFMPrevi* form, QWidget* parent) : QWidget(parent), form_(form) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* e) override
     {
         QPainter p(this);
-        form_->paintVisor(p);
+        form_->paintVisor(p, e->rect());
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -193,11 +194,7 @@ void TDFMPrevi::showEvent(QShowEvent* e)
 
 void TDFMPrevi::render()
 {
-    picture_ = QPicture();
-    QPainter p(&picture_);
-    textprint::renderPage(p, TTextPrint::Registros(), pagina_, look_);
-    p.end();
-    picture_.setBoundingRect(QRect(QPoint(0, 0), imageSize_));
+    drawing_ = textprint::PageDrawing(TTextPrint::Registros(), pagina_, look_);
 }
 
 void TDFMPrevi::atualizaTitulo()
@@ -222,11 +219,11 @@ void TDFMPrevi::atualizaVisor()
     VISOR->update();
 }
 
-void TDFMPrevi::paintVisor(QPainter& p)
+void TDFMPrevi::paintVisor(QPainter& p, const QRect& area)
 {
     p.translate(10, 10);
     p.scale(zoom_ / 100.0, zoom_ / 100.0);
-    p.drawPicture(0, 0, picture_);
+    drawing_.play(p, p.transform().inverted().mapRect(QRectF(area)));
 }
 
 void TDFMPrevi::setZoom(double z)

@@ -5,7 +5,6 @@
 #include "pagerenderer.h"
 
 #include <QDialog>
-#include <QPicture>
 
 class QPushButton;
 class QScrollArea;
@@ -21,7 +20,7 @@ public:
     int paginas() const { return paginas_; }
     double zoom() const { return zoom_; }
     QSize imageSize() const { return imageSize_; }
-    const QPicture& pageImage() const { return picture_; }
+    const textprint::PageDrawing& pageImage() const { return drawing_; }
 
     // Zoom setting applied on show: 0 whole page, -1 page width, -2 100 %,
     // 1-400 that percentage, anything else 100 %.
@@ -69,7 +68,8 @@ private:
     void render();
     void atualizaVisor();
     void atualizaTitulo();
-    void paintVisor(QPainter& p);
+    // Paints the page; `area` is the part of the paint box to paint.
+    void paintVisor(QPainter& p, const QRect& area);
     void clickZoom(const QPoint& at, double delta);
     void rola(int dx, int dy);
     // The job was aborted under the preview (set-up cancelled, port test
@@ -84,6 +84,6 @@ private:
     bool remalina_ = false;
     bool shown_ = false;
     QSize imageSize_;
-    QPicture picture_;
+    textprint::PageDrawing drawing_;
     textprint::PageLook look_;
 };

@@ -19,7 +19,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 #include <QPushButton>
 
 namespace {
@@ -172,7 +171,7 @@ protected:
             s.pagina = QImage(previa->imageSize(), QImage::Format_RGB32);
             s.pagina.fill(Qt::white);
             QPainter p(&s.pagina);
-            QPicture(previa->pageImage()).play(&p);
+            previa->pageImage().play(p);
             p.end();
             previa->findChild<QPushButton*>(QStringLiteral("IMPRIMIR"))->click();
         });

@@ -467,7 +467,7 @@ TEST_F(Forms, ALongLoadedRecordKeepsThePageImageSmall)
                 + QByteArray(1 << 20, 'A') + "\r\n");
     }
     preview([&](TDFMPrevi* f) {
-        const qint64 short3Pages = f->pageImage().size();
+        const qint64 short3Pages = f->pageImage().bytes();
         dlg::queueModal([&](QDialog* d) {
             auto* box = qobject_cast<QFileDialog*>(d);
             ASSERT_NE(box, nullptr);
@@ -478,7 +478,7 @@ TEST_F(Forms, ALongLoadedRecordKeepsThePageImageSmall)
         ASSERT_EQ(records().size(), 1);
         EXPECT_EQ(tp.TitulodoRelatorio, "../../../x");
         // 80 letters against a page of a few words and a box
-        EXPECT_LT(f->pageImage().size(), short3Pages + 80 * 512);
+        EXPECT_LT(f->pageImage().bytes(), short3Pages + 80 * 512);
         QImage img(200, 200, QImage::Format_RGB32);
         for (int z : {20, 400, 100}) {
             f->ZoomVisor->setValue(z);

@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 
 namespace {
 
@@ -107,15 +106,17 @@ int drawRecords(const QString& file)
     for (int i = 0; i < buffer.count();) {
         const int page = buffer.at(i).left(4).toInt();
         const auto [first, end] = buffer.pageRange(page);
-        QPicture picture;
-        QPainter p(&picture);
-        const int drawn = textprint::renderPage(p, buffer, page, look);
-        p.end();
+        const textprint::PageDrawing drawing(buffer, page, look);
+        const int drawn = drawing.letters();
         if (drawn < 0 || drawn > textprint::maxLettersOnPage(look.colunas, look.linhas))
             return fuzzing::ExitWrong;
         // paper, stripes and letters: a few hundred bytes a letter at most
-        if (picture.size() > 4096 + 512 * qint64(drawn))
+        if (drawing.bytes() > 4096 + 512 * qint64(drawn))
             return fuzzing::ExitWrong;
+        QImage image(textprint::pageImageSize(look.colunas, look.linhas, false), QImage::Format_RGB32);
+        QPainter p(&image);
+        drawing.play(p);
+        p.end();
         if (composer.composePage(buffer, page, sink) != textprint::PageComposer::Result::Done)
             return fuzzing::ExitWrong;
         i = qMax(end, i + 1);
