@@ -299,7 +299,7 @@ TEST_F(Produto, DeletionAndTheCloseGuard)
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
     EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
-    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(dlg::lastMessage().flags, 36 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO"), 1);
     dlg::queueAnswer(dlg::IDYES);
     clica(&f, "BtnExcluir");
