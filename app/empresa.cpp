@@ -241,6 +241,7 @@ void TFrmEmpresa::concluido()
     modoNavegacao();
     tag_ = 0;
     listaEmpresas();
+    FocaAposGravar(this);
 }
 
 void TFrmEmpresa::BtnSalvarClick()
