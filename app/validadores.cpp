@@ -185,13 +185,14 @@ Conferencia ConfereNascimento(const QString& texto, const QDate& hoje)
     const formatos::DataDigitada d = formatos::LeDataDigitada(texto, hoje, true);
     if (d.vazia)
         return Conferencia::Aceita();
-    const QString atencao = QStringLiteral("Atenção");
+    // the caption and icon of the form's other refusals at Salvar
+    const QString atencao = QStringLiteral("Atenção ! ! ! ");
     if (!d.valida())
-        return Conferencia::Recusa(QStringLiteral("Data de Nascimento inválida: ") + texto.trimmed(), atencao, 48);
+        return Conferencia::Recusa(TextoValorInvalido(texto.trimmed(), QStringLiteral("DATANASCIMENTO")), atencao, 16);
     if (d.data > hoje)
-        return Conferencia::Recusa(QStringLiteral("Data de Nascimento não pode ser posterior a hoje"), atencao, 48);
+        return Conferencia::Recusa(QStringLiteral("Data de Nascimento não pode ser posterior a hoje"), atencao, 16);
     if (d.data < QDate(1900, 1, 1))
         return Conferencia::Recusa(QStringLiteral("Data de Nascimento não pode ser anterior a 01/01/1900"), atencao,
-                                   48);
+                                   16);
     return Conferencia::Aceita();
 }

@@ -56,5 +56,6 @@ Conferencia ConfereCpfCnpj(const QString& texto, const QString& pessoa, QWidget*
 // accepted.
 Conferencia ConfereInscricaoEstadual(const QString& texto, const QString& uf);
 // A birth date as typed (a two-digit year in the past): none, or a day from
-// 01/01/1900 up to `hoje`.
+// 01/01/1900 up to `hoje`; a text that is no date is refused as by the
+// column DATANASCIMENTO.
 Conferencia ConfereNascimento(const QString& texto, const QDate& hoje);

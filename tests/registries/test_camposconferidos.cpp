@@ -95,7 +95,7 @@ const CampoConferido kCampos[] = {
     {&kCliente, "EdCEP", "1234567", "CEP Inválido ! ! !", "", "", "", ""},
     {&kCliente, "EdNascimento", "31122075", "Data de Nascimento não pode ser posterior a hoje", "", "", "", ""},
     {&kCliente, "EdNascimento", "01011899", "Data de Nascimento não pode ser anterior a 01/01/1900", "", "", "", ""},
-    {&kCliente, "EdNascimento", "31022000", "Data de Nascimento inválida: 31/02/2000", "", "", "", ""},
+    {&kCliente, "EdNascimento", "31022000", "'31/02/2000' não é um valor válido para o campo DATANASCIMENTO", "", "", "", ""},
     {&kConfig, "EdCnpjCpf", "11222333000180", "CNPJ Está Inválido ! ! ! !", "11222333000181", "CbPessoa", "F",
      "CPF Está Inválido ! ! ! !"},
     {&kConfig, "EdInsEst", "0623079040082", "Inscrição Inválida para SP", "110042490114", "DBCBEstado", "MG",
