@@ -28,6 +28,16 @@ namespace {
 const QString kAtencao = QStringLiteral("Atenção");
 } // namespace
 
+Conferencia ConferePercentualNivel(const QString& texto, const RegraValor& regra)
+{
+    // a level of -100 % or less would sell for nothing or less
+    const LeituraValor v = LeTextoValor(texto, regra);
+    if (v.lido() && v.valor <= -100 * 100)
+        return Conferencia::Recusa(QStringLiteral("O percentual de um nível de preço deve ser maior que -100"), kAtencao,
+                                   48);
+    return Conferencia::Aceita();
+}
+
 GrupoSimNao::GrupoSimNao(const QString& titulo, QWidget* parent) : QGroupBox(titulo, parent)
 {
     sim_ = new QRadioButton(QStringLiteral("Sim"), this);
@@ -264,7 +274,11 @@ void TFrmConfig::montaTela()
         const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
         binder_->bind(findChild<QLineEdit*>(QStringLiteral("EdDescricao") + n), QStringLiteral("DESCPERC") + n);
         auto* percentual = findChild<QLineEdit*>(QStringLiteral("EdPercentual") + n);
-        InstalaCampoValor(percentual, RegraDinheiro(QStringLiteral("PERCENTUAL") + n));
+        // a level may lie below the cash price, as a margin below the cost
+        RegraValor regra = RegraDinheiro(QStringLiteral("PERCENTUAL") + n);
+        regra.negativo = true;
+        InstalaCampoValor(percentual, regra);
+        binder_->confere(percentual, [regra](const QString& t) { return ConferePercentualNivel(t, regra); });
         binder_->bind(percentual, QStringLiteral("PERCENTUAL") + n, BindOptions{QStringLiteral("##0")});
     }
     binder_->bind(EdEmpresa, QStringLiteral("NOMEMP"), maiusculas);
@@ -286,9 +300,14 @@ void TFrmConfig::montaTela()
     InstalaDigitacao(EdTel01, Digitacao::Telefone);
     InstalaDigitacao(EdTel02, Digitacao::Telefone);
     InstalaDigitacao(EdCnpjCpf, DigitacaoPorPessoa(CbPessoa));
-    // the person type's shape limits the number: 14 characters for a CPF, 18 for a CNPJ
-    EdCnpjCpf->installEventFilter(this);
-    EdInsEst->installEventFilter(this);
+    // the company's documents: checked when their field is left and again at
+    // Gravar, with the person type and state then chosen
+    binder_->confere(
+        EdCnpjCpf, [this](const QString& t) { return ConfereCpfCnpj(t, CbPessoa->currentText(), CbPessoa); }, {CbPessoa});
+    binder_->confere(
+        EdInsEst, [this](const QString& t) { return ConfereInscricaoEstadual(t, DBCBEstado->currentText()); },
+        {DBCBEstado});
+    EscComoSair(this, BtnSair);
 }
 
 void TFrmConfig::mostraLinha()
@@ -402,6 +421,8 @@ void TFrmConfig::BtnGravarClick()
     if (faltaCampo(EdCnpjCpf, QStringLiteral("CNPJ / CPF está em Branco ! ! ! !"), kAtencao)
         || faltaCampo(EdInsEst, QStringLiteral("Inscrição Estadual está em Branco ! ! ! !"), kAtencao))
         return;
+    if (editando && !binder_->confereTodos())
+        return;
     // the order printout has four layouts: any other prints nothing
     bool ok = false;
     const int formulario = EdForm->text().trimmed().toInt(&ok);
@@ -448,6 +469,7 @@ void TFrmConfig::BtnGravarClick()
     }
     habilita(false);
     modoNavegacao();
+    FocaAposGravar(this);
     tag_ = 0;
 }
 
@@ -464,59 +486,6 @@ void TFrmConfig::BtnCancelarClick()
     habilita(false);
     modoNavegacao();
     tag_ = 0;
-}
-
-void TFrmConfig::EdCnpjCpfExit()
-{
-    const QString texto = EdCnpjCpf->text();
-    if (texto.isEmpty())
-        return;
-    const QString pessoa = CbPessoa->currentText();
-    if (pessoa.isEmpty()) {
-        Mensagem(QStringLiteral("Campo Tipo Pessoa está em Branco ! ! ! !"), kAtencao, 48, this);
-        FocaRecusado(CbPessoa);
-        return;
-    }
-    if (pessoa == QLatin1String("FISICA") && !ValidaCPF(texto)) {
-        Mensagem(QStringLiteral("CPF Está Inválido ! ! ! !"), kAtencao, 48, this);
-        FocaRecusado(EdCnpjCpf);
-    } else if (pessoa == QLatin1String("JURIDICA") && !ValidaCNPJ(texto)) {
-        Mensagem(QStringLiteral("CNPJ Está Inválido ! ! ! !"), kAtencao, 48, this);
-        FocaRecusado(EdCnpjCpf);
-    }
-}
-
-void TFrmConfig::EdInsEstExit()
-{
-    QString ie = EdInsEst->text();
-    if (ie.isEmpty())
-        return;
-    ie = SemSeparadoresIE(ie);
-    if (ie == QLatin1String("ISENTO"))
-        return; // an exempt company keeps "ISENTO"
-    const QString uf = DBCBEstado->currentText();
-    const int r = ConsisteInscricaoEstadual(ie, uf);
-    if (r == IE_VALIDA)
-        EdInsEst->setText(MascaraIE(ie, uf));
-    else if (r == IE_INVALIDA)
-        Mensagem(QStringLiteral("Inscrição Inválida para ") + uf, QStringLiteral("Erro"), 16, this);
-    else
-        Mensagem(QStringLiteral("Parâmetros Inválidos"), QStringLiteral("Erro"), 16, this);
-}
-
-bool TFrmConfig::eventFilter(QObject* obj, QEvent* ev)
-{
-    if (ev->type() == QEvent::FocusOut) {
-        // leaving the field for another control of this form
-        QWidget* novo = QApplication::focusWidget();
-        if (novo && novo != obj && novo->window() == this) {
-            if (obj == EdCnpjCpf && EdCnpjCpf->isEnabled())
-                EdCnpjCpfExit();
-            else if (obj == EdInsEst && EdInsEst->isEnabled())
-                EdInsEstExit();
-        }
-    }
-    return QDialog::eventFilter(obj, ev);
 }
 
 void TFrmConfig::keyPressEvent(QKeyEvent* e)

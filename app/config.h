@@ -3,10 +3,16 @@
 // the printed messages, the price levels, the order panel type, the print
 // layout and the SIM/NAO switches read by the other forms.
 
+#include "databinder.h"
+
 #include <QDialog>
 #include <QGroupBox>
 
-class DataBinder;
+struct RegraValor;
+// A price level's percentage as typed: above -100 (a level is the cash price
+// plus the price times the percentage over 100, so it may lie below it).
+Conferencia ConferePercentualNivel(const QString& texto, const RegraValor& regra);
+
 class DataSet;
 class QComboBox;
 class QLineEdit;
@@ -46,7 +52,6 @@ public:
     void BtnCancelarClick();
 
 protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -57,8 +62,6 @@ private:
     void modoNavegacao();
     void modoEdicao();
     bool faltaCampo(QLineEdit* campo, const QString& texto, const QString& caption);
-    void EdCnpjCpfExit();
-    void EdInsEstExit();
 
     int tag_ = 0;
     DataSet* CdsConfigura = nullptr;

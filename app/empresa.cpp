@@ -217,8 +217,8 @@ void TFrmEmpresa::EdCodigoEnter()
 
 void TFrmEmpresa::excluiEmpresa()
 {
-    if (Mensagem(QStringLiteral("Deseja Realmente Deletar Empresa"), QStringLiteral("Ordem de Serviço"), 36, this)
-        != dlg::IDYES)
+    if (!ConfirmaExclusao(QStringLiteral("Deseja Realmente Deletar Empresa"), QStringLiteral("Ordem de Serviço"), 36,
+                          this))
         return;
     try {
         BancoIni ini;
@@ -241,6 +241,7 @@ void TFrmEmpresa::concluido()
     modoNavegacao();
     tag_ = 0;
     listaEmpresas();
+    FocaAposGravar(this);
 }
 
 void TFrmEmpresa::BtnSalvarClick()

@@ -3,9 +3,14 @@
 #include "inscricaoestadual.h"
 
 #include "database.h"
+#include "databinder.h"
 #include "dialogs.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QColor>
 #include <QComboBox>
 #include <QHash>
@@ -125,17 +130,49 @@ void LimpaCampos(QWidget* form)
 
 void FocaRecusado(QWidget* campo)
 {
-    if (!campo)
-        return;
-    campo->setFocus(Qt::OtherFocusReason);
-    // the text stays selected when the window gets the focus back from the
-    // message box (a line edit keeps its selection across activation)
-    if (auto* e = qobject_cast<QLineEdit*>(campo))
-        e->selectAll();
-    else if (auto* c = qobject_cast<QComboBox*>(campo); c && c->lineEdit())
-        c->lineEdit()->selectAll();
-    else if (auto* n = qobject_cast<QAbstractSpinBox*>(campo))
-        n->selectAll();
+    FocaCampoRecusado(campo);
+}
+
+namespace {
+class FiltroEsc : public QObject {
+public:
+    FiltroEsc(QDialog* form, QAbstractButton* sair) : QObject(form), sair_(sair) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (ev->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(ev);
+        if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (sair_ && sair_->isEnabled())
+            sair_->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> sair_;
+};
+} // namespace
+
+void EscComoSair(QDialog* form, QAbstractButton* sair)
+{
+    form->installEventFilter(new FiltroEsc(form, sair));
+}
+
+void FocaAposGravar(QWidget* form)
+{
+    for (const char* nome : {"BtnIncluir", "BtnAlterar", "BtnSair"}) {
+        auto* b = form->findChild<QAbstractButton*>(QString::fromLatin1(nome));
+        if (b && b->isEnabled() && b->isVisibleTo(form)) {
+            b->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+bool ConfirmaExclusao(const QString& texto, const QString& titulo, int flags, QWidget* parent)
+{
+    return Mensagem(texto, titulo, flags | dlg::MB_DEFBUTTON2, parent) == dlg::IDYES;
 }
 
 QString MascaraIE(const QString& IE, const QString& UF)

@@ -51,6 +51,19 @@ void LimpaCampos(QWidget* form);
 // what is typed next replaces it (line edits, editable combo boxes, number
 // and date editors).
 void FocaRecusado(QWidget* campo);
+// Esc in `form` does what its Sair button does, and only while that button
+// is enabled: never over a row being entered or altered, which the form's
+// own buttons save or drop.
+class QAbstractButton;
+class QDialog;
+void EscComoSair(QDialog* form, QAbstractButton* sair);
+// After a save, the focus goes to the form's Incluir (else Alterar, else
+// Sair): the Enter that saved, pressed again, never reaches a button that
+// deletes.
+void FocaAposGravar(QWidget* form);
+// A question before deleting something: "Não" is its default answer (an
+// Enter too many never deletes); true when the user answered "Sim".
+bool ConfirmaExclusao(const QString& texto, const QString& titulo, int flags, QWidget* parent);
 
 // State registration `IE` (digits) formatted with the mask of state `UF`;
 // an unknown state returns the input unchanged.

@@ -37,8 +37,8 @@ TFrmUsuario::TFrmUsuario(QWidget* owner) : QDialog(owner)
     CdsUsuario->setObjectName(QStringLiteral("CdsUsuario"));
     CdsUsuario->beforeDelete = [this] {
         const QString nome = CdsUsuario->field(kCampoUsuario).asString();
-        return Mensagem(QStringLiteral("Deseja excluir o usuário ") + nome + QStringLiteral(" ?"), kAtencao, 52, this)
-            != dlg::IDNO;
+        return ConfirmaExclusao(QStringLiteral("Deseja excluir o usuário ") + nome + QStringLiteral(" ?"), kAtencao, 52,
+                                this);
     };
     montaTela();
     CdsUsuario->open();
@@ -312,6 +312,7 @@ bool TFrmUsuario::BtnSalvarClick()
     modoNavegacao();
     habilitaCampos(false);
     mostraSenha();
+    FocaAposGravar(this);
     tag_ = 0;
     return true;
 }

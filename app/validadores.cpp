@@ -1,5 +1,8 @@
 #include "validadores.h"
 
+#include "formatos.h"
+#include "inscricaoestadual.h"
+
 #include <QList>
 
 namespace {
@@ -146,4 +149,50 @@ QString FormataDigitacao(Digitacao tipo, const QString& texto)
     if (i < d.size())
         out += d.mid(i);
     return out;
+}
+
+Conferencia ConfereCpfCnpj(const QString& texto, const QString& pessoa, QWidget* campoPessoa)
+{
+    const QString atencao = QStringLiteral("Atenção");
+    if (texto.isEmpty())
+        return Conferencia::Aceita();
+    if (pessoa.isEmpty())
+        return Conferencia::Recusa(QStringLiteral("Campo Tipo Pessoa está em Branco ! ! ! !"), atencao, 48, campoPessoa);
+    if (pessoa == QLatin1String("FISICA") && !ValidaCPF(texto))
+        return Conferencia::Recusa(QStringLiteral("CPF Está Inválido ! ! ! !"), atencao, 48);
+    if (pessoa == QLatin1String("JURIDICA") && !ValidaCNPJ(texto))
+        return Conferencia::Recusa(QStringLiteral("CNPJ Está Inválido ! ! ! !"), atencao, 48);
+    return Conferencia::Aceita();
+}
+
+Conferencia ConfereInscricaoEstadual(const QString& texto, const QString& uf)
+{
+    if (texto.isEmpty())
+        return Conferencia::Aceita();
+    const QString ie = SemSeparadoresIE(texto);
+    if (ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
+        return Conferencia::Aceita(); // an exempt client or company keeps "ISENTO"
+    const QString erro = QStringLiteral("Erro");
+    switch (ConsisteInscricaoEstadual(ie, uf)) {
+    case IE_VALIDA: return Conferencia::Aceita(MascaraInscricaoEstadual(ie, uf));
+    case IE_INVALIDA: return Conferencia::Recusa(QStringLiteral("Inscrição Inválida para ") + uf, erro, 16);
+    default: return Conferencia::Recusa(QStringLiteral("Parâmetros Inválidos"), erro, 16);
+    }
+}
+
+Conferencia ConfereNascimento(const QString& texto, const QDate& hoje)
+{
+    const formatos::DataDigitada d = formatos::LeDataDigitada(texto, hoje, true);
+    if (d.vazia)
+        return Conferencia::Aceita();
+    // the caption and icon of the form's other refusals at Salvar
+    const QString atencao = QStringLiteral("Atenção ! ! ! ");
+    if (!d.valida())
+        return Conferencia::Recusa(TextoValorInvalido(texto.trimmed(), QStringLiteral("DATANASCIMENTO")), atencao, 16);
+    if (d.data > hoje)
+        return Conferencia::Recusa(QStringLiteral("Data de Nascimento não pode ser posterior a hoje"), atencao, 16);
+    if (d.data < QDate(1900, 1, 1))
+        return Conferencia::Recusa(QStringLiteral("Data de Nascimento não pode ser anterior a 01/01/1900"), atencao,
+                                   16);
+    return Conferencia::Aceita();
 }

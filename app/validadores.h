@@ -6,6 +6,9 @@
 // The state registration check lives in platform/inscricaoestadual.h
 // (ConsisteInscricaoEstadual).
 
+#include "databinder.h"
+
+#include <QDate>
 #include <QString>
 
 // Only the characters 0-9 of `texto`.
@@ -41,3 +44,18 @@ int MaximoDigitos(Digitacao tipo);
 // the same.  Digits beyond the shape's are kept at the end, unseparated (the
 // edits refuse them before they get there).  Nenhuma returns `texto` as is.
 QString FormataDigitacao(Digitacao tipo, const QString& texto);
+
+// ---- the checks of the forms' document and date fields (DataBinder::confere)
+
+// A CPF (person type "FISICA") or CNPJ ("JURIDICA") as typed; with no person
+// type chosen the user is sent to `campoPessoa`.  An empty text is accepted.
+Conferencia ConfereCpfCnpj(const QString& texto, const QString& pessoa, QWidget* campoPessoa);
+// A state registration typed for the state `uf`: accepted and shown in the
+// state's shape ("ISENTO" as it stands), or refused with "Inscrição Inválida
+// para <uf>" ("Parâmetros Inválidos" with no state).  An empty text is
+// accepted.
+Conferencia ConfereInscricaoEstadual(const QString& texto, const QString& uf);
+// A birth date as typed (a two-digit year in the past): none, or a day from
+// 01/01/1900 up to `hoje`; a text that is no date is refused as by the
+// column DATANASCIMENTO.
+Conferencia ConfereNascimento(const QString& texto, const QDate& hoje);

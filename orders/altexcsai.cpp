@@ -30,9 +30,8 @@ TFrmAltExcSai::TFrmAltExcSai(QWidget* owner) : QDialog(owner)
     tbOrdemDet = new DataSet(conn, QStringLiteral("Select * from ORDEMDET where CODORDEM = :PORD"), this);
     tbOrdemDet->setObjectName(QStringLiteral("tbOrdemDet"));
     tbOrdemDet->beforeDelete = [this] {
-        return Mensagem(QStringLiteral("Deseja Realmente Excluir o Registro"), QStringLiteral("Confirme Exclusão"), 36,
-                        this)
-            == 6;
+        return ConfirmaExclusao(QStringLiteral("Deseja Realmente Excluir o Registro"), QStringLiteral("Confirme Exclusão"),
+                                36, this);
     };
     binder_ = new DataBinder(tbOrdemDet, this);
 

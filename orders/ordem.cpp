@@ -153,9 +153,8 @@ TFrmOrdem::TFrmOrdem(QWidget* owner) : QDialog(owner)
     bindItens_ = new DataBinder(cdsOrdemDet_, this);
 
     cdsOrdem_->beforeDelete = [this] {
-        return Mensagem(QStringLiteral("Deseja Realmente Excluir o Registro"), QStringLiteral("Confirme Exclusão"), 36,
-                        this)
-            == 6;
+        return ConfirmaExclusao(QStringLiteral("Deseja Realmente Excluir o Registro"), QStringLiteral("Confirme Exclusão"),
+                                36, this);
     };
     cdsOrdemDoc_->beforeDelete = cdsOrdem_->beforeDelete;
 

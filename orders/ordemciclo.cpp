@@ -272,6 +272,7 @@ void TFrmOrdem::BtnSalvarClick()
     novaOrdem_ = false;
     defineOperacao(QString());
     executa([this, numero] { abreOrdem(numero); });
+    FocaAposGravar(this);
 }
 
 void TFrmOrdem::BtnCancelarClick()

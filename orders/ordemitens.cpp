@@ -127,9 +127,8 @@ void TFrmOrdem::edCodProKeyPress()
                 .toInt()
             > 0;
         if (naOrdem) {
-            if (Mensagem(QStringLiteral("Item já Cadastrado na Ordem de Serviço, Deseja Excluir Item?"),
-                         QStringLiteral("Confirme Exclusão"), 36, this)
-                == 6) {
+            if (ConfirmaExclusao(QStringLiteral("Item já Cadastrado na Ordem de Serviço, Deseja Excluir Item?"),
+                                 QStringLiteral("Confirme Exclusão"), 36, this)) {
                 cancelaItemPendente();
                 const qint64 soma = ExcluiItemOrdem(Conexao(), numero, codigo);
                 abreItens(numero);

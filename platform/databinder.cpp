@@ -2,10 +2,18 @@
 
 #include "campovalor.h"
 #include "datagrid.h"
+#include "dialogs.h"
 #include "formatos.h"
 #include "textocoluna.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,11 +180,133 @@ void DataBinder::show(const Link& l)
     showing_ = false;
 }
 
+void FocaCampoRecusado(QWidget* campo)
+{
+    if (!campo)
+        return;
+    // the page of a tab widget that holds it comes to the front first
+    for (QWidget* w = campo; w; w = w->parentWidget()) {
+        auto* pilha = qobject_cast<QStackedWidget*>(w->parentWidget());
+        if (auto* abas = pilha ? qobject_cast<QTabWidget*>(pilha->parentWidget()) : nullptr)
+            abas->setCurrentWidget(w);
+    }
+    campo->setFocus(Qt::OtherFocusReason);
+    // the text stays selected when the window gets the focus back from the
+    // message box (a line edit keeps its selection across activation)
+    if (auto* e = qobject_cast<QLineEdit*>(campo))
+        e->selectAll();
+    else if (auto* c = qobject_cast<QComboBox*>(campo); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+    else if (auto* n = qobject_cast<QAbstractSpinBox*>(campo))
+        n->selectAll();
+}
+
+namespace {
+// A refusal being shown: the fields the focus passes meanwhile are not being
+// left by the user.
+bool conferindo = false;
+} // namespace
+
+bool DataBinder::editando() const
+{
+    return ds_->state() == DataSet::Insert || ds_->state() == DataSet::Edit;
+}
+
+void DataBinder::confere(QLineEdit* campo, RegraCampo regra, const QList<QWidget*>& dependeDe)
+{
+    QList<QPointer<QWidget>> dependencias;
+    for (QWidget* w : dependeDe)
+        dependencias << w;
+    checagens_.append(Checagem{campo, std::move(regra), dependencias});
+    campo->installEventFilter(this);
+}
+
+std::optional<Conferencia> DataBinder::executa(const Checagem& c)
+{
+    if (!c.campo || !c.campo->isEnabled() || c.campo->isReadOnly())
+        return std::nullopt;
+    Conferencia r = c.regra(c.campo->text());
+    if (!r.aceita())
+        return r;
+    if (!r.texto.isNull() && r.texto != c.campo->text()) {
+        const bool alterado = c.campo->isModified();
+        c.campo->setText(r.texto);
+        c.campo->setModified(alterado);
+    }
+    return std::nullopt;
+}
+
+bool DataBinder::recusaNaTela(const Checagem& c, const Conferencia& r)
+{
+    conferindo = true;
+    struct Fim { ~Fim() { conferindo = false; } } fim;
+    QWidget* foco = r.foco ? r.foco : c.campo.data();
+    dlg::messageBox(r.recusa, r.titulo, r.flags, c.campo->window());
+    if (foco && foco->isEnabled())
+        FocaCampoRecusado(foco);
+    return false;
+}
+
+bool DataBinder::confereSaida(QLineEdit* campo)
+{
+    if (!editando() || conferindo)
+        return true;
+    for (const Checagem& c : std::as_const(checagens_))
+        if (c.campo == campo)
+            if (const std::optional<Conferencia> r = executa(c))
+                return recusaNaTela(c, *r);
+    return true;
+}
+
+bool DataBinder::confereTodos()
+{
+    if (!editando())
+        return true;
+    for (const Checagem& c : std::as_const(checagens_))
+        if (const std::optional<Conferencia> r = executa(c))
+            return recusaNaTela(c, *r);
+    return true;
+}
+
+bool DataBinder::eventFilter(QObject* obj, QEvent* ev)
+{
+    if (ev->type() != QEvent::FocusOut || conferindo)
+        return QObject::eventFilter(obj, ev);
+    auto* campo = qobject_cast<QLineEdit*>(obj);
+    const Qt::FocusReason motivo = static_cast<QFocusEvent*>(ev)->reason();
+    // a message box or a popup taking the focus is not leaving the field,
+    // nor is the form losing it; a button does its own checking (Salvar
+    // checks every field, Cancelar drops them)
+    QWidget* novo = QApplication::focusWidget();
+    const bool botao = qobject_cast<QAbstractButton*>(novo) && !qobject_cast<QRadioButton*>(novo)
+                       && !qobject_cast<QCheckBox*>(novo);
+    if (!campo || !editando() || motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason || !novo
+        || novo == campo || novo->window() != campo->window() || botao)
+        return QObject::eventFilter(obj, ev);
+    for (const Checagem& c : std::as_const(checagens_))
+        if (c.campo == campo)
+            for (const QPointer<QWidget>& d : c.dependeDe)
+                if (d && (d == novo || d->isAncestorOf(novo)))
+                    return QObject::eventFilter(obj, ev); // corrected first, checked after
+    // the field takes its leave first (a line edit drops its selection
+    // there), then the refusal sends the focus back with the text selected
+    obj->event(ev);
+    confereSaida(campo);
+    return true;
+}
+
 void DataBinder::writeBack()
 {
     recusado_ = nullptr;
     if (ds_->state() != DataSet::Insert && ds_->state() != DataSet::Edit)
         return;
+    // the fields' own checks, once more on the text about to be written
+    for (const Checagem& c : std::as_const(checagens_)) {
+        if (const std::optional<Conferencia> r = executa(c)) {
+            recusado_ = r->foco ? r->foco : c.campo.data();
+            throw DbError(r->recusa);
+        }
+    }
     for (const Link& l : std::as_const(links_))
         if (l.widget && l.kind != Kind::Label)
             write(l);

@@ -33,6 +33,21 @@ int defaultAnswer(int flags)
     return IDOK;
 }
 
+} // namespace
+
+int enterAnswer(int flags)
+{
+    const bool segundo = flags & MB_DEFBUTTON2;
+    switch (flags & 0x0F) {
+    case MB_YESNO: return segundo ? IDNO : IDYES;
+    case MB_OKCANCEL: return segundo ? IDCANCEL : IDOK;
+    case MB_RETRYCANCEL: return segundo ? IDCANCEL : IDRETRY;
+    default: return IDOK;
+    }
+}
+
+namespace {
+
 int realMessageBox(const QString& text, const QString& caption, int flags, QWidget* parent)
 {
     QMessageBox box(parent ? parent : QApplication::activeWindow());
@@ -54,18 +69,19 @@ int realMessageBox(const QString& text, const QString& caption, int flags, QWidg
     case MB_YESNO:
         yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-        box.setDefaultButton(static_cast<QPushButton*>(yes));
+        box.setDefaultButton(static_cast<QPushButton*>(flags & MB_DEFBUTTON2 ? no : yes));
         box.setEscapeButton(no);
         break;
     case MB_OKCANCEL:
         ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        box.setDefaultButton(static_cast<QPushButton*>(flags & MB_DEFBUTTON2 ? cancel : ok));
         box.setEscapeButton(cancel);
         break;
     case MB_RETRYCANCEL:
         retry = box.addButton(QStringLiteral("&Repetir"), QMessageBox::AcceptRole);
         cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-        box.setDefaultButton(static_cast<QPushButton*>(retry));
+        box.setDefaultButton(static_cast<QPushButton*>(flags & MB_DEFBUTTON2 ? cancel : retry));
         box.setEscapeButton(cancel);
         break;
     default:
@@ -92,6 +108,8 @@ int messageBox(const QString& text, const QString& caption, int flags, QWidget* 
         if (!s.answers.empty()) {
             answer = s.answers.front();
             s.answers.pop_front();
+            if (answer == PRESS_ENTER)
+                answer = enterAnswer(flags);
             std::function<void()> acao = std::move(s.meanwhile.front());
             s.meanwhile.pop_front();
             if (acao)

@@ -3,8 +3,9 @@
 //
 // Flags follow the classic message-box values the program's texts were
 // written for: 16 stop icon + OK, 48 exclamation + OK, 64 information + OK,
-// 32 question, 4 Yes/No, 1 OK/Cancel, 5 Retry/Cancel.  Answers: 1 OK,
-// 2 Cancel, 4 Retry, 6 Yes, 7 No.
+// 32 question, 4 Yes/No, 1 OK/Cancel, 5 Retry/Cancel; 256 makes the second
+// button (No, Cancel) the one Enter presses, instead of the first.  Answers:
+// 1 OK, 2 Cancel, 4 Retry, 6 Yes, 7 No.
 
 #include <QList>
 #include <QString>
@@ -24,8 +25,14 @@ enum Flags : int {
     MB_ICONQUESTION = 32,
     MB_ICONWARNING = 48,
     MB_ICONINFORMATION = 64,
+    MB_DEFBUTTON2 = 256,
 };
 enum Answer : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
+
+// The answer of the button Enter presses in a box of `flags`.
+int enterAnswer(int flags);
+// A scripted answer: the user pressed Enter (the box's default button).
+constexpr int PRESS_ENTER = -1;
 
 struct ShownMessage {
     QString text;

@@ -2,6 +2,7 @@
 
 #include "aplicacao.h"
 #include "dialogs.h"
+#include "gravalog.h"
 #include "inscricaoestadual.h"
 #include "pesqcli.h"
 #include "rotinas.h"
@@ -114,28 +115,14 @@ void TFrmCliente::montaTela()
     });
     InstalaDigitacao(EdCPF, DigitacaoPorPessoa(CbPessoa));
 
-    for (QLineEdit* ed : {EdCPF, EdCEP, EdInscricao})
-        ed->installEventFilter(this);
+    // the documents' checks: when their field is left and again at Salvar
+    binder()->confere(EdCEP, [this](const QString& t) { return ConfereCEP(t); });
+    binder()->confere(EdCPF, [this](const QString& t) { return ConfereCPF(t); }, {CbPessoa});
+    binder()->confere(EdInscricao, [this](const QString& t) { return ConfereInscricao(t); }, {DBCBEstado});
+    binder()->confere(EdNascimento, [](const QString& t) { return ConfereNascimento(t, AgoraSistema().date()); });
 
     concluiMontagem();
     resize(820, 420);
-}
-
-bool TFrmCliente::eventFilter(QObject* obj, QEvent* ev)
-{
-    if (ev->type() == QEvent::FocusOut) {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(ev)->reason();
-        // a message box or popup taking the focus is not leaving the edit
-        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && modo() == ModoCadastro::Edicao) {
-            if (obj == EdCPF)
-                EdCPFExit();
-            else if (obj == EdCEP)
-                EdCEPExit();
-            else if (obj == EdInscricao)
-                EdInscricaoExit();
-        }
-    }
-    return FormCadastro::eventFilter(obj, ev);
 }
 
 void TFrmCliente::entrouEdicao(bool inclusao)
@@ -213,75 +200,55 @@ QString TFrmCliente::pesquisa()
 
 void TFrmCliente::EdCPFExit()
 {
-    const QString texto = EdCPF->text();
-    if (texto.isEmpty())
-        return;
-    if (configuracao(QStringLiteral("VALCPF")) == QLatin1String("NAO"))
-        return;
-    const QString atencao = QStringLiteral("Atenção");
-    const QString pessoa = CbPessoa->currentText();
-    if (pessoa.isEmpty()) {
-        Mensagem(QStringLiteral("Campo Tipo Pessoa está em Branco ! ! ! !"), atencao, 48, this);
-        FocaRecusado(CbPessoa);
-        return;
-    }
-    if (pessoa == QLatin1String("FISICA") && !ValidaCPF(texto)) {
-        Mensagem(QStringLiteral("CPF Está Inválido ! ! ! !"), atencao, 48, this);
-        FocaRecusado(EdCPF);
-    } else if (pessoa == QLatin1String("JURIDICA") && !ValidaCNPJ(texto)) {
-        Mensagem(QStringLiteral("CNPJ Está Inválido ! ! ! !"), atencao, 48, this);
-        FocaRecusado(EdCPF);
-    }
-    Query q(Conexao(), QStringLiteral("Select Cliente, CnpjCpfCli From Cliente where CnpjCpfCli = :ValCpf"));
-    q.bind(QStringLiteral("ValCpf"), texto);
-    q.exec();
-    if (q.isEmpty())
-        return;
-    const bool outro = Tag() == 0 || q.value(QStringLiteral("CLIENTE")).toLongLong() != EdCodCli->text().toLongLong();
-    if (outro) {
-        Mensagem(QStringLiteral("CPF/CNPJ Já Cadastrado ! ! ! !"), atencao, 48, this);
-        FocaRecusado(EdCPF);
-    }
+    binder()->confereSaida(EdCPF);
 }
 
 void TFrmCliente::EdCEPExit()
 {
-    const QString texto = EdCEP->text();
-    if (texto.isEmpty())
-        return;
-    const QString cep = FormataCEP(texto);
-    if (cep.isEmpty()) {
-        Aplicacao::MostraExcecao(QStringLiteral("CEP Inválido ! ! !"));
-        return;
-    }
-    EdCEP->setText(cep);
+    binder()->confereSaida(EdCEP);
 }
 
 void TFrmCliente::EdInscricaoExit()
 {
-    QString ie = EdInscricao->text();
-    if (ie.isEmpty())
-        return;
-    if (configuracao(QStringLiteral("VALINSEST")) == QLatin1String("NAO"))
-        return;
-    ie = SemSeparadoresIE(ie);
-    if (ie == QLatin1String("ISENTO"))
-        return; // an exempt client keeps "ISENTO"
-    // the state chosen on the form, which a new client has not stored yet
-    const QString uf = DBCBEstado->currentText();
-    const int resultado = ConsisteInscricaoEstadual(ie, uf);
-    if (resultado == IE_VALIDA) {
-        const QString mascarada = MascaraIE(ie, uf);
-        if (mascarada.size() > kTamanhoInscricao) {
-            Mensagem(QStringLiteral("Inscrição Estadual com mais de %1 caracteres").arg(kTamanhoInscricao),
-                     QStringLiteral("Atenção"), 48, this);
-            FocaRecusado(EdInscricao);
-            return;
-        }
-        EdInscricao->setText(mascarada);
-    } else if (resultado == IE_INVALIDA) {
-        Mensagem(QStringLiteral("Inscrição Inválida para ") + uf, QStringLiteral("Erro"), 16, this);
-    } else {
-        Mensagem(QStringLiteral("Parâmetros Inválidos"), QStringLiteral("Erro"), 16, this);
+    binder()->confereSaida(EdInscricao);
+}
+
+Conferencia TFrmCliente::ConfereCPF(const QString& texto)
+{
+    if (texto.isEmpty() || configuracao(QStringLiteral("VALCPF")) == QLatin1String("NAO"))
+        return Conferencia::Aceita();
+    const Conferencia r = ConfereCpfCnpj(texto, CbPessoa->currentText(), CbPessoa);
+    if (!r.aceita())
+        return r;
+    Query q(Conexao(), QStringLiteral("Select Cliente, CnpjCpfCli From Cliente where CnpjCpfCli = :ValCpf"));
+    q.bind(QStringLiteral("ValCpf"), texto);
+    q.exec();
+    for (int i = 0; i < q.rowCount(); ++i) {
+        // altering the client that holds the number is no duplicate of itself
+        if (Tag() == 0 || q.value(QStringLiteral("CLIENTE"), i).toLongLong() != EdCodCli->text().toLongLong())
+            return Conferencia::Recusa(QStringLiteral("CPF/CNPJ Já Cadastrado ! ! ! !"), QStringLiteral("Atenção"), 48);
     }
+    return Conferencia::Aceita();
+}
+
+Conferencia TFrmCliente::ConfereCEP(const QString& texto)
+{
+    if (texto.isEmpty())
+        return Conferencia::Aceita();
+    const QString cep = FormataCEP(texto);
+    if (cep.isEmpty())
+        return Conferencia::Recusa(QStringLiteral("CEP Inválido ! ! !"), QStringLiteral("Ordem de Serviço"), 16);
+    return Conferencia::Aceita(cep);
+}
+
+Conferencia TFrmCliente::ConfereInscricao(const QString& texto)
+{
+    if (texto.isEmpty() || configuracao(QStringLiteral("VALINSEST")) == QLatin1String("NAO"))
+        return Conferencia::Aceita();
+    // the state chosen on the form now, which a new client has not stored yet
+    const Conferencia r = ConfereInscricaoEstadual(texto, DBCBEstado->currentText());
+    if (r.aceita() && r.texto.size() > kTamanhoInscricao)
+        return Conferencia::Recusa(QStringLiteral("Inscrição Estadual com mais de %1 caracteres").arg(kTamanhoInscricao),
+                                   QStringLiteral("Atenção"), 48);
+    return r;
 }

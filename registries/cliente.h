@@ -21,14 +21,12 @@ class TFrmCliente : public FormCadastro {
 public:
     explicit TFrmCliente(QWidget* owner);
 
-    // The checks run when their edit is left.
+    // The checks, as when their edit is left.
     void EdCPFExit();
     void EdCEPExit();
     void EdInscricaoExit();
 
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override;
-    void entrouEdicao(bool inclusao) override;
+protected:    void entrouEdicao(bool inclusao) override;
     QWidget* campoFoco(bool inclusao) override;
     bool verificaCampos() override;
     void depoisDeSalvar() override;
@@ -39,6 +37,9 @@ protected:
 
 private:
     void montaTela();
+    Conferencia ConfereCPF(const QString& texto);
+    Conferencia ConfereCEP(const QString& texto);
+    Conferencia ConfereInscricao(const QString& texto);
 
     QLineEdit* EdCodCli = nullptr;
     QLineEdit* EdNomCli = nullptr;

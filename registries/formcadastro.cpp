@@ -65,7 +65,7 @@ void FormCadastro::defineDados(const QString& nomeCds, const QString& select, co
     binder_ = new DataBinder(cds_, this);
     cds_->beforeDelete = [this] {
         const Pergunta p = confirmacaoExclusao();
-        return Mensagem(p.texto, p.titulo, p.flags, this) != dlg::IDNO;
+        return ConfirmaExclusao(p.texto, p.titulo, p.flags, this);
     };
 }
 
@@ -181,6 +181,7 @@ void FormCadastro::concluiMontagem()
     BtnSalvar = criaBotao(QStringLiteral("BtnSalvar"), QStringLiteral("&Salvar"), [this] { BtnSalvarClick(); });
     BtnSair = criaBotao(QStringLiteral("BtnSair"), QStringLiteral("&Sair"), [this] { BtnSairClick(); });
     principal_->addLayout(botoes_);
+    EscComoSair(this, BtnSair);
 
     // a form that shows one row at a time reads one row per step, by key;
     // the lists (a grid) show their whole, small table
@@ -307,7 +308,7 @@ bool FormCadastro::BtnSalvarClick()
 {
     if (modo_ != ModoCadastro::Edicao || (cds_->state() != DataSet::Insert && cds_->state() != DataSet::Edit))
         return false;
-    if (!verificaCampos())
+    if (!verificaCampos() || !binder_->confereTodos())
         return false;
     const bool inclusao = cds_->state() == DataSet::Insert;
     try {
@@ -373,6 +374,7 @@ bool FormCadastro::BtnSalvarClick()
     chaveProposta_.reset();
     ModoNavegacao();
     DesabilitaCampos();
+    FocaAposGravar(this);
     depoisDeSalvar();
     return true;
 }
@@ -454,19 +456,6 @@ void FormCadastro::BtnPesquisaClick()
 void FormCadastro::BtnSairClick()
 {
     close();
-}
-
-void FormCadastro::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        // Esc closes only while Sair could be pressed: never over a row
-        // being entered or altered
-        if (BtnSair && BtnSair->isEnabled())
-            reject();
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void FormCadastro::done(int r)

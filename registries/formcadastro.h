@@ -7,8 +7,10 @@
 // - two modes: browsing (edits disabled) and entering or altering (edits
 //   enabled, only Salvar and Cancelar available, the grid disabled);
 // - Enter moves to the next control; Esc closes while Sair is available;
+//   after a save the focus goes to Incluir, never to Excluir;
 // - Salvar checks the required fields in the form's order, then posts the
-//   row, writes it and its audit-log row in one transaction and commits once.
+//   row, writes it and its audit-log row in one transaction and commits once;
+//   the fields' own checks (DataBinder::confere) run again before that.
 //   When the database refuses it, the form shows the registry's duplicate
 //   message for a key violation (the database's own text otherwise), keeps
 //   the row being entered or altered with what the user typed, and writes no
@@ -167,7 +169,6 @@ protected:
     // Highest value of `coluna` in `tabela` + 1 (1 for an empty table).
     int proximoSequencial(Transaction* tr);
 
-    void keyPressEvent(QKeyEvent* e) override;
     void done(int r) override;
 
     DataSet* cds_ = nullptr;

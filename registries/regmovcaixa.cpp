@@ -151,6 +151,8 @@ void TFrmRegMovCaixa::criaComponentes()
     connect(BtnExcluir, &QPushButton::clicked, this, &TFrmRegMovCaixa::BtnExcluirClick);
     connect(BtnFecharCxa, &QPushButton::clicked, this, &TFrmRegMovCaixa::BtnFecharCxaClick);
     connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
+    // Esc leaves as Sair does, never over a movement being typed
+    EscComoSair(this, BtnSair);
 
     CdsMovCaixa = new DataSet(Conexao(), QStringLiteral("select * from MOV_CAIXA order by DATA_MOV, HORA, TERMINAL"), this);
     CdsMovCaixa->setObjectName(QStringLiteral("CdsMovCaixa"));
@@ -405,6 +407,7 @@ void TFrmRegMovCaixa::BtnSalvarClick()
     ModoNavegacao();
     DesabilitaCampos(this);
     rgTipo->setEnabled(false);
+    FocaAposGravar(this);
 }
 
 void TFrmRegMovCaixa::BtnCancelarClick()
@@ -424,9 +427,8 @@ void TFrmRegMovCaixa::BtnExcluirClick()
         Mensagem(QStringLiteral("Não há dados a Excluir..."), kAtencaoExc, kPare, this);
         return;
     }
-    if (Mensagem(QStringLiteral("Deseja excluir o Movimento (") + edHistorico->text() + QStringLiteral(") ?"),
-                 kAtencaoExc, kAvisoSimNao, this)
-        != kSim)
+    if (!ConfirmaExclusao(QStringLiteral("Deseja excluir o Movimento (") + edHistorico->text() + QStringLiteral(") ?"),
+                          kAtencaoExc, kAvisoSimNao, this))
         return;
     const int recNo = CdsMovCaixa->recNo();
     bool excluido = false;

@@ -104,6 +104,7 @@ TEST_F(Config, ShowsTheRowAndSavesAnAlteration)
     w<GrupoSimNao>(f, "RgCusto")->setItemIndex(0);
     escolhe(f, "CbEstado", "MG");
     escolhe(f, "DBCBEstado", "RJ");
+    ed(f, "EdInsEst")->setText("99.999.99-3"); // a registration of the company's new state
     escolhe(f, "CbImp", "Rima");
     ed(f, "EdTipo")->setText("3");
     ed(f, "EdPercentual02")->setText("15");
@@ -255,6 +256,8 @@ TEST_F(Config, CreatesTheRowWhenThereIsNone)
     preencheEmpresa(f);
     escolhe(f, "CbEstado", "BA");
     escolhe(f, "DBCBEstado", "BA");
+    escolhe(f, "CbPessoa", "JURIDICA");
+    ed(f, "EdInsEst")->setText("1000003-06");
     w<GrupoSimNao>(f, "RgCpf")->setItemIndex(0);
     f.BtnGravarClick();
     EXPECT_TRUE(dlg::shownMessages().isEmpty()) << dlg::lastMessage().text.toStdString();

@@ -111,7 +111,7 @@ TEST_F(CadastroEmpresa, DeletingKeepsTheListWithoutGaps)
     ASSERT_EQ(dlg::shownMessages().size(), 1);
     EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Deletar Empresa");
     EXPECT_EQ(dlg::lastMessage().caption, "Ordem de Serviço");
-    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(dlg::lastMessage().flags, 36 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(ed(f, "EdNome")->text(), "DOIS");
     EXPECT_EQ(chave("EMPRESA002"), "DOIS");
 

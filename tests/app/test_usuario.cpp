@@ -169,7 +169,7 @@ TEST_F(Usuarios, DeleteAsksAndLogs)
     ASSERT_EQ(dlg::shownMessages().size(), 1);
     EXPECT_EQ(dlg::lastMessage().text, "Deseja excluir o usuário ANA ?");
     EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! !");
-    EXPECT_EQ(dlg::lastMessage().flags, 52);
+    EXPECT_EQ(dlg::lastMessage().flags, 52 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(usuarios("ANA"), 1);
     EXPECT_EQ(logs("EXC", "ANA"), 0);
 

@@ -51,7 +51,7 @@ TEST_F(CadastroTeste, AparelhoSaveDuplicateAndDelete)
     dlg::queueAnswer(dlg::IDYES);
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja excluir o aparelho TELEVISOR ?");
-    EXPECT_EQ(dlg::lastMessage().flags, 52);
+    EXPECT_EQ(dlg::lastMessage().flags, 52 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(conta("SELECT COUNT(*) FROM APARELHO WHERE CODIGO = 1"), 0);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM ORDEM WHERE APARELHO = 'TELEVISOR'"), 1);
     EXPECT_EQ(log().last(), "EXC Aparelho 000001");

@@ -574,6 +574,7 @@ TEST_F(Documentos, ShowingEveryDocumentExtractingAndDeleting)
     dlg::queueAnswer(dlg::IDNO);
     clica(&f, "btnExcluirAx");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
+    EXPECT_TRUE(dlg::lastMessage().flags & dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
     EXPECT_EQ(documentos(50), 3);
     cds->moveTo(2);

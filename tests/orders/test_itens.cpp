@@ -253,7 +253,7 @@ TEST_F(Itens, ItemsOfANewOrderAndItsTotalAfterEachStep)
     enter(&f, "edCodPro", "12");
     EXPECT_EQ(dlg::lastMessage().text, "Item já Cadastrado na Ordem de Serviço, Deseja Excluir Item?");
     EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
-    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(dlg::lastMessage().flags, 36 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(ed(&f, "edCodPro")->text(), "");
     EXPECT_EQ(ed(&f, "edQtd")->text(), "01");
     EXPECT_EQ(linhas(n), 3);
@@ -378,6 +378,7 @@ TEST_F(Itens, RemovalDialogRewritesTheTotal)
         dlg::queueAnswer(dlg::IDNO);
         ui<QPushButton>(f, "BtnExcluir")->click();
         EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
+        EXPECT_TRUE(dlg::lastMessage().flags & dlg::MB_DEFBUTTON2); // Enter answers "Não"
         EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
         EXPECT_EQ(linhas(60), 3);
         EXPECT_EQ(totalOrdem(60), 12345);

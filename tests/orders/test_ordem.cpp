@@ -229,6 +229,7 @@ TEST_F(Ordem, IncludeSaveAlterDeleteCycle)
     dlg::queueAnswer(dlg::IDYES);
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
+    EXPECT_TRUE(dlg::lastMessage().flags & dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
     EXPECT_EQ(valor("select count(*) from ORDEM").toInt(), 0);
     EXPECT_EQ(valor("select count(*) from ORDEM_ANEXO").toInt(), 0);
@@ -536,6 +537,7 @@ TEST_F(Ordem, DeletionRefusals)
     dlg::queueAnswer(dlg::IDNO);
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
+    EXPECT_TRUE(dlg::lastMessage().flags & dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(valor("select count(*) from ORDEM").toInt(), 3);
     EXPECT_EQ(valor("select count(*) from LOG_USUARIO").toInt(), 0);
     EXPECT_EQ(ui<QLineEdit>(&f, "EdOrdem")->text(), "00000001");

@@ -80,7 +80,7 @@ TEST_F(CadastroTeste, CaixaDeleteAndNoSearch)
     dlg::queueAnswer(dlg::IDYES);
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja excluir o Caixa n° 01 ?");
-    EXPECT_EQ(dlg::lastMessage().flags, 52);
+    EXPECT_EQ(dlg::lastMessage().flags, 52 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(conta("SELECT COUNT(*) FROM CAIXA"), 0);
     EXPECT_EQ(log(), QStringList{"EXC Caixa 01"});
 }

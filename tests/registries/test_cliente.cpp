@@ -296,6 +296,9 @@ TEST_F(CadastroTeste, ClientePhonesAndCnpjTypedAsUsersWriteThem)
         const char* const colunas[] = {"TELEFONE01CLI", "TELEFONE02CLI", "TELEFONE03CLI"};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(q.value(colunas[i]).toString(), QString::fromUtf8(c.gravados[i])) << colunas[i];
+        // the next client types the same CNPJ: this one gives it up (two
+        // clients never share one)
+        execSql(Conexao(), "UPDATE CLIENTE SET CNPJCPFCLI = NULL WHERE CLIENTE = :C", {{"C", codigo}});
     }
     // the stored numbers come back whole
     f.dados()->first();
@@ -329,7 +332,7 @@ TEST_F(CadastroTeste, ClienteDeleteAndSearch)
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
     EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
-    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(dlg::lastMessage().flags, 36 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(conta("SELECT COUNT(*) FROM CLIENTE"), 2);
 
     dlg::queueAnswer(dlg::IDYES);
@@ -390,6 +393,16 @@ TEST_F(CadastroTeste, ClienteChecksRunWhenTheEditIsLeft)
     edit(&f, "EdInscricao")->setFocus();
     EXPECT_EQ(mensagens(), QStringList{"CPF Está Inválido ! ! ! !"});
     EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdCPF"));
+    EXPECT_EQ(edit(&f, "EdCPF")->selectedText(), "111.444.777-36");
+    // leaving it again while it is wrong: back again
+    edit(&f, "EdInscricao")->setFocus();
+    EXPECT_EQ(mensagens().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), edit(&f, "EdCPF"));
+    // the person type it depends on may be changed meanwhile
+    lista(&f, "CbPessoa")->setFocus();
+    EXPECT_EQ(mensagens().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), lista(&f, "CbPessoa"));
+    escreve(&f, "EdCPF", "111.444.777-35");
 
     escreve(&f, "EdCEP", "11222333");
     edit(&f, "EdCEP")->setFocus();

@@ -32,6 +32,15 @@ const Caso casos[] = {
     {"cost 0 leaving the margin: only the levels change", Saida::Margem,
      {0, 3500, 5000, {0, 0, 0, 0}}, {1000, 0, 0, 0},
      {0, 3500, 5000, {5500, 0, 0, 0}}},
+    // a level below the cash price: 1,05 - 10% = 0,945 -> 0,94; 1,05 - 50% =
+    // 0,525 -> 0,52; 1,05 - 99,5% = 0,00525 -> 0,01 (more than half a cent)
+    {"negative levels, half a cent to the even cent (down)", Saida::Preco,
+     {0, 0, 105, {0, 0, 0, 0}}, {-1000, -5000, -9950, 0},
+     {0, 0, 105, {94, 52, 1, 0}}},
+    // 1,15 - 10% = 1,035 -> 1,04
+    {"negative level, half a cent to the even cent (up)", Saida::Preco,
+     {0, 0, 115, {0, 0, 0, 0}}, {-1000, 0, 0, 0},
+     {0, 0, 115, {104, 0, 0, 0}}},
     {"cost 0 leaving the price: the margin is kept", Saida::Preco,
      {0, 3500, 5000, {0, 0, 0, 0}}, {0, 2000, 0, 0},
      {0, 3500, 5000, {0, 6000, 0, 0}}},

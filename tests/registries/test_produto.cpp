@@ -138,6 +138,26 @@ TEST_F(Produto, PricesFromCostMarginAndTheConfiguredLevels)
     clica(&f, "BtnCancelar");
 }
 
+// A level set below the cash price ("ATACADO" at -10 %): 135,00 - 13,50.
+TEST_F(Produto, ALevelBelowTheCashPrice)
+{
+    execSql(Conexao(), "UPDATE CONFIGURACAO SET PERCENTUAL03 = -10, PERCENTUAL04 = -0.5");
+    TFrmProduto f(nullptr);
+    mostra(&f);
+    clica(&f, "BtnIncluir");
+    escreve(&f, "EdCodigo", "P9");
+    escreve(&f, "EdDescricao", "FONTE");
+    escreve(&f, "EdCusto", "100,00");
+    escreve(&f, "EdLucro", "35");
+    sai(edit(&f, "EdCusto"));
+    EXPECT_EQ(texto(&f, "EdVista"), "135,00");
+    EXPECT_EQ(texto(&f, "EdValor3"), "121,50");
+    EXPECT_EQ(texto(&f, "EdValor4"), "134,32"); // 135,00 - 0,675 = 134,325: the half cent to the even cent
+    ASSERT_TRUE(f.BtnSalvarClick()) << dlg::lastMessage().text.toStdString();
+    EXPECT_EQ(cents("P9", "VALOR3"), 12150);
+    EXPECT_EQ(cents("P9", "VALOR4"), 13432);
+}
+
 TEST_F(Produto, TypedCostAndMarginPriceTheWholeAmountOrAreRefused)
 {
     // cost + cost x margin / 100, the whole price rounded to the cent with a
@@ -299,7 +319,7 @@ TEST_F(Produto, DeletionAndTheCloseGuard)
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja Realmente Excluir o Registro");
     EXPECT_EQ(dlg::lastMessage().caption, "Confirme Exclusão");
-    EXPECT_EQ(dlg::lastMessage().flags, 36);
+    EXPECT_EQ(dlg::lastMessage().flags, 36 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PRODUTO"), 1);
     dlg::queueAnswer(dlg::IDYES);
     clica(&f, "BtnExcluir");

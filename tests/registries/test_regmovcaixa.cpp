@@ -258,7 +258,7 @@ TEST_F(FormCaixa, ManagerDeletes)
     w(&f, "BtnExcluir")->click(); // No
     EXPECT_EQ(dlg::lastMessage().text, "Deseja excluir o Movimento (SEGUNDO) ?");
     EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! !");
-    EXPECT_EQ(dlg::lastMessage().flags, 52);
+    EXPECT_EQ(dlg::lastMessage().flags, 52 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(conta("SELECT COUNT(*) FROM MOV_CAIXA"), 2);
 
     dlg::queueAnswer(dlg::IDYES);

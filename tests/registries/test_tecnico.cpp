@@ -103,7 +103,7 @@ TEST_F(CadastroTeste, TecnicoDeleteAsksAndLogsTheDeletedKey)
     clica(&f, "BtnExcluir");
     EXPECT_EQ(dlg::lastMessage().text, "Deseja excluir o Técnico ANA ?");
     EXPECT_EQ(dlg::lastMessage().caption, "Atenção ! ! !");
-    EXPECT_EQ(dlg::lastMessage().flags, 52);
+    EXPECT_EQ(dlg::lastMessage().flags, 52 | dlg::MB_DEFBUTTON2); // Enter answers "Não"
     EXPECT_EQ(Resposta, dlg::IDNO);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM TECNICO"), 2);
     EXPECT_TRUE(log().isEmpty());

@@ -442,13 +442,13 @@ TEST_F(CamposValor, EveryAmountAndQuantityFieldStoresWhatWasTypedOrRefusesIt)
          {}, [](const QString& e, int i) { return produtoCampo("EdMinimo", "ESTMINIMO", 3, e, i); }},
         {"Produto", "EdQuantidade", Tipo::Milesimos, "'%1' não é um valor válido para o campo QUANTIDADE",
          {}, [](const QString& e, int i) { return produtoCampo("EdQuantidade", "QUANTIDADE", 3, e, i); }},
-        {"Configuração", "EdPercentual01", Tipo::Dinheiro, "'%1' não é um valor válido para o campo PERCENTUAL01",
+        {"Configuração", "EdPercentual01", Tipo::DinheiroComSinal, "'%1' não é um valor válido para o campo PERCENTUAL01",
          {}, [](const QString& e, int) { return configuracao("EdPercentual01", "PERCENTUAL01", e); }},
-        {"Configuração", "EdPercentual02", Tipo::Dinheiro, "'%1' não é um valor válido para o campo PERCENTUAL02",
+        {"Configuração", "EdPercentual02", Tipo::DinheiroComSinal, "'%1' não é um valor válido para o campo PERCENTUAL02",
          {}, [](const QString& e, int) { return configuracao("EdPercentual02", "PERCENTUAL02", e); }},
-        {"Configuração", "EdPercentual03", Tipo::Dinheiro, "'%1' não é um valor válido para o campo PERCENTUAL03",
+        {"Configuração", "EdPercentual03", Tipo::DinheiroComSinal, "'%1' não é um valor válido para o campo PERCENTUAL03",
          {}, [](const QString& e, int) { return configuracao("EdPercentual03", "PERCENTUAL03", e); }},
-        {"Configuração", "EdPercentual04", Tipo::Dinheiro, "'%1' não é um valor válido para o campo PERCENTUAL04",
+        {"Configuração", "EdPercentual04", Tipo::DinheiroComSinal, "'%1' não é um valor válido para o campo PERCENTUAL04",
          {}, [](const QString& e, int) { return configuracao("EdPercentual04", "PERCENTUAL04", e); }},
     };
     for (const Campo& c : campos) {

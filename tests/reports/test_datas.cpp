@@ -120,6 +120,21 @@ struct Datas : RelatorioTeste {
                                : QString::fromUtf8(vazio);
         };
     }
+    // A birth date: a day that is no date, a day to come or one before 1900
+    // is refused.
+    static QString nascimento(const Caso& c)
+    {
+        if (!*c.mostrado)
+            return {};
+        if (!c.data.isValid())
+            return QStringLiteral("'%1' não é um valor válido para o campo DATANASCIMENTO")
+                .arg(QString::fromLatin1(c.mostrado));
+        if (c.data > hoje())
+            return QStringLiteral("Data de Nascimento não pode ser posterior a hoje");
+        if (c.data < QDate(1900, 1, 1))
+            return QStringLiteral("Data de Nascimento não pode ser anterior a 01/01/1900");
+        return {};
+    }
     // The rows of the periods' lists: one on 28/02/2023, one on 01/02/2024.
     static int linhasDesde(const QDate& d) { return d <= QDate(2023, 2, 28) ? 2 : d <= QDate(2024, 2, 1) ? 1 : 0; }
 };
@@ -240,7 +255,7 @@ TEST_F(Datas, EveryDateFieldReadsWhatIsTyped)
              }
              clica(&clienteForm, "BtnAlterar");
          },
-         [&] { clica(&clienteForm, "BtnSalvar"); }, dia("DATANASCIMENTO", ""),
+         [&] { clica(&clienteForm, "BtnSalvar"); }, nascimento,
          [&](const Caso& c) {
              const QVariant v = valor("SELECT DATANASCIMENTO FROM CLIENTE WHERE NOMECLI = 'MARIA DA SILVA'");
              if (*c.mostrado) {
