@@ -18,6 +18,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,6 +193,33 @@ void TFrmReciboAvulso::reject()
             != dlg::IDYES)
         return;
     QDialog::reject();
+}
+
+// A receipt typed and not yet issued.
+bool TFrmReciboAvulso::temDigitacao() const
+{
+    if (pendente_ != 0)
+        return false;
+    for (const QLineEdit* e : {edCliente, edValor, edHistorico})
+        if (!e->text().trimmed().isEmpty())
+            return true;
+    return !meObservacao->toPlainText().trimmed().isEmpty();
+}
+
+// Esc over a receipt being typed asks before dropping it ("Não" by
+// default, so a stray Esc loses nothing); Sair is the way out on purpose.
+void TFrmReciboAvulso::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && temDigitacao()) {
+        e->accept();
+        if (Mensagem(QStringLiteral("O recibo digitado não foi emitido.
+Deseja sair sem emiti-lo?"), kAtencao,
+                     dlg::MB_YESNO | dlg::MB_ICONQUESTION | dlg::MB_DEFBUTTON2, this)
+            == dlg::IDYES)
+            QDialog::reject();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TFrmReciboAvulso::novoRecibo()

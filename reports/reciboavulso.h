@@ -82,9 +82,11 @@ protected:
     void showEvent(QShowEvent* e) override;
     // Leaving with a stored receipt that did not print asks first.
     void reject() override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void novoRecibo();
+    bool temDigitacao() const;
     void tomaCodigo();
     void emite(relatorio::Saida saida);
     // Runs the receipt `codigo` to `saida`; false, the receipt kept on

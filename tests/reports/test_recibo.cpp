@@ -348,3 +348,33 @@ TEST_F(Recibo, CancelledPrintKeepsTheReceiptPending)
 }
 
 } // namespace
+
+// Esc over a receipt being typed asks first, "Não" by default: Enter keeps
+// the typing; "Sim" leaves with nothing stored.  With nothing typed Esc
+// leaves at once, as Sair.
+TEST_F(Recibo, EscOverATypedReceiptAsksBeforeDroppingIt)
+{
+    {
+        TFrmReciboAvulso f;
+        f.show();
+        f.edCliente->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), "JOÃO PEREIRA");
+        dlg::resetScript();
+        dlg::queueAnswer(dlg::PRESS_ENTER);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(textosMensagens(), QStringList{"O recibo digitado não foi emitido.\nDeseja sair sem emiti-lo?"});
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.edCliente->text(), "JOÃO PEREIRA");
+        dlg::queueAnswer(dlg::IDYES);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(recibos(), 0);
+    }
+    TFrmReciboAvulso vazio;
+    vazio.show();
+    vazio.edCliente->setFocus();
+    dlg::resetScript();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
+    EXPECT_FALSE(vazio.isVisible());
+}
