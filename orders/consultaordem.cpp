@@ -149,15 +149,17 @@ bool ConsultaOrdem::mesmaTabela(int escolha) const
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
-    // the rows of the typed beginning, read in the order of the searched
-    // index, so that it stops at the limit
-    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), inicioLiteral(texto));
+    // the matches through the searched index, stopping at the limit (see
+    // planoSonda())
+    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
+    const QString plano = planoSonda(tabela(b.cliente), b.indice, texto);
     const QString de = b.cliente ? QStringLiteral("from ORDEM,Cliente Where %1 and Ordem.Cliente = Cliente.Cliente "
-                                                  "PLAN JOIN (CLIENTE ORDER %2, ORDEM INDEX (IX_ORDEM_CLIENTE))")
-                                 : QStringLiteral("from ORDEM Where %1 PLAN (ORDEM ORDER %2)");
-    return {QStringLiteral("Select count(*) from (Select FIRST %1 ORDEM.ORDEM %2 order by UPPER(%3))")
+                                                  "PLAN JOIN (%2, ORDEM INDEX (IX_ORDEM_CLIENTE))")
+                                 : QStringLiteral("from ORDEM Where %1 PLAN (%2)");
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 ORDEM.ORDEM %2%3)")
                 .arg(RegraLeitura::LimiteSonda)
-                .arg(de.arg(busca.condition, b.indice), b.expressao),
+                .arg(de.arg(busca.condition, plano),
+                     temCuringa(texto) ? QString() : QStringLiteral(" order by UPPER(%1)").arg(b.expressao)),
             {{QStringLiteral("PCON"), busca.value}}};
 }
 
@@ -213,9 +215,14 @@ ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca 
                      .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente), b.expressao);
         break;
     case LeituraBusca::Ordena:
-        // the few matches through the searched index, then sorted
+        // the few matches through the searched index, then sorted (by the
+        // upper-case value in the searched column's own order, as Navega
+        // gives them, then by the number: sorted by that value alone, the
+        // server would read its index in order instead)
         c.sql += QStringLiteral("PLAN SORT (JOIN (%1 INDEX (%2), %3)) order by %4")
-                     .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente), o.expressao);
+                     .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente),
+                          mesmaColuna(escolha) ? QStringLiteral("UPPER(%1), Ordem.Ordem").arg(b.expressao)
+                                               : o.expressao);
         break;
     case LeituraBusca::Percorre:
         // the sort order read until a screen is full

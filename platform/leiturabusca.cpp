@@ -8,10 +8,10 @@ LeituraBusca RegraLeitura::escolhe(bool mesmaColuna, bool buscavel, bool mesmaTa
 {
     if (!buscavel)
         return LeituraBusca::Servidor;
-    if (mesmaColuna)
-        return LeituraBusca::Navega;
     if (achados >= 0 && achados < LimiteSonda)
         return LeituraBusca::Ordena;
+    if (mesmaColuna)
+        return LeituraBusca::Navega;
     if (noInicio >= minimo(mesmaTabela))
         return LeituraBusca::Percorre;
     return mesmaTabela ? LeituraBusca::Filtra : LeituraBusca::Ordena;
@@ -27,14 +27,13 @@ LeituraBusca SondasDaBusca::escolhe(Connection& conn, const QString& contexto, c
     const auto conta = [&conn](const ComandoSql& c) { return int(queryValue(conn, c.sql, c.params).toLongLong()); };
     int n = -1;
     int primeiros = -1;
-    if (RegraLeitura::precisaAchados(mesmaColuna, buscavel)) {
+    if (RegraLeitura::precisaAchados(mesmaColuna, buscavel, temCuringa(texto))) {
         try {
-            if (continua && achados_ >= 0
-                && (inicioLiteral(texto) == inicioLiteral(texto_) || achados_ < RegraLeitura::LimiteSonda))
+            if (continua && achados_ >= 0 && achados_ < RegraLeitura::LimiteSonda)
                 n = achados_;
             else
                 n = conta(achados());
-            if (RegraLeitura::precisaInicio(n)) {
+            if (RegraLeitura::precisaInicio(mesmaColuna, n)) {
                 if (continua && noInicio_ >= 0 && noInicio_ < RegraLeitura::minimo(mesmaTabela))
                     primeiros = noInicio_;
                 else
@@ -61,6 +60,16 @@ QString inicioLiteral(const QString& texto)
             fim = std::min(fim, i);
     }
     return texto.left(fim);
+}
+
+bool temCuringa(const QString& texto)
+{
+    return inicioLiteral(texto).size() < texto.size();
+}
+
+QString planoSonda(const QString& tabela, const QString& indice, const QString& texto)
+{
+    return (temCuringa(texto) ? QStringLiteral("%1 INDEX (%2)") : QStringLiteral("%1 ORDER %2")).arg(tabela, indice);
 }
 
 bool temInicio(const QString& texto)

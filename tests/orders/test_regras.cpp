@@ -77,6 +77,8 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
     } casos[] = {
         {false, false, true, -1, -1, L::Servidor}, // "%ZU": nothing to seek
         {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
+        {true, true, true, muitos, -1, L::Navega},  // a pattern many rows match, in its column's order
+        {true, true, true, 0, -1, L::Ordena},       // "MAR%ZU" that none match: sought and sorted
         {false, true, true, 0, -1, L::Ordena},
         {false, true, false, muitos - 1, -1, L::Ordena},
         {false, true, true, muitos, 4, L::Percorre}, // one in fifty of the first 200 rows
@@ -89,67 +91,163 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
     for (const auto& c : casos)
         EXPECT_EQ(RegraLeitura::escolhe(c.mesmaColuna, c.buscavel, c.mesmaTabela, c.achados, c.noInicio), c.esperada)
             << c.achados << " " << c.noInicio;
-
-    ConsultaOrdem q(1);
-    // the counts of the default order (the client code)
-    EXPECT_EQ(q.sonda(2, "AB").sql, "Select count(*) from (Select FIRST 200 ORDEM.ORDEM from ORDEM Where "
-                                    "UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) "
-                                    "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP) order by UPPER(ORDEM.SSN))");
-    EXPECT_EQ(q.sonda(2, "AB").params, (QVariantMap{{"PCON", "AB"}}));
-    EXPECT_EQ(q.sondaInicio(2, "AB").sql,
-              "Select count(*) from (Select FIRST 200 ORDEM.SSN as V from ORDEM PLAN (ORDEM ORDER IX_ORDEM_CLIENTE) "
-              "order by Ordem.Cliente) where UPPER(V) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191)))");
-    const QString antes = "from ORDEM,Cliente Where UPPER(ORDEM.SSN) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "
-                          "Ordem.Cliente = Cliente.Cliente ";
-    EXPECT_TRUE(q.busca(2, "AB", L::Ordena).sql.endsWith(
-        antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Ordem.Cliente"));
-    EXPECT_TRUE(q.busca(2, "AB", L::Filtra).sql.endsWith(
-        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
-                "order by Ordem.Cliente"));
-    EXPECT_TRUE(q.busca(2, "AB", L::Percorre).sql.endsWith(
-        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE, CLIENTE INDEX (PK_CLIENTE)) order by Ordem.Cliente"));
-    // the client name in the client code's order: the clients' own key
-    EXPECT_TRUE(q.busca(1, "AB", L::Filtra).sql.endsWith(
-        "PLAN JOIN (CLIENTE ORDER PK_CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE)) "
-        "order by Cliente.Cliente"));
-    // sorted by the searched column: its index, in order
-    ASSERT_TRUE(q.ordenaPor("SSN"));
-    EXPECT_TRUE(q.mesmaColuna(2));
-    EXPECT_TRUE(q.busca(2, "AB", L::Navega).sql.endsWith(
-        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_SSN_UP, CLIENTE INDEX (PK_CLIENTE)) order by UPPER(ORDEM.SSN)"));
-    ASSERT_TRUE(q.ordenaPor("NOMECLI"));
-    EXPECT_TRUE(q.mesmaColuna(1));
-    EXPECT_FALSE(q.mesmaTabela(2));
-    // walking another table's order cannot use the searched index: the
-    // matches are sorted
-    EXPECT_TRUE(q.busca(2, "AB", L::Filtra).sql.endsWith(
-        antes + "PLAN SORT (JOIN (ORDEM INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE))) order by Cliente.NomeCli"));
-    // the orders carrying their client's name: that order is of the orders'
-    // own index, which the searched index filters
-    q.setNomeNaOrdem(true);
-    EXPECT_TRUE(q.mesmaTabela(2));
-    EXPECT_TRUE(q.busca(2, "AB", L::Filtra).sql.endsWith(
-        antes + "PLAN JOIN (ORDEM ORDER IX_ORDEM_NOMECLI INDEX (IX_ORDEM_SSN_UP), CLIENTE INDEX (PK_CLIENTE)) "
-                "order by Ordem.NomeCli_Busca"));
-    // the number is sorted as a number: its text index does not give that order
-    ASSERT_TRUE(q.ordenaPor("ORDEM"));
-    EXPECT_FALSE(q.mesmaColuna(0));
-    // a client's name in the number's order is sought on the orders' copy
-    EXPECT_TRUE(q.mesmaTabela(1));
-    EXPECT_TRUE(q.busca(1, "AB", L::Filtra).sql.contains(
-        "Where UPPER(Ordem.NomeCli_Busca) STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and "));
-    EXPECT_TRUE(q.busca(1, "AB", L::Filtra).sql.endsWith(
-        "PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_NOMECLI_UP), CLIENTE INDEX (PK_CLIENTE)) order by Ordem.Ordem"));
 }
 
-TEST(ConsultaOrdemSql, SortOnlyByTheGridsColumns)
+namespace {
+// Orders 10 to 14 whose second serials, models and clients' names make
+// every way of the search find a few of them: clients 6 ANTONIO, 7 ABEL and
+// 8 ZE besides the fixture's 1 CLIENTE UM and 5 MARIA SILVA.
+struct BuscaOrdens : OrdemTeste {
+    void SetUp() override
+    {
+        OrdemTeste::SetUp();
+        sql("insert into CLIENTE (CLIENTE, NOMECLI) values (6, 'ANTONIO')");
+        sql("insert into CLIENTE (CLIENTE, NOMECLI) values (7, 'ABEL')");
+        sql("insert into CLIENTE (CLIENTE, NOMECLI) values (8, 'ZE')");
+        const struct {
+            int ordem, cliente;
+            const char* ssn;
+        } ordens[] = {{10, 6, "AB-3"}, {11, 5, "ab-1"}, {12, 1, "AB-2"}, {13, 7, "AC-1"}, {14, 8, "ZAB"}};
+        for (const auto& o : ordens)
+            sql("insert into ORDEM (ORDEM, CLIENTE, SSN, PROBLEMA) values (:N, :C, :S, 'X')",
+                {{"N", o.ordem}, {"C", o.cliente}, {"S", o.ssn}});
+    }
+    // The order numbers a statement gives, in its order, and the plan the
+    // server read them by.
+    static QStringList numeros(const ComandoSql& c, QString* plano = nullptr)
+    {
+        Query q(Conexao(), c.sql);
+        for (auto it = c.params.begin(); it != c.params.end(); ++it)
+            q.bind(it.key(), it.value());
+        q.setCapturePlan(true);
+        q.exec();
+        if (plano)
+            *plano = q.plan();
+        QStringList l;
+        for (int i = 0; i < q.rowCount(); ++i)
+            l << q.row(i).value(0).toString();
+        return l;
+    }
+};
+} // namespace
+
+// Each way reads through the indexes it is meant to, and all of them find the
+// same orders in the sort order.
+TEST_F(BuscaOrdens, EachWayReadsThroughItsIndexesAndFindsTheSameOrders)
+{
+    using L = LeituraBusca;
+    const QString ssn = "IX_ORDEM_SSN_UP";
+    const struct {
+        const char* campo; // "" the order the form opens with (the client code)
+        bool nomeNaOrdem;
+        int escolha;
+        const char* texto;
+        L leitura;
+        QString plano;
+        QStringList ordens;
+    } casos[] = {
+        // by client code: 1 (12), 5 (11), 6 (10)
+        {"", false, 2, "AB", L::Ordena, "PLAN SORT (JOIN (ORDEM INDEX (" + ssn + "), CLIENTE INDEX (PK_CLIENTE)))",
+         {"12", "11", "10"}},
+        {"", false, 2, "AB", L::Filtra,
+         "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE INDEX (" + ssn + "), CLIENTE INDEX (PK_CLIENTE))", {"12", "11", "10"}},
+        {"", false, 2, "AB", L::Percorre, "PLAN JOIN (ORDEM ORDER IX_ORDEM_CLIENTE, CLIENTE INDEX (PK_CLIENTE))",
+         {"12", "11", "10"}},
+        // a wildcard after the beginning: ab-1 and AC-1, clients 5 and 7
+        {"", false, 2, "A%1", L::Ordena, "PLAN SORT (JOIN (ORDEM INDEX (" + ssn + "), CLIENTE INDEX (PK_CLIENTE)))",
+         {"11", "13"}},
+        // the client's name in the clients' own order: their key
+        {"", false, 1, "A", L::Filtra,
+         "PLAN JOIN (CLIENTE ORDER PK_CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE))",
+         {"10", "13"}},
+        // sorted by the searched column: its upper-case index in order, or
+        // the few matches sorted by the upper-case value
+        {"SSN", false, 2, "AB", L::Navega, "PLAN JOIN (ORDEM ORDER " + ssn + ", CLIENTE INDEX (PK_CLIENTE))",
+         {"11", "12", "10"}},
+        {"SSN", false, 2, "AB", L::Ordena, "PLAN SORT (JOIN (ORDEM INDEX (" + ssn + "), CLIENTE INDEX (PK_CLIENTE)))",
+         {"11", "12", "10"}},
+        // by the client's name (ANTONIO, CLIENTE UM, MARIA SILVA) from the
+        // client table: no order index to filter, the matches are sorted
+        {"NOMECLI", false, 2, "AB", L::Filtra,
+         "PLAN SORT (JOIN (ORDEM INDEX (" + ssn + "), CLIENTE INDEX (PK_CLIENTE)))", {"10", "12", "11"}},
+        // and from its copy on the order, whose index the searched one filters
+        {"NOMECLI", true, 2, "AB", L::Filtra,
+         "PLAN JOIN (ORDEM ORDER IX_ORDEM_NOMECLI_ORDEM INDEX (" + ssn + "), CLIENTE INDEX (PK_CLIENTE))",
+         {"10", "12", "11"}},
+        // the name sought on the orders' copy in the number's order
+        {"ORDEM", true, 1, "A", L::Filtra,
+         "PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_NOMECLI_UP), CLIENTE INDEX (PK_CLIENTE))", {"10", "13"}},
+        {"ORDEM", false, 0, "1", L::Percorre, "PLAN JOIN (ORDEM ORDER PK_ORDEM, CLIENTE INDEX (PK_CLIENTE))",
+         {"10", "11", "12", "13", "14"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QString("%1 %2 %3 %4 %5").arg(c.campo).arg(c.nomeNaOrdem).arg(c.escolha).arg(c.texto).arg(int(c.leitura))
+                         .toStdString());
+        ConsultaOrdem q(1);
+        q.leIndices(Conexao()); // as the form: a fresh database has every index
+        q.setNomeNaOrdem(c.nomeNaOrdem);
+        if (*c.campo) {
+            ASSERT_TRUE(q.ordenaPor(c.campo));
+        }
+        QString plano;
+        EXPECT_EQ(numeros(q.busca(c.escolha, c.texto, c.leitura), &plano).join(' ').toStdString(),
+                  c.ordens.join(' ').toStdString());
+        EXPECT_EQ(plano.toStdString(), c.plano.toStdString());
+        // the server's own plan finds them too
+        EXPECT_EQ(numeros(q.busca(c.escolha, c.texto, L::Servidor)).size(), c.ordens.size());
+    }
+}
+
+// The counts read the searched index (in its order for a plain beginning,
+// which then stops at the limit; as stored for a pattern) and the sort
+// order's index, and count what was worked out by hand.
+TEST_F(BuscaOrdens, TheCountsReadTheirIndexesAndCountTheMatches)
+{
+    const struct {
+        const char* campo;
+        int escolha;
+        const char* texto;
+        int achados, noInicio;
+        const char* plano;
+        const char* planoInicio;
+    } casos[] = {
+        {"", 2, "AB", 3, 3, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
+        {"", 2, "A%1", 2, 2, "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
+        {"", 2, "A%9", 0, 0, "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
+        // the client's name among the clients: ANTONIO and ABEL, one order each
+        {"", 1, "a", 2, 2, "PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI_UP, ORDEM INDEX (IX_ORDEM_CLIENTE))",
+         "PLAN JOIN (CLIENTE ORDER PK_CLIENTE, ORDEM INDEX (IX_ORDEM_CLIENTE))"},
+        {"MODELO", 2, "z", 1, 1, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_MODELO_ORDEM)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.campo).arg(c.escolha).arg(c.texto).toStdString());
+        ConsultaOrdem q(1);
+        q.leIndices(Conexao());
+        q.setNomeNaOrdem(false);
+        if (*c.campo) {
+            ASSERT_TRUE(q.ordenaPor(c.campo));
+        }
+        QString plano;
+        EXPECT_EQ(numeros(q.sonda(c.escolha, c.texto), &plano), QStringList{QString::number(c.achados)});
+        EXPECT_EQ(plano.toStdString(), c.plano);
+        EXPECT_EQ(numeros(q.sondaInicio(c.escolha, c.texto), &plano), QStringList{QString::number(c.noInicio)});
+        EXPECT_EQ(plano.toStdString(), c.planoInicio);
+    }
+}
+
+TEST_F(BuscaOrdens, SortOnlyByTheGridsColumns)
 {
     ConsultaOrdem q(1);
     EXPECT_TRUE(q.ordenaPor("nomecli"));
-    EXPECT_TRUE(q.todas().sql.endsWith("Ordem.Cliente = Cliente.Cliente order by Cliente.NomeCli"));
-    EXPECT_TRUE(q.todas(true).sql.endsWith("Ordem.Cliente = Cliente.Cliente PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI, "
-                                           "ORDEM INDEX (IX_ORDEM_CLIENTE)) order by Cliente.NomeCli"));
-    EXPECT_TRUE(q.busca(3, "X", LeituraBusca::Servidor).sql.endsWith("order by Cliente.NomeCli"));
+    // every order by its client's name: ABEL 13, ANTONIO 10, CLIENTE UM 12,
+    // MARIA SILVA 11, ZE 14; read through the name's index, or as the server
+    // chooses on a database without it
+    QString plano;
+    const QStringList porNome = {"13", "10", "12", "11", "14"};
+    EXPECT_EQ(numeros(q.todas(true), &plano), porNome);
+    EXPECT_EQ(plano.toStdString(), "PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI, ORDEM INDEX (IX_ORDEM_CLIENTE))");
+    EXPECT_EQ(numeros(q.todas(false)), porNome);
+    EXPECT_EQ(numeros(q.busca(2, "A", LeituraBusca::Servidor)), (QStringList{"13", "10", "12", "11"}));
     for (const char* ruim : {"SERIE", "NOMECLI; DELETE FROM ORDEM", "1", "ENDERECOCLI"})
         EXPECT_FALSE(q.ordenaPor(ruim)) << ruim;
     EXPECT_EQ(q.ordenacao(), "NOMECLI");

@@ -314,17 +314,22 @@ TEST_F(Leitura, TypingOnRunsOnlyTheCountsTheLastOnesDoNotAnswer)
     } teclas[] = {
         {"A", "XR", false, 200, 20, false, 1, 1, L::Percorre},     // 20 of the first 200: the walk
         {"A", "XR-", false, 200, 2, false, 1, 1, L::Filtra},       // a longer beginning, and 20 could fall
-        {"A", "XR-%", false, 200, 2, false, 0, 0, L::Filtra},      // same beginning; 2 can only fall
-        {"A", "XR-%5", false, 200, 2, false, 0, 0, L::Filtra},
+        {"A", "XR-%", false, 200, 2, false, 1, 0, L::Filtra},      // a pattern, counted whole; 2 can only fall
+        {"A", "XR-%5", false, 200, 2, false, 1, 0, L::Filtra},
         {"A", "XR-%", false, 200, 2, false, 1, 1, L::Filtra},      // a key erased: counted afresh
         {"B", "XR-%5", false, 200, 9, false, 1, 1, L::Percorre},   // another sort order or kind
-        {"B", "XR-%55", false, 200, 1, false, 0, 1, L::Filtra},    // 9 may have fallen below 4
+        {"B", "XR-%55", false, 200, 1, false, 1, 1, L::Filtra},    // 9 may have fallen below 4
+        {"B", "XR-%555", false, 150, 0, false, 1, 0, L::Ordena},   // below the limit: sought and sorted
+        {"B", "XR-%5555", false, 150, 0, false, 0, 0, L::Ordena},  // and it can only fall
         {"A", "ZU", false, 5, 0, false, 1, 0, L::Ordena},          // few rows: sorted, no second count
         {"A", "ZUL", false, 5, 0, false, 0, 0, L::Ordena},         // fewer still
         {"A", "ZUL%I", false, 5, 0, false, 0, 0, L::Ordena},
         {"A", "%ZU", false, 5, 0, false, 0, 0, L::Servidor},       // nothing to seek
         {"A", "%ZUL", false, 5, 0, false, 0, 0, L::Servidor},
         {"A", "AB", true, 5, 0, false, 0, 0, L::Navega},           // sorted by the searched column
+        {"C", "AB%", true, 200, 0, false, 1, 0, L::Navega},        // a pattern that many rows match
+        {"C", "AB%Z", true, 3, 0, false, 1, 0, L::Ordena},         // one few rows match: sorted
+        {"C", "AB%ZU", true, 3, 0, false, 0, 0, L::Ordena},
         {"A", "QX", false, 300, 1, false, 1, 1, L::Filtra},
         {"A", "QXY", false, 300, 1, true, 1, 0, L::Servidor},      // a count fails: the server's plan
         {"A", "QXYZ", false, 300, 1, false, 1, 1, L::Filtra},      // and the last counts are forgotten
