@@ -177,6 +177,11 @@ TEST_F(BuscaOrdens, EachWayReadsThroughItsIndexesAndFindsTheSameOrders)
         // the name sought on the orders' copy in the number's order
         {"ORDEM", true, 1, "A", L::Filtra,
          "PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_NOMECLI_UP), CLIENTE INDEX (PK_CLIENTE))", {"10", "13"}},
+        // a pattern after the name's beginning is sought among the clients
+        {"ORDEM", true, 1, "A%O", L::Ordena,
+         "PLAN SORT (JOIN (CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE)))", {"10"}},
+        {"NOMECLI", true, 1, "A%", L::Navega,
+         "PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI_UP, ORDEM INDEX (IX_ORDEM_CLIENTE))", {"13", "10"}},
         {"ORDEM", false, 0, "1", L::Percorre, "PLAN JOIN (ORDEM ORDER PK_ORDEM, CLIENTE INDEX (PK_CLIENTE))",
          {"10", "11", "12", "13", "14"}},
     };
