@@ -113,14 +113,21 @@ QString percorre(const Coluna& o)
 }
 } // namespace
 
-bool ConsultaOrdem::buscaNomeNaOrdem(const QString& texto) const
+bool ConsultaOrdem::buscaNomeNaOrdem() const
 {
     // In the clients' own order (their code) the name is sought in the client
     // table, five times smaller than the orders; in any order of an order
-    // column, on the orders themselves.  A pattern after the beginning
-    // ("MAR%ZU") is checked on every row of the beginning when few rows
-    // match it: on the clients, a fifth of those rows.
-    return nomeNaOrdem_ && ordenacao_.toUpper() != QLatin1String("CLIENTE") && !temCuringa(texto);
+    // column, on the orders themselves.
+    return nomeNaOrdem_ && ordenacao_.toUpper() != QLatin1String("CLIENTE");
+}
+
+bool ConsultaOrdem::padraoNosClientes(int escolha, const QString& texto) const
+{
+    // A pattern after the name's beginning ("MAR%ZU") is checked on every
+    // row of the beginning when few rows match it: counted, and then sought,
+    // on the clients, a fifth of the orders' rows.  Many matches are read on
+    // the orders' copy, whose indexes filter the walk of an order column.
+    return escolha == 1 && buscaNomeNaOrdem() && temCuringa(texto);
 }
 
 QString ConsultaOrdem::colunaBusca(int escolha) const
@@ -142,15 +149,15 @@ bool ConsultaOrdem::mesmaColuna(int escolha) const
     return escolha != 0 && c.endsWith(QLatin1Char('.') + ordenacao_.toUpper());
 }
 
-bool ConsultaOrdem::mesmaTabela(int escolha, const QString& texto) const
+bool ConsultaOrdem::mesmaTabela(int escolha) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem(texto));
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
     return colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, porNumero_).cliente == b.cliente;
 }
 
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem(texto));
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem() && !padraoNosClientes(escolha, texto));
     // the matches through the searched index, stopping at the limit (see
     // planoSonda())
     const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
@@ -167,7 +174,7 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem(texto));
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
     const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, porNumero_);
     const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first rows of the sort order, whatever they hold
@@ -185,22 +192,22 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
 {
     SondasDaBusca nenhuma;
     // everything the counts depend on besides the text
-    const QString contexto = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    const QString contexto = QStringLiteral("%1|%2|%3|%4|%5")
                                  .arg(escolha)
                                  .arg(tipo_)
                                  .arg(ordenacao_)
                                  .arg(nomeNaOrdem_)
-                                 .arg(porNumero_.join(QLatin1Char(',')))
-                                 .arg(buscaNomeNaOrdem(texto));
+                                 .arg(porNumero_.join(QLatin1Char(',')));
     return (sondas ? *sondas : nenhuma)
         .escolhe(
-            conn, contexto, texto, mesmaColuna(escolha), mesmaTabela(escolha, texto),
-            [&] { return sonda(escolha, texto); }, [&] { return sondaInicio(escolha, texto); });
+            conn, contexto, texto, mesmaColuna(escolha), mesmaTabela(escolha), [&] { return sonda(escolha, texto); },
+            [&] { return sondaInicio(escolha, texto); });
 }
 
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem(texto));
+    const Coluna b = colunaBuscada(colunaBusca(escolha),
+                                   buscaNomeNaOrdem() && !(leitura == LeituraBusca::Ordena && padraoNosClientes(escolha, texto)));
     const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, porNumero_);
     const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     ComandoSql c;

@@ -47,10 +47,9 @@ public:
     ComandoSql sonda(int escolha, const QString& texto) const;
     ComandoSql sondaInicio(int escolha, const QString& texto) const;
     // The sort order is the searched column's own; the sort order's index
-    // is of the searched table (for `texto`: a client's name with a
-    // wildcard is sought among the clients even where the orders carry it).
+    // is of the searched table.
     bool mesmaColuna(int escolha) const;
-    bool mesmaTabela(int escolha, const QString& texto = {}) const;
+    bool mesmaTabela(int escolha) const;
     // Takes `campo` as the sort column when it is one of the grid's fields;
     // false (and nothing changes) otherwise.
     bool ordenaPor(const QString& campo);
@@ -64,8 +63,10 @@ public:
     // one its size is read through.
     QStringList indicesTodas() const;
     // The orders carry their client's name (ORDEM.NOMECLI_BUSCA, kept by the
-    // database): searched (without a wildcard) or sorted by it, an order
-    // column and the name are read through indexes of one table.  Set when the database has
+    // database): searched or sorted by it, an order column and the name are
+    // read through indexes of one table (but for a pattern after the name's
+    // beginning, counted on the clients and, when few orders match it,
+    // sought there).  Set when the database has
     // indicesNomeNaOrdem(); a database not yet upgraded reads the name from
     // the client table.
     void setNomeNaOrdem(bool sim) { nomeNaOrdem_ = sim; }
@@ -87,7 +88,8 @@ public:
 private:
     QString copiaDoNome() const; // ", Ordem.NomeCli_Busca" when the orders carry it
     QString colunaBusca(int escolha) const;
-    bool buscaNomeNaOrdem(const QString& texto) const;
+    bool buscaNomeNaOrdem() const;
+    bool padraoNosClientes(int escolha, const QString& texto) const;
     int tipo_;
     bool nomeNaOrdem_ = false;
     QStringList porNumero_;

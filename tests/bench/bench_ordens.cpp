@@ -64,6 +64,12 @@ Medidas digitaPadrao(QLineEdit* edit, const QString& texto, int rodadas = 3)
     return m;
 }
 
+// The client list on screen runs descending.
+bool emDescendente(const TFrmPesquisa& f)
+{
+    return f.descendente();
+}
+
 const QString nenhumNome = QStringLiteral("MAR%QQ");  // about 53,000 orders begin "MAR"
 const QString nenhumModelo = QStringLiteral("KX-%QQ"); // about 50,000 orders' models begin "KX-"
 
@@ -141,7 +147,7 @@ void medeOrdens()
         // a kind chosen lists the clients ascending: the title is clicked
         // after it, until the list runs the way measured
         const auto ordena = [&](int coluna, bool descendente) {
-            for (int i = 0; i < 3 && (f.ordem() != grade->fieldAt(coluna) || f.descendente() != descendente); ++i) {
+            for (int i = 0; i < 3 && (f.ordem() != grade->fieldAt(coluna) || emDescendente(f) != descendente); ++i) {
                 grade->clickTitle(coluna);
                 processa();
             }

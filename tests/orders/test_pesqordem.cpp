@@ -336,7 +336,7 @@ TEST_F(MuitasOrdens, EverySearchKindInEverySortOrderSeeks)
                     EXPECT_TRUE(plano.contains("ORDER " + indiceOrdem + ",")) << plano.toStdString();
                     const ComandoSql inicio = q.sondaInicio(k, texto);
                     EXPECT_GE(queryValue(Conexao(), inicio.sql, inicio.params).toInt(),
-                              q.mesmaTabela(k, texto) ? RegraLeitura::MinimoInicio : RegraLeitura::MinimoOutraTabela);
+                              q.mesmaTabela(k) ? RegraLeitura::MinimoInicio : RegraLeitura::MinimoOutraTabela);
                     break;
                 }
                 case LeituraBusca::Servidor: ADD_FAILURE() << "a typed beginning must be sought"; break;

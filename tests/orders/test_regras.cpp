@@ -180,8 +180,13 @@ TEST_F(BuscaOrdens, EachWayReadsThroughItsIndexesAndFindsTheSameOrders)
         // a pattern after the name's beginning is sought among the clients
         {"ORDEM", true, 1, "A%O", L::Ordena,
          "PLAN SORT (JOIN (CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE)))", {"10"}},
-        {"NOMECLI", true, 1, "A%", L::Navega,
-         "PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI_UP, ORDEM INDEX (IX_ORDEM_CLIENTE))", {"13", "10"}},
+        // (many are read on the orders' copy, as a plain beginning)
+        {"ORDEM", true, 1, "A%O", L::Filtra,
+         "PLAN JOIN (ORDEM ORDER PK_ORDEM INDEX (IX_ORDEM_NOMECLI_UP), CLIENTE INDEX (PK_CLIENTE))", {"10"}},
+        {"NOMECLI", true, 1, "A%", L::Navega, "PLAN JOIN (ORDEM ORDER IX_ORDEM_NOMECLI_UP, CLIENTE INDEX (PK_CLIENTE))",
+         {"13", "10"}},
+        {"NOMECLI", true, 1, "A%", L::Ordena,
+         "PLAN SORT (JOIN (CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE)))", {"13", "10"}},
         {"ORDEM", false, 0, "1", L::Percorre, "PLAN JOIN (ORDEM ORDER PK_ORDEM, CLIENTE INDEX (PK_CLIENTE))",
          {"10", "11", "12", "13", "14"}},
     };
@@ -215,6 +220,7 @@ TEST_F(BuscaOrdens, TheCountsReadTheirIndexesAndCountTheMatches)
         int achados, noInicio;
         const char* plano;
         const char* planoInicio;
+        bool nomeNaOrdem = false;
     } casos[] = {
         {"", 2, "AB", 3, 3, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
         {"", 2, "A%1", 2, 2, "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
@@ -223,12 +229,17 @@ TEST_F(BuscaOrdens, TheCountsReadTheirIndexesAndCountTheMatches)
         {"", 1, "a", 2, 2, "PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI_UP, ORDEM INDEX (IX_ORDEM_CLIENTE))",
          "PLAN JOIN (CLIENTE ORDER PK_CLIENTE, ORDEM INDEX (IX_ORDEM_CLIENTE))"},
         {"MODELO", 2, "z", 1, 1, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_MODELO_ORDEM)"},
+        // the name on the orders' copy; a pattern after it counted on the
+        // clients (ANTONIO), the first rows on the copy all the same
+        {"ORDEM", 1, "a", 2, 2, "PLAN (ORDEM ORDER IX_ORDEM_NOMECLI_UP)", "PLAN (ORDEM ORDER PK_ORDEM)", true},
+        {"ORDEM", 1, "a%o", 1, 1, "PLAN JOIN (CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE))",
+         "PLAN (ORDEM ORDER PK_ORDEM)", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.campo).arg(c.escolha).arg(c.texto).toStdString());
         ConsultaOrdem q(1);
         q.leIndices(Conexao());
-        q.setNomeNaOrdem(false);
+        q.setNomeNaOrdem(c.nomeNaOrdem);
         if (*c.campo) {
             ASSERT_TRUE(q.ordenaPor(c.campo));
         }
