@@ -123,10 +123,10 @@ bool ConsultaOrdem::buscaNomeNaOrdem() const
 
 bool ConsultaOrdem::padraoNosClientes(int escolha, const QString& texto) const
 {
-    // A pattern after the name's beginning ("MAR%ZU") is checked on every
-    // row of the beginning when few rows match it: counted, and then sought,
-    // on the clients, a fifth of the orders' rows.  Many matches are read on
-    // the orders' copy, whose indexes filter the walk of an order column.
+    // A pattern after the name's beginning ("MAR%ZU") that few rows match
+    // is checked on every row of the beginning: sampled, and then sought, on
+    // the clients, a fifth of the orders' rows.  Many matches are read on the
+    // orders' copy, whose indexes filter the walk of an order column.
     return escolha == 1 && buscaNomeNaOrdem() && temCuringa(texto);
 }
 
@@ -157,19 +157,31 @@ bool ConsultaOrdem::mesmaTabela(int escolha) const
 
 ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem() && !padraoNosClientes(escolha, texto));
-    // the matches through the searched index, stopping at the limit (see
-    // planoSonda())
-    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
-    const QString plano = planoSonda(tabela(b.cliente), b.indice, texto);
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
+    // the rows of the typed beginning, read in the order of the searched
+    // index, so that it stops at the limit
+    const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), inicioLiteral(texto));
     const QString de = b.cliente ? QStringLiteral("from ORDEM,Cliente Where %1 and Ordem.Cliente = Cliente.Cliente "
-                                                  "PLAN JOIN (%2, ORDEM INDEX (IX_ORDEM_CLIENTE))")
-                                 : QStringLiteral("from ORDEM Where %1 PLAN (%2)");
-    return {QStringLiteral("Select count(*) from (Select FIRST %1 ORDEM.ORDEM %2%3)")
+                                                  "PLAN JOIN (CLIENTE ORDER %2, ORDEM INDEX (IX_ORDEM_CLIENTE))")
+                                 : QStringLiteral("from ORDEM Where %1 PLAN (ORDEM ORDER %2)");
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 ORDEM.ORDEM %2 order by UPPER(%3))")
                 .arg(RegraLeitura::LimiteSonda)
-                .arg(de.arg(busca.condition, plano),
-                     temCuringa(texto) ? QString() : QStringLiteral(" order by UPPER(%1)").arg(b.expressao)),
+                .arg(de.arg(busca.condition, b.indice), b.expressao),
             {{QStringLiteral("PCON"), busca.value}}};
+}
+
+ComandoSql ConsultaOrdem::sondaAmostra(int escolha, const QString& texto) const
+{
+    // the first rows of the typed beginning as they are stored (each data
+    // page read once), on the clients for a pattern after a client's name
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem() && !padraoNosClientes(escolha, texto));
+    const PrefixSearch inicio = prefixSearch(b.expressao, QStringLiteral("PINI"), inicioLiteral(texto));
+    const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from %3 Where %4 PLAN (%3 INDEX (%5))) "
+                           "where %6")
+                .arg(RegraLeitura::LimiteAmostra)
+                .arg(b.expressao, tabela(b.cliente), inicio.condition, b.indice, v.condition),
+            {{QStringLiteral("PINI"), inicio.value}, {QStringLiteral("PCON"), v.value}}};
 }
 
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
@@ -201,7 +213,7 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
     return (sondas ? *sondas : nenhuma)
         .escolhe(
             conn, contexto, texto, mesmaColuna(escolha), mesmaTabela(escolha), [&] { return sonda(escolha, texto); },
-            [&] { return sondaInicio(escolha, texto); });
+            [&] { return sondaInicio(escolha, texto); }, [&] { return sondaAmostra(escolha, texto); });
 }
 
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const

@@ -20,17 +20,17 @@
 //   Servidor  a text that begins with a wildcard seeks nothing: the server
 //             chooses.
 //
-// The counts come from two cheap statements each search form builds (the
-// matches of the typed text through the searched index, stopping at
+// The counts come from cheap statements each search form builds (the rows
+// of the typed beginning through the searched index, stopping at
 // LimiteSonda; the matches among the first LimiteInicio rows of the order).
-// A text with a wildcard after its beginning ("MAR%ZU") is counted whole,
-// even in the searched column's own order: its beginning may hold tens of
-// thousands of rows and the pattern none of them, and any way but Ordena
-// would then read every row of the beginning in the order of an index, for
-// every key typed.  Counted through the searched index in the order the rows
-// are stored, those rows cost a fraction of that, and a pattern found
-// rare is then sought and sorted (once more the same rows, then kept for
-// the keys typed on).
+// A text with a wildcard after its beginning ("MAR%ZU") is counted over its
+// beginning, and when the walk of an order would not soon find a screen of
+// it (or in the searched column's own order) the pattern is also checked on
+// the first LimiteAmostra rows of the beginning, read as they are stored:
+// fewer than MinimoAmostra matches there, and it is sought and sorted.  A
+// beginning may hold tens of thousands of rows and the pattern none of them;
+// any other way would then read every row of the beginning in the order of
+// an index, for every key typed.
 
 #include <QString>
 #include <QVariantMap>
@@ -60,24 +60,36 @@ struct RegraLeitura {
     // in a hundred.
     static constexpr int LimiteInicioOutraTabela = 300;
     static constexpr int MinimoOutraTabela = 3;
+    // A pattern with fewer than 3 matches among the first 2,000 rows of its
+    // beginning (read as stored, about 10 ms at a million orders) has at
+    // most a few dozen among 50,000: a walk would read most of the
+    // beginning's rows one by one in an index's order to fill a screen, and
+    // sorting them costs one read of the beginning as stored.
+    static constexpr int LimiteAmostra = 2000;
+    static constexpr int MinimoAmostra = 3;
 
     // The way to read, from what the search is and the counts (-1: not
     // counted).  `mesmaColuna`: the order is the searched column's own;
     // `buscavel`: the typed text has a beginning to seek; `mesmaTabela`: the
-    // order's index and the searched index are of one table.  Few matches
-    // are sorted even in the searched column's own order (by its upper-case
-    // value, as Navega gives them).
-    static LeituraBusca escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio);
-    // The counts each way needs: the matches of a text with a beginning to
-    // seek, except a plain beginning in its own order (Navega reads no
-    // further than a screen of it); the first rows only when the matches
-    // reach LimiteSonda outside the searched column's own order.
-    // `curinga`: the text holds a wildcard after its beginning.
-    static bool precisaAchados(bool mesmaColuna, bool buscavel, bool curinga)
+    // order's index and the searched index are of one table; `amostra`: the
+    // matches of a pattern among the first rows of its beginning.  A rare
+    // pattern is sorted even in the searched column's own order (by its
+    // upper-case value, as Navega gives them).
+    static LeituraBusca escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio,
+                                int amostra = -1);
+    // The counts each way needs: the matches when neither of the first two
+    // ways applies, the first rows only when the matches reach LimiteSonda,
+    // the pattern's sample (`curinga`: the text holds a wildcard after its
+    // beginning) in the searched column's own order or where the walk is
+    // not chosen.
+    static bool precisaAchados(bool mesmaColuna, bool buscavel) { return buscavel && !mesmaColuna; }
+    static bool precisaInicio(int achados) { return achados >= LimiteSonda; }
+    static bool precisaAmostra(bool mesmaColuna, bool buscavel, bool mesmaTabela, bool curinga, int achados,
+                               int noInicio)
     {
-        return buscavel && (!mesmaColuna || curinga);
+        return buscavel && curinga
+            && (mesmaColuna || (achados >= LimiteSonda && noInicio >= 0 && noInicio < minimo(mesmaTabela)));
     }
-    static bool precisaInicio(bool mesmaColuna, int achados) { return !mesmaColuna && achados >= LimiteSonda; }
     // The matches among the first rows that choose the walk.
     static int minimo(bool mesmaTabela) { return mesmaTabela ? MinimoInicio : MinimoOutraTabela; }
 };
@@ -99,18 +111,13 @@ bool temInicio(const QString& texto);
 QString inicioLiteral(const QString& texto);
 // True when `texto` holds a LIKE wildcard.
 bool temCuringa(const QString& texto);
-// The plan clause by which a count of the matches of `texto` reads the
-// rows of `tabela` through its index `indice`: in the index's order, so
-// that it stops after LimiteSonda matches, for a plain beginning (all its
-// rows match); as the rows are stored for a pattern, most of whose rows may
-// not match, each data page then read once.
-QString planoSonda(const QString& tabela, const QString& indice, const QString& texto);
 
 // The counts of a search form's last search, and the way they chose.  A
 // text typed on (one that extends the last, in the same search kind and
 // sort order: the `contexto` the form gives) matches the same rows or
-// fewer, so a count the rule found below its limit stays below it: it is
-// not run again, and typing on past a rare pattern costs the search
+// fewer, so a count the rule found below its limit stays below it, and the
+// beginning's own count stays what it was while the beginning is the same:
+// those are not run again, and typing on past a wildcard costs the search
 // statement alone.  The counts only choose how the rows are read, never
 // which rows come: one kept from a keystroke ago (another workstation may
 // have saved since) can at worst choose a slower way.
@@ -121,7 +128,7 @@ public:
     // (Servidor) and forgets the last search.
     LeituraBusca escolhe(Connection& conn, const QString& contexto, const QString& texto, bool mesmaColuna,
                          bool mesmaTabela, const std::function<ComandoSql()>& achados,
-                         const std::function<ComandoSql()>& inicio);
+                         const std::function<ComandoSql()>& inicio, const std::function<ComandoSql()>& amostra);
     void esquece() { *this = SondasDaBusca(); }
 
 private:
@@ -129,4 +136,5 @@ private:
     QString texto_;
     int achados_ = -1;
     int noInicio_ = -1;
+    int amostra_ = -1;
 };

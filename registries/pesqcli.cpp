@@ -113,14 +113,29 @@ ComandoSql SondaPesquisaCliente(int tipo, const QString& texto)
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return {};
-    // the matches through the searched index, stopping at the limit (see
-    // planoSonda())
-    const PrefixSearch p = prefixSearch(QStringLiteral("CLIENTE.") + coluna, QStringLiteral("PCON"), texto);
-    return {QStringLiteral("Select count(*) from (Select FIRST %1 CLIENTE from CLIENTE where %2 PLAN (%3)%4)")
+    // the rows of the typed beginning, read in the order of the searched
+    // index, so that it stops at the limit
+    const PrefixSearch p = prefixSearch(QStringLiteral("CLIENTE.") + coluna, QStringLiteral("PCON"), inicioLiteral(texto));
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 CLIENTE from CLIENTE where %2 PLAN (CLIENTE ORDER %3) "
+                           "order by UPPER(%4))")
                 .arg(RegraLeitura::LimiteSonda)
-                .arg(p.condition, planoSonda(QStringLiteral("CLIENTE"), indice, texto),
-                     temCuringa(texto) ? QString() : QStringLiteral(" order by UPPER(%1)").arg(coluna)),
+                .arg(p.condition, indice, coluna),
             {{QStringLiteral("PCON"), p.value}}};
+}
+
+ComandoSql SondaAmostraPesquisaCliente(int tipo, const QString& texto)
+{
+    QString coluna, indice;
+    if (!colunaBuscada(tipo, coluna, indice))
+        return {};
+    // the first clients of the typed beginning as they are stored
+    const PrefixSearch inicio = prefixSearch(coluna, QStringLiteral("PINI"), inicioLiteral(texto));
+    const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from CLIENTE where %3 "
+                           "PLAN (CLIENTE INDEX (%4))) where %5")
+                .arg(RegraLeitura::LimiteAmostra)
+                .arg(coluna, inicio.condition, indice, v.condition),
+            {{QStringLiteral("PINI"), inicio.value}, {QStringLiteral("PCON"), v.value}}};
 }
 
 ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo,
@@ -152,7 +167,8 @@ LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& o
         .escolhe(
             conn, contexto, texto, mesmaColuna(tipo, ordem, descendente), true,
             [&] { return SondaPesquisaCliente(tipo, texto); },
-            [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo, descendente); });
+            [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo, descendente); },
+            [&] { return SondaAmostraPesquisaCliente(tipo, texto); });
 }
 
 QStringList ColunasClientePorCodigo(Connection& conn)

@@ -35,6 +35,7 @@ QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
 // chooses with them on `conn` (with `sondas`, the form's last counts are not
 // run again where they answer; see SondasDaBusca).
 ComandoSql SondaPesquisaCliente(int tipo, const QString& texto);
+ComandoSql SondaAmostraPesquisaCliente(int tipo, const QString& texto);
 ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo = false,
                                       bool descendente = false);
 LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto,

@@ -74,11 +74,14 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         bool mesmaColuna, buscavel, mesmaTabela;
         int achados, noInicio;
         L esperada;
+        int amostra = -1; // a pattern's matches among the first rows of its beginning
     } casos[] = {
         {false, false, true, -1, -1, L::Servidor}, // "%ZU": nothing to seek
         {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
-        {true, true, true, muitos, -1, L::Navega},  // a pattern many rows match, in its column's order
-        {true, true, true, 0, -1, L::Ordena},       // "MAR%ZU" that none match: sought and sorted
+        {true, true, true, -1, -1, L::Navega, 3},   // a pattern with 3 matches among them, in its column's order
+        {true, true, true, -1, -1, L::Ordena, 2},   // "MAR%ZU" that few match: sought and sorted
+        {false, true, true, muitos, 0, L::Ordena, 0},
+        {false, true, true, muitos, 0, L::Filtra, 3},
         {false, true, true, 0, -1, L::Ordena},
         {false, true, false, muitos - 1, -1, L::Ordena},
         {false, true, true, muitos, 4, L::Percorre}, // one in fifty of the first 200 rows
@@ -89,8 +92,9 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
         {false, true, true, muitos, -1, L::Filtra},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(RegraLeitura::escolhe(c.mesmaColuna, c.buscavel, c.mesmaTabela, c.achados, c.noInicio), c.esperada)
-            << c.achados << " " << c.noInicio;
+        EXPECT_EQ(RegraLeitura::escolhe(c.mesmaColuna, c.buscavel, c.mesmaTabela, c.achados, c.noInicio, c.amostra),
+                  c.esperada)
+            << c.achados << " " << c.noInicio << " " << c.amostra;
 }
 
 namespace {
@@ -208,32 +212,41 @@ TEST_F(BuscaOrdens, EachWayReadsThroughItsIndexesAndFindsTheSameOrders)
     }
 }
 
-// The counts read the searched index (in its order for a plain beginning,
-// which then stops at the limit; as stored for a pattern) and the sort
-// order's index, and count what was worked out by hand.
+// The counts read the searched index in its order (stopping at the limit),
+// the sort order's index, and the first rows of a pattern's beginning as
+// they are stored, and count what was worked out by hand.
 TEST_F(BuscaOrdens, TheCountsReadTheirIndexesAndCountTheMatches)
 {
     const struct {
         const char* campo;
         int escolha;
         const char* texto;
-        int achados, noInicio;
+        int achados, noInicio, amostra;
         const char* plano;
         const char* planoInicio;
+        const char* planoAmostra;
         bool nomeNaOrdem = false;
     } casos[] = {
-        {"", 2, "AB", 3, 3, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
-        {"", 2, "A%1", 2, 2, "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
-        {"", 2, "A%9", 0, 0, "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)"},
+        {"", 2, "AB", 3, 3, 3, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)",
+         "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))"},
+        // a pattern: its beginning counted (AB-3, ab-1, AB-2, AC-1), and its
+        // matches among the beginning's rows (ab-1, AC-1)
+        {"", 2, "A%1", 4, 2, 2, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)",
+         "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))"},
+        {"", 2, "A%9", 4, 0, 0, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_CLIENTE)",
+         "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))"},
         // the client's name among the clients: ANTONIO and ABEL, one order each
-        {"", 1, "a", 2, 2, "PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI_UP, ORDEM INDEX (IX_ORDEM_CLIENTE))",
-         "PLAN JOIN (CLIENTE ORDER PK_CLIENTE, ORDEM INDEX (IX_ORDEM_CLIENTE))"},
-        {"MODELO", 2, "z", 1, 1, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_MODELO_ORDEM)"},
-        // the name on the orders' copy; a pattern after it counted on the
-        // clients (ANTONIO), the first rows on the copy all the same
-        {"ORDEM", 1, "a", 2, 2, "PLAN (ORDEM ORDER IX_ORDEM_NOMECLI_UP)", "PLAN (ORDEM ORDER PK_ORDEM)", true},
-        {"ORDEM", 1, "a%o", 1, 1, "PLAN JOIN (CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP), ORDEM INDEX (IX_ORDEM_CLIENTE))",
-         "PLAN (ORDEM ORDER PK_ORDEM)", true},
+        {"", 1, "a", 2, 2, 2, "PLAN JOIN (CLIENTE ORDER IX_CLIENTE_NOMECLI_UP, ORDEM INDEX (IX_ORDEM_CLIENTE))",
+         "PLAN JOIN (CLIENTE ORDER PK_CLIENTE, ORDEM INDEX (IX_ORDEM_CLIENTE))",
+         "PLAN (CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP))"},
+        {"MODELO", 2, "z", 1, 1, 1, "PLAN (ORDEM ORDER IX_ORDEM_SSN_UP)", "PLAN (ORDEM ORDER IX_ORDEM_MODELO_ORDEM)",
+         "PLAN (ORDEM INDEX (IX_ORDEM_SSN_UP))"},
+        // the name on the orders' copy; a pattern after it sampled on the
+        // clients (ANTONIO)
+        {"ORDEM", 1, "a", 2, 2, 2, "PLAN (ORDEM ORDER IX_ORDEM_NOMECLI_UP)", "PLAN (ORDEM ORDER PK_ORDEM)",
+         "PLAN (ORDEM INDEX (IX_ORDEM_NOMECLI_UP))", true},
+        {"ORDEM", 1, "a%o", 2, 1, 1, "PLAN (ORDEM ORDER IX_ORDEM_NOMECLI_UP)", "PLAN (ORDEM ORDER PK_ORDEM)",
+         "PLAN (CLIENTE INDEX (IX_CLIENTE_NOMECLI_UP))", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.campo).arg(c.escolha).arg(c.texto).toStdString());
@@ -248,6 +261,8 @@ TEST_F(BuscaOrdens, TheCountsReadTheirIndexesAndCountTheMatches)
         EXPECT_EQ(plano.toStdString(), c.plano);
         EXPECT_EQ(numeros(q.sondaInicio(c.escolha, c.texto), &plano), QStringList{QString::number(c.noInicio)});
         EXPECT_EQ(plano.toStdString(), c.planoInicio);
+        EXPECT_EQ(numeros(q.sondaAmostra(c.escolha, c.texto), &plano), QStringList{QString::number(c.amostra)});
+        EXPECT_EQ(plano.toStdString(), c.planoAmostra);
     }
 }
 
