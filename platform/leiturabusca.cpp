@@ -46,7 +46,7 @@ LeituraBusca SondasDaBusca::escolhe(Connection& conn, const QString& contexto, c
                     primeiros = conta(inicio());
             }
         }
-        if (RegraLeitura::precisaAmostra(mesmaColuna, buscavel, mesmaTabela, temCuringa(texto), n, primeiros)) {
+        if (RegraLeitura::precisaAmostra(mesmaColuna, buscavel, temCuringa(texto), n, primeiros)) {
             // the same first rows of the same beginning: a longer pattern
             // matches fewer of them
             if (mesmoInicio && amostra_ >= 0 && amostra_ < RegraLeitura::MinimoAmostra)

@@ -24,10 +24,10 @@
 // of the typed beginning through the searched index, stopping at
 // LimiteSonda; the matches among the first LimiteInicio rows of the order).
 // A text with a wildcard after its beginning ("MAR%ZU") is counted over its
-// beginning, and when the walk of an order would not soon find a screen of
-// it (or in the searched column's own order) the pattern is also checked on
-// the first LimiteAmostra rows of the beginning, read as they are stored:
-// fewer than MinimoAmostra matches there, and it is sought and sorted.  A
+// beginning, and when none of the first rows of the order match it (or in
+// the searched column's own order) the pattern is also checked on the first
+// LimiteAmostra rows of the beginning, read as they are stored: fewer than
+// MinimoAmostra matches there, and it is sought and sorted.  A
 // beginning may hold tens of thousands of rows and the pattern none of them;
 // any other way would then read every row of the beginning in the order of
 // an index, for every key typed.
@@ -60,13 +60,13 @@ struct RegraLeitura {
     // in a hundred.
     static constexpr int LimiteInicioOutraTabela = 300;
     static constexpr int MinimoOutraTabela = 3;
-    // A pattern with fewer than 3 matches among the first 2,000 rows of its
-    // beginning (read as stored, about 10 ms at a million orders) has at
-    // most a few dozen among 50,000: a walk would read most of the
-    // beginning's rows one by one in an index's order to fill a screen, and
-    // sorting them costs one read of the beginning as stored.
-    static constexpr int LimiteAmostra = 2000;
-    static constexpr int MinimoAmostra = 3;
+    // A pattern with at most one match among the first 1,000 rows of its
+    // beginning (read as stored: about 10 ms at a million orders) has a few
+    // dozen among 50,000: a walk would read most of the beginning's rows one
+    // by one in an index's order to fill a screen, and sorting them costs
+    // one read of the beginning as stored.
+    static constexpr int LimiteAmostra = 1000;
+    static constexpr int MinimoAmostra = 2;
 
     // The way to read, from what the search is and the counts (-1: not
     // counted).  `mesmaColuna`: the order is the searched column's own;
@@ -80,15 +80,13 @@ struct RegraLeitura {
     // The counts each way needs: the matches when neither of the first two
     // ways applies, the first rows only when the matches reach LimiteSonda,
     // the pattern's sample (`curinga`: the text holds a wildcard after its
-    // beginning) in the searched column's own order or where the walk is
-    // not chosen.
+    // beginning) in the searched column's own order, or when none of the
+    // first rows of the order match (a few would fill a screen soon).
     static bool precisaAchados(bool mesmaColuna, bool buscavel) { return buscavel && !mesmaColuna; }
     static bool precisaInicio(int achados) { return achados >= LimiteSonda; }
-    static bool precisaAmostra(bool mesmaColuna, bool buscavel, bool mesmaTabela, bool curinga, int achados,
-                               int noInicio)
+    static bool precisaAmostra(bool mesmaColuna, bool buscavel, bool curinga, int achados, int noInicio)
     {
-        return buscavel && curinga
-            && (mesmaColuna || (achados >= LimiteSonda && noInicio >= 0 && noInicio < minimo(mesmaTabela)));
+        return buscavel && curinga && (mesmaColuna || (achados >= LimiteSonda && noInicio == 0));
     }
     // The matches among the first rows that choose the walk.
     static int minimo(bool mesmaTabela) { return mesmaTabela ? MinimoInicio : MinimoOutraTabela; }

@@ -78,10 +78,10 @@ TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
     } casos[] = {
         {false, false, true, -1, -1, L::Servidor}, // "%ZU": nothing to seek
         {true, true, false, -1, -1, L::Navega},    // sorted by the searched column
-        {true, true, true, -1, -1, L::Navega, 3},   // a pattern with 3 matches among them, in its column's order
-        {true, true, true, -1, -1, L::Ordena, 2},   // "MAR%ZU" that few match: sought and sorted
+        {true, true, true, -1, -1, L::Navega, 2},   // a pattern with 2 matches among them, in its column's order
+        {true, true, true, -1, -1, L::Ordena, 1},   // "MAR%ZU" that few match: sought and sorted
         {false, true, true, muitos, 0, L::Ordena, 0},
-        {false, true, true, muitos, 0, L::Filtra, 3},
+        {false, true, true, muitos, 0, L::Filtra, 2},
         {false, true, true, 0, -1, L::Ordena},
         {false, true, false, muitos - 1, -1, L::Ordena},
         {false, true, true, muitos, 4, L::Percorre}, // one in fifty of the first 200 rows

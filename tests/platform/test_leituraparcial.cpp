@@ -313,15 +313,17 @@ TEST_F(Leitura, TypingOnRunsOnlyTheCountsTheLastOnesDoNotAnswer)
         L esperada;
     } teclas[] = {
         {"A", "XR", false, 200, 20, 0, false, 1, 1, 0, L::Percorre},     // 20 of the first 200: the walk
-        {"A", "XR-", false, 200, 2, 0, false, 1, 1, 0, L::Filtra},       // a longer beginning, and 20 could fall
-        // same beginning; 2 can only fall; the pattern sampled on the
-        // beginning's first rows: 40 of them, the walk soon finds a screen
-        {"A", "XR-%", false, 200, 2, 40, false, 0, 0, 1, L::Filtra},
-        {"A", "XR-%5", false, 200, 2, 2, false, 0, 0, 1, L::Ordena},     // 2: rare, sought and sorted
-        {"A", "XR-%55", false, 200, 2, 2, false, 0, 0, 0, L::Ordena},    // and 2 can only fall
-        {"A", "XR-%", false, 200, 2, 40, false, 1, 1, 1, L::Filtra},     // a key erased: counted afresh
-        {"B", "XR-%5", false, 200, 9, 2, false, 1, 1, 0, L::Percorre},   // another sort order or kind; the walk
-        {"B", "XR-%55", false, 200, 1, 5, false, 0, 1, 1, L::Filtra},    // 9 may have fallen below 4
+        {"A", "XR-", false, 200, 0, 0, false, 1, 1, 0, L::Filtra},       // a longer beginning, and 20 could fall
+        // same beginning; none of the first rows can only stay none; the
+        // pattern sampled on the beginning's first rows: 40 of them, the
+        // walk finds a screen within the beginning's first rows
+        {"A", "XR-%", false, 200, 0, 40, false, 0, 0, 1, L::Filtra},
+        {"A", "XR-%5", false, 200, 0, 1, false, 0, 0, 1, L::Ordena},     // 1: rare, sought and sorted
+        {"A", "XR-%55", false, 200, 0, 1, false, 0, 0, 0, L::Ordena},    // and 1 can only fall
+        {"A", "XR-%", false, 200, 0, 40, false, 1, 1, 1, L::Filtra},     // a key erased: counted afresh
+        {"B", "XR-%5", false, 200, 9, 1, false, 1, 1, 0, L::Percorre},   // another sort order or kind; the walk
+        {"B", "XR-%55", false, 200, 0, 5, false, 0, 1, 1, L::Filtra},    // 9 may have fallen to none
+        {"D", "XR-%5", false, 200, 2, 0, false, 1, 1, 0, L::Filtra},     // a few of the first rows: walked unsampled
         {"A", "ZU", false, 5, 0, 0, false, 1, 0, 0, L::Ordena},          // few rows: sorted, no second count
         {"A", "ZUL", false, 5, 0, 0, false, 0, 0, 0, L::Ordena},         // fewer still
         {"A", "ZUL%I", false, 5, 0, 0, false, 0, 0, 0, L::Ordena},
