@@ -40,7 +40,10 @@ LeituraBusca SondasDaBusca::escolhe(Connection& conn, const QString& contexto, c
             else
                 n = conta(achados());
             if (RegraLeitura::precisaInicio(n)) {
-                if (continua && noInicio_ >= 0 && noInicio_ < RegraLeitura::minimo(mesmaTabela))
+                // (a pattern samples its beginning when none of them match:
+                // a few may have fallen to none)
+                if (continua && noInicio_ >= 0 && noInicio_ < RegraLeitura::minimo(mesmaTabela)
+                    && (noInicio_ == 0 || !temCuringa(texto)))
                     primeiros = noInicio_;
                 else
                     primeiros = conta(inicio());

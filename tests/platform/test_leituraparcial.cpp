@@ -324,6 +324,7 @@ TEST_F(Leitura, TypingOnRunsOnlyTheCountsTheLastOnesDoNotAnswer)
         {"B", "XR-%5", false, 200, 9, 1, false, 1, 1, 0, L::Percorre},   // another sort order or kind; the walk
         {"B", "XR-%55", false, 200, 0, 5, false, 0, 1, 1, L::Filtra},    // 9 may have fallen to none
         {"D", "XR-%5", false, 200, 2, 0, false, 1, 1, 0, L::Filtra},     // a few of the first rows: walked unsampled
+        {"D", "XR-%55", false, 200, 0, 1, false, 0, 1, 1, L::Ordena},    // the few may have fallen to none
         {"A", "ZU", false, 5, 0, 0, false, 1, 0, 0, L::Ordena},          // few rows: sorted, no second count
         {"A", "ZUL", false, 5, 0, 0, false, 0, 0, 0, L::Ordena},         // fewer still
         {"A", "ZUL%I", false, 5, 0, 0, false, 0, 0, 0, L::Ordena},
