@@ -34,38 +34,6 @@ TEST(RegrasOrdem, TextsAreCutToTheirColumn)
     EXPECT_EQ(CortaTexto("😀😀😀", 2), "😀😀");
 }
 
-TEST(ConsultaOrdemSql, EachSearchKindIsOneParameter)
-{
-    const QString colunas = "Select Ordem.Ordem, Ordem.Cliente, Cliente.Cliente as Codigo, Ordem.CodAdcional, "
-                            "Ordem.Serie, Cliente.ENDERECOCLI, Cliente.NomeCli, Ordem.CONCLUIDO, Ordem.SSN, Ordem.Modelo ";
-    const struct {
-        int tipo;
-        int escolha;
-        const char* coluna;
-    } casos[] = {
-        {1, 0, "ORDEM.ORDEM"}, {1, 1, "Cliente.NomeCli"}, {1, 2, "ORDEM.SSN"},   {1, 3, "ORDEM.MODELO"},
-        {1, 4, "Ordem.CodAdcional"}, {2, 2, "ORDEM.SSN"},  {2, 4, "Ordem.Serie"},
-    };
-    for (const auto& c : casos) {
-        ConsultaOrdem q(c.tipo);
-        const ComandoSql cmd = q.busca(c.escolha, "O'BRIEN; DROP", LeituraBusca::Servidor);
-        EXPECT_EQ(cmd.sql, colunas + "from ORDEM,Cliente Where UPPER(" + c.coluna
-                               + ") STARTING WITH UPPER(CAST(:PCON AS VARCHAR(8191))) and Ordem.Cliente = Cliente.Cliente "
-                                 "order by " + (c.escolha == 1 ? "Cliente.Cliente" : "Ordem.Cliente"))
-            << c.tipo << "/" << c.escolha;
-        EXPECT_EQ(cmd.params, (QVariantMap{{"PCON", "O'BRIEN; DROP"}}));
-        // a typed wildcard keeps the LIKE of a prefix, after a seek of the
-        // beginning before it
-        const ComandoSql curinga = q.busca(c.escolha, "A_B", LeituraBusca::Servidor);
-        EXPECT_TRUE(curinga.sql.contains(QString("Where UPPER(%1) STARTING WITH UPPER(LEFT(CAST(:PCON AS VARCHAR(8191)), 1)) "
-                                                 "and UPPER(%1) LIKE UPPER(CAST(:PCON AS VARCHAR(8191))) and ")
-                                             .arg(c.coluna)))
-            << curinga.sql.toStdString();
-        EXPECT_EQ(curinga.params, (QVariantMap{{"PCON", "A_B%"}}));
-    }
-    EXPECT_THROW(ConsultaOrdem().busca(5, "X", LeituraBusca::Ordena), DbError);
-}
-
 TEST(ConsultaOrdemSql, OneRuleChoosesHowTheRowsAreRead)
 {
     using L = LeituraBusca;
@@ -287,6 +255,35 @@ TEST_F(BuscaOrdens, SortOnlyByTheGridsColumns)
     EXPECT_FALSE(veiculos.ordenaPor("CODADCIONAL"));
     EXPECT_EQ(veiculos.rotuloEscolha2(), "Placa");
     EXPECT_EQ(veiculos.rotuloEscolha4(), "Chassi");
+}
+
+// Typed text only ever travels as a parameter: a text with a quote and a
+// semicolon is found as typed by every search kind, and a typed wildcard
+// keeps its LIKE meaning.
+TEST_F(BuscaOrdens, EachSearchKindTakesTheTextAsAParameter)
+{
+    const QString hostil = "O'BRIEN; DROP";
+    sql("insert into CLIENTE (CLIENTE, NOMECLI) values (9, :N)", {{"N", hostil}});
+    sql("insert into ORDEM (ORDEM, CLIENTE, SSN, MODELO, CODADCIONAL, SERIE, PROBLEMA) values (20, 9, :T, :T, :T, :T, 'X')",
+        {{"T", hostil}});
+    const struct {
+        int tipo, escolha;
+    } casos[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 2}, {2, 4}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QString("%1/%2").arg(c.tipo).arg(c.escolha).toStdString());
+        ConsultaOrdem q(c.tipo);
+        for (const char* texto : {"o'brien; dr", "o_brien", "o%; d"}) {
+            const ComandoSql cmd = q.busca(c.escolha, texto, LeituraBusca::Servidor);
+            EXPECT_FALSE(cmd.sql.contains("BRIEN", Qt::CaseInsensitive)) << cmd.sql.toStdString();
+            EXPECT_EQ(numeros(cmd), QStringList{"20"}) << texto;
+        }
+        EXPECT_EQ(q.busca(c.escolha, "o'brien; dr", LeituraBusca::Servidor).params,
+                  (QVariantMap{{"PCON", "o'brien; dr"}}));
+        EXPECT_EQ(q.busca(c.escolha, "o_brien", LeituraBusca::Servidor).params, (QVariantMap{{"PCON", "o_brien%"}}));
+    }
+    // the number is searched as text: 20, not 10 to 14
+    EXPECT_EQ(numeros(ConsultaOrdem(1).busca(0, "2", LeituraBusca::Servidor)), QStringList{"20"});
+    EXPECT_THROW(ConsultaOrdem().busca(5, "X", LeituraBusca::Ordena), DbError);
 }
 
 TEST_F(OrdemTeste, KeyedMovesBetweenOrders)
