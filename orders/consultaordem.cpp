@@ -121,6 +121,15 @@ bool ConsultaOrdem::buscaNomeNaOrdem() const
     return nomeNaOrdem_ && ordenacao_.toUpper() != QLatin1String("CLIENTE");
 }
 
+bool ConsultaOrdem::padraoNosClientes(int escolha, const QString& texto) const
+{
+    // A pattern after the name's beginning ("MAR%ZU") that few rows match
+    // is checked on every row of the beginning: sampled, and then sought, on
+    // the clients, a fifth of the orders' rows.  Many matches are read on the
+    // orders' copy, whose indexes filter the walk of an order column.
+    return escolha == 1 && buscaNomeNaOrdem() && temCuringa(texto);
+}
+
 QString ConsultaOrdem::colunaBusca(int escolha) const
 {
     switch (escolha) {
@@ -161,6 +170,20 @@ ComandoSql ConsultaOrdem::sonda(int escolha, const QString& texto) const
             {{QStringLiteral("PCON"), busca.value}}};
 }
 
+ComandoSql ConsultaOrdem::sondaAmostra(int escolha, const QString& texto) const
+{
+    // the first rows of the typed beginning as they are stored (each data
+    // page read once), on the clients for a pattern after a client's name
+    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem() && !padraoNosClientes(escolha, texto));
+    const PrefixSearch inicio = prefixSearch(b.expressao, QStringLiteral("PINI"), inicioLiteral(texto));
+    const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from %3 Where %4 PLAN (%3 INDEX (%5))) "
+                           "where %6")
+                .arg(RegraLeitura::LimiteAmostra)
+                .arg(b.expressao, tabela(b.cliente), inicio.condition, b.indice, v.condition),
+            {{QStringLiteral("PINI"), inicio.value}, {QStringLiteral("PCON"), v.value}}};
+}
+
 ComandoSql ConsultaOrdem::sondaInicio(int escolha, const QString& texto) const
 {
     const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
@@ -190,12 +213,13 @@ LeituraBusca ConsultaOrdem::leitura(Connection& conn, int escolha, const QString
     return (sondas ? *sondas : nenhuma)
         .escolhe(
             conn, contexto, texto, mesmaColuna(escolha), mesmaTabela(escolha), [&] { return sonda(escolha, texto); },
-            [&] { return sondaInicio(escolha, texto); });
+            [&] { return sondaInicio(escolha, texto); }, [&] { return sondaAmostra(escolha, texto); });
 }
 
 ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca leitura) const
 {
-    const Coluna b = colunaBuscada(colunaBusca(escolha), buscaNomeNaOrdem());
+    const Coluna b = colunaBuscada(colunaBusca(escolha),
+                                   buscaNomeNaOrdem() && !(leitura == LeituraBusca::Ordena && padraoNosClientes(escolha, texto)));
     const Coluna o = colunaOrdem(ordenacao_, b.cliente, nomeNaOrdem_, porNumero_);
     const PrefixSearch busca = prefixSearch(b.expressao, QStringLiteral("PCON"), texto);
     ComandoSql c;
@@ -213,9 +237,14 @@ ComandoSql ConsultaOrdem::busca(int escolha, const QString& texto, LeituraBusca 
                      .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente), b.expressao);
         break;
     case LeituraBusca::Ordena:
-        // the few matches through the searched index, then sorted
+        // the few matches through the searched index, then sorted (by the
+        // upper-case value in the searched column's own order, as Navega
+        // gives them, then by the number: sorted by that value alone, the
+        // server would read its index in order instead)
         c.sql += QStringLiteral("PLAN SORT (JOIN (%1 INDEX (%2), %3)) order by %4")
-                     .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente), o.expressao);
+                     .arg(tabela(b.cliente), b.indice, pelaOutra(b.cliente),
+                          mesmaColuna(escolha) ? QStringLiteral("UPPER(%1), Ordem.Ordem").arg(b.expressao)
+                                               : o.expressao);
         break;
     case LeituraBusca::Percorre:
         // the sort order read until a screen is full

@@ -44,8 +44,11 @@ public:
     // index up to RegraLeitura::LimiteSonda, and the matches among the first
     // RegraLeitura::LimiteInicio orders of the sort order
     // (LimiteInicioOutraTabela when the order is of the other table).
+    // And for a pattern after the beginning, its matches among the first
+    // RegraLeitura::LimiteAmostra rows of the beginning.
     ComandoSql sonda(int escolha, const QString& texto) const;
     ComandoSql sondaInicio(int escolha, const QString& texto) const;
+    ComandoSql sondaAmostra(int escolha, const QString& texto) const;
     // The sort order is the searched column's own; the sort order's index
     // is of the searched table.
     bool mesmaColuna(int escolha) const;
@@ -64,7 +67,9 @@ public:
     QStringList indicesTodas() const;
     // The orders carry their client's name (ORDEM.NOMECLI_BUSCA, kept by the
     // database): searched or sorted by it, an order column and the name are
-    // read through indexes of one table.  Set when the database has
+    // read through indexes of one table (but for a pattern after the name's
+    // beginning, sampled on the clients and, when few orders match it,
+    // sought there).  Set when the database has
     // indicesNomeNaOrdem(); a database not yet upgraded reads the name from
     // the client table.
     void setNomeNaOrdem(bool sim) { nomeNaOrdem_ = sim; }
@@ -87,6 +92,7 @@ private:
     QString copiaDoNome() const; // ", Ordem.NomeCli_Busca" when the orders carry it
     QString colunaBusca(int escolha) const;
     bool buscaNomeNaOrdem() const;
+    bool padraoNosClientes(int escolha, const QString& texto) const;
     int tipo_;
     bool nomeNaOrdem_ = false;
     QStringList porNumero_;

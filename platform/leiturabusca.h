@@ -20,9 +20,17 @@
 //   Servidor  a text that begins with a wildcard seeks nothing: the server
 //             chooses.
 //
-// The counts come from two cheap statements each search form builds (the
-// rows of the typed beginning through the searched index, stopping at
+// The counts come from cheap statements each search form builds (the rows
+// of the typed beginning through the searched index, stopping at
 // LimiteSonda; the matches among the first LimiteInicio rows of the order).
+// A text with a wildcard after its beginning ("MAR%ZU") is counted over its
+// beginning, and when none of the first rows of the order match it (or in
+// the searched column's own order) the pattern is also checked on the first
+// LimiteAmostra rows of the beginning, read as they are stored: fewer than
+// MinimoAmostra matches there, and it is sought and sorted.  A
+// beginning may hold tens of thousands of rows and the pattern none of them;
+// any other way would then read every row of the beginning in the order of
+// an index, for every key typed.
 
 #include <QString>
 #include <QVariantMap>
@@ -52,16 +60,34 @@ struct RegraLeitura {
     // in a hundred.
     static constexpr int LimiteInicioOutraTabela = 300;
     static constexpr int MinimoOutraTabela = 3;
+    // A pattern with at most one match among the first 1,000 rows of its
+    // beginning (read as stored: about 10 ms at a million orders) has a few
+    // dozen among 50,000: a walk would read most of the beginning's rows one
+    // by one in an index's order to fill a screen, and sorting them costs
+    // one read of the beginning as stored.
+    static constexpr int LimiteAmostra = 1000;
+    static constexpr int MinimoAmostra = 2;
 
     // The way to read, from what the search is and the counts (-1: not
     // counted).  `mesmaColuna`: the order is the searched column's own;
     // `buscavel`: the typed text has a beginning to seek; `mesmaTabela`: the
-    // order's index and the searched index are of one table.
-    static LeituraBusca escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio);
+    // order's index and the searched index are of one table; `amostra`: the
+    // matches of a pattern among the first rows of its beginning.  A rare
+    // pattern is sorted even in the searched column's own order (by its
+    // upper-case value, as Navega gives them).
+    static LeituraBusca escolhe(bool mesmaColuna, bool buscavel, bool mesmaTabela, int achados, int noInicio,
+                                int amostra = -1);
     // The counts each way needs: the matches when neither of the first two
-    // ways applies, the first rows only when the matches reach LimiteSonda.
+    // ways applies, the first rows only when the matches reach LimiteSonda,
+    // the pattern's sample (`curinga`: the text holds a wildcard after its
+    // beginning) in the searched column's own order, or when none of the
+    // first rows of the order match (a few would fill a screen soon).
     static bool precisaAchados(bool mesmaColuna, bool buscavel) { return buscavel && !mesmaColuna; }
     static bool precisaInicio(int achados) { return achados >= LimiteSonda; }
+    static bool precisaAmostra(bool mesmaColuna, bool buscavel, bool curinga, int achados, int noInicio)
+    {
+        return buscavel && curinga && (mesmaColuna || (achados >= LimiteSonda && noInicio == 0));
+    }
     // The matches among the first rows that choose the walk.
     static int minimo(bool mesmaTabela) { return mesmaTabela ? MinimoInicio : MinimoOutraTabela; }
 };
@@ -79,9 +105,10 @@ struct ComandoSql {
 // with a LIKE wildcard).
 bool temInicio(const QString& texto);
 // The beginning of `texto` before its first LIKE wildcard (all of it when it
-// has none).  The count of matches is taken over that beginning: a pattern
-// after it ("PRO%12") would make the count read every row of the beginning.
+// has none).
 QString inicioLiteral(const QString& texto);
+// True when `texto` holds a LIKE wildcard.
+bool temCuringa(const QString& texto);
 
 // The counts of a search form's last search, and the way they chose.  A
 // text typed on (one that extends the last, in the same search kind and
@@ -99,7 +126,7 @@ public:
     // (Servidor) and forgets the last search.
     LeituraBusca escolhe(Connection& conn, const QString& contexto, const QString& texto, bool mesmaColuna,
                          bool mesmaTabela, const std::function<ComandoSql()>& achados,
-                         const std::function<ComandoSql()>& inicio);
+                         const std::function<ComandoSql()>& inicio, const std::function<ComandoSql()>& amostra);
     void esquece() { *this = SondasDaBusca(); }
 
 private:
@@ -107,4 +134,5 @@ private:
     QString texto_;
     int achados_ = -1;
     int noInicio_ = -1;
+    int amostra_ = -1;
 };

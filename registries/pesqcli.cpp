@@ -52,42 +52,53 @@ bool colunaBuscada(int tipo, QString& coluna, QString& indice)
 }
 
 // The index giving the clients in the order of a grid column (and by their
-// code within each value, `porCodigo`).
-QString indiceOrdem(const QString& ordem, bool porCodigo)
+// code within each value, `porCodigo`), ascending or descending.
+QString indiceOrdem(const QString& ordem, bool porCodigo, bool descendente = false)
 {
+    const QString sufixo = descendente ? QStringLiteral("_DESC") : QString();
     if (ordem == QLatin1String("CLIENTE"))
-        return QStringLiteral("PK_CLIENTE");
-    return porCodigo ? QStringLiteral("IX_CLI_%1_COD").arg(ordem) : QStringLiteral("IX_CLIENTE_") + ordem;
+        return descendente ? QStringLiteral("IX_CLIENTE_CLIENTE_DESC") : QStringLiteral("PK_CLIENTE");
+    return (porCodigo ? QStringLiteral("IX_CLI_%1_COD").arg(ordem) : QStringLiteral("IX_CLIENTE_") + ordem) + sufixo;
 }
 
 // The ORDER BY items of that order.
-QString itensOrdem(const QString& ordem, bool porCodigo)
+QString itensOrdem(const QString& ordem, bool porCodigo, bool descendente)
 {
-    return porCodigo && ordem != QLatin1String("CLIENTE") ? ordem + QStringLiteral(", CLIENTE") : ordem;
+    const QString sentido = descendente ? QStringLiteral(" DESC") : QString();
+    return porCodigo && ordem != QLatin1String("CLIENTE") ? ordem + sentido + QStringLiteral(", CLIENTE") + sentido
+                                                          : ordem + sentido;
 }
 
-// The code is sorted as a number, searched as text.
-bool mesmaColuna(int tipo, const QString& ordem)
+// The code is sorted as a number, searched as text; no index gives the
+// upper-case values from the last one.
+bool mesmaColuna(int tipo, const QString& ordem, bool descendente)
 {
     QString coluna, indice;
-    return colunaBuscada(tipo, coluna, indice) && tipo != PesqCodigo && coluna == ordemValida(ordem);
+    return colunaBuscada(tipo, coluna, indice) && tipo != PesqCodigo && !descendente && coluna == ordemValida(ordem);
 }
 } // namespace
 
-QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto, LeituraBusca leitura, bool porCodigo)
+QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto, LeituraBusca leitura, bool porCodigo,
+                           bool descendente)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return {};
-    const QString ix = indiceOrdem(ordemValida(ordem), porCodigo);
-    const QString o = itensOrdem(ordemValida(ordem), porCodigo);
+    const QString ix = indiceOrdem(ordemValida(ordem), porCodigo, descendente);
+    const QString o = itensOrdem(ordemValida(ordem), porCodigo, descendente);
     const QString sql = kCampos + prefixSearch(QStringLiteral("Cliente.") + coluna, QStringLiteral("PCON"), texto).condition;
     switch (leitura) {
     case LeituraBusca::Navega:
         // the searched index in order from the typed beginning
         return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1) order by UPPER(%2)").arg(indice, coluna);
     case LeituraBusca::Ordena:
-        return sql + QStringLiteral(" PLAN SORT (CLIENTE INDEX (%1)) order by %2").arg(indice, o);
+        // in the searched column's own order by the upper-case value, as
+        // Navega gives them, then by the code (sorted by that value alone,
+        // the server would read its index in order instead)
+        return sql + QStringLiteral(" PLAN SORT (CLIENTE INDEX (%1)) order by %2")
+                         .arg(indice, mesmaColuna(tipo, ordem, descendente)
+                                          ? QStringLiteral("UPPER(%1), CLIENTE").arg(coluna)
+                                          : o);
     case LeituraBusca::Percorre:
         return sql + QStringLiteral(" PLAN (CLIENTE ORDER %1) order by %2").arg(ix, o);
     case LeituraBusca::Filtra:
@@ -112,13 +123,29 @@ ComandoSql SondaPesquisaCliente(int tipo, const QString& texto)
             {{QStringLiteral("PCON"), p.value}}};
 }
 
-ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo)
+ComandoSql SondaAmostraPesquisaCliente(int tipo, const QString& texto)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return {};
-    const QString ix = indiceOrdem(ordemValida(ordem), porCodigo);
-    const QString o = itensOrdem(ordemValida(ordem), porCodigo);
+    // the first clients of the typed beginning as they are stored
+    const PrefixSearch inicio = prefixSearch(coluna, QStringLiteral("PINI"), inicioLiteral(texto));
+    const PrefixSearch v = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
+    return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from CLIENTE where %3 "
+                           "PLAN (CLIENTE INDEX (%4))) where %5")
+                .arg(RegraLeitura::LimiteAmostra)
+                .arg(coluna, inicio.condition, indice, v.condition),
+            {{QStringLiteral("PINI"), inicio.value}, {QStringLiteral("PCON"), v.value}}};
+}
+
+ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo,
+                                      bool descendente)
+{
+    QString coluna, indice;
+    if (!colunaBuscada(tipo, coluna, indice))
+        return {};
+    const QString ix = indiceOrdem(ordemValida(ordem), porCodigo, descendente);
+    const QString o = itensOrdem(ordemValida(ordem), porCodigo, descendente);
     const PrefixSearch p = prefixSearch(QStringLiteral("V"), QStringLiteral("PCON"), texto);
     // the first clients of the sort order, whatever they hold
     return {QStringLiteral("Select count(*) from (Select FIRST %1 %2 as V from CLIENTE PLAN (CLIENTE ORDER %3) "
@@ -129,17 +156,19 @@ ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QStr
 }
 
 LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto,
-                                    bool porCodigo, SondasDaBusca* sondas)
+                                    bool porCodigo, bool descendente, SondasDaBusca* sondas)
 {
     QString coluna, indice;
     if (!colunaBuscada(tipo, coluna, indice))
         return LeituraBusca::Servidor;
     SondasDaBusca nenhuma;
-    const QString contexto = QStringLiteral("%1|%2|%3").arg(tipo).arg(ordem).arg(porCodigo);
+    const QString contexto = QStringLiteral("%1|%2|%3|%4").arg(tipo).arg(ordem).arg(porCodigo).arg(descendente);
     return (sondas ? *sondas : nenhuma)
         .escolhe(
-            conn, contexto, texto, mesmaColuna(tipo, ordem), true, [&] { return SondaPesquisaCliente(tipo, texto); },
-            [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo); });
+            conn, contexto, texto, mesmaColuna(tipo, ordem, descendente), true,
+            [&] { return SondaPesquisaCliente(tipo, texto); },
+            [&] { return SondaInicioPesquisaCliente(tipo, ordem, texto, porCodigo, descendente); },
+            [&] { return SondaAmostraPesquisaCliente(tipo, texto); });
 }
 
 QStringList ColunasClientePorCodigo(Connection& conn)
@@ -308,6 +337,12 @@ void TFrmPesquisa::FormShow()
     }
 }
 
+void TFrmPesquisa::listaTodos(const QString& descendente)
+{
+    reabre(SqlListaClientes(ordem_, descendente, porCodigo_.contains(ordem_)));
+    descendo_ = descendente == QLatin1String("DESC");
+}
+
 void TFrmPesquisa::reabre(const QString& sql)
 {
     cds_->close();
@@ -327,7 +362,7 @@ void TFrmPesquisa::RGPesqCliClick(int tipo)
         EdtPesq->setFocus();
         Label1->setText(tipo == PesqCodigo ? QStringLiteral("Código Cliente") : QStringLiteral("Nome Cliente"));
         EdtPesq->setMaxLength(tipo == PesqCodigo ? 6 : 40);
-        reabre(SqlListaClientes(ordem_, {}, porCodigo_.contains(ordem_)));
+        listaTodos({});
         break;
     case PesqCpfCnpj:
         EdtPesq->setEnabled(false);
@@ -340,6 +375,7 @@ void TFrmPesquisa::RGPesqCliClick(int tipo)
         EdtPesq->clear();
         RgCpfCnpj->hide();
         reabre(QStringLiteral("Select * from Cliente"));
+        descendo_ = false;
         break;
     default: break;
     }
@@ -360,9 +396,9 @@ void TFrmPesquisa::EdtPesqChange(const QString& texto)
     // a few counts choose how the server finds the clients; see leiturabusca.h
     const int tipo = RGPesqCli->itemIndex();
     const bool porCodigo = porCodigo_.contains(ordem_);
-    const QString sql = SqlPesquisaCliente(tipo, ordem_, texto,
-                                           LeituraPesquisaCliente(Conexao(), tipo, ordem_, texto, porCodigo, &sondas_),
-                                           porCodigo);
+    const QString sql = SqlPesquisaCliente(
+        tipo, ordem_, texto, LeituraPesquisaCliente(Conexao(), tipo, ordem_, texto, porCodigo, descendo_, &sondas_),
+        porCodigo, descendo_);
     if (sql.isEmpty())
         return;
     cds_->close();
@@ -379,10 +415,10 @@ void TFrmPesquisa::DgPesCliTitleClick(const QString& campo)
         return;
     if (campo.compare(ordem_, Qt::CaseInsensitive) != 0) {
         ordem_ = campo.toUpper();
-        reabre(SqlListaClientes(ordem_, {}, porCodigo_.contains(ordem_)));
+        listaTodos({});
         return;
     }
-    reabre(SqlListaClientes(ordem_, desc_, porCodigo_.contains(ordem_)));
+    listaTodos(desc_);
     desc_ = desc_.isEmpty() ? QStringLiteral("DESC") : QString();
 }
 

@@ -26,16 +26,20 @@ enum TipoPesquisaCliente : int { PesqCodigo = 0, PesqNome = 1, PesqCpfCnpj = 2, 
 // chooses it); sorted by the searched column itself, the list is in the
 // order of its upper-case value.
 // With `porCodigo` the clients that share a value of `ordem` are sorted by
-// their code (see ColunasClientePorCodigo()), here and below.
+// their code (see ColunasClientePorCodigo()), here and below; with
+// `descendente`, from the last one (as the whole list after a title click).
 QString SqlPesquisaCliente(int tipo, const QString& ordem, const QString& texto,
-                           LeituraBusca leitura = LeituraBusca::Servidor, bool porCodigo = false);
+                           LeituraBusca leitura = LeituraBusca::Servidor, bool porCodigo = false,
+                           bool descendente = false);
 // The counting statements of the rule for the client search, and the way it
 // chooses with them on `conn` (with `sondas`, the form's last counts are not
 // run again where they answer; see SondasDaBusca).
 ComandoSql SondaPesquisaCliente(int tipo, const QString& texto);
-ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo = false);
+ComandoSql SondaAmostraPesquisaCliente(int tipo, const QString& texto);
+ComandoSql SondaInicioPesquisaCliente(int tipo, const QString& ordem, const QString& texto, bool porCodigo = false,
+                                      bool descendente = false);
 LeituraBusca LeituraPesquisaCliente(Connection& conn, int tipo, const QString& ordem, const QString& texto,
-                                    bool porCodigo = false, SondasDaBusca* sondas = nullptr);
+                                    bool porCodigo = false, bool descendente = false, SondasDaBusca* sondas = nullptr);
 // All clients ordered by `ordem` (a grid column; else CLIENTE), plus
 // `descendente` ("" or "DESC"); with `porCodigo`, then by the code in the
 // same direction.
@@ -76,7 +80,8 @@ public:
 
     DataSet* dados() const { return cds_; }
     const QString& ordem() const { return ordem_; }
-    const QString& descendente() const { return desc_; }
+    // The direction of the list on screen, which a typed search keeps.
+    bool descendente() const { return descendo_; }
 
     void escolhe(); // CodCliente := the current row's client; close
 
@@ -91,6 +96,7 @@ private:
     void EdtPesqChange(const QString& texto);
     void DgPesCliTitleClick(const QString& campo);
     void reabre(const QString& sql);
+    void listaTodos(const QString& descendente); // every client in the sort order
 
     DataSet* cds_ = nullptr;
     DataGrid* DgPesCli = nullptr;
@@ -100,6 +106,7 @@ private:
     QLabel* Label1 = nullptr;
     QString ordem_ = QStringLiteral("CLIENTE");
     SondasDaBusca sondas_; // the last search's counts
-    QString desc_;
+    QString desc_;         // the direction of the next click on the sort column's title
+    bool descendo_ = false; // the list on screen is descending
     QStringList porCodigo_; // the sort columns whose clients of one value go by code
 };

@@ -10,8 +10,10 @@
 #include "pesqproduto.h"
 #include "rotinas.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace bancada;
 
@@ -36,6 +38,40 @@ QStringList comCuringa(const QStringList& textos)
             r << t.left(3) + QLatin1Char('%') + t.mid(4, 2);
     return r;
 }
+
+// A text with a wildcard that matches nothing after a beginning of many
+// rows: the keys from the wildcard on, each measured (the beginning typed
+// first, unmeasured), over a few rounds.
+Medidas digitaPadrao(QLineEdit* edit, const QString& texto, int rodadas = 3)
+{
+    const qsizetype curinga = texto.indexOf(QLatin1Char('%'));
+    Medidas m;
+    edit->setFocus();
+    for (int r = 0; r < rodadas; ++r) {
+        edit->clear();
+        processa();
+        QTest::keyClicks(edit, texto.left(curinga));
+        processa();
+        for (qsizetype i = curinga; i < texto.size(); ++i) {
+            QElapsedTimer t;
+            const double c0 = cpuMs();
+            t.start();
+            QTest::keyClicks(edit, texto.mid(i, 1));
+            processa();
+            m.acrescenta(double(t.nsecsElapsed()) / 1e6, cpuMs() - c0);
+        }
+    }
+    return m;
+}
+
+// The client list on screen runs descending.
+bool emDescendente(const TFrmPesquisa& f)
+{
+    return f.descendente();
+}
+
+const QString nenhumNome = QStringLiteral("MAR%QQ");  // about 53,000 orders begin "MAR"
+const QString nenhumModelo = QStringLiteral("KX-%QQ"); // about 50,000 orders' models begin "KX-"
 
 } // namespace
 
@@ -85,6 +121,14 @@ void medeOrdens()
             rg->setItemIndex(3);
             digitaTextos(edit, comCuringa(textos[3]), 8)
                 .mostra(QStringLiteral("orders by model \"PRO%12\", sorted by %1").arg(ordem));
+            // patterns that match nothing after a beginning of many rows
+            // (each key of the pattern: after the beginning's own keys)
+            rg->setItemIndex(1);
+            digitaPadrao(edit, nenhumNome).mostra(
+                QStringLiteral("orders by client name \"%1\" (none), sorted by %2").arg(nenhumNome, ordem));
+            rg->setItemIndex(3);
+            digitaPadrao(edit, nenhumModelo).mostra(
+                QStringLiteral("orders by model \"%1\" (none), sorted by %2").arg(nenhumModelo, ordem));
         }
     }
 
@@ -100,24 +144,38 @@ void medeOrdens()
         mostra(&f);
         auto* edit = f.findChild<QLineEdit*>(QStringLiteral("EdtPesq"));
         auto* grade = f.findChild<DataGrid*>(QStringLiteral("DgPesCli"));
-        for (int coluna = 0; coluna < 5; ++coluna) {
-            grade->clickTitle(coluna);
-            processa();
-            for (int k = 0; k < 3; ++k) {
-                f.findChild<QRadioButton*>(QStringLiteral("RGPesqCli%1").arg(k))->click();
-                if (k == 2)
-                    f.findChild<QRadioButton*>(QStringLiteral("RgCpfCnpj0"))->click();
+        // a kind chosen lists the clients ascending: the title is clicked
+        // after it, until the list runs the way measured
+        const auto ordena = [&](int coluna, bool descendente) {
+            for (int i = 0; i < 3 && (f.ordem() != grade->fieldAt(coluna) || emDescendente(f) != descendente); ++i) {
+                grade->clickTitle(coluna);
                 processa();
-                inicioColeta();
-                digitaTextos(edit, textosCli[k], k == 2 ? 8 : 6)
-                    .mostra(QStringLiteral("clients by %1, sorted by %2").arg(QLatin1String(tiposCli[k]),
-                                                                             grade->fieldAt(coluna)));
-                if (qEnvironmentVariableIsSet("BENCH_PLANOS"))
-                    mostraPlanos();
             }
-            f.findChild<QRadioButton*>(QStringLiteral("RGPesqCli1"))->click();
-            digitaTextos(edit, comCuringa(porCliente))
-                .mostra(QStringLiteral("clients by name \"MAR%ZU\", sorted by %1").arg(grade->fieldAt(coluna)));
+        };
+        for (int coluna = 0; coluna < 5; ++coluna) {
+            for (const bool descendente : {false, true}) {
+                const QString ordem = grade->fieldAt(coluna) + (descendente ? QStringLiteral(" desc") : QString());
+                for (int k = 0; k < 3; ++k) {
+                    f.findChild<QRadioButton*>(QStringLiteral("RGPesqCli%1").arg(k))->click();
+                    if (k == 2)
+                        f.findChild<QRadioButton*>(QStringLiteral("RgCpfCnpj0"))->click();
+                    ordena(coluna, descendente);
+                    processa();
+                    inicioColeta();
+                    digitaTextos(edit, textosCli[k], k == 2 ? 8 : 6)
+                        .mostra(QStringLiteral("clients by %1, sorted by %2").arg(QLatin1String(tiposCli[k]), ordem));
+                    if (qEnvironmentVariableIsSet("BENCH_PLANOS"))
+                        mostraPlanos();
+                }
+                f.findChild<QRadioButton*>(QStringLiteral("RGPesqCli1"))->click();
+                ordena(coluna, descendente);
+                digitaTextos(edit, comCuringa(porCliente))
+                    .mostra(QStringLiteral("clients by name \"MAR%ZU\", sorted by %1").arg(ordem));
+                f.findChild<QRadioButton*>(QStringLiteral("RGPesqCli1"))->click();
+                ordena(coluna, descendente);
+                digitaPadrao(edit, nenhumNome)
+                    .mostra(QStringLiteral("clients by name \"%1\" (none), sorted by %2").arg(nenhumNome, ordem));
+            }
         }
     }
 

@@ -445,9 +445,11 @@ TEST_F(MuitasOrdens, TheCountsChooseTheWayAsWorkedOut)
         {"ORDEM", 0, "3", L::Filtra, L::Filtra},     // 31 and 3000 to 3599
         {"ORDEM", 0, "12", L::Ordena, L::Ordena},    // 12, 120, 1200 to 1299
         {"NOMECLI", 1, "ZUL", L::Navega, L::Navega},
-        // one match, counted over its beginning "ZX" (600): none of them
-        // among the first 200 by number
-        {"ORDEM", 3, "ZX%3599", L::Filtra, L::Filtra},
+        // one match: a pattern is counted whole, and its few orders
+        // sought and sorted
+        {"ORDEM", 3, "ZX%3599", L::Ordena, L::Ordena},
+        {"ORDEM", 3, "ZX%3", L::Filtra, L::Filtra}, // all 600, none among the first 200
+        {"MODELO", 3, "ZX%3599", L::Ordena, L::Ordena}, // in its own order too
         {"", 3, "%X", L::Servidor, L::Servidor},     // nothing to seek
     };
     for (const bool nomeNaOrdem : {false, true}) {
@@ -512,6 +514,12 @@ TEST_F(MuitasOrdens, TypingOnReadsEachSearchAsFreshCountsWould)
         {0, -1, "L"},
         {-1, 0, "3"},       // the number
         {2, -1, "0"},
+        // past a beginning whose count falls below the limit, kept while
+        // typing on: 1,000 models "PRO-1", 100 "PRO-10"
+        {0, 3, "PRO-105"},  // by number
+        {1, 3, "PRO%555"},  // by client name: the pattern, 1,200 "PRO%", fewer "PRO%55"
+        {2, 0, "120"},      // by SSN, the number: 1,000 and more "1", 102 "12"
+        {3, 3, "PRO%55"},   // by the model itself: the pattern counted, then sought and sorted
     };
     for (const auto& passo : passos) {
         if (passo.titulo >= 0)

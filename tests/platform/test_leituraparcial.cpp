@@ -294,7 +294,7 @@ TEST_F(Leitura, TypingOnRunsOnlyTheCountsTheLastOnesDoNotAnswer)
 {
     using L = LeituraBusca;
     // what the counting statements answer now, and how often they ran
-    int achados = 0, noInicio = 0, contouAchados = 0, contouInicio = 0;
+    int achados = 0, noInicio = 0, amostra = 0, contouAchados = 0, contouInicio = 0, contouAmostra = 0;
     bool falha = false;
     const auto conta = [&](int& vezes, const int& valor) {
         ++vezes;
@@ -307,39 +307,50 @@ TEST_F(Leitura, TypingOnRunsOnlyTheCountsTheLastOnesDoNotAnswer)
         const char* contexto;
         const char* texto;
         bool mesmaColuna;
-        int achados, noInicio; // the counts' answers at this keystroke
+        int achados, noInicio, amostra; // the counts' answers at this keystroke
         bool falha;
-        int contaAchados, contaInicio; // counts expected to run
+        int contaAchados, contaInicio, contaAmostra; // counts expected to run
         L esperada;
     } teclas[] = {
-        {"A", "XR", false, 200, 20, false, 1, 1, L::Percorre},     // 20 of the first 200: the walk
-        {"A", "XR-", false, 200, 2, false, 1, 1, L::Filtra},       // a longer beginning, and 20 could fall
-        {"A", "XR-%", false, 200, 2, false, 0, 0, L::Filtra},      // same beginning; 2 can only fall
-        {"A", "XR-%5", false, 200, 2, false, 0, 0, L::Filtra},
-        {"A", "XR-%", false, 200, 2, false, 1, 1, L::Filtra},      // a key erased: counted afresh
-        {"B", "XR-%5", false, 200, 9, false, 1, 1, L::Percorre},   // another sort order or kind
-        {"B", "XR-%55", false, 200, 1, false, 0, 1, L::Filtra},    // 9 may have fallen below 4
-        {"A", "ZU", false, 5, 0, false, 1, 0, L::Ordena},          // few rows: sorted, no second count
-        {"A", "ZUL", false, 5, 0, false, 0, 0, L::Ordena},         // fewer still
-        {"A", "ZUL%I", false, 5, 0, false, 0, 0, L::Ordena},
-        {"A", "%ZU", false, 5, 0, false, 0, 0, L::Servidor},       // nothing to seek
-        {"A", "%ZUL", false, 5, 0, false, 0, 0, L::Servidor},
-        {"A", "AB", true, 5, 0, false, 0, 0, L::Navega},           // sorted by the searched column
-        {"A", "QX", false, 300, 1, false, 1, 1, L::Filtra},
-        {"A", "QXY", false, 300, 1, true, 1, 0, L::Servidor},      // a count fails: the server's plan
-        {"A", "QXYZ", false, 300, 1, false, 1, 1, L::Filtra},      // and the last counts are forgotten
+        {"A", "XR", false, 200, 20, 0, false, 1, 1, 0, L::Percorre},     // 20 of the first 200: the walk
+        {"A", "XR-", false, 200, 0, 0, false, 1, 1, 0, L::Filtra},       // a longer beginning, and 20 could fall
+        // same beginning; none of the first rows can only stay none; the
+        // pattern sampled on the beginning's first rows: 40 of them, the
+        // walk finds a screen within the beginning's first rows
+        {"A", "XR-%", false, 200, 0, 40, false, 0, 0, 1, L::Filtra},
+        {"A", "XR-%5", false, 200, 0, 1, false, 0, 0, 1, L::Ordena},     // 1: rare, sought and sorted
+        {"A", "XR-%55", false, 200, 0, 1, false, 0, 0, 0, L::Ordena},    // and 1 can only fall
+        {"A", "XR-%", false, 200, 0, 40, false, 1, 1, 1, L::Filtra},     // a key erased: counted afresh
+        {"B", "XR-%5", false, 200, 9, 1, false, 1, 1, 0, L::Percorre},   // another sort order or kind; the walk
+        {"B", "XR-%55", false, 200, 0, 5, false, 0, 1, 1, L::Filtra},    // 9 may have fallen to none
+        {"D", "XR-%5", false, 200, 2, 0, false, 1, 1, 0, L::Filtra},     // a few of the first rows: walked unsampled
+        {"D", "XR-%55", false, 200, 0, 1, false, 0, 1, 1, L::Ordena},    // the few may have fallen to none
+        {"A", "ZU", false, 5, 0, 0, false, 1, 0, 0, L::Ordena},          // few rows: sorted, no second count
+        {"A", "ZUL", false, 5, 0, 0, false, 0, 0, 0, L::Ordena},         // fewer still
+        {"A", "ZUL%I", false, 5, 0, 0, false, 0, 0, 0, L::Ordena},
+        {"A", "%ZU", false, 5, 0, 0, false, 0, 0, 0, L::Servidor},       // nothing to seek
+        {"A", "%ZUL", false, 5, 0, 0, false, 0, 0, 0, L::Servidor},
+        {"A", "AB", true, 5, 0, 0, false, 0, 0, 0, L::Navega},           // sorted by the searched column
+        {"C", "AB%", true, 200, 0, 50, false, 0, 0, 1, L::Navega},       // a pattern, sampled: many
+        {"C", "AB%Z", true, 200, 0, 1, false, 0, 0, 1, L::Ordena},       // rare: sorted
+        {"C", "AB%ZU", true, 200, 0, 1, false, 0, 0, 0, L::Ordena},
+        {"A", "QX", false, 300, 1, 0, false, 1, 1, 0, L::Filtra},
+        {"A", "QXY", false, 300, 1, 0, true, 1, 0, 0, L::Servidor},      // a count fails: the server's plan
+        {"A", "QXYZ", false, 300, 1, 0, false, 1, 1, 0, L::Filtra},      // and the last counts are forgotten
     };
     for (const auto& t : teclas) {
         achados = t.achados;
         noInicio = t.noInicio;
+        amostra = t.amostra;
         falha = t.falha;
-        contouAchados = contouInicio = 0;
+        contouAchados = contouInicio = contouAmostra = 0;
         const L l = sondas.escolhe(
             conn, t.contexto, t.texto, t.mesmaColuna, true, [&] { return conta(contouAchados, achados); },
-            [&] { return conta(contouInicio, noInicio); });
+            [&] { return conta(contouInicio, noInicio); }, [&] { return conta(contouAmostra, amostra); });
         EXPECT_EQ(l, t.esperada) << t.contexto << " " << t.texto;
         EXPECT_EQ(contouAchados, t.contaAchados) << t.contexto << " " << t.texto;
         EXPECT_EQ(contouInicio, t.contaInicio) << t.contexto << " " << t.texto;
+        EXPECT_EQ(contouAmostra, t.contaAmostra) << t.contexto << " " << t.texto;
     }
 }
 

@@ -137,6 +137,57 @@ TEST_F(PesqCli, KindsTitlesAndChoice)
     EXPECT_FALSE(f.isVisible());
 }
 
+// The clients a typed text finds come in the direction of the list on
+// screen: a title clicked into descending order stays so while typing.
+TEST_F(PesqCli, TypedResultsKeepTheDirectionTheTitleGaveTheList)
+{
+    execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (7, 'ANTONIO')");
+    execSql(Conexao(), "INSERT INTO CLIENTE (CLIENTE, NOMECLI) VALUES (8, 'ALICE')");
+    TFrmPesquisa f(nullptr);
+    mostra(&f);
+    auto* grade = comp<DataGrid>(&f, "DgPesCli");
+    auto* edt = edit(&f, "EdtPesq");
+    // the codes as the grid shows them, top to bottom
+    const auto naGrade = [grade] {
+        QList<int> l;
+        for (int r = 0; r < grade->model()->rowCount(); ++r)
+            l << grade->model()->index(r, 0).data().toString().toInt();
+        return l;
+    };
+    const auto digita = [&](const char* teclas) {
+        edt->clear();
+        edt->setFocus();
+        QTest::keyClicks(edt, teclas);
+    };
+    // by code (the sort column on show): a click sorts ascending again, the
+    // next one descending
+    grade->clickTitle(0);
+    grade->clickTitle(0);
+    EXPECT_EQ(naGrade(), (QList<int>{123, 12, 8, 7, 1}));
+    digita("a"); // Ana Silva 1, ANABELA 123, ANTONIO 7, ALICE 8
+    EXPECT_EQ(naGrade(), (QList<int>{123, 8, 7, 1}));
+    QTest::keyClicks(edt, "n");
+    EXPECT_EQ(naGrade(), (QList<int>{123, 7, 1}));
+    grade->clickTitle(0); // ascending again
+    digita("an");
+    EXPECT_EQ(naGrade(), (QList<int>{1, 7, 123}));
+    // a new column sorts ascending, by the upper-case name while typing;
+    // the flag the last clicks left turns it descending at the next click
+    // (binary order, then the code)
+    grade->clickTitle(1);
+    digita("a");
+    EXPECT_EQ(naGrade(), (QList<int>{8, 1, 123, 7}));
+    grade->clickTitle(1);
+    EXPECT_EQ(naGrade(), (QList<int>{12, 1, 7, 123, 8}));
+    digita("a");
+    EXPECT_EQ(naGrade(), (QList<int>{1, 7, 123, 8}));
+    // choosing a search kind lists the clients ascending again, and the
+    // typed text follows: codes beginning with 1 by name
+    opcao(&f, "RGPesqCli", PesqCodigo)->click();
+    digita("1");
+    EXPECT_EQ(naGrade(), (QList<int>{123, 1, 12}));
+}
+
 TEST_F(PesqCli, ClosingWithoutChoiceKeepsCodCliente)
 {
     CodCliente = 5;
@@ -251,23 +302,39 @@ TEST_F(PesqCli, TypingOnReadsEachSearchAsFreshCountsWould)
         {-1, PesqCodigo, "2"},
         {2, -1, "0"},         // by address: "20"
         {3, -1, "1"},
+        // past a beginning whose count falls below the limit: 302 "ANA",
+        // 300 "ANA 2", 100 "ANA 20", kept while typing on
+        {2, PesqNome, "ANA 205"}, // by address
+        {0, PesqCodigo, "200"},   // by code: 300 "2", 100 "20"
+        {4, PesqNome, "ZE%555"},  // by CPF / CNPJ: 600 "ZE%5", fewer "ZE%55"
+    };
+    const auto confere = [&] {
+        const QString texto = edt->text();
+        const int tipo = f.findChild<GrupoRadio*>("RGPesqCli")->itemIndex();
+        const bool porCodigo = f.ordem() != "CLIENTE";
+        const bool desc = f.descendente();
+        EXPECT_EQ(f.dados()->commandText(),
+                  SqlPesquisaCliente(tipo, f.ordem(), texto,
+                                     LeituraPesquisaCliente(Conexao(), tipo, f.ordem(), texto, porCodigo, desc),
+                                     porCodigo, desc))
+            << texto.toStdString() << " sorted by " << f.ordem().toStdString() << (desc ? " desc" : "");
     };
     for (const auto& passo : passos) {
         if (passo.titulo >= 0)
             grade->clickTitle(passo.titulo);
         if (passo.tipo >= 0)
             opcao(&f, "RGPesqCli", passo.tipo)->click();
-        testsupport::digitaTeclaATecla(edt, passo.teclas, passo.apaga, [&] {
-            const QString texto = edt->text();
-            const int tipo = f.findChild<GrupoRadio*>("RGPesqCli")->itemIndex();
-            const bool porCodigo = f.ordem() != "CLIENTE";
-            EXPECT_EQ(f.dados()->commandText(),
-                      SqlPesquisaCliente(tipo, f.ordem(), texto,
-                                         LeituraPesquisaCliente(Conexao(), tipo, f.ordem(), texto, porCodigo),
-                                         porCodigo))
-                << texto.toStdString() << " sorted by " << f.ordem().toStdString();
-        });
+        testsupport::digitaTeclaATecla(edt, passo.teclas, passo.apaga, confere);
     }
+    // the same title twice more: descending; the edit emptied as a user
+    // does, and the same names typed afresh
+    grade->clickTitle(4);
+    grade->clickTitle(4);
+    ASSERT_TRUE(f.descendente());
+    edt->selectAll();
+    QTest::keyClick(edt, Qt::Key_Backspace);
+    testsupport::digitaTeclaATecla(edt, "ANA 205", false, confere);
+    testsupport::digitaTeclaATecla(edt, "", true, confere);
 }
 
 TEST_F(PesqCli, ASearchSortedByTheSearchedColumnReadsItsIndexInOrder)
