@@ -212,8 +212,7 @@ void TFrmReciboAvulso::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && temDigitacao()) {
         e->accept();
-        if (Mensagem(QStringLiteral("O recibo digitado não foi emitido.
-Deseja sair sem emiti-lo?"), kAtencao,
+        if (Mensagem(QStringLiteral("O recibo digitado não foi emitido.\nDeseja sair sem emiti-lo?"), kAtencao,
                      dlg::MB_YESNO | dlg::MB_ICONQUESTION | dlg::MB_DEFBUTTON2, this)
             == dlg::IDYES)
             QDialog::reject();
