@@ -410,6 +410,7 @@ bool RecordList::loadRowsNow(int first, int last, int limit)
 void RecordList::resetReads()
 {
     release();
+    interrupted_ = false;
     dropTail();
     total_ = -1;
     more_ = false;
@@ -428,7 +429,6 @@ void RecordList::fetch()
     if (pageSize_ > 0) {
         rows_.clear();
         snap_ = std::make_unique<Transaction>(conn_, Transaction::ReadOnlySnapshot);
-        interrupted_ = false;
         conn_.addCloseHook(this, [this]() {
             // given up because the server dropped the attachment: the rows
             // not read yet are read again once it is back
