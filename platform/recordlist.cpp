@@ -145,11 +145,22 @@ void RecordList::refresh()
         }
     }
     const int oldCur = cur_;
-    // a row read from the end (one of a stretch read far from both ends is
-    // sought from the start, as one in the rows read from there)
+    // a row read from the end, or one of a stretch read far from both ends
     const bool nearEnd = sizeKnown() && !sizeExact() && cur_ >= gapEnd();
     const qint64 fromEnd = nearEnd ? total_ - cur_ : 0;
+    const bool inStretch = !nearEnd && sizeKnown() && !sizeExact() && cur_ >= int(rows_.size()) && rowAt(cur_);
+    const QVariantList oldRow = inStretch ? rowAt(cur_)->values : QVariantList();
     open();
+    if (inStretch && !keys.isEmpty() && reversible()) {
+        // found again from its values, the end read first as before (else
+        // from the start, as a row read from there)
+        last();
+        if (seekRow(oldCur, oldRow, keys, keyValues)) {
+            bof_ = eof_ = false;
+            doScroll();
+            return;
+        }
+    }
     if (nearEnd && !keys.isEmpty() && reversible()) {
         // a row read from the end: found again from the end, about as far
         // from it as it was

@@ -289,6 +289,11 @@ private:
     // in the stretch; -1 when none.
     std::pair<int, int> firstInMid(const std::vector<QVariantList>& read) const;
     bool seekTo(int first, int last);
+    // Reads the stretch at `place` from the values of `row` (a row read
+    // before the list was opened again) and moves to the row of the same
+    // key there; false when the list is not read from a value or the row
+    // is not found near its value.
+    bool seekRow(int place, const QVariantList& row, const QStringList& keys, const QVariantList& keyValues);
     // a list sorted by a column that long runs of rows share, then by the
     // table's key: read from the pair of values estimated at a place
     bool seekTie(int first, int last);

@@ -338,6 +338,57 @@ bool RecordList::seekTo(int first, int last)
     });
 }
 
+bool RecordList::seekRow(int place, const QVariantList& row, const QStringList& keys, const QVariantList& keyValues)
+{
+    if (!reversible() || !snap_ || !fwd_ || !more_ || rows_.empty() || tail_.empty() || !seekable())
+        return false;
+    const QVariant v = keyOf(row);
+    if (!v.isValid() || v.isNull())
+        return false;
+    bool read = false;
+    if (tieCol_ >= 0) {
+        // the row itself starts the stretch: its value, then its key on
+        const QVariant k = row.value(tieCol_);
+        if (!k.isValid() || k.isNull())
+            return false;
+        read = openStretch(place, place, tieFwdSql_, [this, &v, &k](Query& q) {
+            midKey_ = v;
+            midKey2_ = k;
+            midFwdNext_ = true;
+            midRevNext_ = true;
+            bindTie(q, true);
+        });
+    } else {
+        // the rows from its value on: those sharing it first
+        const QVariant ini = keyOf(rows_.front().values);
+        const QVariant fim = keyOf(tail_.front().values);
+        if (seekEnds_ && (ini.isNull() || fim.isNull()))
+            return false;
+        read = openStretch(place, place, seekFwdSql_, [this, &v, &ini, &fim](Query& q) {
+            midKey_ = v;
+            midIni_ = ini;
+            midFim_ = fim;
+            bindSeek(q, v, true);
+        });
+    }
+    QList<int> cols;
+    for (const QString& k : keys)
+        cols << fieldIndex(k);
+    const int limit = 20 * std::max(pageSize_, 50);
+    for (int i = 0; read && !mid_.empty() && i < limit; ++i) {
+        if (i >= int(mid_.size()) && (!midFwd_ || fetchMid(std::max(pageSize_, 1), true) == 0 || i >= int(mid_.size())))
+            break;
+        bool same = true;
+        for (int j = 0; j < cols.size() && same; ++j)
+            same = mid_[size_t(i)].values.at(cols[j]) == keyValues.at(j);
+        if (same) {
+            cur_ = midAt_ + i;
+            return true;
+        }
+    }
+    return false;
+}
+
 int RecordList::fetchMid(int n, bool forward)
 {
     if (!forward && mid_.empty())

@@ -120,8 +120,11 @@ TEST_F(ListaOciosa, AStepAfterTheIdleTimeReadsOnFromTheCurrentRow)
         EXPECT_EQ(instantaneos(), 0);
         // another workstation's commit meanwhile: a new technician far away
         execSql(outra, "INSERT INTO TECNICO (CODTECNICO, NOMTECNICO) VALUES (30000, 'NOVO')");
-        // the user comes back: down, down, up
+        // the user comes back: down, down, up; the list is read again near
+        // the row, not up to it (there are 12,000 rows before the stretch)
+        const qint64 lidas = Query::rowsFetched();
         ds.next();
+        EXPECT_LT(Query::rowsFetched() - lidas, 2000);
         EXPECT_EQ(ds.field("CODTECNICO").asInteger(), codigoAntes + 1);
         ds.next();
         EXPECT_EQ(ds.field("CODTECNICO").asInteger(), codigoAntes + 2);
@@ -181,4 +184,35 @@ TEST_F(ListaOciosa, KeysInTheGridAfterTheIdleTimeGoOnFromTheChosenRow)
     EXPECT_EQ(codigo(ds, 3), 4);
     EXPECT_EQ(codigo(ds, 4), 6);
     EXPECT_TRUE(ds.holdsSnapshot());
+}
+
+// Sorted by a column long runs of rows share, then by the key: the row is
+// sought again from its pair of values.
+TEST_F(ListaOciosa, ARowInALongRunIsFoundAgainFromItsPairOfValues)
+{
+    // "ABERTO" the codes that 50 divides (400), the others "FECHADO"
+    execSql(conn, "UPDATE TECNICO SET NOMTECNICO = IIF(MOD(CODTECNICO, 50) = 0, 'ABERTO', 'FECHADO')");
+    DataSet ds(conn, "select CODTECNICO, NOMTECNICO from TECNICO order by NOMTECNICO, CODTECNICO");
+    ds.setReadOnly(true);
+    ds.setPageSize(50);
+    ds.setSizeHint("select count(*) from TECNICO");
+    ds.open();
+    ds.last();
+    ds.moveTo(12001);
+    ASSERT_GT(ds.seekRows(), 0);
+    ASSERT_EQ(ds.value("NOMTECNICO").toString(), "FECHADO");
+    const int antes = int(ds.field("CODTECNICO").asInteger());
+    // the closed ones after and before it, skipping the codes 50 divides
+    const auto seguinte = [](int c) { return (c + 1) % 50 == 0 ? c + 2 : c + 1; };
+    const auto anterior = [](int c) { return (c - 1) % 50 == 0 ? c - 2 : c - 1; };
+    ociosa(ds);
+    ASSERT_FALSE(ds.holdsSnapshot());
+    const qint64 lidas = Query::rowsFetched();
+    ds.next();
+    EXPECT_LT(Query::rowsFetched() - lidas, 2000);
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), seguinte(antes));
+    ds.prior();
+    ds.prior();
+    EXPECT_EQ(ds.field("CODTECNICO").asInteger(), anterior(antes));
+    EXPECT_EQ(ds.value("NOMTECNICO").toString(), "FECHADO");
 }
