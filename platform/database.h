@@ -226,9 +226,7 @@ private:
 // back when destroyed active.
 class Transaction {
 public:
-    // ReadWriteNoWait: as ReadWrite, but a row another connection holds is
-    // a conflict at once instead of a wait
-    enum Kind { ReadWrite, ReadOnlySnapshot, ReadWriteNoWait };
+    enum Kind { ReadWrite, ReadOnlySnapshot };
     explicit Transaction(Connection& conn, Kind kind = ReadWrite);
     ~Transaction();
     Transaction(const Transaction&) = delete;

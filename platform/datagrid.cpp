@@ -68,18 +68,18 @@ QString textoCampo(const QVariant& v, FieldKind kind, const QString& mask)
     }
 }
 
-DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(parent), ds_(ds)
+DataSetModel::DataSetModel(RecordList* ds, QObject* parent) : QAbstractTableModel(parent), ds_(ds)
 {
-    connect(ds, &DataSet::dataChanged, this, &DataSetModel::reload);
-    connect(ds, &DataSet::rowsAppended, this, [this](int first, int count) {
+    connect(ds, &RecordList::dataChanged, this, &DataSetModel::reload);
+    connect(ds, &RecordList::rowsAppended, this, [this](int first, int count) {
         beginInsertRows({}, first, first + count - 1);
         endInsertRows();
     });
-    connect(ds, &DataSet::rowsLoaded, this, [this](int first, int count) {
+    connect(ds, &RecordList::rowsLoaded, this, [this](int first, int count) {
         if (count > 0 && columnCount() > 0)
             emit dataChanged(index(first, 0), index(first + count - 1, columnCount() - 1));
     });
-    connect(ds, &DataSet::rowsShifted, this, [this](int at, int delta) {
+    connect(ds, &RecordList::rowsShifted, this, [this](int at, int delta) {
         if (delta > 0) {
             beginInsertRows({}, at, at + delta - 1);
             endInsertRows();
@@ -88,10 +88,12 @@ DataSetModel::DataSetModel(DataSet* ds, QObject* parent) : QAbstractTableModel(p
             endRemoveRows();
         }
     });
-    connect(ds, &DataSet::fieldChanged, this, [this](int) {
-        if (ds_->recNo() > 0)
-            emit dataChanged(index(ds_->recNo() - 1, 0), index(ds_->recNo() - 1, columnCount() - 1));
-    });
+    // a value of the row being written (a DataSet's)
+    if (auto* editavel = qobject_cast<DataSet*>(ds))
+        connect(editavel, &DataSet::fieldChanged, this, [this](int) {
+            if (ds_->recNo() > 0)
+                emit dataChanged(index(ds_->recNo() - 1, 0), index(ds_->recNo() - 1, columnCount() - 1));
+        });
 }
 
 void DataSetModel::setColumns(const QList<GridColumn>& columns)
@@ -263,8 +265,8 @@ void DataGrid::scrollToListEnd()
 
 void DataGrid::leFimDaLista()
 {
-    DataSet* d = dataSet();
-    if (!d || !d->isOpen() || d->state() != DataSet::Browse || d->recordCount() == 0)
+    RecordList* d = list();
+    if (!d || !d->isOpen() || d->state() != RecordList::Browse || d->recordCount() == 0)
         return;
     if (d->sizeKnown() && !d->canFetchMore())
         return;
@@ -281,7 +283,7 @@ void DataGrid::loadVisibleRows()
 
 void DataGrid::leLinhasVisiveis()
 {
-    DataSet* d = dataSet();
+    RecordList* d = list();
     if (!d || !d->isOpen() || !d->sizeKnown() || d->recordCount() == 0)
         return;
     int top = rowAt(0);
@@ -329,14 +331,14 @@ void DataGrid::tellRowsOnScreen()
 {
     // a list opened while the grid shows it reads the rows on screen and
     // two more (so that the grid sees the list goes on), not a whole page
-    DataSet* d = dataSet();
+    RecordList* d = list();
     if (!d || !isVisible())
         return;
     const int altura = std::max(1, verticalHeader()->defaultSectionSize());
     d->setFirstRows((viewport()->height() + altura - 1) / altura + 2);
 }
 
-void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
+void DataGrid::setDataSet(RecordList* ds, const QList<GridColumn>& columns)
 {
     model_ = new DataSetModel(ds, this);
     model_->setColumns(columns);
@@ -347,8 +349,8 @@ void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
         if (syncing_ || !cur.isValid())
             return;
-        DataSet* d = dataSet();
-        if (d && d->isOpen() && d->recNo() != cur.row() + 1 && d->state() == DataSet::Browse) {
+        RecordList* d = list();
+        if (d && d->isOpen() && d->recNo() != cur.row() + 1 && d->state() == RecordList::Browse) {
             syncing_ = true;
             leLista(this, [d, &cur] { d->moveTo(cur.row() + 1); });
             syncing_ = false;
@@ -358,7 +360,7 @@ void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
         }
     });
     tellRowsOnScreen();
-    connect(ds, &DataSet::afterScroll, this, &DataGrid::syncFromDataSet);
+    connect(ds, &RecordList::afterScroll, this, &DataGrid::syncFromDataSet);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::syncFromDataSet);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::loadVisibleRows, Qt::QueuedConnection);
     syncFromDataSet();
@@ -366,7 +368,7 @@ void DataGrid::setDataSet(DataSet* ds, const QList<GridColumn>& columns)
 
 void DataGrid::syncFromDataSet()
 {
-    DataSet* d = dataSet();
+    RecordList* d = list();
     if (syncing_ || !d || !d->isOpen() || d->recNo() == 0)
         return;
     syncing_ = true;
@@ -401,10 +403,10 @@ void DataGrid::keyPressEvent(QKeyEvent* e)
 
 void DataGrid::teclaNaLista(QKeyEvent* e)
 {
-    DataSet* d = dataSet();
+    RecordList* d = list();
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (ctrl && (e->key() == Qt::Key_End || e->key() == Qt::Key_Home) && d && d->isOpen()
-        && d->state() == DataSet::Browse) {
+        && d->state() == RecordList::Browse) {
         // the true ends of the list, not of the rows read so far
         if (e->key() == Qt::Key_End)
             d->last();

@@ -1,7 +1,7 @@
 #pragma once
-// A grid over a DataSet: the table model (columns with titles and display
-// masks) and a table view whose current row follows the dataset's cursor and
-// moves it when the user picks a row.
+// A grid over a list (a RecordList, most often a DataSet): the table model
+// (columns with titles and display masks) and a table view whose current row
+// follows the list's cursor and moves it when the user picks a row.
 
 #include "dataset.h"
 
@@ -29,11 +29,12 @@ QString textoCampo(const QVariant& value, FieldKind kind, const QString& mask = 
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit DataSetModel(DataSet* ds, QObject* parent = nullptr);
+    explicit DataSetModel(RecordList* ds, QObject* parent = nullptr);
 
     void setColumns(const QList<GridColumn>& columns);
     const QList<GridColumn>& gridColumns() const { return columns_; }
-    DataSet* dataSet() const { return ds_; }
+    RecordList* list() const { return ds_; }
+    DataSet* dataSet() const { return qobject_cast<DataSet*>(ds_); }
 
     // Extra per-row styling (text colour, bold font, background): the
     // callback gets the row (0-based) and a role; an invalid QVariant keeps
@@ -51,7 +52,7 @@ public:
     void reload();
 
 private:
-    DataSet* ds_;
+    RecordList* ds_;
     QList<GridColumn> columns_;
     std::function<QVariant(int, int)> style_;
 };
@@ -89,8 +90,9 @@ class DataGrid : public QTableView {
 public:
     explicit DataGrid(QWidget* parent = nullptr);
 
-    void setDataSet(DataSet* ds, const QList<GridColumn>& columns);
+    void setDataSet(RecordList* ds, const QList<GridColumn>& columns);
     DataSetModel* gridModel() const { return model_; }
+    RecordList* list() const { return model_ ? model_->list() : nullptr; }
     DataSet* dataSet() const { return model_ ? model_->dataSet() : nullptr; }
     // Field shown in column `col` ("" when none).
     QString fieldAt(int col) const;
