@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <stdexcept>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -37,6 +38,19 @@ QString freshDatabase(const ScratchDir& dir, const QString& name)
         throw std::runtime_error("cannot copy the template database " OS_TEMPLATE_DB);
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     return target;
+}
+
+QByteArray conteudo(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<não existe>");
+}
+
+void gravaArquivo(const QString& caminho, const QByteArray& bytes)
+{
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << caminho.toStdString();
 }
 
 QString sourcePath(const QString& relative)

@@ -61,6 +61,11 @@ QString sourcePath(const QString& relative);
 // runs out at once.
 QByteArray jpegDeclarando(int largura, int altura);
 
+// A file's bytes, or "<não existe>" when it cannot be read; and a file
+// written whole (a failure fails the test).
+QByteArray conteudo(const QString& caminho);
+void gravaArquivo(const QString& caminho, const QByteArray& bytes);
+
 // Files no reader may read, made in `dir` as `nome` with a suffix: a link
 // to /dev/zero, then (where the file system makes them) a pipe without a
 // writer, which an ordinary open would wait on forever.

@@ -14,19 +14,6 @@
 
 namespace {
 
-QByteArray le(const QString& caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<não existe>");
-}
-
-void escreve(const QString& caminho, const QByteArray& bytes)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 QStringList arquivos(const testsupport::ScratchDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -39,7 +26,7 @@ TEST(GravacaoSegura, TheOldFileStaysUntilTheNewOneIsWhole)
 {
     testsupport::ScratchDir dir;
     const QString alvo = dir.file(QStringLiteral("a.txt"));
-    escreve(alvo, "antigo");
+    testsupport::gravaArquivo(alvo, "antigo");
     ASSERT_EQ(::chmod(QFile::encodeName(alvo).constData(), 0640), 0);
     {
         gravacao::ArquivoNovo f(alvo);
@@ -47,12 +34,12 @@ TEST(GravacaoSegura, TheOldFileStaysUntilTheNewOneIsWhole)
         ASSERT_TRUE(f.grava(QByteArray(300000, 'n'))); // past the writer's own buffer
         ASSERT_TRUE(f.grava("fim"));
         // under way: the old file as it was, the new one beside it
-        EXPECT_EQ(le(alvo), QByteArray("antigo"));
+        EXPECT_EQ(testsupport::conteudo(alvo), QByteArray("antigo"));
         EXPECT_EQ(arquivos(dir).size(), 2);
         EXPECT_TRUE(f.temporario().startsWith(dir.file(QStringLiteral(".a.txt."))));
         ASSERT_TRUE(f.conclui());
     }
-    EXPECT_EQ(le(alvo), QByteArray(300000, 'n') + "fim");
+    EXPECT_EQ(testsupport::conteudo(alvo), QByteArray(300000, 'n') + "fim");
     EXPECT_EQ(arquivos(dir), QStringList{QStringLiteral("a.txt")});
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(alvo).constData(), &st), 0);
@@ -69,14 +56,14 @@ TEST(GravacaoSegura, TheOldFileStaysUntilTheNewOneIsWhole)
             EXPECT_FALSE(f.conclui());
         }
     }
-    EXPECT_EQ(le(alvo).size(), 300003);
+    EXPECT_EQ(testsupport::conteudo(alvo).size(), 300003);
     EXPECT_EQ(arquivos(dir), QStringList{QStringLiteral("a.txt")});
 }
 
 TEST(GravacaoSegura, WhatIsNeverReplacedAndWhy)
 {
     testsupport::ScratchDir dir;
-    escreve(dir.file(QStringLiteral("arquivo")), "x");
+    testsupport::gravaArquivo(dir.file(QStringLiteral("arquivo")), "x");
     QDir().mkpath(dir.file(QStringLiteral("pasta")));
     const QString fila = dir.file(QStringLiteral("fila"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fila).constData(), 0600), 0);
@@ -93,7 +80,7 @@ TEST(GravacaoSegura, WhatIsNeverReplacedAndWhy)
         EXPECT_FALSE(gravacao::grava(c.alvo, "novo", &causa)) << c.alvo.toStdString();
         EXPECT_EQ(causa, c.causa);
     }
-    EXPECT_EQ(le(dir.file(QStringLiteral("arquivo"))), QByteArray("x"));
+    EXPECT_EQ(testsupport::conteudo(dir.file(QStringLiteral("arquivo"))), QByteArray("x"));
     EXPECT_EQ(arquivos(dir), (QStringList{QStringLiteral("arquivo"), QStringLiteral("fila"), QStringLiteral("pasta")}));
 }
 
@@ -104,20 +91,20 @@ TEST(GravacaoSegura, ALinkKeepsPointingAtTheNewContent)
     testsupport::ScratchDir dir;
     QDir().mkpath(dir.file(QStringLiteral("real")));
     const QString real = dir.file(QStringLiteral("real/config.ini"));
-    escreve(real, "antigo");
+    testsupport::gravaArquivo(real, "antigo");
     const QString ligacao = dir.file(QStringLiteral("config.ini"));
     ASSERT_TRUE(QFile::link(real, ligacao));
     ASSERT_TRUE(gravacao::grava(ligacao, "novo"));
     EXPECT_TRUE(QFileInfo(ligacao).isSymLink());
-    EXPECT_EQ(le(real), QByteArray("novo"));
+    EXPECT_EQ(testsupport::conteudo(real), QByteArray("novo"));
 }
 
 TEST(GravacaoSegura, ACopyNeverTakesTheNameOfADifferentFile)
 {
     testsupport::ScratchDir dir;
     const QString pasta = dir.path();
-    escreve(dir.file(QStringLiteral("IMG_0001.JPG")), "foto A");
-    escreve(dir.file(QStringLiteral("IMG_0001-2.JPG")), "foto B");
+    testsupport::gravaArquivo(dir.file(QStringLiteral("IMG_0001.JPG")), "foto A");
+    testsupport::gravaArquivo(dir.file(QStringLiteral("IMG_0001-2.JPG")), "foto B");
     const struct {
         QString nome;
         QByteArray conteudo;

@@ -31,19 +31,6 @@
 
 namespace {
 
-QByteArray leArquivo(const QString& caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<não existe>");
-}
-
-void escreveArquivo(const QString& caminho, const QByteArray& bytes)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 QImage quadro(const char* cor, int lado = 64)
 {
     QImage img(lado, lado, QImage::Format_RGB32);
@@ -236,18 +223,18 @@ TEST_F(DiscoCheio, EveryWriterLeavesTheOlderFileWholeAndNamesTheCause)
         const QString alvo = noDisco(e.arquivo);
         // the writer works on room to spare
         ASSERT_EQ(e.grava(alvo), QString());
-        ASSERT_NE(leArquivo(alvo), antigo);
+        ASSERT_NE(testsupport::conteudo(alvo), antigo);
         ASSERT_EQ(disco->arquivos(), QStringList{e.arquivo});
         for (const auto& s : situacoes) {
             SCOPED_TRACE(s.situacao);
-            escreveArquivo(alvo, antigo);
+            testsupport::gravaArquivo(alvo, antigo);
             if (s.cheio)
                 disco->enche();
             else
                 ASSERT_TRUE(disco->somenteLeitura(true));
             const QString mensagem = e.grava(alvo);
             EXPECT_TRUE(mensagem.contains(s.causa)) << mensagem.toStdString();
-            EXPECT_EQ(leArquivo(alvo), antigo);
+            EXPECT_EQ(testsupport::conteudo(alvo), antigo);
             EXPECT_EQ(disco->arquivos(), QStringList{e.arquivo});
             disco->somenteLeitura(false);
             disco->esvazia();
@@ -272,7 +259,7 @@ TEST_F(DiscoCheio, ASaveCancelledHalfWayLeavesTheOlderFile)
     for (const auto& s : saves) {
         SCOPED_TRACE(s.arquivo);
         const QString alvo = dir.file(QString::fromLatin1(s.arquivo));
-        escreveArquivo(alvo, antigo);
+        testsupport::gravaArquivo(alvo, antigo);
         Impressao i(60);
         // The progress form's button, then "Sim" to "Deseja realmente Cancelar ?".
         dlg::queueAnswer(dlg::IDYES);
@@ -285,7 +272,7 @@ TEST_F(DiscoCheio, ASaveCancelledHalfWayLeavesTheOlderFile)
         EXPECT_FALSE(s.grava(i.tp, alvo));
         EXPECT_EQ(i.cancelados, 1);
         EXPECT_EQ(i.erros, QStringList{QStringLiteral("Gravação cancelada...\n\nArquivo: %1\nNada foi gravado.").arg(alvo)});
-        EXPECT_EQ(leArquivo(alvo), antigo);
+        EXPECT_EQ(testsupport::conteudo(alvo), antigo);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(s.arquivo)});
         QFile::remove(alvo);
     }

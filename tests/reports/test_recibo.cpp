@@ -358,15 +358,15 @@ TEST_F(Recibo, EscOverATypedReceiptAsksBeforeDroppingIt)
         TFrmReciboAvulso f;
         f.show();
         f.edCliente->setFocus();
-        QTest::keyClicks(QApplication::focusWidget(), "JOÃO PEREIRA");
+        QTest::keyClicks(f.edCliente, "JOÃO PEREIRA");
         dlg::resetScript();
         dlg::queueAnswer(dlg::PRESS_ENTER);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(f.edCliente, Qt::Key_Escape);
         EXPECT_EQ(textosMensagens(), QStringList{"O recibo digitado não foi emitido.\nDeseja sair sem emiti-lo?"});
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.edCliente->text(), "JOÃO PEREIRA");
         dlg::queueAnswer(dlg::IDYES);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(f.edCliente, Qt::Key_Escape);
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(recibos(), 0);
     }
@@ -374,7 +374,7 @@ TEST_F(Recibo, EscOverATypedReceiptAsksBeforeDroppingIt)
     vazio.show();
     vazio.edCliente->setFocus();
     dlg::resetScript();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(vazio.edCliente, Qt::Key_Escape);
     EXPECT_TRUE(textosMensagens().isEmpty()) << textosMensagens().join('\n').toStdString();
     EXPECT_FALSE(vazio.isVisible());
 }
