@@ -175,8 +175,10 @@ QString nomeTemporario(const QString& pasta, const QString& modelo)
 {
     QTemporaryFile t(QDir(pasta).filePath(modelo));
     t.setAutoRemove(false);
-    if (!t.open())
-        throw DbError(QStringLiteral("Não foi possível criar arquivo na pasta %1: %2").arg(pasta, t.errorString()));
+    if (!t.open()) {
+        const int e = errno;
+        throw DbError(QStringLiteral("Não foi possível criar arquivo na pasta %1: %2").arg(pasta, gravacao::causa(e, pasta)));
+    }
     const QString nome = t.fileName();
     t.close();
     QFile::remove(nome);
